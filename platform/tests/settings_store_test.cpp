@@ -1,0 +1,195 @@
+#include "platform/settings_store.h"
+
+#include "platform/tests/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <thread>
+#include <vector>
+
+namespace tvx {
+namespace {
+
+const QString kKey = QStringLiteral("Software\\Tarvix\\Tarvix CAD");
+constexpr auto kUser = SettingsRoot::CurrentUser;
+constexpr auto kMachine = SettingsRoot::LocalMachine;
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  test::TempEnv env;
+};
+
+TEST_F(SettingsStoreTest, ValuesSurviveAcrossStoresWithNamesMatchedWithoutCase) {
+  {
+    SettingsStore s;
+    EXPECT_EQ(s.writeText(kUser, kKey + "\\Config", "Language", QString::fromUtf8("Português")),
+              SettingsStatus::Ok);
+    EXPECT_EQ(s.writeText(kUser, kKey + "\\HHTOCAD", "Dir", "/home/a \"b\"\\c\nd\te"), SettingsStatus::Ok);
+    EXPECT_EQ(s.writeBinary32(kUser, "Software\\Tarvix\\Tarvix CAD for Palm", "HKEY", 0x80000002u),
+              SettingsStatus::Ok);
+    EXPECT_EQ(s.writeText(kUser, ".dwg", "", "dwgfile"), SettingsStatus::Ok);
+  }
+  EXPECT_TRUE(QFileInfo::exists(env.path("home/.config/tarvix/user.reg")));
+
+  SettingsStore s;
+  EXPECT_EQ(s.readText(kUser, "SOFTWARE\\tarvix\\TARVIX cad\\config", "LANGUAGE"),
+            QString::fromUtf8("Português"));
+  EXPECT_EQ(s.readText(kUser, kKey + "\\HHTOCAD", "Dir"), QString("/home/a \"b\"\\c\nd\te"));
+  EXPECT_EQ(s.readBinary32(kUser, "\\Software\\Tarvix\\Tarvix CAD for Palm\\", "hkey"), 0x80000002u);
+  EXPECT_EQ(s.readText(kUser, ".DWG", ""), QString("dwgfile"));
+
+  // A later write with other letter case updates the same value and keeps the first spelling.
+  EXPECT_EQ(s.writeText(kUser, kKey + "\\CONFIG", "language", "English"), SettingsStatus::Ok);
+  EXPECT_EQ(s.readText(kUser, kKey + "\\Config", "Language"), QString("English"));
+  EXPECT_EQ(s.subkeys(kUser, kKey), QStringList({"Config", "HHTOCAD"}));
+  const QByteArray file = test::readFile(s.fileOf(kUser));
+  EXPECT_TRUE(file.contains("\"Language\"=\"English\"")) << file.constData();
+  EXPECT_TRUE(file.contains("\"HKEY\"=hex:02,00,00,80")) << file.constData();
+}
+
+TEST_F(SettingsStoreTest, MissingAndMistypedValuesGiveNothing) {
+  SettingsStore s;
+  EXPECT_EQ(s.readText(kUser, kKey, "Nothing"), std::nullopt);
+  EXPECT_EQ(s.readText(kUser, kKey, "Nothing", "fallback"), QString("fallback"));
+  EXPECT_FALSE(s.keyExists(kUser, kKey));
+  ASSERT_EQ(s.writeBinary32(kUser, kKey, "Bin", 7), SettingsStatus::Ok);
+  ASSERT_EQ(s.writeText(kUser, kKey, "Text", "7"), SettingsStatus::Ok);
+  EXPECT_EQ(s.readText(kUser, kKey, "Bin"), std::nullopt);
+  EXPECT_EQ(s.readBinary32(kUser, kKey, "Text"), std::nullopt);
+  EXPECT_TRUE(s.valueExists(kUser, kKey, "bin"));
+  EXPECT_TRUE(s.keyExists(kUser, "software"));
+}
+
+TEST_F(SettingsStoreTest, InvalidNamesAreRefusedAndWriteNothing) {
+  SettingsStore s;
+  EXPECT_EQ(s.writeText(kUser, "", "a", "b"), SettingsStatus::InvalidName);
+  EXPECT_EQ(s.writeText(kUser, "\\\\", "a", "b"), SettingsStatus::InvalidName);
+  EXPECT_EQ(s.writeText(kUser, "Soft\nware", "a", "b"), SettingsStatus::InvalidName);
+  EXPECT_EQ(s.writeText(kUser, "Software", "a\nb", "b"), SettingsStatus::InvalidName);
+  EXPECT_EQ(s.createKey(kUser, ""), SettingsStatus::InvalidName);
+  EXPECT_EQ(s.deleteKey(kUser, ""), SettingsStatus::InvalidName);
+  EXPECT_FALSE(QFileInfo::exists(s.fileOf(kUser)));
+}
+
+TEST_F(SettingsStoreTest, SubkeysAreListedByNameAndDeletedAsATree) {
+  SettingsStore s;
+  for (const char* name : {"update", "Beta", "alpha", "Tarvix CAD"})
+    ASSERT_EQ(s.createKey(kUser, QString("Software\\Tarvix\\") + name), SettingsStatus::Ok);
+  ASSERT_EQ(s.writeText(kUser, "Software\\Tarvix\\Beta\\Deep\\Deeper", "v", "1"), SettingsStatus::Ok);
+  EXPECT_EQ(s.subkeys(kUser, "Software\\Tarvix"), QStringList({"alpha", "Beta", "Tarvix CAD", "update"}));
+  EXPECT_TRUE(s.keyExists(kUser, "Software\\Tarvix\\alpha"));  // empty keys are kept
+
+  EXPECT_EQ(s.deleteKey(kUser, "SOFTWARE\\TARVIX\\BETA"), SettingsStatus::Ok);
+  EXPECT_FALSE(s.keyExists(kUser, "Software\\Tarvix\\Beta\\Deep"));
+  EXPECT_EQ(s.subkeys(kUser, "Software\\Tarvix"), QStringList({"alpha", "Tarvix CAD", "update"}));
+  EXPECT_EQ(s.deleteKey(kUser, "Software\\Tarvix\\Beta"), SettingsStatus::NotFound);
+  EXPECT_TRUE(s.subkeys(kUser, "Software\\Nothing").isEmpty());
+}
+
+TEST_F(SettingsStoreTest, RootsAreSeparateFiles) {
+  SettingsStore s;
+  ASSERT_EQ(s.writeText(kUser, kKey + "\\Config", "Language", "Español"), SettingsStatus::Ok);
+  ASSERT_EQ(s.writeText(kMachine, kKey + "\\Config", "Language", "English"), SettingsStatus::Ok);
+  ASSERT_EQ(s.writeText(SettingsRoot::ClassesRoot, ".dxf", "", "dxffile"), SettingsStatus::Ok);
+  EXPECT_EQ(s.fileOf(kMachine), env.path("etc/xdg/tarvix/machine.reg"));
+  EXPECT_TRUE(QFileInfo::exists(s.fileOf(kMachine)));
+  EXPECT_EQ(s.readText(kUser, kKey + "\\Config", "Language"), QString("Español"));
+  EXPECT_EQ(s.readText(kMachine, kKey + "\\Config", "Language"), QString("English"));
+  EXPECT_FALSE(s.keyExists(kUser, ".dxf"));
+}
+
+TEST_F(SettingsStoreTest, MachineProbeCreatesTheKeyOnlyWhereWritable) {
+  SettingsStore s;
+  EXPECT_TRUE(s.canCreateMachineKey());
+  EXPECT_TRUE(s.keyExists(kMachine, "Software\\Tarvix"));
+  EXPECT_TRUE(s.canCreateMachineKey());  // again, with the key already there
+
+  // A machine folder that cannot be made (its parent is a file), as for a user without rights.
+  test::writeFile(env.path("blocked"), "x");
+  env.set("XDG_CONFIG_DIRS", env.path("blocked/xdg"));
+  SettingsStore denied;
+  EXPECT_FALSE(denied.canCreateMachineKey());
+  EXPECT_EQ(denied.writeText(kMachine, kKey, "a", "b"), SettingsStatus::AccessDenied);
+  EXPECT_FALSE(denied.keyExists(kMachine, "Software\\Tarvix"));
+}
+
+TEST_F(SettingsStoreTest, DamagedFileIsReadAsFarAsPossibleAndKeptAsideOnWrite) {
+  const QByteArray damaged =
+      "; Tarvix settings\n"
+      "\"Orphan\"=\"before any key\"\n"
+      "[Software\\Tarvix\\Tarvix CAD\\Config]\n"
+      "\"Language\"=\"English\"\n"
+      "\"Unterminated\"=\"abc\n"
+      "\"BadHex\"=hex:0g,01\n"
+      "\"BadEscape\"=\"a\\qb\"\n"
+      "\"Trailing\"=\"a\" junk\n"
+      "\"Short\"=hex:01,02\n"
+      "[Software\\Broken\n"
+      "\"Lost\"=\"under a bad header\"\n"
+      "garbage line\n"
+      "[Software\\Tarvix\\Tarvix CAD\\User]\n"
+      "\"Access\"=\"1\"\n";
+  SettingsStore s;
+  test::writeFile(s.fileOf(kUser), damaged);
+
+  EXPECT_EQ(s.readText(kUser, kKey + "\\Config", "Language"), QString("English"));
+  EXPECT_EQ(s.readText(kUser, kKey + "\\User", "Access"), QString("1"));
+  for (const char* name : {"Orphan", "Unterminated", "BadHex", "BadEscape", "Trailing", "Lost"})
+    EXPECT_FALSE(s.valueExists(kUser, kKey + "\\Config", name)) << name;
+  EXPECT_TRUE(s.valueExists(kUser, kKey + "\\Config", "Short"));
+  EXPECT_EQ(s.readBinary32(kUser, kKey + "\\Config", "Short"), std::nullopt);  // not 4 bytes
+  EXPECT_FALSE(s.keyExists(kUser, "Software\\Broken"));
+
+  ASSERT_EQ(s.writeText(kUser, kKey + "\\Config", "Language", "Español"), SettingsStatus::Ok);
+  EXPECT_EQ(test::readFile(s.fileOf(kUser) + ".damaged"), damaged);
+  EXPECT_EQ(s.readText(kUser, kKey + "\\User", "Access"), QString("1"));
+  EXPECT_EQ(s.readText(kUser, kKey + "\\Config", "Language"), QString("Español"));
+}
+
+TEST_F(SettingsStoreTest, BinaryFileIsNotTakenForSettings) {
+  SettingsStore s;
+  QByteArray junk(4096, '\0');
+  for (int i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 37);
+  test::writeFile(s.fileOf(kUser), junk);
+  EXPECT_FALSE(s.keyExists(kUser, "Software"));
+  ASSERT_EQ(s.writeText(kUser, kKey, "a", "b"), SettingsStatus::Ok);
+  EXPECT_EQ(test::readFile(s.fileOf(kUser) + ".damaged"), junk);
+}
+
+TEST_F(SettingsStoreTest, LockHeldElsewhereMakesAWriteWaitThenGiveUpUntouched) {
+  SettingsStore s;
+  ASSERT_EQ(s.writeText(kUser, kKey, "v", "old"), SettingsStatus::Ok);
+  QLockFile other(s.fileOf(kUser) + ".lock");
+  ASSERT_TRUE(other.tryLock(0));
+  s.setLockWait(50);
+  EXPECT_EQ(s.writeText(kUser, kKey, "v", "new"), SettingsStatus::Busy);
+  EXPECT_EQ(s.readText(kUser, kKey, "v"), QString("old"));  // reads do not wait
+  other.unlock();
+  EXPECT_EQ(s.writeText(kUser, kKey, "v", "new"), SettingsStatus::Ok);
+}
+
+TEST_F(SettingsStoreTest, ConcurrentWritersLoseNoValue) {
+  // The desktop program and the simulator write the same file; each update must survive.
+  constexpr int kWriters = 4, kValues = 15;
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back([w] {
+      SettingsStore s;
+      for (int i = 0; i < kValues; ++i)
+        s.writeText(kUser, kKey + "\\W" + QString::number(w), "V" + QString::number(i), "x");
+    });
+  }
+  for (auto& t : threads) t.join();
+  SettingsStore s;
+  for (int w = 0; w < kWriters; ++w)
+    for (int i = 0; i < kValues; ++i)
+      EXPECT_TRUE(s.valueExists(kUser, kKey + "\\W" + QString::number(w), "V" + QString::number(i)))
+          << w << " " << i;
+  EXPECT_FALSE(QFileInfo::exists(s.fileOf(kUser) + ".damaged"));
+}
+
+}  // namespace
+}  // namespace tvx

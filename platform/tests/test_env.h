@@ -1,0 +1,66 @@
+#pragma once
+// Points HOME and the XDG variables at a fresh temporary folder for one test, so nothing
+// touches the real home folder, /etc or the real runtime folder.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace tvx::test {
+
+class TempEnv {
+ public:
+  TempEnv() {
+    for (const char* v : kVars) {
+      const char* old = std::getenv(v);
+      saved_[v] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    const QString root = dir_.path();
+    set("HOME", root + "/home");
+    set("XDG_CONFIG_HOME", root + "/home/.config");
+    set("XDG_DATA_HOME", root + "/home/.local/share");
+    set("XDG_CACHE_HOME", root + "/home/.cache");
+    set("XDG_CONFIG_DIRS", root + "/etc/xdg:" + root + "/etc/other");
+    set("XDG_RUNTIME_DIR", root + "/run");
+    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  ~TempEnv() {
+    for (const auto& [k, v] : saved_) {
+      if (v) ::setenv(k.c_str(), v->c_str(), 1);
+      else ::unsetenv(k.c_str());
+    }
+  }
+  QString path() const { return dir_.path(); }
+  QString path(const QString& rel) const { return dir_.path() + "/" + rel; }
+  void set(const char* var, const QString& value) {
+    QDir().mkpath(value.section(':', 0, 0));
+    ::setenv(var, value.toLocal8Bit().constData(), 1);
+  }
+
+ private:
+  static constexpr const char* kVars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                          "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR"};
+  QTemporaryDir dir_;
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(path.section('/', 0, -2));
+  QFile f(path);
+  f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  f.write(bytes);
+}
+
+inline QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace tvx::test
