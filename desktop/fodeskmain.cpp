@@ -1,0 +1,679 @@
+#include "desktop/fodeskmain.h"
+
+#include "desktop/desk_icons.h"
+#include "desktop/desk_language.h"
+#include "desktop/desk_texts.h"
+#include "desktop/file_list.h"
+#include "desktop/file_version.h"
+#include "desktop/forconf.h"
+#include "desktop/forsobr3.h"
+#include "desktop/hotsync_users.h"
+#include "desktop/table_names.h"
+#include "engine/units.h"
+#include "platform/instance_channel.h"
+#include "platform/places.h"
+#include "platform/shell.h"
+#include "platform/single_instance.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tvx {
+
+namespace {
+
+const int kColumnWidths[4] = {250, 120, 90, 180};
+
+// Kind names of the scratch names whose type the shell describes.
+const char* const kKindSamples[3] = {"t.dwg", "t.dxf", "t.dwt"};
+
+QTreeWidget* MakeListView(QWidget* parent)
+{
+    auto* list = new QTreeWidget(parent);
+    list->setColumnCount(4);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setIconSize(QSize(16, 16));
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (int c = 0; c < 4; ++c)
+        list->setColumnWidth(c, kColumnWidths[c]);
+    return list;
+}
+
+}  // namespace
+
+TFordeskmain::TFordeskmain(Options options, QWidget* parent)
+    : QMainWindow(parent),
+      programFolder_(std::move(options.programFolder)),
+      arguments_(std::move(options.arguments)),
+      store_(std::move(options.store))
+{
+    setObjectName(QStringLiteral("Fordeskmain"));
+    setWindowTitle(QString::fromLatin1(kMainCaption));
+    setWindowIcon(QIcon(ProductPicture(32)));
+    resize(760, 520);
+
+    BuildMenus();
+    BuildToolBar();
+    BuildContents();
+
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(500);
+    RxFolderMonitor1.setDelay(1);
+    RxFolderMonitor2.setDelay(1);
+    connect(&RxFolderMonitor1, &FolderWatcher::changed, this, [this] {
+        if (ListsReady)
+            FillFileList(true, ListView1);
+    });
+    connect(&RxFolderMonitor2, &FolderWatcher::changed, this, [this] {
+        if (ListsReady)
+            FillFileList(false, ListView2);
+    });
+
+    // Creation: every step stands on its own, so a failing cosmetic step
+    // leaves the rest of the window complete.
+    setAcceptDrops(true);
+    AddFileTypeIcons();
+    CreatePalmComponents();
+    Settings = LoadSettings(store_);
+    SpinEdit2->hide();
+    SpinEdit1->hide();
+    Edit1->hide();
+    CheckBox1->hide();
+
+    // Other programs (setup, update) find the running window by its class.
+    windowChannel_ = new InstanceChannel(QStringLiteral("TFordeskmain"), this);
+    windowChannel_->listen([](const QByteArray&) -> std::uint32_t { return 0; });
+}
+
+TFordeskmain::~TFordeskmain()
+{
+    ReleaseMainResources();
+}
+
+void TFordeskmain::BuildMenus()
+{
+    Arquivo1 = menuBar()->addMenu(QString());
+    Abrir1 = Arquivo1->addAction(QString(), this, &TFordeskmain::ToolButton6Click);
+    Abrir1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    Remover1 = Arquivo1->addAction(QString(), this, &TFordeskmain::ToolButton7Click);
+    Remover1->setShortcut(QKeySequence(Qt::Key_Delete));
+    ransportar1 = Arquivo1->addAction(QString(), this, &TFordeskmain::ToolButton2Click);
+    ransportar1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    Arquivo1->addSeparator();
+    Sair1 = Arquivo1->addAction(QString(), this, &TFordeskmain::Sair1Click);
+    Sair1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+
+    Ferramenta1 = menuBar()->addMenu(QString());
+    Simulador1 = Ferramenta1->addAction(QString(), this, &TFordeskmain::Simulador1Click);
+
+    Opo1 = menuBar()->addMenu(QString());
+    Categorias1 = Opo1->addAction(QString(), this, &TFordeskmain::Categorias1Click);
+    Configurao1 = Opo1->addAction(QString(), this, &TFordeskmain::Configurao1Click);
+
+    Ajuda1 = menuBar()->addMenu(QString());
+    utorial1 = Ajuda1->addAction(QString());
+    Ajuda1->addSeparator();
+    Idioma1 = Ajuda1->addMenu(QString());
+    Ajuda1->addSeparator();
+    homepage1 = Ajuda1->addAction(QString(), this, &TFordeskmain::homepage1Click);
+    SobreoPrograma1 = Ajuda1->addAction(QString(), this, &TFordeskmain::SobreoPrograma1Click);
+}
+
+void TFordeskmain::BuildToolBar()
+{
+    ToolBar1 = addToolBar(QString());
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setIconSize(QSize(30, 30));
+    ToolButton6 = ToolBar1->addAction(ToolButtonPicture(ToolPicture::Insert), QString(), this,
+                                      &TFordeskmain::ToolButton6Click);
+    ToolButton7 = ToolBar1->addAction(ToolButtonPicture(ToolPicture::Remove), QString(), this,
+                                      &TFordeskmain::ToolButton7Click);
+    ToolBar1->addSeparator();
+    ToolButton2 = ToolBar1->addAction(ToolButtonPicture(ToolPicture::Transport), QString(), this,
+                                      &TFordeskmain::ToolButton2Click);
+    ToolButton2->setEnabled(false);
+    ToolBar1->addSeparator();
+    ToolButton5 = ToolBar1->addAction(ToolButtonPicture(ToolPicture::Simulator), QString(), this,
+                                      &TFordeskmain::Simulador1Click);
+    ToolBar1->addSeparator();
+    ToolButton3 = ToolBar1->addAction(ToolButtonPicture(ToolPicture::Tutorial), QString());
+
+    // Work that is not built yet stays disabled whatever the page says.
+    pending_ = {ToolButton6, Abrir1,      ToolButton7, Remover1,   ToolButton2,
+                ransportar1, ToolButton5, Simulador1,  Categorias1};
+    for (QAction* a : std::as_const(pending_))
+        a->setEnabled(false);
+}
+
+void TFordeskmain::BuildContents()
+{
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+
+    StaticText1 = new QLabel(central);
+    CBusuario = new QComboBox(central);
+    CBusuario->setMinimumWidth(180);
+    StaticText1->setBuddy(CBusuario);
+    Label1 = new QLabel(central);
+    ComboBox1 = new QComboBox(central);
+    ComboBox1->setMinimumWidth(180);
+    Label1->setBuddy(ComboBox1);
+    Image1 = new QLabel(central);
+    Image1->setFixedSize(32, 32);
+    Label2 = new QLabel(central);
+    QFont bold = Label2->font();
+    bold.setBold(true);
+    Label2->setFont(bold);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(StaticText1);
+    top->addWidget(CBusuario);
+    top->addSpacing(16);
+    top->addWidget(Label1);
+    top->addWidget(ComboBox1);
+    top->addStretch();
+    top->addWidget(Image1);
+    top->addSpacing(20);
+    top->addWidget(Label2);
+
+    PageControl1 = new QTabWidget(central);
+    TabSheet1 = new QWidget;
+    TabSheet2 = new QWidget;
+    ListView1 = MakeListView(TabSheet1);
+    ListView2 = MakeListView(TabSheet2);
+    (new QVBoxLayout(TabSheet1))->addWidget(ListView1);
+    (new QVBoxLayout(TabSheet2))->addWidget(ListView2);
+    PageControl1->addTab(TabSheet1, QString());
+    PageControl1->addTab(TabSheet2, QString());
+    PopupMenu1 = new QMenu(this);
+    for (QTreeWidget* list : {ListView1, ListView2}) {
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+            if (!PopupMenu1->isEmpty())
+                PopupMenu1->popup(list->viewport()->mapToGlobal(at));
+        });
+    }
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &TFordeskmain::ListView1DblClick);
+
+    Gauge2 = new QProgressBar(central);
+    Gauge1 = new QProgressBar(central);
+    Gauge2->hide();
+    Gauge1->hide();
+    labversion = new QLabel(central);
+    StaticText2 = new QLabel(QString::fromLatin1(kMakerWebSite), central);
+    StaticText2->setCursor(Qt::PointingHandCursor);
+    QPalette link = StaticText2->palette();
+    link.setColor(QPalette::WindowText, link.color(QPalette::Link));
+    StaticText2->setPalette(link);
+    StaticText2->installEventFilter(this);
+
+    SpinEdit1 = new QSpinBox(central);
+    SpinEdit1->setRange(0, 1000000);
+    SpinEdit1->setValue(5740);
+    SpinEdit2 = new QSpinBox(central);
+    SpinEdit2->setRange(0, 1000000);
+    SpinEdit2->setValue(500);
+    CheckBox1 = new QCheckBox(central);
+    CheckBox1->setChecked(true);
+    Edit1 = new QLineEdit(central);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Gauge2, 1);
+    bottom->addWidget(Gauge1, 1);
+    bottom->addWidget(SpinEdit1);
+    bottom->addWidget(SpinEdit2);
+    bottom->addWidget(CheckBox1);
+    bottom->addWidget(Edit1);
+    bottom->addStretch();
+    bottom->addWidget(labversion);
+    bottom->addSpacing(16);
+    bottom->addWidget(StaticText2);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->addLayout(top);
+    layout->addWidget(PageControl1, 1);
+    layout->addLayout(bottom);
+
+    connect(CBusuario, &QComboBox::activated, this, &TFordeskmain::CBusuarioChange);
+    connect(ComboBox1, &QComboBox::activated, this, &TFordeskmain::ComboBox1Change);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+        TabSheetShow(page);
+        PageControl1Change();
+    });
+}
+
+// ---------------------------------------------------------------- creation
+
+void TFordeskmain::AddFileTypeIcons()
+{
+    // The shell describes a kind by its name alone: no scratch files, so a
+    // read-only program folder costs nothing.
+    ImageList1.clear();
+    for (int kind = 0; kind < 3; ++kind) {
+        const QString sample = QString::fromLatin1(kKindSamples[kind]);
+        FileTypeNames[kind] = Shell::fileTypeName(sample);
+        QIcon icon = Shell::fileTypeIcon(sample);
+        if (icon.isNull())
+            icon = KindPicture(kind);
+        ImageList1.append(icon);
+    }
+    FileTypeNames[3].clear();
+    ImageList1.append(KindPicture(3));
+}
+
+void TFordeskmain::CreatePalmComponents()
+{
+    // Only what the sync software recorded is read; nothing in the program
+    // folder is touched.
+    userManager_ = std::make_unique<HandheldSync>(store_);
+}
+
+void TFordeskmain::FreePalmComponents()
+{
+    userManager_.reset();
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TFordeskmain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_)
+        FormShow();
+}
+
+void TFordeskmain::FormShow()
+{
+    if (shown_)
+        return;
+    shown_ = true;
+    CreateDrawingModel();
+    FillUserList();
+    LoadUserChoice();
+    SelectUser();
+    language_ = new DeskLanguage(store_, QString::fromLatin1(kSettingsKey), programFolder_,
+                                 QString::fromLatin1(kProductWord), Idioma1, utorial1,
+                                 [this] { ApplyTexts(); }, this);
+    language_->Start();
+    if (!language_->SelectedIndex() && Idioma1->isEmpty())
+        ApplyTexts();
+    PageControl1->setCurrentIndex(0);
+    TabSheetShow(0);
+    connect(ToolButton3, &QAction::triggered, utorial1, &QAction::trigger);
+}
+
+void TFordeskmain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TFordeskmain::FormActivate()
+{
+    if (!shown_ || closed_)
+        return;
+    LoadProjectCategories();
+    PageControl1Change();
+    if (!activatedOnce_) {
+        activatedOnce_ = true;
+        if (!arguments_.isEmpty())
+            InsertFiles(arguments_);
+    }
+}
+
+void TFordeskmain::closeEvent(QCloseEvent* event)
+{
+    ReleaseMainResources();
+    QMainWindow::closeEvent(event);
+}
+
+void TFordeskmain::ReleaseMainResources()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    setAcceptDrops(false);
+    FreeDrawingModel();
+    delete language_;
+    language_ = nullptr;
+    if (shown_)
+        SaveUserChoice();
+    SaveSettings(store_, Settings);
+    FreePalmComponents();
+    EndSimulators();
+}
+
+// ---------------------------------------------------------------- texts
+
+void TFordeskmain::ApplyTexts()
+{
+    const QStringList titles = {Msg(17), Msg(213), Msg(141), Msg(214)};
+    ListView1->setHeaderLabels(titles);
+    ListView2->setHeaderLabels(titles);
+    Arquivo1->setTitle(titles.at(0));
+
+    Abrir1->setText(Msg(84));
+    Remover1->setText(Msg(45));
+    ransportar1->setText(Msg(205));
+    Sair1->setText(Msg(125));
+    Ferramenta1->setTitle(Msg(206));
+    Simulador1->setText(Msg(207));
+    Opo1->setTitle(Msg(103));
+    Categorias1->setText(Msg(208));
+    Configurao1->setText(Msg(209));
+    Ajuda1->setTitle(Msg(7));
+    utorial1->setText(Msg(146));
+    Idioma1->setTitle(Msg(230));
+    homepage1->setText(Msg(66));
+    SobreoPrograma1->setText(Msg(139));
+
+    if (PageControl1->currentIndex() != 1)
+        Label2->setText(Msg(203));
+    Label1->setText(Msg(215));
+    StaticText1->setText(Msg(148));
+
+    labversion->setText(Msg(151) + u' ' + FileVersionText(QApplication::applicationFilePath()));
+
+    PageControl1->setTabText(0, Msg(211));
+    PageControl1->setTabText(1, Msg(212));
+
+    const std::pair<QAction*, QAction*> hints[] = {{ToolButton6, Abrir1},
+                                                   {ToolButton7, Remover1},
+                                                   {ToolButton2, ransportar1},
+                                                   {ToolButton5, Simulador1},
+                                                   {ToolButton3, utorial1}};
+    for (const auto& [button, item] : hints) {
+        button->setText(item->text());
+        button->setToolTip(item->text());
+    }
+    RefreshCategoryFilter();
+}
+
+// ---------------------------------------------------------------- users
+
+void TFordeskmain::FillUserList()
+{
+    CBusuario->clear();
+    const UserBoxEntries box =
+        MakeUserBoxEntries(userManager_ ? userManager_->users() : QStringList());
+    CBusuario->addItems(box.names);
+    CBusuario->setEnabled(box.enabled);
+    CBusuario->setCurrentIndex(0);
+}
+
+void TFordeskmain::LoadUserChoice()
+{
+    CBusuario->setCurrentIndex(ChosenUserPosition(LoadUserAccess(store_), CBusuario->count()));
+    Settings = LoadSettings(store_);
+}
+
+void TFordeskmain::SaveUserChoice()
+{
+    if (CBusuario->currentIndex() >= 0)
+        SaveUserAccess(store_, CBusuario->currentIndex());
+    SaveSettings(store_, Settings);
+}
+
+bool TFordeskmain::HasRealUser() const
+{
+    return CBusuario->isEnabled();
+}
+
+QString TFordeskmain::UserName() const
+{
+    return CBusuario->currentText();
+}
+
+QString TFordeskmain::UserFolder() const
+{
+    if (HasRealUser() && !userManager_)
+        return {};
+    if (!HasRealUser())
+        return Places::defaultFolder();
+    return UserFolderFor(true, UserName(), *userManager_);
+}
+
+void TFordeskmain::SelectUser()
+{
+    const QString folder = UserFolder();
+    if (!HasRealUser()) {
+        QDir().mkpath(InstallFolderOf(folder));
+        QDir().mkpath(BackupFolderOf(folder));
+    }
+    RxFolderMonitor1.setFolder(InstallFolderOf(folder));
+    RxFolderMonitor2.setFolder(BackupFolderOf(folder));
+    RxFolderMonitor1.setActive(true);
+    RxFolderMonitor2.setActive(true);
+    FillFileList(true, ListView1);
+    FillFileList(false, ListView2);
+    SideFileFolder = SideFileFolderFor(UserName());
+}
+
+void TFordeskmain::CBusuarioChange()
+{
+    SelectUser();
+    RefreshCategoryFilter();
+}
+
+void TFordeskmain::QueueForHotSync(const QString& path)
+{
+    // Without a user the file already lies in Default/Install.
+    if (!HasRealUser() || !userManager_)
+        return;
+    userManager_->queueFile(UserName(), path);
+}
+
+// ---------------------------------------------------------------- lists
+
+void TFordeskmain::ClearList(QTreeWidget* list)
+{
+    list->clear();
+    list->viewport()->update();
+}
+
+void TFordeskmain::FillFileList(bool installSide, QTreeWidget* list)
+{
+    ListsReady = false;
+    const QString userFolder = UserFolder();
+    const QString folder = installSide ? InstallFolderOf(userFolder) : BackupFolderOf(userFolder);
+    ClearList(list);
+    const QLocale locale;
+    for (const FileRow& row : ListTableFiles(folder, installSide)) {
+        if (!PassesCategoryFilter(row.caption))
+            continue;
+        auto* item = new QTreeWidgetItem(list);
+        item->setIcon(0, ImageList1.value(row.kind));
+        item->setText(0, row.caption);
+        item->setText(1, locale.toString(row.modified, QLocale::ShortFormat));
+        item->setText(2, SizeText(row.size));
+        item->setText(3, FileTypeNames[row.kind]);
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    ListsReady = true;
+}
+
+std::optional<QString> TFordeskmain::ProjectCategoryOf(const QString&) const
+{
+    return std::nullopt;
+}
+
+bool TFordeskmain::PassesCategoryFilter(const QString& name) const
+{
+    return tvx::PassesCategoryFilter(name, ComboBox1->currentIndex(),
+                                     [this](const QString& n) { return ProjectCategoryOf(n); });
+}
+
+void TFordeskmain::RefreshCategoryFilter()
+{
+    // Without a catalogue: "All", the uncategorised entry and the editor entry.
+    const int count = ComboBox1->count();
+    const int position = ComboBox1->currentIndex();
+    ComboBox1->clear();
+    ComboBox1->addItem(Msg(161));
+    ComboBox1->addItem(Msg(216));
+    ComboBox1->addItem(Msg(218));
+    ComboBox1->setCurrentIndex(0);
+    if (ComboBox1->count() == count && position >= 0)
+        ComboBox1->setCurrentIndex(position);
+}
+
+void TFordeskmain::ComboBox1Change(int index)
+{
+    if (index < ComboBox1->count() - 1) {
+        FillFileList(true, ListView1);
+        FillFileList(false, ListView2);
+        return;
+    }
+    Categorias1Click();
+    ComboBox1->setCurrentIndex(0);
+}
+
+// ---------------------------------------------------------------- pages
+
+void TFordeskmain::SetReady(QAction* action, bool enabled)
+{
+    action->setEnabled(enabled && !pending_.contains(action));
+}
+
+void TFordeskmain::PageControl1Change()
+{
+    const bool sendPage = PageControl1->currentIndex() == 0;
+    SetReady(ToolButton6, sendPage);
+    SetReady(ToolButton7, sendPage);
+    SetReady(ToolButton5, sendPage);
+    SetReady(Simulador1, sendPage);
+    SetReady(ToolButton2, !sendPage);
+    SetReady(Abrir1, ToolButton6->isEnabled());
+    SetReady(Remover1, ToolButton7->isEnabled());
+    SetReady(ransportar1, ToolButton2->isEnabled());
+}
+
+void TFordeskmain::TabSheetShow(int page)
+{
+    if (page == 1) {
+        Image1->setPixmap(DesktopPicture(32));
+        Label2->setText(QStringLiteral("Desktop"));
+    } else {
+        Image1->setPixmap(HandheldPicture(32));
+        Label2->setText(Msg(203));
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+void TFordeskmain::Configurao1Click()
+{
+    tvx::Configurao1Click(this, Settings);
+}
+
+void TFordeskmain::SobreoPrograma1Click()
+{
+    tvx::SobreoPrograma1Click(this, QApplication::applicationFilePath());
+}
+
+void TFordeskmain::homepage1Click()
+{
+    Shell::openUrl(QUrl(QString::fromLatin1(kMakerWebSite)));
+}
+
+void TFordeskmain::StaticText2Click()
+{
+    homepage1Click();
+}
+
+void TFordeskmain::Sair1Click()
+{
+    close();
+}
+
+void TFordeskmain::ListView1DblClick()
+{
+    Simulador1Click();
+}
+
+bool TFordeskmain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == StaticText2 && event->type() == QEvent::MouseButtonRelease) {
+        StaticText2Click();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFordeskmain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TFordeskmain::dropEvent(QDropEvent* event)
+{
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        // Only local files can be converted; anything else stays an empty name.
+        files << (url.isLocalFile() ? url.toLocalFile() : QString());
+    }
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    InsertFiles(files);
+    CBusuarioChange();
+}
+
+// ---------------------------------------------------------------- not built yet
+
+void TFordeskmain::InsertFiles(const QStringList&) {}
+void TFordeskmain::ToolButton6Click() { InsertFiles({}); }
+void TFordeskmain::ToolButton7Click() {}
+void TFordeskmain::ToolButton2Click() {}
+void TFordeskmain::Simulador1Click() {}
+void TFordeskmain::Categorias1Click() {}
+void TFordeskmain::LoadProjectCategories() {}
+void TFordeskmain::EndSimulators() {}
+
+// ---------------------------------------------------------------- entry
+
+int RunDesktop(QApplication& app)
+{
+    // A second copy ends at once, before any window; the first is not told.
+    SingleInstance instance(QStringLiteral("tvxdesk"));
+    if (!instance.claim())
+        return 0;
+
+    TFordeskmain::Options options;
+    options.programFolder = Places::programFolder();
+    const QStringList args = QApplication::arguments();
+    options.arguments = args.mid(1);
+    TFordeskmain window(std::move(options));
+    window.show();
+    return app.exec();
+}
+
+}  // namespace tvx

@@ -1,0 +1,14 @@
+#include "desktop/desk_texts.h"
+#include "desktop/file_version.h"
+#include "desktop/fodeskmain.h"
+
+#include <QApplication>
+
+TVX_DEFINE_FILE_VERSION(TVXDESK_VERSION_PARTS);
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tvxdesk"));
+    return tvx::RunDesktop(app);
+}
