@@ -75,13 +75,15 @@ bool InstanceChannel::listen(Handler handler) {
   close();
   const QString path = socketPath(windowClass_);
   if (path.isEmpty()) return false;
+  // Listening with access options puts the socket in place by rename, which would take the
+  // name from a running program: ask first. A file left by a program that died is replaced.
+  if (exists(windowClass_)) return false;
   auto* server = new QLocalServer(this);
   server->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server->listen(path)) {
-    // A socket file left by a program that ended without closing it: ours to remove.
     const QFileInfo fi(path);
-    if (server->serverError() != QAbstractSocket::AddressInUseError || exists(windowClass_) ||
-        fi.ownerId() != ::getuid() || !QLocalServer::removeServer(path) || !server->listen(path)) {
+    if (server->serverError() != QAbstractSocket::AddressInUseError || fi.ownerId() != ::getuid() ||
+        !QLocalServer::removeServer(path) || !server->listen(path)) {
       delete server;
       return false;
     }
