@@ -1,0 +1,106 @@
+#include "platform/folder_watcher.h"
+
+#include "platform/tests/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace tvx {
+namespace {
+
+class FolderWatcherTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+  }
+  void SetUp() override {
+    folder = env.path("palm/Ana/Install");
+    QDir().mkpath(folder);
+    watcher.setDelay(150);
+  }
+  // Waits past the delay and answers how many change reports came.
+  int reportsAfter(QSignalSpy& spy) {
+    QTest::qWait(600);
+    return static_cast<int>(spy.count());
+  }
+
+  test::TempEnv env;
+  QString folder;
+  FolderWatcher watcher;
+};
+
+TEST_F(FolderWatcherTest, BurstOfChangesGivesOneReport) {
+  watcher.setFolder(folder);
+  watcher.setActive(true);
+  ASSERT_TRUE(watcher.isWatching());
+  QSignalSpy spy(&watcher, &FolderWatcher::changed);
+  test::writeFile(folder + "/a.pdb", "a");
+  test::writeFile(folder + "/b.pdb", "b");
+  QFile::rename(folder + "/b.pdb", folder + "/c.pdb");
+  QFile::remove(folder + "/a.pdb");
+  EXPECT_EQ(reportsAfter(spy), 1);
+}
+
+TEST_F(FolderWatcherTest, SizeChangeOfAFileIsReportedAlsoForFilesAddedLater) {
+  test::writeFile(folder + "/old.pdb", "a");
+  watcher.setFolder(folder);
+  watcher.setActive(true);
+  QSignalSpy spy(&watcher, &FolderWatcher::changed);
+  test::writeFile(folder + "/old.pdb", "longer");
+  EXPECT_EQ(reportsAfter(spy), 1);
+
+  test::writeFile(folder + "/new.pdb", "a");
+  EXPECT_EQ(reportsAfter(spy), 2);
+  QFile f(folder + "/new.pdb");
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write("more");
+  f.close();
+  EXPECT_EQ(reportsAfter(spy), 3);
+}
+
+TEST_F(FolderWatcherTest, SubFoldersAndInactiveWatchersReportNothing) {
+  QDir().mkpath(folder + "/sub");
+  watcher.setFolder(folder);
+  watcher.setActive(true);
+  QSignalSpy spy(&watcher, &FolderWatcher::changed);
+  test::writeFile(folder + "/sub/deep.pdb", "x");
+  EXPECT_EQ(reportsAfter(spy), 0);
+
+  watcher.setActive(false);
+  test::writeFile(folder + "/a.pdb", "a");
+  EXPECT_EQ(reportsAfter(spy), 0);
+
+  // A change already pending when the watcher is switched off is not reported either.
+  watcher.setActive(true);
+  test::writeFile(folder + "/b.pdb", "b");
+  QTest::qWait(20);
+  watcher.setActive(false);
+  EXPECT_EQ(reportsAfter(spy), 0);
+}
+
+TEST_F(FolderWatcherTest, SwitchingFoldersWatchesOnlyTheNewOne) {
+  const QString backup = env.path("palm/Ana/Backup");
+  QDir().mkpath(backup);
+  watcher.setFolder(folder);
+  watcher.setActive(true);
+  watcher.setFolder(backup);
+  QSignalSpy spy(&watcher, &FolderWatcher::changed);
+  test::writeFile(folder + "/a.pdb", "a");
+  EXPECT_EQ(reportsAfter(spy), 0);
+  test::writeFile(backup + "/a_dwg.pdb", "a");
+  EXPECT_EQ(reportsAfter(spy), 1);
+}
+
+TEST_F(FolderWatcherTest, MissingFolderIsNotWatched) {
+  watcher.setFolder(env.path("nothing/here"));
+  watcher.setActive(true);
+  EXPECT_FALSE(watcher.isWatching());
+}
+
+}  // namespace
+}  // namespace tvx
