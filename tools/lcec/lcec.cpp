@@ -17,7 +17,9 @@ constexpr std::array<char32_t, 32> kHighControls = {
 std::string HexCode(char32_t c) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;
-  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) {
+  int shift = 12;
+  while (shift < 28 && (c >> (shift + 4)) != 0) shift += 4;
+  for (; shift >= 0; shift -= 4) {
     hex.push_back(kDigits[(c >> shift) & 0xF]);
   }
   return "U+" + hex;
@@ -94,6 +96,7 @@ bool ParseSource(std::string_view source, const Options& options,
   std::vector<Error> found;
   if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
 
+  // A faulty line still counts as a record, so later lines are judged rightly.
   std::size_t lineNumber = 0;
   while (!source.empty()) {
     ++lineNumber;
@@ -111,10 +114,12 @@ bool ParseSource(std::string_view source, const Options& options,
     if (tab == std::string_view::npos || numberText.empty() || ec == std::errc::invalid_argument ||
         ptr != numberText.data() + numberText.size()) {
       found.push_back({lineNumber, "expected a number, a tab and the text"});
+      parsed.emplace_back();
       continue;
     }
     if (ec == std::errc::result_out_of_range || number > 0xFFFF) {
       found.push_back({lineNumber, "number " + std::string(numberText) + " is outside 0 to 65535"});
+      parsed.emplace_back();
       continue;
     }
     if (options.sequential && number != parsed.size()) {
@@ -134,7 +139,6 @@ bool ParseSource(std::string_view source, const Options& options,
                                        " characters long, the limit is " +
                                        std::to_string(kLanguageTextSize)});
     }
-    // Keep counting records past a faulty one so later lines are judged rightly.
     parsed.push_back(record);
   }
 
