@@ -56,9 +56,10 @@ bool MakeFolder(const std::string& folder) {
   return fs::is_directory(folder, ec);
 }
 
+// Removes a file left at path; never a folder that happens to bear the name.
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
-  fs::remove(path, ec);
+  if (!fs::is_directory(fs::symlink_status(path, ec))) fs::remove(path, ec);
 }
 
 }  // namespace
