@@ -321,7 +321,9 @@ void TFordeskmain::FormShow()
                                  QString::fromLatin1(kProductWord), Idioma1, utorial1,
                                  [this] { ApplyTexts(); }, this);
     language_->Start();
-    if (!language_->SelectedIndex() && Idioma1->isEmpty())
+    // Without any language file the texts are empty, but the lists' columns,
+    // the version and the filter box are still set up.
+    if (language_->SelectedIndex() < 0)
         ApplyTexts();
     PageControl1->setCurrentIndex(0);
     TabSheetShow(0);

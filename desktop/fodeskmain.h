@@ -146,7 +146,7 @@ public slots:
 
     // Not built yet: the conversion, remove, export, simulator and categories
     // work. Their actions stay disabled until then.
-    void InsertFiles(const QStringList& files);
+    virtual void InsertFiles(const QStringList& files);
     void ToolButton6Click();
     void ToolButton7Click();
     void ToolButton2Click();
