@@ -1,0 +1,207 @@
+// DIMENSION entities: the points of a linear dimension, its measurement text
+// and the style values, with the entity's own overrides (DSTYLE data).
+#include <algorithm>
+#include <cmath>
+
+#include "engine/dxf/dxf_internal.h"
+#include "engine/dxf/dxf_numbers.h"
+#include "engine/geometry.h"
+#include "engine/text_routines.h"
+
+namespace tvx {
+
+void DimensionLineEnd(long double P0X, long double P0Y, long double P1X, long double P1Y,
+                      long double P2X, long double P2Y, long double Rotation, long double& P3X,
+                      long double& P3Y) {
+  const long double h = LineAngle(P0X, P0Y, P2X, P2Y);
+  if (h == 0) {
+    P3X = P0X;
+    P3Y = P0Y - P2Y + P1Y;
+    return;
+  }
+  const long double ax = P1X + 1000 * std::cos(h), ay = P1Y + 1000 * std::sin(h);
+  const long double bx = P0X + 1000 * std::cos(Rotation), by = P0Y + 1000 * std::sin(Rotation);
+  // A dimension line along the extension lines meets them nowhere: take the
+  // aligned form instead.
+  float m1, b1, m2, b2;
+  LineCoefficients(m1, b1, P1X, P1Y, ax, ay);
+  LineCoefficients(m2, b2, P0X, P0Y, bx, by);
+  const bool v1 = std::fabs(m1) > 1e30f, v2 = std::fabs(m2) > 1e30f;
+  if ((v1 && v2) || (!v1 && !v2 && m1 == m2)) {
+    P3X = P0X - P2X + P1X;
+    P3Y = P0Y - P2Y + P1Y;
+    return;
+  }
+  LineIntersection(P3X, P3Y, P1X, P1Y, ax, ay, P0X, P0Y, bx, by);
+}
+
+namespace dxf {
+
+namespace {
+
+bool IsAlignedMarker(std::string_view V) {
+  constexpr std::string_view kAligned = "ACDBALIGNEDDIMENSION";
+  return EqualsUpper(V, kAligned);
+}
+
+// Digits after the point that a measurement can show.
+constexpr int32_t kMaxDecimals = 8;
+
+}  // namespace
+
+void Reader::ReadDimStyleOverrides(long double& TextHeight, long double& ArrowSize,
+                                   int32_t& ZeroSuppression, int32_t& Decimals,
+                                   int32_t& TextColour, int32_t& ExtLineColour,
+                                   int32_t& DimLineColour) {
+  int32_t previous = -1, variable = -1;
+  std::string handle;
+  long double real = 0;
+  bool heightSet = false;
+  while (true) {
+    const PairResult r = Pairs_.Next();
+    if (r == PairResult::End) {
+      Eof_ = true;
+      return;
+    }
+    if (r == PairResult::BadCode) throw EntityFailure{};
+    const int32_t code = Code();
+    CurrentCode = code;
+    // The list ends at its closing brace; a list without one ends with the entity.
+    if (code == 0) return;
+    if (code == 1002 && Value() == "}") return;
+    if (previous == 1070 && code == 1070) {
+      const int32_t v = Integer(Value());
+      switch (variable) {
+        case 78: ZeroSuppression = v; break;
+        case 176: DimLineColour = v; break;
+        case 177: ExtLineColour = v; break;
+        case 178: TextColour = v; break;
+        case 271: Decimals = v; break;
+        default: break;
+      }
+    }
+    int32_t target = -1;
+    if (code == 1005) {
+      handle.assign(Value());
+      target = variable;
+    } else if (code == 1040) {
+      real = Number(Value());
+      target = variable;
+    } else if (code == 1070) {
+      variable = Integer(Value());
+    }
+    previous = code;
+    if (target == 41) {
+      ArrowSize = real;
+    } else if (target == 140) {
+      TextHeight = real;
+      heightSet = true;
+    } else if (target == 340 && !handle.empty()) {
+      const int32_t s = M.TextStyleIndexByHandle(handle);
+      if (s >= 0 && s < static_cast<int32_t>(M.Styles.TextStyles.size()) && !heightSet &&
+          M.Styles.TextStyles[static_cast<std::size_t>(s)].Height > 0.01L)
+        TextHeight = M.Styles.TextStyles[static_cast<std::size_t>(s)].Height;
+    }
+  }
+}
+
+bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
+  EntityColour = 256;
+  EntityFlags f;
+  long double p0x = 0, p0y = 0, p1x = 0, p1y = 0, p2x = 0, p2y = 0;
+  std::string measurement, overrideText;
+  long double textHeight = 0.2L, arrow = 0.15f, rotation = 0;
+  int32_t decimals = 4, zeroSuppression = 0, dimColour = -1, extColour = -1, textColour = -1;
+  int32_t type = -1;
+  bool rotationRead = false, aligned = true;
+  int seen = 0;
+  bool more = NextInEntity();
+  while (more) {
+    switch (Code()) {
+      case 1: overrideText = Text(Value()); break;
+      case 3: {
+        const std::string name = Text(Value());
+        if (name.empty()) break;
+        const int32_t s = M.DimStyleIndex(name);
+        if (s < 0 || s >= static_cast<int32_t>(M.Styles.DimStyles.size())) break;
+        const RStyleCota& st = M.Styles.DimStyles[static_cast<std::size_t>(s)];
+        if (st.TextHeight > 0.01L) textHeight = st.TextHeight;
+        arrow = st.ArrowSize;
+        dimColour = st.DimLineColour;
+        extColour = st.ExtLineColour;
+        textColour = st.TextColour;
+        break;
+      }
+      case 10: p0x = Length(Value()) - B.X; seen |= 1; break;
+      case 20: p0y = Length(Value()) - B.Y; seen |= 2; break;
+      case 13: p1x = Length(Value()) - B.X; seen |= 4; break;
+      case 23: p1y = Length(Value()) - B.Y; seen |= 8; break;
+      case 14: p2x = Length(Value()) - B.X; seen |= 16; break;
+      case 24: p2y = Length(Value()) - B.Y; seen |= 32; break;
+      case 11: case 21: Length(Value()); break;
+      case 42: measurement.assign(Value()); break;
+      case 50:
+        rotation = Rotation(Value());
+        rotationRead = true;
+        break;
+      case 70: type = Integer(Value()) & 7; break;
+      case 100: aligned = IsAlignedMarker(Value()); break;
+      case 1000:
+        if (Value() == "DSTYLE") {
+          if (dimColour == -1) dimColour = EntityColour;
+          if (extColour == -1) extColour = EntityColour;
+          if (textColour == -1) textColour = EntityColour;
+          ReadDimStyleOverrides(textHeight, arrow, zeroSuppression, decimals, textColour,
+                                extColour, dimColour);
+          if (Eof_ || Code() == 0) {
+            more = false;
+            continue;
+          }
+        }
+        break;
+      default: TakeCommon(f); break;
+    }
+    more = NextInEntity();
+  }
+  if (seen != 63 || !Accepted(f)) return false;
+  // Only linear dimensions (rotated and aligned) can be drawn from these points.
+  if (type > 1) return false;
+  if (type >= 0) aligned = type == 1;
+  if (!AllFinite({p0x, p0y, p1x, p1y, p2x, p2y, textHeight, arrow, rotation})) return false;
+
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  std::string zeros = zeroSuppression == 8 ? std::string() : PadRight("", '0', decimals);
+  long double p3x, p3y;
+  if (rotationRead || !aligned) {
+    DimensionLineEnd(p0x, p0y, p1x, p1y, p2x, p2y, DegreesToRadians(static_cast<float>(rotation)),
+                     p3x, p3y);
+  } else {
+    p3x = p0x - p2x + p1x;
+    p3y = p0y - p2y + p1y;
+  }
+  if (!AllFinite({p3x, p3y})) return false;
+  if (measurement.empty() || !(Number(measurement) > 0)) {
+    measurement = FloatToText(PointDistance(static_cast<float>(p0x), static_cast<float>(p0y),
+                                            static_cast<float>(p3x), static_cast<float>(p3y)));
+  }
+  const long double s = std::nearbyint(static_cast<long double>(PowerOf(10, static_cast<float>(decimals + 1))));
+  const long double value = Number(measurement);
+  if (!(s > 0) || !AllFinite({value * s})) return false;
+  measurement = FloatToText(std::nearbyint(value * s) / s);
+  const std::size_t dot = measurement.find('.');
+  if (dot != std::string::npos) {
+    zeros = measurement.substr(dot + 1, static_cast<std::size_t>(decimals)) + zeros;
+    measurement.erase(dot);
+  }
+  const long double tx = (p0x + p3x) / 2, ty = (p0y + p3y) / 2;
+  if (zeros.size() > 4) zeros.resize(4);
+  if (!zeros.empty()) measurement += "." + zeros;
+  M.AddDimension(measurement, overrideText, tx, ty, p0x, p0y, 0, p1x, p1y, 0, p2x, p2y, 0, p3x,
+                 p3y, 0, textHeight, arrow, dimColour, extColour, textColour, EntityColour,
+                 LayerOfEntity(), Block);
+  return true;
+}
+
+}  // namespace dxf
+
+}  // namespace tvx

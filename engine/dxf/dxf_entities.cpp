@@ -1,0 +1,460 @@
+// Entity readers for geometry: LINE, POINT, ARC, CIRCLE, ELLIPSE, 3DFACE,
+// SOLID, LWPOLYLINE, POLYLINE, MLINE and INSERT.
+#include <cfloat>
+#include <cmath>
+#include <initializer_list>
+
+#include "engine/dxf/dxf_internal.h"
+#include "engine/dxf/dxf_numbers.h"
+#include "engine/geometry.h"
+
+namespace tvx::dxf {
+
+namespace {
+
+// A bulge is kept in 32 bits: beyond that range it is no number.
+float ToBulge(long double V) {
+  if (!(std::fabs(V) <= static_cast<long double>(FLT_MAX))) throw EntityFailure{};
+  return static_cast<float>(V);
+}
+
+// The default extrusion (0, 0, 1) that many writers always write.
+bool IsDefaultExtrusion(long double X, long double Y, long double Z) {
+  return Z > 0 && std::fabs(X) <= 1e-9L * Z && std::fabs(Y) <= 1e-9L * Z;
+}
+
+}  // namespace
+
+bool Reader::ReadLine(int32_t Block, const BasePoint& B) {
+  EntityColour = 256;
+  EntityFlags f;
+  long double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
+  bool s10 = false, s20 = false, s11 = false, s21 = false;
+  while (NextInEntity()) {
+    switch (Code()) {
+      case 10: x1 = Length(Value()) - B.X; s10 = true; break;
+      case 20: y1 = Length(Value()) - B.Y; s20 = true; break;
+      case 30: z1 = Length(Value()) - B.Z; break;
+      case 11: x2 = Length(Value()) - B.X; s11 = true; break;
+      case 21: y2 = Length(Value()) - B.Y; s21 = true; break;
+      case 31: z2 = Length(Value()) - B.Z; break;
+      default: TakeCommon(f); break;
+    }
+  }
+  if (!(s10 && s20 && s11 && s21) || !Accepted(f)) return false;
+  if (!AllFinite({x1, y1, z1, x2, y2, z2})) return false;
+  M.AddLine(f.LineType, 0, x1, y1, z1, x2, y2, z2, EntityColour, LayerOfEntity(), Block);
+  return true;
+}
+
+bool Reader::ReadPoint(int32_t Block, const BasePoint& B) {
+  EntityColour = 256;
+  EntityFlags f;
+  long double x = 0, y = 0, z = 0;
+  bool s10 = false, s20 = false;
+  while (NextInEntity()) {
+    switch (Code()) {
+      case 10: x = Length(Value()) - B.X; s10 = true; break;
+      case 20: y = Length(Value()) - B.Y; s20 = true; break;
+      case 30: z = Length(Value()) - B.Z; break;
+      default: TakeCommon(f); break;
+    }
+  }
+  if (!(s10 && s20) || !Accepted(f) || !AllFinite({x, y, z})) return false;
+  M.AddPoint(0, EntityColour, x, y, z, LayerOfEntity(), Block);
+  return true;
+}
+
+bool Reader::ReadArc(int32_t Block, const BasePoint& B) {
+  EntityColour = 256;
+  EntityFlags f;
+  long double x = 0, y = 0, elevation = 0, r = 0, start = 0, end = 0;
+  long double ex = 0, ey = 0, ez = 1;
+  bool s10 = false, s20 = false, s40 = false, s50 = false, s51 = false;
+  while (NextInEntity()) {
+    switch (Code()) {
+      case 10: x = Length(Value()) - B.X; s10 = true; break;
+      case 20: y = Length(Value()) - B.Y; s20 = true; break;
+      case 30: elevation = Length(Value()); break;
+      case 40: r = Length(Value()); s40 = true; break;
+      case 50: start = Angle(Value()); s50 = true; break;
+      case 51: end = Angle(Value()); s51 = true; break;
+      case 210: ex = Number(Value()); break;
+      case 220: ey = Number(Value()); break;
+      case 230: ez = Number(Value()); break;
+      default: TakeCommon(f); break;
+    }
+  }
+  if (!(s10 && s20 && s40 && s50 && s51) || !Accepted(f)) return false;
+  if (elevation > 1e30L) return false;
+  // Arcs in another plane (a mirrored one among them) are not drawn.
+  if (!IsDefaultExtrusion(ex, ey, ez)) return false;
+  if (!AllFinite({x, y, r, start, end})) return false;
+  M.AddArc(f.LineType, EntityColour, x, y, r, start, end, LayerOfEntity(), Block);
+  return true;
+}
+
+bool Reader::ReadCircle(int32_t Block, const BasePoint& B) {
+  EntityColour = 256;
+  EntityFlags f;
+  long double x = 0, y = 0, r = 0;
+  long double ex = 0, ey = 0, ez = 1;
+  bool s10 = false, s20 = false, s40 = false;
+  while (NextInEntity()) {
+    switch (Code()) {
+      case 10: x = Length(Value()) - B.X; s10 = true; break;
+      case 20: y = Length(Value()) - B.Y; s20 = true; break;
+      case 30: Length(Value()); break;
+      case 40: r = Length(Value()); s40 = true; break;
+      case 210: ex = Number(Value()); break;
+      case 220: ey = Number(Value()); break;
+      case 230: ez = Number(Value()); break;
+      default: TakeCommon(f); break;
+    }
+  }
+  if (!(s10 && s20 && s40) || !Accepted(f)) return false;
+  if (!IsDefaultExtrusion(ex, ey, ez)) return false;
+  if (!AllFinite({x, y, r})) return false;
+  M.AddCircle(f.LineType, EntityColour, x, y, r, LayerOfEntity(), Block);
+  return true;
+}
+
+bool Reader::ReadEllipse(int32_t Block, const BasePoint& B) {
+  EntityColour = 256;
+  EntityFlags f;
+  long double cx = 0, cy = 0, ax = 0, ay = 0, ratio = 0, p41 = 0, p42 = kTwoPi;
+  bool mirrored = false;
+  bool s10 = false, s20 = false, s11 = false, s21 = false, s40 = false;
+  while (NextInEntity()) {
+    switch (Code()) {
+      case 10: cx = Length(Value()); s10 = true; break;
+      case 20: cy = Length(Value()); s20 = true; break;
+      case 11: ax = Length(Value()); s11 = true; break;
+      case 21: ay = Length(Value()); s21 = true; break;
+      case 40: ratio = Number(Value()); s40 = true; break;
+      case 41: p41 = Number(Value()); break;
+      case 42: p42 = Number(Value()); break;
+      case 230:
+        if (const auto v = FastTextToFloat(Value())) mirrored = *v < 0;
+        break;
+      default: TakeCommon(f); break;
+    }
+  }
+  if (!(s10 && s20 && s11 && s21 && s40) || !Accepted(f)) return false;
+  if (!AllFinite({cx, cy, ax, ay, ratio, p41, p42})) return false;
+  if (NearlyEqual(100, p41, p42)) return false;
+  const long double a = PointDistance(0, 0, static_cast<float>(ax), static_cast<float>(ay));
+  const long double b = a * ratio;
+  const long double theta = LineAngle(0, 0, ax, ay);
+  long double s = LineAngle(0, 0, a * std::cos(p41), b * std::sin(p41));
+  long double e = LineAngle(0, 0, a * std::cos(p42), b * std::sin(p42));
+  if (SameAngle(ReduceAngle(static_cast<float>(s)), ReduceAngle(static_cast<float>(e)))) {
+    s = 0;
+    e = kTwoPi;
+  }
+  // Only arcs that start on the major axis are kept.
+  if (!SameAngle(static_cast<float>(s), 0) && !SameAngle(static_cast<float>(s), static_cast<float>(kTwoPi)))
+    return false;
+  s += theta;
+  e += theta;
+  if (!mirrored) {
+    s = kTwoPi - s;
+    e = kTwoPi - e;
+    SwapExtended(s, e);
+    if (SameAngle(static_cast<float>(s), static_cast<float>(e))) {
+      e = s;
+    } else {
+      while (s > e) s -= kTwoPi;
+    }
+  } else {
+    s -= kPi / 2;
+    e -= kPi / 2;
+  }
+  if (SameAngle(ReduceAngle(static_cast<float>(s)), ReduceAngle(static_cast<float>(e)))) {
+    s = 0;
+    e = kTwoPi;
+  }
+  const long double x = cx - B.X, y = cy - B.Y;
+  if (!AllFinite({x, y, a, b, theta, s, e})) return false;
+  M.AddEllipse(f.LineType, EntityColour, x, y, a, b, theta, s, e, LayerOfEntity(), Block);
+  return true;
+}
+
+bool Reader::ReadFace(int32_t Block, const BasePoint& B, bool Solid) {
+  EntityColour = 256;
+  EntityFlags f;
+  long double px[4] = {0, 0, 0, 0}, py[4] = {0, 0, 0, 0};
+  int seen = 0;
+  int32_t edges = 0;
+  while (NextInEntity()) {
+    const int32_t c = Code();
+    if (c >= 10 && c <= 13) {
+      px[c - 10] = Length(Value()) - B.X;
+      seen |= 1 << (c - 10);
+    } else if (c >= 20 && c <= 23) {
+      py[c - 20] = Length(Value()) - B.Y;
+      seen |= 16 << (c - 20);
+    } else if (c == 70) {
+      edges = Integer(Value());
+    } else {
+      TakeCommon(f);
+    }
+  }
+  if (seen != 0xFF || !Accepted(f) || f.LineType != 0) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!AllFinite({px[i], py[i]})) return false;
+  const int32_t layer = LayerOfEntity();
+  auto edge = [&](int a, int b) {
+    M.AddLine(0, 1, px[a], py[a], 0, px[b], py[b], 0, EntityColour, layer, Block);
+  };
+  if (Solid) {
+    edge(2, 0);
+    edge(2, 3);
+    edge(1, 3);
+    edge(0, 1);
+  } else {
+    if ((edges & 8) == 0) edge(3, 0);
+    if ((edges & 4) == 0) edge(2, 3);
+    if ((edges & 2) == 0) edge(1, 2);
+    if ((edges & 1) == 0) edge(0, 1);
+  }
+  return true;
+}
+
+bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
+  EntityColour = 256;
+  EntityFlags f;
+  std::vector<RVertex> v;
+  std::size_t current = 0;
+  long double elevation = 0;
+  bool closed = false, s10 = false, s20 = false;
+  while (NextInEntity()) {
+    switch (Code()) {
+      case 90: {
+        // The count only sizes the list ahead; vertices are taken as they come.
+        const int32_t n = Integer(Value());
+        if (n > 0) v.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 4096));
+        break;
+      }
+      case 10:
+        if (current >= v.size()) v.emplace_back();
+        v[current].X = Length(Value()) - B.X;
+        s10 = true;
+        break;
+      case 20:
+        if (current >= v.size()) v.emplace_back();
+        v[current].Y = Length(Value()) - B.Y;
+        v[current].Bulge = 0;
+        ++current;
+        s20 = true;
+        break;
+      case 42:
+        if (current > 0) v[current - 1].Bulge = ToBulge(Number(Value()));
+        break;
+      case 38:
+        elevation = Length(Value());
+        if (std::fabs(elevation) < 100000) elevation = 0;
+        break;
+      case 70: closed = (Integer(Value()) & 1) != 0; break;
+      default: TakeCommon(f); break;
+    }
+  }
+  if (!(s10 && s20) || v.size() < 2 || !Accepted(f)) return false;
+  for (const RVertex& p : v)
+    if (!AllFinite({p.X, p.Y, p.Bulge})) return false;
+  if (!std::isfinite(elevation)) return false;
+
+  // Arcs smaller than the handheld can show become straight segments.
+  const std::size_t n = v.size();
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j + 1 == n && !closed) break;
+    RVertex& a = v[j];
+    if (a.Bulge == 0) continue;
+    const RVertex& b = v[(j + 1) % n];
+    long double cx, cy, r, s, e;
+    ArcFromBulge(a.X, a.Y, b.X, b.Y, a.Bulge, cx, cy, r, s, e);
+    if (NearlyEqual(100, std::fabs(r), 0)) a.Bulge = 0;
+  }
+
+  const int32_t layer = LayerOfEntity();
+  if (n == 2) {
+    const RVertex& p0 = v[0];
+    const RVertex& p1 = v[1];
+    const float d = PointDistance(static_cast<float>(p0.X), static_cast<float>(p0.Y),
+                                  static_cast<float>(p1.X), static_cast<float>(p1.Y));
+    if (NearlyEqual(1000, d, 0)) {
+      const long double r = static_cast<long double>(std::max(p0.Bulge, p1.Bulge)) * d / 4;
+      if (r > 0) M.AddCircle(f.LineType, EntityColour, p0.X, p0.Y - r, r, layer, Block);
+      return true;
+    }
+    auto segment = [&](const RVertex& a, const RVertex& b) {
+      if (std::fabs(a.Bulge) < 0.01f) {
+        M.AddLine(f.LineType, 0, a.X, a.Y, 0, b.X, b.Y, 0, EntityColour, layer, Block);
+        return;
+      }
+      long double cx, cy, r, s, e;
+      ArcFromBulge(a.X, a.Y, b.X, b.Y, a.Bulge, cx, cy, r, s, e);
+      if (AllFinite({cx, cy, r, s, e}))
+        M.AddArc(f.LineType, EntityColour, cx, cy, r, s, e, layer, Block);
+    };
+    segment(p0, p1);
+    // A closed pair has a way back; when both ways are straight it is the same line.
+    if (closed && !(std::fabs(p0.Bulge) < 0.01f && std::fabs(p1.Bulge) < 0.01f))
+      segment(p1, p0);
+    return true;
+  }
+  M.AddPolyline(v, elevation, f.LineType, EntityColour, layer, Block, closed);
+  return true;
+}
+
+bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
+  EntityColour = 256;
+  EntityFlags f;
+  std::vector<RVertex> v;
+  long double elevation = 0;
+  bool closed = false, anyVertex = false, enabled = false, s10 = false, s20 = false;
+  while (true) {
+    const PairResult r = Pairs_.Next();
+    if (r == PairResult::End) {
+      Eof_ = true;
+      break;
+    }
+    if (r == PairResult::BadCode) throw EntityFailure{};
+    const int32_t c = Code();
+    CurrentCode = c;
+    if (c == 0) {
+      if (EqualsUpper(Value(), "VERTEX")) {
+        v.emplace_back();
+        anyVertex = true;
+        enabled = true;
+        continue;
+      }
+      // SEQEND, or the next entity of a polyline that lacks its SEQEND.
+      break;
+    }
+    if (!anyVertex) {
+      if (c == 70) closed = (Integer(Value()) & 1) != 0;
+      continue;
+    }
+    if (!enabled) continue;
+    switch (c) {
+      case 10: v.back().X = Length(Value()) - B.X; s10 = true; break;
+      case 20:
+        v.back().Y = Length(Value()) - B.Y;
+        v.back().Bulge = 0;
+        s20 = true;
+        break;
+      case 38: elevation = Length(Value()); break;
+      case 42: v.back().Bulge = ToBulge(Number(Value())); break;
+      case 70:
+        // A vertex made by spline fitting is not drawn.
+        if (Integer(Value()) == 8) {
+          v.pop_back();
+          enabled = false;
+        }
+        break;
+      default: TakeCommon(f); break;
+    }
+  }
+  if (!(s10 && s20) || v.size() < 2 || !Accepted(f)) return false;
+  for (const RVertex& p : v)
+    if (!AllFinite({p.X, p.Y, p.Bulge})) return false;
+  if (!std::isfinite(elevation)) return false;
+  M.AddPolyline(v, elevation, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
+  return true;
+}
+
+bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
+  EntityColour = 256;
+  EntityFlags f;
+  std::vector<RMLineVertex> v;
+  std::size_t current = 0;
+  long double scale = 0;
+  bool closed = false, s11 = false, s21 = false, s31 = false;
+  auto at = [&]() -> RMLineVertex& {
+    if (current >= v.size()) v.emplace_back();
+    return v[current];
+  };
+  while (NextInEntity()) {
+    switch (Code()) {
+      case 72: {
+        const int32_t n = Integer(Value());
+        if (n > 0) v.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 4096));
+        break;
+      }
+      case 11: at().X = Length(Value()) - B.X; s11 = true; break;
+      case 21: at().Y = Length(Value()) - B.Y; s21 = true; break;
+      case 31:
+        at().Z = Length(Value()) - B.Z;
+        ++current;
+        s31 = true;
+        break;
+      case 40: scale = Length(Value()); break;
+      case 71: closed = (Integer(Value()) & 2) != 0; break;
+      default: TakeCommon(f); break;
+    }
+  }
+  if (!(s11 && s21 && s31) || v.size() < 2 || !Accepted(f)) return false;
+  for (const RMLineVertex& p : v)
+    if (!AllFinite({p.X, p.Y, p.Z})) return false;
+  if (!std::isfinite(scale)) return false;
+  M.AddMLine(v, scale, 0, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
+  return true;
+}
+
+bool Reader::ReadInsert(int32_t Block, const BasePoint& B) {
+  EntityColour = 256;
+  EntityFlags f;
+  std::string name;
+  long double x = 0, y = 0, z = 0, sx = 1, sy = 1, sz = 1, rotation = 0;
+  float ez = 1;
+  bool s2 = false, s10 = false, s20 = false;
+  while (NextInEntity()) {
+    switch (Code()) {
+      case 2: name = Text(Value()); s2 = true; break;
+      case 10: x = Length(Value()) - B.X; s10 = true; break;
+      case 20: y = Length(Value()) - B.Y; s20 = true; break;
+      case 30: z = Length(Value()) - B.Z; break;
+      case 41: sx = Number(Value()); break;
+      case 42: sy = Number(Value()); break;
+      case 43: sz = Number(Value()); break;
+      case 50: rotation = Angle(Value()); break;
+      case 230: ez = ToBulge(Number(Value())); break;
+      default: TakeCommon(f); break;
+    }
+  }
+  if (!(s2 && s10 && s20) || !Accepted(f)) return false;
+  if (!AllFinite({x, y, z, sx, sy, sz, rotation})) return false;
+  if (ez < 0) x = -x;
+  const int32_t blockIndex = M.BlockIndexOf(name);
+  // Model space cannot be inserted.
+  if (blockIndex == 0) return false;
+  M.AddInsert(EntityColour, blockIndex + 1, x, y, z, sx, sy, sz, rotation, LayerOfEntity(), Block);
+  if (blockIndex >= static_cast<int32_t>(M.Blocks.size()) && Block >= 0 &&
+      Block < static_cast<int32_t>(M.Blocks.size())) {
+    const auto& inserts = M.Blocks[static_cast<std::size_t>(Block)].Entities.Inserts;
+    if (!inserts.empty()) Forwards_.push_back({Block, inserts.size() - 1, name});
+  }
+  // The attributes that follow are texts of the same block; those on layer 0
+  // take the insert's layer.
+  const std::string owner = EntityLayer;
+  while (!Eof_ && Code() == 0 && EqualsUpper(Value(), "ATTRIB")) {
+    CurrentCode = 1;
+    try {
+      ReadText(Block, TextMode::SingleLine, &owner, B);
+    } catch (const EntityFailure&) {
+      // Only this attribute is lost: pass over the rest of its pairs.
+      while (true) {
+        const PairResult r = Pairs_.Next();
+        if (r == PairResult::End) {
+          Eof_ = true;
+          break;
+        }
+        if (r == PairResult::Ok && Code() == 0) break;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace tvx::dxf

@@ -1,0 +1,139 @@
+// Shared state of one DXF read: the pair stream, the current pair and the
+// entity globals that every entity reader uses. Internal to engine/dxf.
+#pragma once
+
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <initializer_list>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/dxf/dxf_pairs.h"
+#include "engine/dxf/dxf_reader.h"
+#include "engine/model.h"
+
+namespace tvx::dxf {
+
+// Thrown inside one entity or entry; caught where the Part says the entity
+// (or entry) is lost. Never leaves the reader.
+struct EntityFailure {};
+// A failure outside the entity readers: reading stops with status 8.
+struct SectionFailure {};
+
+struct BasePoint {
+  long double X = 0, Y = 0, Z = 0;
+};
+
+// Per-entity flags of the shared rules.
+struct EntityFlags {
+  bool Visible = true;
+  bool SpaceMarker = false;
+  uint8_t LineType = 0;
+};
+
+enum class TextMode { SingleLine, MultiLine };
+
+class Reader {
+ public:
+  Reader(TObdDXF& Model, std::string_view Bytes, const DxfPump* Pump);
+  int32_t Run();
+
+  // ---- pairs ----
+  // Next pair inside an entity: false at a code-0 pair (left current) or the
+  // end of the file.
+  bool NextInEntity();
+  int32_t Code() const { return Pairs_.Code(); }
+  std::string_view Value() const { return Pairs_.Value(); }
+  bool AtEof() const { return Eof_; }
+
+  // ---- conversions (throw EntityFailure) ----
+  long double Length(std::string_view V) const;
+  long double Angle(std::string_view V) const;
+  long double Rotation(std::string_view V) const;
+  long double Number(std::string_view V) const;
+  int32_t Integer(std::string_view V) const;
+  std::string Text(std::string_view V) const;
+
+  // ---- shared entity rules ----
+  bool TakeCommon(EntityFlags& Flags);  // codes 6, 8, 60, 62, 67
+  bool Accepted(const EntityFlags& Flags);
+  int32_t LayerOfEntity();
+  bool LayerIsThawed(const std::string& Name);
+
+  // ---- entity readers (return whether the entity was added) ----
+  bool ReadLine(int32_t Block, const BasePoint& Base);
+  bool ReadPoint(int32_t Block, const BasePoint& Base);
+  bool ReadArc(int32_t Block, const BasePoint& Base);
+  bool ReadCircle(int32_t Block, const BasePoint& Base);
+  bool ReadEllipse(int32_t Block, const BasePoint& Base);
+  bool ReadFace(int32_t Block, const BasePoint& Base, bool Solid);
+  bool ReadLwPolyline(int32_t Block, const BasePoint& Base);
+  bool ReadPolyline(int32_t Block, const BasePoint& Base);
+  bool ReadMLine(int32_t Block, const BasePoint& Base);
+  bool ReadInsert(int32_t Block, const BasePoint& Base);
+  bool ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLayer,
+                const BasePoint& Base);
+  bool ReadDimension(int32_t Block, const BasePoint& Base);
+  void ReadDimStyleOverrides(long double& TextHeight, long double& ArrowSize,
+                             int32_t& ZeroSuppression, int32_t& Decimals, int32_t& TextColour,
+                             int32_t& ExtLineColour, int32_t& DimLineColour);
+
+  TObdDXF& M;
+  int32_t CurrentCode = -1;
+  int32_t EntityColour = 256;
+  std::string EntityLayer;
+
+ private:
+  PairResult Read();
+  void ReadSectionPair();
+  int32_t ReadSections();
+  void ReadHeader();
+  void ReadEntities(bool BlockMode, std::string_view Stop);
+  void ReadLayerTable();
+  bool ReadLayerEntry();
+  bool ReadTextStyleEntry();
+  bool ReadDimStyleEntry();
+  void FinishLayers();
+  void ResolveForwardInserts();
+  void Pump();
+  void SetUnitFactors();
+
+  DxfPairReader Pairs_;
+  const DxfPump* Pump_ = nullptr;
+  bool Eof_ = false;
+  bool Utf8_ = false;
+  long double LengthFactor_ = 1, AngleFactor_ = 1, RotationFactor_ = 1;
+  int32_t LocalCount_ = 0;
+  std::chrono::steady_clock::time_point LastPump_;
+
+  // LayerIndex and thawed state of the last entity layer looked up.
+  std::string CachedLayer_;
+  int32_t CachedIndex_ = -1;
+  bool CachedThawed_ = true;
+
+  // Inserts whose block was not defined yet when they were read.
+  struct Forward {
+    int32_t Block;
+    std::size_t Insert;
+    std::string Name;
+  };
+  std::vector<Forward> Forwards_;
+
+  friend int32_t tvx::ReadDxfBytes(TObdDXF&, std::string_view, const DxfPump&);
+  friend int32_t ReadFileImpl(TObdDXF&, const std::string&, const DxfPump&);
+};
+
+// Values the model keeps must stay finite in every precision it is read in.
+inline bool AllFinite(std::initializer_list<long double> Values) {
+  for (long double v : Values)
+    if (!(std::fabs(v) <= static_cast<long double>(DBL_MAX))) return false;
+  return true;
+}
+
+// Keyword comparison without regard to ASCII case (the loop upper-cases).
+bool EqualsUpper(std::string_view Value, std::string_view Keyword);
+
+}  // namespace tvx::dxf

@@ -1,0 +1,113 @@
+#include "engine/dxf/dxf_pairs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace tvx {
+
+void DxfPairReader::Reset(std::string_view Buffer) {
+  Data_ = Buffer.data();
+  Size_ = Buffer.size();
+  Start_ = 0;
+  if (Size_ >= 3 && std::memcmp(Data_, "\xEF\xBB\xBF", 3) == 0) Start_ = 3;
+  // The first line end decides the convention; CRLF works in both.
+  Eol_ = '\n';
+  for (std::size_t i = Start_; i < Size_; ++i) {
+    if (Data_[i] == '\n') break;
+    if (Data_[i] == '\r') {
+      if (i + 1 >= Size_ || Data_[i + 1] != '\n') Eol_ = '\r';
+      break;
+    }
+  }
+  Rewind();
+}
+
+void DxfPairReader::Rewind() {
+  Pos_ = Start_;
+  Code_ = 0;
+  Value_ = {};
+}
+
+std::string_view DxfPairReader::NextLine() {
+  const char* begin = Data_ + Pos_;
+  const std::size_t left = Size_ - Pos_;
+  const void* hit = std::memchr(begin, Eol_, left);
+  if (hit == nullptr) {
+    Pos_ = Size_;
+    std::size_t len = left;
+    if (Eol_ == '\n' && len > 0 && begin[len - 1] == '\r') --len;
+    return {begin, len};
+  }
+  const char* end = static_cast<const char*>(hit);
+  std::size_t len = static_cast<std::size_t>(end - begin);
+  Pos_ += len + 1;
+  if (Eol_ == '\n') {
+    if (len > 0 && begin[len - 1] == '\r') --len;
+  } else if (Pos_ < Size_ && Data_[Pos_] == '\n') {
+    ++Pos_;
+  }
+  return {begin, len};
+}
+
+static inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+PairResult DxfPairReader::Next() {
+  if (Pos_ >= Size_) return PairResult::End;
+  const std::string_view line = NextLine();
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  while (i < n && IsBlank(line[i])) ++i;
+  if (i == n) {
+    // A blank line where a code belongs: only trailing white space ends the file quietly.
+    for (std::size_t k = Pos_; k < Size_; ++k) {
+      const char c = Data_[k];
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\x1a' && c != '\0')
+        return PairResult::BadCode;
+    }
+    Pos_ = Size_;
+    return PairResult::End;
+  }
+  bool negative = false;
+  if (line[i] == '-' || line[i] == '+') {
+    negative = line[i] == '-';
+    ++i;
+  }
+  int64_t value = 0;
+  std::size_t digits = 0;
+  while (i < n && line[i] >= '0' && line[i] <= '9') {
+    value = value * 10 + (line[i] - '0');
+    ++i;
+    if (++digits > 10) return PairResult::BadCode;
+  }
+  while (i < n && IsBlank(line[i])) ++i;
+  if (digits == 0 || i != n) return PairResult::BadCode;
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return PairResult::BadCode;
+  Code_ = static_cast<int32_t>(value);
+  // A file cut after its code line has an empty value.
+  Value_ = Pos_ < Size_ ? NextLine() : std::string_view{};
+  return PairResult::Ok;
+}
+
+bool LoadFileBytes(const std::string& FileName, std::string& Out) {
+  Out.clear();
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(FileName.c_str(), "rb"),
+                                                    &std::fclose);
+  if (!f) return false;
+  if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(f.get());
+  if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
+  try {
+    Out.resize(static_cast<std::size_t>(size));
+  } catch (...) {
+    return false;
+  }
+  if (size > 0 && std::fread(Out.data(), 1, Out.size(), f.get()) != Out.size()) {
+    Out.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tvx

@@ -1,0 +1,54 @@
+// Group-code/value pairs of a text DXF file, read from the whole file held in
+// memory. Lines end with LF, CRLF or CR (decided by the first line end); a
+// UTF-8 byte-order mark is skipped. Values are views into the buffer, so a
+// pair costs no allocation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tvx {
+
+enum class PairResult : uint8_t {
+  Ok,       // a pair was read
+  End,      // end of the file: no further pair
+  BadCode,  // the group-code line is not a decimal integer
+};
+
+class DxfPairReader {
+ public:
+  DxfPairReader() = default;
+  explicit DxfPairReader(std::string_view Buffer) { Reset(Buffer); }
+
+  void Reset(std::string_view Buffer);
+  // Back to the first line.
+  void Rewind();
+
+  // Reads the next two lines: the code line (blanks before and after the
+  // number allowed, anything else is BadCode) and the value line, whole.
+  PairResult Next();
+
+  bool AtEnd() const { return Pos_ >= Size_; }
+  int32_t Code() const { return Code_; }
+  std::string_view Value() const { return Value_; }
+  // Byte offset of the next line, for progress.
+  std::size_t Offset() const { return Pos_; }
+
+ private:
+  std::string_view NextLine();
+
+  const char* Data_ = nullptr;
+  std::size_t Size_ = 0;
+  std::size_t Start_ = 0;  // after a byte-order mark
+  std::size_t Pos_ = 0;
+  char Eol_ = '\n';  // '\n' (CR before it dropped) or '\r' (LF after it dropped)
+  int32_t Code_ = 0;
+  std::string_view Value_;
+};
+
+// Whole-file load. Returns false when the file cannot be opened or read.
+bool LoadFileBytes(const std::string& FileName, std::string& Out);
+
+}  // namespace tvx

@@ -1,0 +1,69 @@
+// The DXF reader: fills a drawing model from a text DXF file.
+//
+// Status of a read: DxfStatusOk (0) the file was read to its end,
+// DxfStatusFailed (8) a failure stopped the reading of the sections,
+// DxfStatusCannotOpen (22) the file cannot be opened or reading failed before
+// the sections were reached. Only the entity or table entry in which a
+// failure occurs is lost; everything else stays in the model.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/model.h"
+
+namespace tvx {
+
+inline constexpr int32_t DxfStatusOk = 0;
+inline constexpr int32_t DxfStatusFailed = 8;
+inline constexpr int32_t DxfStatusCannotOpen = 22;
+
+// Progress of the read under way, read by the desktop's gauge timer:
+// DxfReadTotal is the file size / 128, DxfReadCount the pairs the entity
+// loops have read (set to the total at the end). The caller resets both.
+extern std::atomic<int32_t> DxfReadTotal;
+extern std::atomic<int32_t> DxfReadCount;
+
+// When not 0, the length unit index used instead of the header's
+// $MEASUREMENT (the conversion passes 1: lengths read unscaled).
+extern int32_t LengthUnitOverride;
+
+// Called while a long read runs so the user interface can process its
+// events; throttled to about every 30 ms, so the read's speed never depends
+// on it.
+using DxfPump = std::function<void()>;
+
+// Reads the file into the model, then normalises it. The model is expected
+// empty (Clear). The unit table must exist.
+int32_t ReadDxfFile(TObdDXF& Model, const std::string& FileName, const DxfPump& Pump = {});
+// The same into the program's DrawingModel (22 when there is none).
+int32_t ReadDxfFile(const std::string& FileName, const DxfPump& Pump = {});
+// The same from bytes already in memory.
+int32_t ReadDxfBytes(TObdDXF& Model, std::string_view Bytes, const DxfPump& Pump = {});
+
+// Line-type code of a DXF line-type name: 0 continuous, 1 dashed, 2 dotted
+// or hidden, 3 dash-dot or centre, 4 dash.
+uint8_t LineTypeOfName(std::string_view Name);
+
+// MTEXT inline formatting removed; font, colour and height taken from it.
+// False when a code holds a number or colour that does not convert.
+bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height,
+                    int32_t& EntityColour, std::string& Out);
+
+// %% codes and \U+XXXX character codes replaced by Windows-1252 characters
+// (characters it cannot hold become "?"; a few symbols become a blank).
+std::string ReplaceTextSymbols(std::string_view Text);
+
+// UTF-8 (DXF of release 2007 and later) to Windows-1252; characters it
+// cannot hold become "?". Bytes that are no valid UTF-8 are kept as they are.
+std::string Utf8ToWindows1252(std::string_view Text);
+
+// Other end of a rotated dimension's dimension line (rotation in radians).
+void DimensionLineEnd(long double P0X, long double P0Y, long double P1X, long double P1Y,
+                      long double P2X, long double P2Y, long double Rotation,
+                      long double& P3X, long double& P3Y);
+
+}  // namespace tvx

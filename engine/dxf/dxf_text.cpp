@@ -1,0 +1,387 @@
+// Text entities (TEXT, ATTRIB, MTEXT) and the text codes inside them.
+#include <cmath>
+
+#include "engine/dxf/dxf_internal.h"
+#include "engine/dxf/dxf_numbers.h"
+#include "engine/geometry.h"
+#include "engine/text_routines.h"
+
+namespace tvx {
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F and the characters they hold (0: none).
+constexpr char32_t kHigh1252[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The Windows-1252 byte of a character, or 0 when it has none.
+unsigned char ByteOf(char32_t C) {
+  if (C < 0x80 || (C >= 0xA0 && C <= 0xFF)) return static_cast<unsigned char>(C);
+  for (int i = 0; i < 32; ++i)
+    if (kHigh1252[i] == C) return static_cast<unsigned char>(0x80 + i);
+  return 0;
+}
+
+// Symbols the handheld shows as a blank.
+bool IsBlankSymbol(char32_t C) {
+  switch (C) {
+    case 0x2248: case 0x2220: case 0xE100: case 0x0278: case 0xE101: case 0x2261:
+    case 0xE200: case 0xE102: case 0x2260: case 0x03A9: case 0x214A: case 0x2082:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void ReplaceEvery(std::string& S, std::string_view From, char To) {
+  std::string out;
+  out.reserve(S.size());
+  std::size_t i = 0;
+  while (i < S.size()) {
+    if (S.compare(i, From.size(), From) == 0) {
+      out.push_back(To);
+      i += From.size();
+    } else {
+      out.push_back(S[i++]);
+    }
+  }
+  S = std::move(out);
+}
+
+}  // namespace
+
+std::string Utf8ToWindows1252(std::string_view T) {
+  std::string out;
+  out.reserve(T.size());
+  std::size_t i = 0;
+  const std::size_t n = T.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(T[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    }
+    bool valid = len > 0 && i + static_cast<std::size_t>(len) <= n;
+    for (int k = 1; valid && k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(T[i + static_cast<std::size_t>(k)]);
+      if ((cc & 0xC0) != 0x80) valid = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (valid) {
+      const char32_t minimum = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+      valid = cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    }
+    if (!valid) {
+      // Not UTF-8 after all: keep the byte as it is.
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    const unsigned char b = ByteOf(cp);
+    out.push_back(b != 0 ? static_cast<char>(b) : '?');
+    i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+std::string ReplaceTextSymbols(std::string_view Text) {
+  std::string s(Text);
+  if (s.find('%') != std::string::npos) {
+    ReplaceEvery(s, "%%P", '\xB1');
+    ReplaceEvery(s, "%%p", '\xB1');
+    ReplaceEvery(s, "%%D", '\xB0');
+    ReplaceEvery(s, "%%d", '\xB0');
+    ReplaceEvery(s, "%%c", '\xD8');
+    ReplaceEvery(s, "%%C", '\xD8');
+  }
+  // \U+XXXX names a character.
+  if (s.find("\\U+") == std::string::npos) return s;
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    if (s.compare(i, 3, "\\U+") == 0 && i + 7 <= s.size()) {
+      char32_t cp = 0;
+      bool hex = true;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const int d = HexDigit(s[i + 3 + k]);
+        if (d < 0) hex = false;
+        cp = (cp << 4) | static_cast<char32_t>(d < 0 ? 0 : d);
+      }
+      if (hex) {
+        const unsigned char b = ByteOf(cp);
+        if (b != 0 && cp >= 0x20)
+          out.push_back(static_cast<char>(b));
+        else
+          out.push_back(IsBlankSymbol(cp) ? ' ' : '?');
+        i += 7;
+        continue;
+      }
+    }
+    out.push_back(s[i++]);
+  }
+  return out;
+}
+
+bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height,
+                    int32_t& EntityColour, std::string& Out) {
+  Out.clear();
+  const std::string_view t = Text;
+  const std::size_t n = t.size();
+  std::size_t p = 0;
+  while (p < n) {
+    if (t[p] == '\\') {
+      ++p;
+      if (p >= n) break;
+      const char c = t[p];
+      switch (c) {
+        case 'A': case 'Q': case 'S': case 'T': case 'W': {
+          const std::size_t semi = t.find(';', p);
+          if (semi != std::string_view::npos) p = semi;
+          ++p;
+          break;
+        }
+        case 'C': {
+          const std::size_t semi = t.find(';', p);
+          std::string_view arg;
+          if (semi != std::string_view::npos) arg = t.substr(p + 1, semi - p);
+          const auto colour = dxf::ParseInteger(DigitsOnly(arg));
+          if (!colour) return false;
+          EntityColour = *colour;
+          if (semi != std::string_view::npos) p = semi;
+          ++p;
+          break;
+        }
+        case 'F': case 'f': {
+          ++p;
+          const std::string_view rest = t.substr(p);
+          const std::size_t bar = rest.find('|');
+          const std::size_t semi = rest.find(';');
+          const int k = PositionOrLimit(bar == std::string_view::npos ? 0 : static_cast<int>(bar) + 1,
+                                        semi == std::string_view::npos ? 0 : static_cast<int>(semi) + 1);
+          const std::size_t nameLen = k > 0 ? static_cast<std::size_t>(k - 1) : 0;
+          Font.FontName = std::string(rest.substr(0, nameLen));
+          p += nameLen;
+          const std::string_view after = t.substr(p);
+          if (after.substr(0, 3) == "|b1") Font.Flags |= 1;
+          if (after.size() >= 6 && after.substr(0, 2) == "|b" && after.substr(3, 3) == "|i1")
+            Font.Flags |= 2;
+          const std::size_t end = t.find(';', p);
+          if (end != std::string_view::npos) p = end + 1;
+          break;
+        }
+        case 'H': {
+          std::string_view v;
+          const std::size_t semi = t.find(';', p + 1);
+          std::size_t next = p + 1;
+          if (semi != std::string_view::npos) {
+            const std::size_t bs = t.find('\\', p + 1);
+            const std::size_t end = (bs != std::string_view::npos && bs < semi) ? bs : semi;
+            v = t.substr(p + 1, end - p - 1);
+            next = end;
+          }
+          if (next < n && t[next] == ';') ++next;
+          p = next;
+          std::size_t x = v.size() > 1 ? v.find('x', 1) : std::string_view::npos;
+          if (x == std::string_view::npos && v.size() > 1) x = v.find('X', 1);
+          if (x != std::string_view::npos) {
+            const auto factor = dxf::FastTextToFloat(v.substr(0, x));
+            if (!factor) return false;
+            Height = Height * static_cast<long double>(static_cast<float>(*factor));
+          } else {
+            const auto h = dxf::FastTextToFloat(v);
+            if (!h) return false;
+            Height = *h;
+          }
+          break;
+        }
+        case 'L': case 'l':
+          Font.Flags |= 4;
+          ++p;
+          break;
+        case 'P':
+          Out.push_back('\n');
+          ++p;
+          break;
+        case '~':
+          Out.push_back(' ');
+          ++p;
+          break;
+        case '\\': case '{': case '}':
+          Out.push_back(c);
+          ++p;
+          break;
+        default:
+          ++p;
+          break;
+      }
+    } else {
+      const std::size_t k = t.find_first_of("\\{}", p);
+      if (k == std::string_view::npos) {
+        Out.append(t.substr(p));
+        p = n;
+      } else {
+        Out.append(t.substr(p, k - p));
+        p = t[k] == '\\' ? k : k + 1;
+      }
+    }
+  }
+  while (!Out.empty() && Out.back() == '\n') Out.pop_back();
+  return true;
+}
+
+namespace dxf {
+
+namespace {
+
+std::string TrimRightControls(std::string_view S) {
+  std::size_t n = S.size();
+  while (n > 0 && static_cast<unsigned char>(S[n - 1]) <= ' ') --n;
+  return std::string(S.substr(0, n));
+}
+
+bool IsZeroLayer(const std::string& L) {
+  std::size_t a = 0, b = L.size();
+  while (a < b && static_cast<unsigned char>(L[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(L[b - 1]) <= ' ') --b;
+  return b - a == 1 && L[a] == '0';
+}
+
+}  // namespace
+
+bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLayer,
+                      const BasePoint& B) {
+  EntityColour = 256;
+  EntityFlags f;
+  TfontX font;
+  font.FontName = "txt";
+  long double x = 0, y = 0, height = 0, rotation = 0, dirX = 1, dirY = 0, ez = 1;
+  int32_t generation = 0;
+  std::string text, chunks;
+  bool s10 = false, s20 = false, sHeight = false, sText = false;
+  const bool multi = Mode == TextMode::MultiLine;
+  while (NextInEntity()) {
+    switch (Code()) {
+      case 1:
+        text = Text(Value());
+        if (!text.empty()) sHeight = sText = true;
+        break;
+      case 2: sText = true; break;
+      case 3:
+        // MTEXT text longer than one chunk: the chunks come first, in order.
+        if (multi) chunks += Text(Value());
+        break;
+      case 7: {
+        const std::string name = Text(Value());
+        if (multi) {
+          font.FontName = name;
+        } else {
+          const int32_t s = M.TextStyleIndex(name);
+          if (s >= 0 && s < static_cast<int32_t>(M.Styles.TextStyles.size())) {
+            const RStylefont& st = M.Styles.TextStyles[static_cast<std::size_t>(s)];
+            font.FontName = st.FontFile;
+            if (height == 0 && st.Height > 0.01L) height = st.Height;
+          }
+        }
+        break;
+      }
+      case 10: x = Length(Value()) - B.X; s10 = true; break;
+      case 20: y = Length(Value()) - B.Y; s20 = true; break;
+      case 11: dirX = Number(Value()); break;
+      case 21: dirY = Number(Value()); break;
+      case 40: height = Length(Value()); sHeight = true; break;
+      case 50: rotation = Rotation(Value()); break;
+      case 70:
+        if (Integer(Value()) & 1) f.SpaceMarker = true;  // an invisible attribute
+        break;
+      case 71: generation = Integer(Value()); break;
+      case 230: ez = Number(Value()); break;
+      default: TakeCommon(f); break;
+    }
+  }
+  if (multi && !chunks.empty()) {
+    chunks += text;
+    text = std::move(chunks);
+    if (!text.empty()) sHeight = sText = true;
+  }
+  x *= ez;
+  if (OwnerLayer != nullptr && IsZeroLayer(EntityLayer)) EntityLayer = *OwnerLayer;
+  if (!(s10 && s20 && sHeight && sText) || !Accepted(f)) return false;
+  if (multi) {
+    rotation = RadToDeg360(static_cast<float>(std::atan2(dirY, dirX)));
+  }
+  std::string rest;
+  if (!text.empty()) {
+    if (!StripTextCodes(font, ReplaceTextSymbols(text), height, EntityColour, rest))
+      throw EntityFailure{};
+  }
+  if (!multi && (generation == 2 || generation == 6)) rotation += 180;
+  if (!AllFinite({x, y, height, rotation})) return false;
+
+  auto& texts = M.Blocks[static_cast<std::size_t>(Block)].Entities.Texts;
+  const std::size_t first = texts.size();
+  const int32_t layer = LayerOfEntity();
+  std::string_view remaining = rest;
+  while (!remaining.empty()) {
+    const std::size_t lf = remaining.find('\n');
+    const std::size_t take = lf == std::string_view::npos ? std::min<std::size_t>(remaining.size(), 9999) : lf + 1;
+    std::string_view piece = remaining.substr(0, take);
+    remaining.remove_prefix(take);
+    if (!multi && piece.substr(0, 3) == "%%U") {
+      font.Flags = 4;
+      piece.remove_prefix(3);
+    }
+    if (piece.empty()) continue;
+    long double px = x, py = y;
+    if (!multi) {
+      const long double a = DegreesToRadians(static_cast<float>(360 - rotation));
+      px = x + std::sin(a) * height;
+      py = y + std::cos(a) * height;
+    }
+    const std::string line = TrimRightControls(piece);
+    if (!line.empty() && AllFinite({px, py})) M.AddText(line, font, px, py, height, rotation, EntityColour, layer, Block);
+    const long double a = DegreesToRadians(static_cast<float>(360 - rotation + 90));
+    x = x + std::cos(a) * 1.5L * height;
+    y = y - std::sin(a) * 1.5L * height;
+  }
+  if (generation == 5 && texts.size() > first) {
+    const long double count = static_cast<long double>(texts.size() - first);
+    for (std::size_t i = first; i < texts.size(); ++i) {
+      RTexto& t = texts[i];
+      const long double w = static_cast<long double>(t.Text.size()) * height / 4;
+      const long double v = (count + 1) * height / 2;
+      const long double r = std::sqrt(w * w + v * v);
+      if (!(r > 0) || !std::isfinite(r)) continue;
+      const long double o = DegreesToRadians(static_cast<float>(rotation + 90)) + std::asin(w / r);
+      t.X += std::cos(o) * r;
+      t.Y += std::sin(o) * r;
+    }
+  }
+  return true;
+}
+
+}  // namespace dxf
+
+}  // namespace tvx
