@@ -1,0 +1,250 @@
+#include "engine/side_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/palmdb.h"
+
+namespace tvx {
+namespace {
+
+namespace fs = std::filesystem;
+using Cells = TarrayofTvariant::value_type;
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The rows of data/side_file/golden.csx: fixed rows, an ellipse, a text in
+// Windows-1252, values the database clamps, an over-long text, the end row.
+TarrayofTvariant GoldenRows() {
+  return {
+      {"2", "0", "-1500", "250000", "-20", "9000", "0", "31", "0", "10000", "0", "", "0", "0"},
+      {"0", "-1500", "250000", "-20", "9000", "1", "0", "33", "250", "0", "33", "plan.dxf", "0", "17"},
+      {"6", "100", "-200", "50", "25", "0", "36000", "9000", "65535", "3", "0", "12", "2", "0"},
+      {"4", "5", "6", "7", "7", "9000", "0", "4", "65534", "1", "0", "Caf\xe9", "0", "1"},
+      {"300", "3000000000", "-3000000000", "", "0", "0", "70000", "-1", "", "65536", "99999", "", "-7", "256"},
+      {"4", "0", "0", "10", "10", "0", "0", "0", "0", "0", "0", std::string(300, 'x'), "0", "1"},
+      {"10", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "", "0", "0"},
+  };
+}
+
+class SideFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / (std::string("tvx-side-") + info->name() + "-" +
+                                        std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    savedFolder_ = SideFileFolder;
+    savedRows_ = HandheldRows;
+    SideFileFolder = (dir_ / "Simfile" / "Ann").string() + "/";
+  }
+  void TearDown() override {
+    SideFileFolder = savedFolder_;
+    HandheldRows = savedRows_;
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  std::string savedFolder_;
+  TarrayofTvariant savedRows_;
+};
+
+TEST_F(SideFile, WritesTheGoldenFileByteForByte) {
+  HandheldRows = GoldenRows();
+  ASSERT_EQ(WriteSideFile("C:\\temp\\plan.dxf"), SideFileStatus::Ok);
+  const fs::path written = fs::path(SideFileFolder) / "plan.dxf.csx";
+  const std::string bytes = ReadBytes(written);
+  EXPECT_EQ(bytes, ReadBytes(fs::path(TVX_TEST_DATA) / "side_file" / "golden.csx"));
+
+  ASSERT_EQ(bytes.size(), 7 * SideRecordSize);
+  // The drawing name of row 1 from byte 292 + 30 on, length first.
+  EXPECT_EQ(bytes[292 + 30], 8);
+  EXPECT_EQ(bytes.substr(292 + 31, 8), "plan.dxf");
+  // By-layer colour FF FF, a full turn 36000 as A0 8C (row 2).
+  EXPECT_EQ(bytes.substr(2 * 292 + 24, 2), "\xff\xff");
+  EXPECT_EQ(bytes.substr(2 * 292 + 20, 2), "\xa0\x8c");
+  // Nothing but the side file is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(SideFileFolder), fs::directory_iterator()), 1);
+}
+
+TEST_F(SideFile, OneRecordPerRowAndOverwrittenOnTheNextConversion) {
+  HandheldRows.assign(1218, Cells(14, "0"));
+  ASSERT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::Ok);
+  const fs::path p = fs::path(SideFileFolder) / "plan.dwg.csx";
+  EXPECT_EQ(fs::file_size(p), 1218 * SideRecordSize);
+  HandheldRows.assign(3, Cells(14, "1"));
+  ASSERT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::Ok);
+  EXPECT_EQ(fs::file_size(p), 3 * SideRecordSize);
+
+  // Another HotSync user gets the file in that user's folder.
+  SideFileFolder = (dir_ / "Simfile" / "Bob").string();
+  ASSERT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::Ok);
+  EXPECT_TRUE(fs::exists(dir_ / "Simfile" / "Bob" / "plan.dwg.csx"));
+  EXPECT_EQ(fs::file_size(p), 3 * SideRecordSize);
+}
+
+TEST_F(SideFile, ReadsBackWhatTheDatabaseHolds) {
+  TarrayofTvariant rows = GoldenRows();
+  const fs::path csx = dir_ / "t.csx";
+  fs::create_directories(dir_);
+  ASSERT_EQ(WriteSideRecords(csx.string(), rows), SideFileStatus::Ok);
+
+  TarrayofTvariant fromSide;
+  ASSERT_EQ(ReadSideRecords(csx.string(), fromSide), SideFileStatus::Ok);
+
+  // The database of the same rows decodes to the same cells, so the
+  // simulator and the handheld see one drawing.
+  std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
+  std::vector<std::int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
+  arrayTlistacampo fields = MakeFieldList(names, types);
+  TarrayofTvariant dbRows = rows;
+  const fs::path pdb = dir_ / "t.pdb";
+  ASSERT_TRUE(WritePalmDatabase(pdb, "t", false, 0, "1", TodayText(), TodayText(), TodayText(), "DATA",
+                                "CADv", fields, dbRows));
+  TarrayofTvariant fromDb;
+  Tarrayboolean flags;
+  ASSERT_EQ(ReadPalmDatabase(false, pdb, fromDb, flags, fields), 0);
+  ASSERT_EQ(fromDb.size(), fromSide.size());
+  for (std::size_t r = 0; r < fromDb.size(); ++r) {
+    for (int c = 0; c < DrawingColumnCount; ++c) {
+      if (c == colTexto) continue;  // the database keeps the whole text
+      EXPECT_EQ(fromSide[r][c], fromDb[r][c]) << "row " << r << " column " << DrawingFieldNames[c];
+    }
+  }
+  EXPECT_EQ(fromSide[3][colTexto], "Caf\xe9");
+  EXPECT_EQ(fromSide[5][colTexto], std::string(255, 'x'));
+  EXPECT_EQ(fromSide[4][colTipo], "255");
+  EXPECT_EQ(fromSide[4][colH], "-1");
+  EXPECT_EQ(fromSide[4][colCor], "0");
+}
+
+TEST_F(SideFile, FailedWriteLeavesNoPartialOrOutdatedFile) {
+  HandheldRows.assign(5, Cells(14, "0"));
+  ASSERT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::Ok);
+  const fs::path p = fs::path(SideFileFolder) / "plan.dwg.csx";
+  ASSERT_TRUE(fs::exists(p));
+
+  HandheldRows[3][colX] = "12.5";  // a cell that is no integer, after good rows
+  EXPECT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::BadCell);
+  EXPECT_FALSE(fs::exists(p));  // readers take the database instead
+  EXPECT_TRUE(fs::is_empty(SideFileFolder));
+
+  HandheldRows[3].resize(10);  // a short row
+  EXPECT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::BadCell);
+  EXPECT_TRUE(fs::is_empty(SideFileFolder));
+}
+
+TEST_F(SideFile, UnwritablePlacesAreReported) {
+  HandheldRows.assign(2, Cells(14, "0"));
+  // The folder cannot be made: a file stands where a parent should be.
+  fs::create_directories(dir_);
+  WriteBytes(dir_ / "blocker", "x");
+  SideFileFolder = (dir_ / "blocker" / "Ann").string();
+  EXPECT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::FolderNotCreatable);
+
+  // The target name is taken by a folder: the rename fails, the folder stays.
+  const fs::path target = dir_ / "plan.csx";
+  fs::create_directories(target);
+  EXPECT_EQ(WriteSideRecords(target.string(), HandheldRows), SideFileStatus::WriteFailed);
+  EXPECT_TRUE(fs::is_directory(target));
+  EXPECT_FALSE(fs::exists(dir_ / "plan.csx.tmp"));
+
+  // A folder that does not exist.
+  EXPECT_EQ(WriteSideRecords((dir_ / "none" / "plan.csx").string(), HandheldRows),
+            SideFileStatus::WriteFailed);
+}
+
+struct BadFile {
+  const char* name;
+  std::size_t size;
+  SideFileStatus status;
+};
+
+TEST_F(SideFile, BadFilesGiveAClearStatusAndKeepTheRows) {
+  fs::create_directories(dir_);
+  const std::string record(SideRecordSize, '\0');
+  const BadFile cases[] = {
+      {"empty", 0, SideFileStatus::Empty},
+      {"one byte short", SideRecordSize - 1, SideFileStatus::PartialRecord},
+      {"one byte over", SideRecordSize + 1, SideFileStatus::PartialRecord},
+      {"two and a bit", 2 * SideRecordSize + 100, SideFileStatus::PartialRecord},
+  };
+  for (const auto& c : cases) {
+    const fs::path p = dir_ / "bad.csx";
+    std::string bytes;
+    while (bytes.size() < c.size) bytes += record;
+    bytes.resize(c.size, '\x7f');
+    WriteBytes(p, bytes);
+    TarrayofTvariant rows = {{"keep"}};
+    EXPECT_EQ(ReadSideRecords(p.string(), rows), c.status) << c.name;
+    ASSERT_EQ(rows.size(), 1u) << c.name;
+    EXPECT_EQ(rows[0][0], "keep") << c.name;
+  }
+  TarrayofTvariant rows = {{"keep"}};
+  EXPECT_EQ(ReadSideRecords((dir_ / "missing.csx").string(), rows), SideFileStatus::Missing);
+  EXPECT_EQ(ReadSideRecords(dir_.string(), rows), SideFileStatus::Missing);  // a folder
+  EXPECT_EQ(rows[0][0], "keep");
+
+  // More records than 16-bit row indexes can name (sparse, nothing written).
+  const fs::path huge = dir_ / "huge.csx";
+  WriteBytes(huge, "");
+  fs::resize_file(huge, (MaxSideRecords + 1) * SideRecordSize);
+  EXPECT_EQ(ReadSideRecords(huge.string(), rows), SideFileStatus::TooLarge);
+}
+
+// Bytes behind the text and in the filler are ignored; the length byte can
+// never lead outside the text field.
+TEST_F(SideFile, FillerIsIgnoredAndTextStaysInItsField) {
+  SideRecordBytes b{};
+  b.fill(0xEE);
+  b[SideOffsetTexto] = 255;
+  const RSideRecord r = DecodeSideRecord(b);
+  EXPECT_EQ(r.Texto, std::string(255, '\xee'));
+  EXPECT_EQ(r.X, -286331154);  // EE EE EE EE
+  EXPECT_EQ(r.E, 0xEEEE);
+  EXPECT_EQ(r.Tipo, 0xEE);
+  const SideRecordBytes again = EncodeSideRecord(r);
+  EXPECT_EQ(again[289], 0);  // our filler is zero
+  EXPECT_EQ(DecodeSideRecord(again), r);
+}
+
+TEST_F(SideFile, FoundByTheTableName) {
+  HandheldRows = GoldenRows();
+  ASSERT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::Ok);
+  EXPECT_EQ(SideFilePathForTable("/home/ann/Install/plan.dwg.pdb"),
+            SideFilePathForDatabase("plan.dwg"));
+  EXPECT_EQ(SideFilePathForTable("C:\\Palm\\Ann\\Install\\plan.dwg.pdb"),
+            SideFilePathForDatabase("plan.dwg"));
+
+  TarrayofTvariant rows;
+  ASSERT_EQ(ReadSideFile("Install/plan.dwg.pdb", rows), 0);
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[1][colTexto], "plan.dxf");
+  EXPECT_EQ(rows[2][colE], "36000");
+  EXPECT_EQ(rows[0][colY], "-1500");
+
+  // A table received back carries "_" for the dot: no side file for it.
+  EXPECT_EQ(ReadSideFile("Backup/plan_dwg.pdb", rows), 1);
+  EXPECT_EQ(rows.size(), 7u);
+
+  // Reading makes the user's folder when it is missing.
+  SideFileFolder = (dir_ / "Simfile" / "Carl").string();
+  EXPECT_EQ(ReadSideFile("plan.dwg.pdb", rows), 1);
+  EXPECT_TRUE(fs::is_directory(dir_ / "Simfile" / "Carl"));
+}
+
+}  // namespace
+}  // namespace tvx
