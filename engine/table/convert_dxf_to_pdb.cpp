@@ -1,0 +1,374 @@
+#include "engine/table/convert_dxf_to_pdb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/colours.h"
+#include "engine/drawing_table.h"
+#include "engine/dxf/dxf_reader.h"
+#include "engine/geometry.h"
+#include "engine/language.h"
+#include "engine/palmdb.h"
+#include "engine/side_file.h"
+#include "engine/table/quadrant_index.h"
+#include "engine/table/row_emitters.h"
+#include "engine/units.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr long double kInf = std::numeric_limits<long double>::infinity();
+constexpr long double kInt32Max = static_cast<long double>(std::numeric_limits<int32_t>::max());
+
+TConvertResult Refused(int32_t Status, int32_t MessageId = 0) {
+  TConvertResult result;
+  result.Status = Status;
+  result.MessageId = MessageId;
+  return result;
+}
+
+// A box that no entity widened counts as the origin.
+long double Finite(long double V) { return std::isfinite(V) ? V : 0; }
+
+struct TBuild {
+  TObdDXF& Model;
+  TTableWriter& Table;
+  const TTableOptions& Options;
+  int32_t FirstModelRow = 0;
+  int32_t SplitRowIndex = 0;
+  int32_t BlockRowsEnd = 1;
+  bool Split = false;
+  TATlistabloco Directory;
+};
+
+void AddZeroRow(TTableWriter& Table, std::string_view Tipo) {
+  Table.AddTableRow(Tipo, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", 0, 0);
+}
+
+bool IsReferencedBlock(const TObdDXF& Model, int32_t Block) {
+  return Block >= 1 && Model.IsBlock(Block);
+}
+
+// Block definition rows, then every block's entity rows; the directory is
+// made from the rows each block really got, and the definition rows are
+// completed from it.
+void WriteBlockRows(TBuild& B) {
+  TTableWriter& t = B.Table;
+  const int32_t blockCount = static_cast<int32_t>(B.Model.Blocks.size());
+  std::vector<int32_t> definitionRow(static_cast<std::size_t>(blockCount), -1);
+  for (int32_t b = 1; b < blockCount; ++b) {
+    const RBloco& block = B.Model.Blocks[static_cast<std::size_t>(b)];
+    if (block.Index != b) continue;
+    long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
+    B.Model.BlockExtents(true, b, minX, minY, maxX, maxY);
+    definitionRow[static_cast<std::size_t>(b)] = t.NextRow;
+    const long double scale = TableScale;
+    t.AddTableRow("3", 0, 0, -Finite(minX), -Finite(minY), block.Width * scale,
+                  block.Height * scale, 0, b, BlockLayerMarker, b, block.Name, 0, 0);
+  }
+  const int32_t firstEntityRow = t.NextRow;
+  SetCell(t.Rows, ExtentsRow, colE2, firstEntityRow);
+
+  std::vector<int32_t> starts(static_cast<std::size_t>(blockCount), 0);
+  std::vector<int32_t> counts(static_cast<std::size_t>(blockCount), 0);
+  for (int32_t b = 1; b < blockCount && !t.Overflow; ++b) {
+    const int32_t start = t.NextRow;
+    ConvertBlockEntities(t, B.Model, b);
+    starts[static_cast<std::size_t>(b)] = start - firstEntityRow;
+    counts[static_cast<std::size_t>(b)] = t.NextRow - start;
+  }
+  B.Directory = BuildBlockDirectory(starts, counts, B.Options.BlockRowLimit, firstEntityRow,
+                                    B.BlockRowsEnd);
+  t.StepHook("Bloco");
+  for (int32_t b = 1; b < blockCount; ++b) {
+    const int32_t row = definitionRow[static_cast<std::size_t>(b)];
+    if (row < 0) continue;
+    const TBlockDirectoryEntry& entry = B.Directory[static_cast<std::size_t>(b)];
+    SetCell(t.Rows, row, colE, entry.FirstRow);
+    SetCell(t.Rows, row, colE2, entry.LastRow);
+    SetCell(t.Rows, row, colEsp, entry.Relative);
+  }
+}
+
+void WriteLayerRows(TBuild& B) {
+  TTableWriter& t = B.Table;
+  const auto& layers = B.Model.Layers;
+  // SettleLayers made sure layer 0 exists.
+  t.AddTableRow("1", 0, 0, 1, 100, 0, 0, 0, AciToPaletteIndex(layers.front().Colour), 0, 0, "0", 0,
+                0);
+  for (std::size_t k = 1; k < layers.size(); ++k)
+    t.AddTableRow("1", 0, 0, layers[k].On ? 1 : 0, 0, 0, 0, 0, AciToPaletteIndex(layers[k].Colour),
+                  static_cast<int32_t>(k), 0, layers[k].Name, 0, 0);
+  t.AddTableRow("1", 0, 0, 1, 0, 0, 0, 0, HeaderCorMarker, BlockLayerMarker, 0,
+                GetMessageText(MessageNotes), 0, 0);
+}
+
+// One row per model-space insert; until FinishInsertRows it carries the
+// insert's box (for the quadrant index) and its position in Bloco.
+void WriteInsertRows(TBuild& B) {
+  TTableWriter& t = B.Table;
+  const auto& inserts = B.Model.Blocks.front().Entities.Inserts;
+  const long double scale = TableScale;
+  for (std::size_t i = 0; i < inserts.size() && !t.Overflow; ++i) {
+    const RInsert& insert = inserts[i];
+    // An insert of no block definition has no rows to point to.
+    if (!IsReferencedBlock(B.Model, insert.BlockIndex)) continue;
+    t.ProcessMessages();
+    long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
+    B.Model.InsertExtents(static_cast<int32_t>(i), minX, minY, maxX, maxY);
+    if (!(minX <= maxX && minY <= maxY)) minX = maxX = insert.X, minY = maxY = insert.Y;
+    const TBlockDirectoryEntry& entry = B.Directory[static_cast<std::size_t>(insert.BlockIndex)];
+    t.AddTableRow("3", 0, entry.FirstRow, minX, minY, maxX * scale, maxY * scale, entry.LastRow,
+                  AciToPaletteIndex(insert.Colour), insert.Layer, static_cast<int32_t>(i), "", 0,
+                  entry.Relative);
+  }
+}
+
+void FinishInsertRows(TBuild& B) {
+  TTableWriter& t = B.Table;
+  const auto& inserts = B.Model.Blocks.front().Entities.Inserts;
+  for (int32_t row = B.FirstModelRow; row < t.NextRow; ++row) {
+    if (CellNumber(t.Rows, row, colTipo) != TipoInsert) continue;
+    const int64_t i = CellNumber(t.Rows, row, colBloco);
+    if (i < 0 || i >= static_cast<int64_t>(inserts.size())) continue;
+    const RInsert& insert = inserts[static_cast<std::size_t>(i)];
+    if (!IsReferencedBlock(B.Model, insert.BlockIndex)) continue;
+    const RBloco& block = B.Model.Blocks[static_cast<std::size_t>(insert.BlockIndex)];
+    t.SetScaled(row, colX, insert.X);
+    t.SetScaled(row, colY, insert.Y);
+    t.SetScaled(row, colH, insert.ScaleXAsRead);
+    t.SetScaled(row, colW, insert.ScaleYAsRead);
+    SetCell(t.Rows, row, colBloco, block.Index);
+    SetCell(t.Rows, row, colZ,
+            RoundToInt32(static_cast<long double>(RadToDeg360(static_cast<float>(block.Rotation))) * 100));
+  }
+}
+
+// Puts the split row at SplitRowIndex; a polyline run cut by it starts
+// again at 25 behind it.
+void SplitTable(TBuild& B) {
+  TTableWriter& t = B.Table;
+  TarrayofTvariant& rows = t.Rows;
+  if (t.NextRow + 1 > t.Capacity) {
+    t.Overflow = true;
+    return;
+  }
+  ++t.NextRow;
+  if (rows.size() < static_cast<std::size_t>(t.NextRow)) rows.resize(static_cast<std::size_t>(t.NextRow));
+  SetCell(rows, HeaderRow, colZ, B.Options.SplitSize);
+  for (int32_t r = t.NextRow - 2; r >= B.SplitRowIndex; --r)
+    rows[static_cast<std::size_t>(r) + 1] = std::move(rows[static_cast<std::size_t>(r)]);
+  rows[static_cast<std::size_t>(B.SplitRowIndex)].assign(DrawingColumnCount, "0");
+  SetCell(rows, B.SplitRowIndex, colTipo, TipoSplit);
+  SetCell(rows, HeaderRow, colE2, B.SplitRowIndex + 1);
+  for (int32_t i = 1; B.SplitRowIndex + i < t.NextRow; ++i) {
+    const int32_t row = B.SplitRowIndex + i;
+    const int64_t kind = CellNumber(rows, row, colTipo);
+    if ((kind != TipoLine && kind != TipoArc) || CellNumber(rows, row, colE) <= FirstRunNumber) break;
+    SetCell(rows, row, colE, 24 + i);
+  }
+  B.Split = true;
+}
+
+void BuildDrawingRows(TBuild& B) {
+  TTableWriter& t = B.Table;
+  TObdDXF& m = B.Model;
+  WriteBlockRows(B);
+  WriteLayerRows(B);
+  B.FirstModelRow = t.NextRow;
+  t.StepHook("Basico Desenho");
+  ConvertBlockEntities(t, m, 0);
+  t.StepHook("Desenho");
+  WriteInsertRows(B);
+  t.StepHook("Insert");
+  if (t.Overflow) return;
+
+  t.SetScaled(HeaderRow, colX, m.Xmin);
+  t.SetScaled(HeaderRow, colY, m.Xmax);
+  t.SetScaled(HeaderRow, colH, m.Ymin);
+  t.SetScaled(HeaderRow, colW, m.Ymax);
+  BuildQuadrants(t, B.Options.SplitSize, B.FirstModelRow);
+  // The header keeps the extents as 32-bit values, the largest Y excepted.
+  t.SetScaled(HeaderRow, colX, static_cast<float>(m.Xmin));
+  t.SetScaled(HeaderRow, colY, static_cast<float>(m.Xmax));
+  t.SetScaled(HeaderRow, colH, static_cast<float>(m.Ymin));
+  t.SetScaled(HeaderRow, colW, m.Ymax);
+  t.StepHook("Otimiza");
+
+  B.SplitRowIndex = B.Options.SplitSize + B.FirstModelRow;
+  if (t.NextRow - B.FirstModelRow > B.Options.SplitSize) {
+    SplitTable(B);
+    if (t.Overflow) return;
+  } else {
+    SetCell(t.Rows, HeaderRow, colE2, -1);
+    SetCell(t.Rows, HeaderRow, colZ, t.NextRow - B.FirstModelRow);
+    AddZeroRow(t, "2");
+  }
+  WriteQuadrantNumbers(t, B.FirstModelRow);
+  FinishInsertRows(B);
+}
+
+}  // namespace
+
+TATlistabloco BuildBlockDirectory(const std::vector<int32_t>& Starts,
+                                  const std::vector<int32_t>& RowCounts, int32_t BlockRowLimit,
+                                  int32_t FirstBlockEntityRow, int32_t& BlockRowsEnd) {
+  const std::size_t count = std::min(Starts.size(), RowCounts.size());
+  TATlistabloco directory(std::max<std::size_t>(count, 1));
+  for (std::size_t b = 1; b < count; ++b) {
+    TBlockDirectoryEntry& entry = directory[b];
+    entry.FirstRow = Starts[b];
+    entry.LastRow = Starts[b] + RowCounts[b] - 1;
+    entry.BlockNumber = static_cast<int32_t>(b);
+    entry.Relative = 1;
+  }
+  std::size_t k = directory.size() - 1;
+  while (k > 0 && BlockRowLimit < directory[k].LastRow) --k;
+  for (std::size_t j = k + 1; j < directory.size(); ++j) {
+    directory[j].FirstRow += FirstBlockEntityRow;
+    directory[j].LastRow += FirstBlockEntityRow;
+    directory[j].Relative = 0;
+  }
+  BlockRowsEnd = directory[k].LastRow + 1;
+  return directory;
+}
+
+uint32_t ChooseTableScale(long double Xmin, long double Xmax, long double Ymin, long double Ymax) {
+  const long double e = std::max({std::fabs(Xmin), Xmax, std::fabs(Ymin), Ymax});
+  uint32_t scale = 1;
+  while (e * scale < 2e8L && scale < 10000) scale *= 10;
+  return scale == 1 ? 10 : scale;
+}
+
+TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
+                                   TarrayofTvariant& Rows, const TConvertHooks& Hooks) {
+  Rows.clear();
+  TTableWriter t(Rows);
+  t.AllLayers = Options.AllLayers;
+  t.Pump = Hooks.Pump;
+  t.OnStep = Hooks.OnStep;
+  auto refuse = [&](int32_t status, int32_t message) {
+    Rows.clear();
+    return Refused(status, message);
+  };
+
+  AddZeroRow(t, "2");
+  if (Model.Blocks.empty()) return refuse(ConvertNoDrawing, 0);
+  // Layers that entities name past the list are appended now, before the
+  // header counts them.
+  if (!SettleLayers(Model)) return refuse(ConvertTooLarge, MessageTooLarge);
+  Model.ComputeExtents(Options.AllLayers);
+  const long double extent =
+      std::max({std::fabs(Model.Xmin), std::fabs(Model.Xmax), std::fabs(Model.Ymin), std::fabs(Model.Ymax)});
+  if (!std::isfinite(extent)) return refuse(ConvertOutOfRange, MessageTooLarge);
+  TableScale = ChooseTableScale(Model.Xmin, Model.Xmax, Model.Ymin, Model.Ymax);
+  if (extent * TableScale > kInt32Max) return refuse(ConvertOutOfRange, MessageTooLarge);
+  SetCell(Rows, ExtentsRow, colLayer, TableScale);
+  t.StepHook("Leitura");
+  t.StepHook("Vetor");
+  if (Model.RowCount(!Options.AllLayers) > RowEstimateLimit)
+    return refuse(ConvertTooLarge, MessageTooLarge);
+
+  const int32_t layerRows = static_cast<int32_t>(Model.Layers.size()) + 1;
+  t.AddTableRow("0", 0, 0, 0, 0, 0, 0, 0, HeaderCorMarker, 0, 0, Options.DrawingName, 0,
+                std::max(2, layerRows));
+  for (int i = FirstDirectoryRow; i < FirstBlockRow; ++i) AddZeroRow(t, "200");
+  t.StepHook("Defini\xE7\xE3o Inicial");
+
+  TTableOptions options = Options;
+  options.SplitSize = std::max(0, Options.SplitSize);
+  TBuild build{Model, t, options, 0, 0, 1, false, {}};
+  BuildDrawingRows(build);
+  t.StepHook("Desenho e Otimiza\xE7\xE3o");
+  if (t.Overflow) return refuse(ConvertTooLarge, MessageTooLarge);
+
+  SetCell(Rows, HeaderRow, colE, 0);
+  SetCell(Rows, HeaderRow, colEstilo, 0);
+  SetCell(Rows, HeaderRow, colBloco, t.NextRow);
+  if (!build.Split) {
+    SetCell(Rows, HeaderRow, colE2, t.NextRow);
+    SetCell(Rows, t.NextRow - 1, colE, build.BlockRowsEnd);
+    SetCell(Rows, LastAreaRow, colE, t.NextRow - 1);
+  } else {
+    SetCell(Rows, build.SplitRowIndex, colE, build.BlockRowsEnd);
+    SetCell(Rows, LastAreaRow, colE, t.NextRow);
+  }
+  AddZeroRow(t, "10");
+  if (t.Overflow || t.NextRow >= MaxTableRows) return refuse(ConvertTooLarge, MessageTooLarge);
+  if (t.OutOfRange) return refuse(ConvertOutOfRange, MessageTooLarge);
+
+  // Row 0 and row 2 repeat the header's extents.
+  for (int c = 0; c < 4; ++c) {
+    const std::string extent = Rows[HeaderRow][static_cast<std::size_t>(colX + c)];
+    Rows[ExtentsRow][static_cast<std::size_t>(colY + c)] = extent;
+    Rows[FirstDirectoryRow][static_cast<std::size_t>(colX + c)] = extent;
+  }
+  Rows.resize(static_cast<std::size_t>(t.NextRow));
+  TConvertResult result;
+  result.RowCount = t.NextRow;
+  return result;
+}
+
+TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize,
+                               int32_t BlockRowLimit, const std::string& DxfPath,
+                               const std::string& DrawingName,
+                               const std::filesystem::path& TablePath,
+                               const std::string& DatabaseName, int32_t /*FileKind*/,
+                               const TConvertHooks& Hooks) {
+  auto step = [&](std::string_view name) {
+    if (Hooks.OnStep) Hooks.OnStep(name);
+  };
+  TConvertResult result;
+  TObdDXF* model = nullptr;
+  try {
+    if (DrawingModel == nullptr) CreateDrawingModel();
+    model = DrawingModel;
+    model->Clear();
+    HandheldRows.clear();
+    step("Inicio0");
+    // The table is only defined with its quadrant index.
+    if (!Optimise) {
+      result = Refused(ConvertNotOptimised);
+    } else {
+      step("Inicio");
+      step("Cria\xE7\xE3o dos Campos");
+      LengthUnitOverride = 1;
+      ReadDxfFile(*model, DxfPath, Hooks.Pump);
+      TableScale = 1;
+      TTableOptions options;
+      options.AllLayers = !LayersOnly;
+      options.SplitSize = SplitSize;
+      options.BlockRowLimit = BlockRowLimit;
+      options.DrawingName = DrawingName;
+      result = BuildTableFromModel(*model, options, HandheldRows, Hooks);
+      step("Final da Leitura");
+      if (result.Status == ConvertOk) {
+        std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
+        std::vector<int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
+        arrayTlistacampo fields = MakeFieldList(names, types);
+        const std::string today = TodayText();
+        // The database is written under a temporary name and renamed, so a
+        // failed write leaves no file that could be queued.
+        if (!WritePalmDatabase(TablePath, DatabaseName, false, 0, "1", today, today, today, "DATA",
+                               "CADv", fields, HandheldRows, Hooks.Pump)) {
+          const int32_t rows = result.RowCount;
+          result = Refused(ConvertWriteFailed);
+          result.RowCount = rows;
+        } else {
+          step("Gravar");
+          WriteSideFile(DatabaseName);
+        }
+      }
+    }
+  } catch (...) {
+    result = Refused(ConvertFailed);
+  }
+  HandheldRows.clear();
+  if (model != nullptr) model->Clear();
+  step("Finalizar");
+  return result;
+}
+
+}  // namespace tvx

@@ -1,0 +1,94 @@
+// Drawing to handheld table: reads one DXF file into the drawing model,
+// builds the handheld drawing table (header and directory rows, block,
+// layer and model-space rows, quadrant index, split) and stores it as a
+// Palm database and a side file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/model.h"
+#include "engine/table/row_writer.h"
+
+namespace tvx {
+
+// Results of a conversion. Anything but ConvertOk means no table was
+// stored: no database file and no side file were written.
+inline constexpr int32_t ConvertOk = 0;
+inline constexpr int32_t ConvertNoDrawing = 1;      // unreadable DXF, or no block at all
+inline constexpr int32_t ConvertNotOptimised = 2;   // the quadrant index was not asked for
+inline constexpr int32_t ConvertTooLarge = 3;       // too many rows (message 19)
+inline constexpr int32_t ConvertWriteFailed = 4;    // the database could not be written
+inline constexpr int32_t ConvertOutOfRange = 5;     // coordinates beyond the 32-bit table units (message 19)
+inline constexpr int32_t ConvertFailed = 6;         // the conversion stopped on an internal error
+
+// Texts the conversion asks for by number.
+inline constexpr int32_t MessageNotes = 11;
+inline constexpr int32_t MessageTooLarge = 19;
+
+// Row estimates above this refuse the drawing before any row is written.
+inline constexpr int32_t RowEstimateLimit = 65000;
+
+struct TConvertResult {
+  int32_t Status = ConvertOk;
+  int32_t MessageId = 0;  // text the caller shows, 0 for none
+  int32_t RowCount = 0;   // rows of the stored table
+};
+
+struct TConvertHooks {
+  TablePump Pump;                                  // once per entity and indexed row
+  std::function<void(std::string_view)> OnStep;    // named steps, in call order
+};
+
+// One entry per block: where its entity rows lie. Relative entries count
+// from the first block entity row (row 0's E2), the others are absolute.
+struct TBlockDirectoryEntry {
+  int32_t FirstRow = 0;
+  int32_t LastRow = 0;
+  int32_t BlockNumber = 0;
+  int32_t Relative = 0;
+};
+using TATlistabloco = std::vector<TBlockDirectoryEntry>;
+
+// Directory from the rows each block really got: RowCounts[b] rows starting
+// at relative row Starts[b] (entry 0, model space, stays zero). Blocks whose
+// rows end within BlockRowLimit stay relative; from the first block that
+// passes it on, every block is addressed absolutely (FirstBlockEntityRow
+// added). BlockRowsEnd: the relative end of the relative blocks.
+TATlistabloco BuildBlockDirectory(const std::vector<int32_t>& Starts,
+                                  const std::vector<int32_t>& RowCounts, int32_t BlockRowLimit,
+                                  int32_t FirstBlockEntityRow, int32_t& BlockRowsEnd);
+
+// Power of ten from 10 to 10000 that brings the largest extent towards 2e8.
+uint32_t ChooseTableScale(long double Xmin, long double Xmax, long double Ymin, long double Ymax);
+
+struct TTableOptions {
+  bool AllLayers = false;
+  int32_t SplitSize = 5740;
+  int32_t BlockRowLimit = 500;
+  std::string DrawingName;
+};
+
+// Builds the whole table of a loaded, normalised model into Rows (which is
+// replaced) and sets TableScale. Status ConvertOk, ConvertNoDrawing (no
+// block), ConvertTooLarge or ConvertOutOfRange; Rows holds the table only
+// for ConvertOk. The model's layer list may grow; the model is not cleared.
+TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
+                                   TarrayofTvariant& Rows, const TConvertHooks& Hooks = {});
+
+// The conversion the desktop runs for one drawing: DrawingModel and
+// HandheldRows are used and left empty. DatabaseName is the name inside the
+// database and the side file's base name (in SideFileFolder). FileKind is
+// not used. The caller shows MessageId when it is not 0.
+TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize,
+                               int32_t BlockRowLimit, const std::string& DxfPath,
+                               const std::string& DrawingName,
+                               const std::filesystem::path& TablePath,
+                               const std::string& DatabaseName, int32_t FileKind,
+                               const TConvertHooks& Hooks = {});
+
+}  // namespace tvx

@@ -1,0 +1,351 @@
+#include "engine/table/quadrant_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+#include "engine/geometry.h"
+#include "engine/text_routines.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr int kLevels = 3;
+
+long double Cell(const TarrayofTvariant& Rows, int32_t Row, int Column) {
+  return static_cast<long double>(CellNumber(Rows, Row, Column));
+}
+
+int32_t Kind(const TarrayofTvariant& Rows, int32_t Row) {
+  return static_cast<int32_t>(CellNumber(Rows, Row, colTipo));
+}
+
+// Column (or row) of v in a grid of n cells of the given size, clamped to
+// the grid: a point on the far edge belongs to the last cell, objects
+// reaching outside the extents to the nearest one.
+int32_t GridIndex(long double V, long double Size, int32_t N) {
+  if (!(Size > 0)) return 0;
+  const long double t = std::trunc(V / Size);
+  if (!(t > 0)) return 0;  // also NaN
+  if (t >= N - 1) return N - 1;
+  return static_cast<int32_t>(t);
+}
+
+// Polar radius of an ellipse at angle t from its major axis; where the
+// formula meets 0/0 (a flat ellipse seen along its axis) the axis length.
+long double EllipseRadius(long double A, long double B, long double T) {
+  const long double c = std::cos(T), s = std::sin(T);
+  const long double den = std::sqrt((B * c) * (B * c) + (A * s) * (A * s));
+  if (den > 0) {
+    const long double r = A * B / den;
+    if (std::isfinite(r)) return r;
+  }
+  return std::fabs(s) < std::fabs(c) ? A : B;
+}
+
+void GrowArc(TQuadrantBox& Box, long double Cx, long double Cy, long double R, long double S,
+             long double E) {
+  const float s = DegToRad(static_cast<float>(S));
+  const float e = DegToRad(static_cast<float>(E));
+  Box.Grow(Cx + R * std::cos(static_cast<long double>(s)), Cy + R * std::sin(static_cast<long double>(s)));
+  Box.Grow(Cx + R * std::cos(static_cast<long double>(e)), Cy + R * std::sin(static_cast<long double>(e)));
+  const float pi = static_cast<float>(kPi);
+  if (AngleInArc(true, pi / 2, s, e)) Box.Grow(Cx, Cy + R);
+  if (AngleInArc(true, pi, s, e)) Box.Grow(Cx - R, Cy);
+  if (AngleInArc(true, 3 * pi / 2, s, e)) Box.Grow(Cx, Cy - R);
+  if (AngleInArc(true, 2 * pi, s, e)) Box.Grow(Cx + R, Cy);
+}
+
+void GrowEllipse(TQuadrantBox& Box, long double Cx, long double Cy, long double A, long double B,
+                 int64_t Start, int64_t End, int64_t Turn) {
+  const float s = DegToRad(static_cast<float>(Start) / 100);
+  const float e = DegToRad(static_cast<float>(End) / 100);
+  const long double rho = DegToRad(static_cast<float>(Turn) / 100);
+  long double sweepEnd = e;
+  if (sweepEnd <= s) sweepEnd += kTwoPi;  // wraps through 0; equal ends: whole ellipse
+  if (Start == End || sweepEnd - s >= kTwoPi - 1e-5L) {
+    // Whole ellipse: its exact box, which never collapses to a point.
+    const long double hx = std::hypot(A * std::cos(rho), B * std::sin(rho));
+    const long double hy = std::hypot(A * std::sin(rho), B * std::cos(rho));
+    Box.Grow(Cx - hx, Cy - hy);
+    Box.Grow(Cx + hx, Cy + hy);
+    return;
+  }
+  auto at = [&](long double t) {
+    const long double r = EllipseRadius(A, B, t);
+    Box.Grow(Cx + r * std::cos(t + rho), Cy + r * std::sin(t + rho));
+  };
+  at(s);
+  at(e);
+  for (int k = 1;; ++k) {
+    const long double t = static_cast<long double>(s) + 0.01L * k;
+    if (!(t < sweepEnd)) break;
+    at(t);
+  }
+  const float pi = static_cast<float>(kPi);
+  for (int k = 1; k <= 4; ++k) {
+    const float t = pi / 2 * static_cast<float>(k);
+    if (AngleInArc(true, t, s, e)) at(static_cast<long double>(k) * kPi / 2);
+  }
+}
+
+bool IsRunKind(int32_t K) { return K == TipoLine || K == TipoArc; }
+
+}  // namespace
+
+void TQuadrantBox::Grow(long double X, long double Y) {
+  if (std::isnan(X) || std::isnan(Y)) return;
+  MinX = std::min(MinX, X);
+  MinY = std::min(MinY, Y);
+  MaxX = std::max(MaxX, X);
+  MaxY = std::max(MaxY, Y);
+}
+
+std::string TNivelQuadrante::Key() const {
+  std::string suffix;
+  if (Lettered)
+    suffix = std::string(3, static_cast<char>('A' + Suffix));
+  else
+    suffix = PadLeft(NumberText(Suffix), '0', std::max<int>(3, static_cast<int>(NumberText(Suffix).size())));
+  return PadLeft(NumberText(Cell), '0', 2) + "-" + PadLeft(NumberText(Ordinal), '0', 6) + suffix;
+}
+
+bool QuadrantEntryBefore(const TNivelQuadrante& A, const TNivelQuadrante& B) {
+  if (A.Level != B.Level) return A.Level < B.Level;
+  if (A.Cell != B.Cell) return A.Cell < B.Cell;
+  if (A.Ordinal != B.Ordinal) return A.Ordinal < B.Ordinal;
+  return A.Suffix < B.Suffix;
+}
+
+TQuadrantCell QuadrantOf(long double W0, long double H0, const TQuadrantBox& Box) {
+  for (int32_t level = kLevels - 1; level >= 1; --level) {
+    const int32_t n = 1 << level;
+    const long double cw = W0 / n, ch = H0 / n;
+    const int32_t x0 = GridIndex(Box.MinX, cw, n), x1 = GridIndex(Box.MaxX, cw, n);
+    const int32_t y0 = GridIndex(Box.MinY, ch, n), y1 = GridIndex(Box.MaxY, ch, n);
+    if (x0 != x1 || y0 != y1) continue;
+    if (level == kLevels - 1 &&
+        !(cw >= std::fabs(Box.MaxX - Box.MinX) && ch >= std::fabs(Box.MaxY - Box.MinY)))
+      continue;
+    return {level, x0 + n * y0};
+  }
+  return {0, 0};
+}
+
+int32_t ObjectBox(const TarrayofTvariant& Rows, int32_t Row, int32_t End, long double OriginX,
+                  long double OriginY, TQuadrantBox& Box) {
+  auto x = [&](int32_t r, int c) { return Cell(Rows, r, c) - OriginX; };
+  auto y = [&](int32_t r, int c) { return Cell(Rows, r, c) - OriginY; };
+  auto size = [&](int32_t r, int c) { return Cell(Rows, r, c); };
+  auto segment = [&](int32_t r) {
+    if (Kind(Rows, r) == TipoArc)
+      GrowArc(Box, x(r, colX), y(r, colY), size(r, colH), size(r, colZ), size(r, colW));
+    else {
+      Box.Grow(x(r, colX), y(r, colY));
+      Box.Grow(x(r, colH), y(r, colW));
+    }
+  };
+  // Rows that belong to the object at Row: the same kind, up to Count.
+  auto partners = [&](int32_t kind, int32_t count) {
+    int32_t n = 1;
+    while (n < count && Row + n < End && Kind(Rows, Row + n) == kind) ++n;
+    return n;
+  };
+
+  const int32_t kind = Kind(Rows, Row);
+  if (IsRunKind(kind) && CellNumber(Rows, Row, colE) != 0) {
+    int32_t n = 1;
+    while (Row + n < End && IsRunKind(Kind(Rows, Row + n))) {
+      const int64_t e = CellNumber(Rows, Row + n, colE);
+      if (e == 0 || e == FirstRunNumber) break;
+      ++n;
+    }
+    for (int32_t r = Row; r < Row + n; ++r) segment(r);
+    return n;
+  }
+  switch (kind) {
+    case TipoInsert:
+      Box.Grow(x(Row, colX), y(Row, colY));
+      Box.Grow(x(Row, colH), y(Row, colW));
+      return 1;
+    case TipoText: {
+      const long double a = size(Row, colZ) / 100 * kPi / 180;
+      const long double h = size(Row, colH);
+      const auto& text = Rows[static_cast<std::size_t>(Row)][colTexto];
+      const long double l = static_cast<long double>(text.size()) * h;
+      const long double px = x(Row, colX), py = y(Row, colY);
+      const long double dx = h * std::sin(a), dy = -h * std::cos(a);
+      const long double lx = l * std::cos(a), ly = l * std::sin(a);
+      Box.Grow(px, py);
+      Box.Grow(px + lx, py + ly);
+      Box.Grow(px + dx, py + dy);
+      Box.Grow(px + dx + lx, py + dy + ly);
+      return 1;
+    }
+    case TipoLine:
+    case TipoArc:
+      segment(Row);
+      return 1;
+    case TipoEllipse:
+      GrowEllipse(Box, x(Row, colX), y(Row, colY), size(Row, colH), size(Row, colW),
+                  CellNumber(Rows, Row, colZ), CellNumber(Rows, Row, colE),
+                  CellNumber(Rows, Row, colE2));
+      return 1;
+    case TipoCircle: {
+      const long double r = size(Row, colH);
+      Box.Grow(x(Row, colX) - r, y(Row, colY) - r);
+      Box.Grow(x(Row, colX) + r, y(Row, colY) + r);
+      return 1;
+    }
+    case TipoRectangle:
+      Box.Grow(x(Row, colX), y(Row, colY));
+      Box.Grow(x(Row, colX) + size(Row, colH), y(Row, colY) - size(Row, colW));
+      return 1;
+    case TipoRectangle2: {
+      const int32_t n = partners(kind, 2);
+      for (int32_t r = Row; r < Row + n; ++r) {
+        Box.Grow(x(r, colX), y(r, colY));
+        Box.Grow(x(r, colH), y(r, colW));
+      }
+      return n;
+    }
+    case TipoDimension: {
+      const int32_t n = partners(kind, 3);
+      Box.Grow(x(Row, colH), y(Row, colW));
+      Box.Grow(x(Row, colX), y(Row, colY));
+      if (n > 1) Box.Grow(x(Row + 1, colX), y(Row + 1, colY));
+      if (n > 2) Box.Grow(x(Row + 2, colH), y(Row + 2, colW));
+      return n;
+    }
+    default:  // points, and any row the index does not know: its position
+      Box.Grow(x(Row, colX), y(Row, colY));
+      return 1;
+  }
+}
+
+void SortQuadrantRows(TarrayofTvariant& Rows, int32_t First, std::vector<TNivelQuadrante>& Entries) {
+  const std::size_t n = Entries.size();
+  if (First < 0 || static_cast<std::size_t>(First) + n > Rows.size()) return;
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  // Keys are unique (object and row within it), so the order is fully determined.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return QuadrantEntryBefore(Entries[a], Entries[b]);
+  });
+  TarrayofTvariant sortedRows(n);
+  std::vector<TNivelQuadrante> sortedEntries(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    sortedRows[j] = std::move(Rows[static_cast<std::size_t>(First) + order[j]]);
+    sortedEntries[j] = Entries[order[j]];
+  }
+  for (std::size_t j = 0; j < n; ++j) Rows[static_cast<std::size_t>(First) + j] = std::move(sortedRows[j]);
+  Entries = std::move(sortedEntries);
+}
+
+void WriteQuadrantDirectory(TarrayofTvariant& Rows, const std::vector<TNivelQuadrante>& Entries,
+                            int32_t SplitSize, int32_t FirstModelRow) {
+  int64_t total = 0;
+  std::size_t i = 0;
+  int32_t splitNode = 0;
+  int32_t last = -1;  // no node has rows yet; the split node is then node 0
+  int32_t node = 0;
+  for (int32_t level = 0; level < kLevels; ++level) {
+    const int32_t cells = 1 << (2 * level);
+    for (int32_t k = 0; k < cells; ++k, ++node) {
+      const int32_t row = FirstDirectoryRow + node;
+      SetCell(Rows, row, colW, level);
+      SetCell(Rows, row, colZ, k);
+      int64_t first = FirstModelRow, count = 0;
+      while (i < Entries.size() && Entries[i].Level == level && Entries[i].Cell == k) {
+        if (count == 0) first = FirstModelRow + static_cast<int64_t>(i);
+        ++count;
+        ++total;
+        last = node;
+        ++i;
+      }
+      SetCell(Rows, row, colE, first);
+      SetCell(Rows, row, colE2, count);
+    }
+    if (total <= SplitSize) splitNode = last + 1;
+  }
+  if (total <= SplitSize) return;
+  const int32_t splitRow = FirstDirectoryRow + splitNode;
+  SetCell(Rows, splitRow, colE2, CellNumber(Rows, splitRow, colE2) + 1);
+  for (int32_t row = splitRow + 1; row <= LastAreaRow; ++row) {
+    const int64_t e = CellNumber(Rows, row, colE);
+    if (e > 0) SetCell(Rows, row, colE, e + 1);
+  }
+}
+
+void BuildQuadrants(TTableWriter& Table, int32_t SplitSize, int32_t FirstModelRow) {
+  TarrayofTvariant& rows = Table.Rows;
+  const int32_t end = std::min<int32_t>(Table.NextRow, static_cast<int32_t>(rows.size()));
+  if (FirstModelRow < 0 || FirstModelRow > end) return;
+  const long double ox = Cell(rows, HeaderRow, colX), oy = Cell(rows, HeaderRow, colH);
+  const long double w0 = Cell(rows, HeaderRow, colY) - ox;
+  const long double h0 = Cell(rows, HeaderRow, colW) - oy;
+
+  std::vector<TNivelQuadrante> entries(static_cast<std::size_t>(end - FirstModelRow));
+  for (int32_t row = FirstModelRow; row < end;) {
+    TQuadrantBox box;
+    const int32_t n = ObjectBox(rows, row, end, ox, oy, box);
+    const TQuadrantCell cell = box.Empty() ? TQuadrantCell{} : QuadrantOf(w0, h0, box);
+    const bool lettered = n == 1 || Kind(rows, row) == TipoRectangle2 || Kind(rows, row) == TipoDimension;
+    for (int32_t j = 0; j < n; ++j) {
+      TNivelQuadrante& entry = entries[static_cast<std::size_t>(row - FirstModelRow + j)];
+      entry.Level = cell.Level;
+      entry.Cell = cell.Cell;
+      entry.Ordinal = row - FirstModelRow;
+      entry.Suffix = j;
+      entry.Lettered = lettered;
+    }
+    row += n;
+    Table.ProcessMessages();
+  }
+  Table.StepHook("Quadrante 1");
+  SortQuadrantRows(rows, FirstModelRow, entries);
+  Table.StepHook("Quadrante Otimiza\xE7\xE3o");
+  WriteQuadrantDirectory(rows, entries, SplitSize, FirstModelRow);
+}
+
+void WriteQuadrantNumbers(TTableWriter& Table, int32_t FirstModelRow) {
+  TarrayofTvariant& rows = Table.Rows;
+  const int64_t size = static_cast<int64_t>(rows.size());
+  for (int32_t node = 0; node <= DirectoryNodeCount; ++node) {
+    const int32_t dir = FirstDirectoryRow + node;
+    const int64_t first = std::max<int64_t>(CellNumber(rows, dir, colE), 0);
+    const int64_t last = std::min<int64_t>(first + CellNumber(rows, dir, colE2), size);
+    for (int64_t r = first; r < last; ++r) {
+      const auto row = static_cast<int32_t>(r);
+      switch (Kind(rows, row)) {
+        case TipoInsert:
+        case TipoEllipse:
+          SetCell(rows, row, colTexto, NumberText(node));
+          break;
+        case TipoDimension:
+          if (CellNumber(rows, row, colE) < 2) SetCell(rows, row, colTexto, NumberText(node));
+          break;
+        case TipoText: case TipoLine: case TipoPoint: case TipoCircle: case TipoArc:
+        case TipoEnd: case TipoPointLike: case TipoRectangle: case TipoRectangle2:
+          SetCell(rows, row, colE2, node);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  int64_t next = FirstModelRow;
+  for (int32_t node = 0; node <= DirectoryNodeCount; ++node) {
+    const int32_t dir = FirstDirectoryRow + node;
+    const int64_t count = CellNumber(rows, dir, colE2);
+    if (count == 0)
+      SetCell(rows, dir, colE, next);
+    else
+      next = CellNumber(rows, dir, colE) + count;
+  }
+  Table.StepHook("Posiciona");
+}
+
+}  // namespace tvx

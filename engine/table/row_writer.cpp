@@ -1,0 +1,135 @@
+#include "engine/table/row_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tvx {
+
+namespace {
+
+bool FitsInt32(int64_t Value) {
+  return Value >= std::numeric_limits<int32_t>::min() &&
+         Value <= std::numeric_limits<int32_t>::max();
+}
+
+}  // namespace
+
+std::string NumberText(int64_t Value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value);
+  return std::string(buffer, result.ptr);
+}
+
+int32_t RoundToInt32(long double Value) {
+  const long double rounded = std::nearbyint(Value);
+  if (std::isnan(rounded)) return 0;
+  if (rounded >= static_cast<long double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  if (rounded <= static_cast<long double>(std::numeric_limits<int32_t>::min()))
+    return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(rounded);
+}
+
+int64_t CellNumber(const TarrayofTvariant::value_type& Row, int Column) {
+  if (Column < 0 || static_cast<std::size_t>(Column) >= Row.size()) return 0;
+  const std::string& text = Row[static_cast<std::size_t>(Column)];
+  int64_t value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return 0;
+  return value;
+}
+
+int64_t CellNumber(const TarrayofTvariant& Rows, int32_t Row, int Column) {
+  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size()) return 0;
+  return CellNumber(Rows[static_cast<std::size_t>(Row)], Column);
+}
+
+void SetCell(TarrayofTvariant& Rows, int32_t Row, int Column, std::string_view Text) {
+  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size()) return;
+  auto& cells = Rows[static_cast<std::size_t>(Row)];
+  if (Column < 0 || Column >= DrawingColumnCount) return;
+  if (cells.size() < static_cast<std::size_t>(DrawingColumnCount)) cells.resize(DrawingColumnCount);
+  cells[static_cast<std::size_t>(Column)] = std::string(Text);
+}
+
+void SetCell(TarrayofTvariant& Rows, int32_t Row, int Column, int64_t Value) {
+  SetCell(Rows, Row, Column, NumberText(Value));
+}
+
+TTableWriter::TTableWriter(TarrayofTvariant& Rows, int32_t Capacity)
+    : Rows(Rows), Capacity(Capacity) {}
+
+void TTableWriter::SetCoordinate(int32_t Row, int Column, int64_t Value) {
+  if (!FitsInt32(Value)) OutOfRange = true;
+  // A cell keeps the low 32 bits; a flagged table is never stored anyway.
+  SetCell(Rows, Row, Column, static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(Value))));
+}
+
+void TTableWriter::SetScaled(int32_t Row, int Column, long double Value) {
+  if (!std::isfinite(Value)) OutOfRange = true;
+  SetCoordinate(Row, Column, ScaleToTable(Value));
+}
+
+bool TTableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long double X,
+                               long double Y, long double H, long double W, int32_t E2,
+                               int32_t Cor, int32_t Layer, int32_t Bloco, std::string_view Texto,
+                               uint8_t LineType, int32_t Esp) {
+  if (NextRow < 0 || NextRow >= Capacity) {
+    Overflow = true;
+    return false;
+  }
+  const int32_t r = NextRow;
+  if (Rows.size() <= static_cast<std::size_t>(r)) Rows.resize(static_cast<std::size_t>(r) + 1);
+  auto& cells = Rows[static_cast<std::size_t>(r)];
+  cells.assign(DrawingColumnCount, std::string());
+
+  auto is = [&](std::string_view kind) { return Tipo == kind; };
+  const bool kind3 = is("3"), kind4 = is("4"), kind6 = is("6"), kind8 = is("8"), kind9 = is("9"),
+             kind13 = is("13"), kind14 = is("14");
+
+  cells[colTipo] = std::string(Tipo);
+  SetScaled(r, colX, X);
+  SetScaled(r, colY, Y);
+  // Insert and block rows come with sizes already in table units.
+  if (kind3 && TableScale != 0) {
+    H = H / static_cast<long double>(TableScale);
+    W = W / static_cast<long double>(TableScale);
+  }
+  SetScaled(r, colH, H);
+  if (kind9) {
+    SetCoordinate(r, colW, RoundToInt32(W));
+    SetCoordinate(r, colZ, Z);
+  } else if (kind8 || kind14) {
+    SetScaled(r, colW, W);
+    SetCoordinate(r, colZ, Z);
+  } else {
+    SetScaled(r, colW, W);
+    SetCoordinate(r, colZ, ScaleToTable(static_cast<long double>(Z)));
+  }
+  if (kind4) SetCoordinate(r, colZ, static_cast<int64_t>(Z) * 100);
+  if (kind3) SetCoordinate(r, colZ, Z);
+
+  const bool keepsE = is("12") || is("2") || kind3 || kind14 || is("5") || kind9;
+  cells[colE] = NumberText(keepsE ? E : ScaleToTable(static_cast<long double>(E)));
+  cells[colE2] = NumberText(kind3 || kind14 ? E2 : ScaleToTable(static_cast<long double>(E2)));
+  cells[colCor] = NumberText(Cor);
+  cells[colLayer] = NumberText(Layer);
+  cells[colBloco] = NumberText(Bloco);
+  cells[colTexto] = std::string(Texto);
+  cells[colEstilo] = NumberText(kind3 || kind14 ? 0 : LineTypeCode(LineType));
+  cells[colEsp] = NumberText(Esp);
+
+  if (kind6) {
+    SetCoordinate(r, colZ, static_cast<int64_t>(Z) * 100);
+    cells[colE] = NumberText(static_cast<int64_t>(E) * 100);
+    cells[colE2] = NumberText(static_cast<int64_t>(E2) * 100);
+    if (cells[colZ] == "0" && cells[colE] == "0") cells[colE] = NumberText(FullEllipseAngle);
+  }
+  if (kind13 && CellNumber(cells, colE) > 0) cells[colE] = "1";
+
+  ++NextRow;
+  return true;
+}
+
+}  // namespace tvx
