@@ -283,8 +283,11 @@ void TObdDXF::AddEllipse(uint8_t Style, int32_t Colour, long double X, long doub
   if (std::isfinite(StartAngle) && std::isfinite(EndAngle)) {
     // Whole turns at once for absurd spans, so the loop below stays short;
     // it is bounded as well, since a turn may vanish in a huge angle.
-    const long double Turns = (StartAngle - EndAngle) / kTwoPi;
-    if (Turns > 1000) EndAngle += std::floor(Turns) * kTwoPi;
+    for (int Round = 0; Round < 8 && EndAngle <= StartAngle; ++Round) {
+      const long double Turns = (StartAngle - EndAngle) / kTwoPi;
+      if (Turns <= 1000) break;
+      EndAngle += std::floor(Turns) * kTwoPi;
+    }
     for (int Guard = 0; EndAngle <= StartAngle && Guard < 2000; ++Guard) EndAngle += kTwoPi;
   }
   REllipse E;
