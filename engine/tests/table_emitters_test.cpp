@@ -1,0 +1,346 @@
+#include "engine/table/row_emitters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/geometry.h"
+
+namespace tvx {
+namespace {
+
+using Cells = TarrayofTvariant::value_type;
+
+// A model with model space and one layer, and a writer on a fresh table
+// with the table scale at 10.
+class Emitters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedScale_ = TableScale;
+    TableScale = 10;
+    model_.AddBlock("");
+    model_.AddLayer("0", 7, true, true, 0);
+  }
+  void TearDown() override { TableScale = savedScale_; }
+
+  const Cells& Row(std::size_t i) const { return rows_.at(i); }
+  std::string Cell(std::size_t i, int c) const { return rows_.at(i).at(static_cast<std::size_t>(c)); }
+  std::vector<std::string> Column(int c) const {
+    std::vector<std::string> out;
+    for (const auto& r : rows_) out.push_back(r.at(static_cast<std::size_t>(c)));
+    return out;
+  }
+
+  TObdDXF model_;
+  TarrayofTvariant rows_;
+  TTableWriter table_{rows_};
+  uint32_t savedScale_ = 1;
+};
+
+RLine Line(long double x1, long double y1, long double x2, long double y2) {
+  RLine l;
+  l.X1 = x1, l.Y1 = y1, l.X2 = x2, l.Y2 = y2;
+  return l;
+}
+
+RPolyLine Polyline(std::vector<RVertex> v, bool closed) {
+  RPolyLine p;
+  p.Vertices = std::move(v);
+  p.Closed = closed;
+  return p;
+}
+
+TEST_F(Emitters, LineRowCarriesItsEndsWidthAndLineType) {
+  RLine l = Line(1.25, -2, 3, 4.05);
+  l.Width = 3;
+  l.Style = 2;
+  l.Colour = 1;
+  l.Layer = 0;
+  AddLineRow(table_, l, 4);
+  EXPECT_EQ(Row(0), (Cells{"5", "12", "-20", "30", "40", "0", "0", "0", "125", "0", "4", "", "2", "3"}));
+  // 12.5 rounds to the even 12; 40.5 to 40.
+}
+
+TEST_F(Emitters, LineTypeCodesAboveFourBecomeZero) {
+  RLine l = Line(0, 0, 1, 1);
+  l.Style = 7;
+  AddLineRow(table_, l, 0);
+  l.Style = 4;
+  AddLineRow(table_, l, 0);
+  EXPECT_EQ(Column(colEstilo), (std::vector<std::string>{"0", "4"}));
+}
+
+TEST_F(Emitters, CirclePointAndTextRows) {
+  RCircle c;
+  c.X = 1, c.Y = 2, c.Radius = 3, c.Style = 1, c.Colour = 256;
+  AddCircleRow(table_, c, 0);
+  RPoint p;
+  p.X = 5, p.Y = 6, p.Width = 9, p.Colour = 0;
+  AddPointRow(table_, p, 2);
+  RTexto t;
+  t.X = 1, t.Y = 2, t.Height = 0.25, t.Rotation = 45.4, t.Text = "Caf\xe9", t.Colour = 3;
+  AddTextRow(table_, t, 0);
+  EXPECT_EQ(Row(0), (Cells{"8", "10", "20", "30", "0", "255", "0", "0", "65535", "0", "0", "", "1", "1"}));
+  EXPECT_EQ(Row(1), (Cells{"7", "50", "60", "0", "0", "0", "0", "0", "65534", "0", "2", "", "0", "0"}));
+  EXPECT_EQ(Row(2), (Cells{"4", "10", "20", "2", "2", "4500", "0", "0", "210", "0", "0", "Caf\xe9", "0", "1"}));
+}
+
+TEST_F(Emitters, ArcBecomesItsChordWhenTooShortToDraw) {
+  RArc a;
+  a.Radius = 10;
+  a.StartAngle = 0;
+  a.EndAngle = 0.001L;
+  AddArcRow(table_, a, 0);
+  a.EndAngle = 0.003L;
+  AddArcRow(table_, a, 0);
+  a.StartAngle = kPi / 2;
+  a.EndAngle = kPi;
+  AddArcRow(table_, a, 0);
+  // Chord from (10, 0) to (10, 0.01): kind 5 without width.
+  EXPECT_EQ(Row(0), (Cells{"5", "100", "0", "100", "0", "0", "0", "0", "65534", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(Cell(1, colTipo), "9");
+  EXPECT_EQ(Row(2), (Cells{"9", "0", "0", "100", "180", "90", "0", "0", "65534", "0", "0", "", "0", "1"}));
+}
+
+TEST_F(Emitters, LinesAndPolylinesGoFromTheLastToTheFirst) {
+  auto& e = model_.Blocks[0].Entities;
+  e.Lines = {Line(1, 0, 2, 0), Line(3, 0, 4, 0), Line(5, 0, 6, 0)};
+  e.Polylines = {Polyline({{0, 1, 0}, {1, 1, 0}}, false), Polyline({{0, 2, 0}, {1, 2, 0}}, false)};
+  ConvertBlockEntities(table_, model_, 0);
+  ASSERT_EQ(rows_.size(), 5u);
+  EXPECT_EQ(Column(colX), (std::vector<std::string>{"50", "30", "10", "0", "0"}));
+  EXPECT_EQ(Column(colY), (std::vector<std::string>{"0", "0", "0", "20", "10"}));
+}
+
+TEST_F(Emitters, ListsComeInTheTableOrder) {
+  auto& e = model_.Blocks[0].Entities;
+  e.Points.resize(1);
+  e.Dimensions.resize(1);
+  e.Texts.resize(1);
+  e.Texts[0].Text = "a";
+  e.Ellipses.resize(1);
+  e.Ellipses[0].EndAngle = kTwoPi;
+  e.Circles.resize(1);
+  e.Arcs.resize(1);
+  e.Arcs[0].Radius = 1;
+  e.Arcs[0].EndAngle = 1;
+  e.Rectangles.resize(1);
+  e.MLines.resize(1);
+  e.Polylines.push_back(Polyline({{0, 0, 0}, {1, 0, 0}}, false));
+  e.Lines.push_back(Line(0, 0, 1, 1));
+  ConvertBlockEntities(table_, model_, 0);
+  EXPECT_EQ(Column(colTipo), (std::vector<std::string>{"5", "5", "13", "13", "9", "8", "6", "4",
+                                                       "14", "14", "14", "7"}));
+}
+
+TEST_F(Emitters, PolylineSegmentsAreNumberedFrom25) {
+  const std::vector<RVertex> v = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  RPolyLine p = Polyline(v, false);
+  p.Elevation = 1.23456789L;
+  p.Style = 1;
+  AddPolylineRows(table_, p, 3);
+  EXPECT_EQ(Column(colE), (std::vector<std::string>{"25", "26", "27"}));
+  EXPECT_EQ(Row(1), (Cells{"5", "100", "0", "100", "100", "0", "26", "0", "65534", "0", "3", "1.2345", "1", "1"}));
+  rows_.clear();
+  table_.NextRow = 0;
+  AddPolylineRows(table_, Polyline(v, true), 0);
+  EXPECT_EQ(Column(colE), (std::vector<std::string>{"25", "26", "27", "28"}));
+  // The closing segment runs from the last vertex back to the first.
+  EXPECT_EQ(Cell(3, colX), "0");
+  EXPECT_EQ(Cell(3, colY), "100");
+  EXPECT_EQ(Cell(3, colH), "0");
+  EXPECT_EQ(Cell(3, colW), "0");
+  rows_.clear();
+  table_.NextRow = 0;
+  AddPolylineRows(table_, Polyline({}, true), 0);
+  EXPECT_TRUE(rows_.empty());
+}
+
+TEST_F(Emitters, BulgedSegmentsBecomeArcsThroughTheRightHandSide) {
+  std::vector<RVertex> v = {{0, 0, 0.005f}, {10, 0, 0}};
+  AddPolylineRows(table_, Polyline(v, false), 0);
+  v[0].Bulge = 1;
+  AddPolylineRows(table_, Polyline(v, false), 0);
+  v[0].Bulge = -1;
+  AddPolylineRows(table_, Polyline(v, false), 0);
+  EXPECT_EQ(Cell(0, colTipo), "5");
+  // Half circle below the chord: centre (5, 0), radius 5, from 180 to 360 (0).
+  EXPECT_EQ(Row(1), (Cells{"9", "50", "0", "50", "0", "180", "25", "0", "65534", "0", "0", "0", "0", "1"}));
+  // The other bulge sign takes the half above: from 0 to 180.
+  EXPECT_EQ(Cell(2, colZ), "0");
+  EXPECT_EQ(Cell(2, colW), "180");
+}
+
+TEST_F(Emitters, BulgeOnAVerticalChord) {
+  const TArcFromBulge up = BulgeToArc(0, 0, 0, 10, 1);
+  EXPECT_NEAR(static_cast<double>(up.CenterX), 0, 1e-9);
+  EXPECT_NEAR(static_cast<double>(up.CenterY), 5, 1e-9);
+  EXPECT_NEAR(static_cast<double>(up.Radius), 5, 1e-9);
+  // Travelling up, the right-hand side is +X: the sweep from 270 to 90 passes 0.
+  EXPECT_NEAR(static_cast<double>(up.Start), 3 * kPi / 2, 1e-9);
+  EXPECT_NEAR(static_cast<double>(up.End), kPi / 2, 1e-9);
+  const TArcFromBulge flat = BulgeToArc(0, 0, 0, 0, 1);
+  EXPECT_GT(flat.Radius, 1e10L);
+}
+
+TEST_F(Emitters, EllipsesTakeTheArcFormWhateverTheirSweep) {
+  REllipse e;
+  e.X = 1, e.Y = 1, e.MajorRadius = 4, e.MinorRadius = 2, e.StartAngle = 0, e.EndAngle = kTwoPi;
+  AddEllipseRow(table_, e, 0);
+  e.Rotation = kPi / 2;
+  AddEllipseRow(table_, e, 0);
+  // A small elliptic arc keeps its sweep and its turn (no quarter-turn, not full).
+  REllipse small;
+  small.MajorRadius = 4, small.MinorRadius = 2, small.StartAngle = 0.1L, small.EndAngle = 0.2L;
+  AddEllipseRow(table_, small, 0);
+  EXPECT_EQ(Row(0), (Cells{"6", "10", "10", "40", "20", "0", "36000", "0", "65534", "0", "0", "0", "0", "0"}));
+  EXPECT_EQ(Row(1), (Cells{"6", "10", "10", "40", "20", "27000", "27000", "9000", "65534", "0", "0", "270", "0", "0"}));
+  EXPECT_EQ(Cell(2, colZ), "34900");
+  EXPECT_EQ(Cell(2, colE), "35400");
+  EXPECT_EQ(Cell(2, colE2), "0");
+  EXPECT_EQ(Cell(2, colTexto), "349");
+}
+
+TEST_F(Emitters, RectangleIsTwoRows) {
+  RRectangle r;
+  r.X1 = 0, r.Y1 = 0, r.X2 = 4, r.Y2 = 2, r.RectWidth = 4, r.RectHeight = 2, r.Angle = 0, r.Style = 3;
+  AddRectangleRows(table_, r, 1);
+  EXPECT_EQ(Row(0), (Cells{"13", "0", "0", "40", "0", "0", "0", "0", "65534", "0", "1", "", "3", "0"}));
+  EXPECT_EQ(Row(1), (Cells{"13", "0", "20", "40", "20", "0", "1", "0", "65534", "0", "1", "", "3", "0"}));
+}
+
+TEST_F(Emitters, MultilinesWriteNoRow) {
+  RMLine m;
+  m.Vertices = {{0, 0, 0}, {1, 1, 0}};
+  AddMultilineRows(table_, m, 0);
+  EXPECT_TRUE(rows_.empty());
+  EXPECT_EQ(table_.NextRow, 0);
+}
+
+RCota Dimension(std::string text) {
+  RCota d;
+  d.P0 = {0, 5, 0};
+  d.P1 = {0, 0, 0};
+  d.P2 = {3, 0, 0};
+  d.P3 = {3, 5, 0};
+  d.TextHeight = 0.25;
+  d.DimLineColour = 1;
+  d.ExtLineColour = 2;
+  d.TextColour = 3;
+  d.Layer = 0;
+  d.Text = std::move(text);
+  d.OverrideText = "over";
+  return d;
+}
+
+TEST_F(Emitters, DimensionIsThreeRows) {
+  AddDimensionRows(table_, Dimension("12.5"), 0);
+  EXPECT_EQ(Row(0), (Cells{"14", "30", "0", "0", "50", "125", "0", "2", "125", "0", "0", "", "0", "1"}));
+  EXPECT_EQ(Row(1), (Cells{"14", "0", "0", "30", "50", "125", "1", "2", "120", "0", "0", "", "0", "1"}));
+  EXPECT_EQ(Row(2), (Cells{"14", "0", "50", "30", "50", "125", "2", "2", "210", "0", "0", "over", "0", "1"}));
+}
+
+TEST_F(Emitters, DimensionTextThatIsNoPlainNumber) {
+  struct Case {
+    std::string text;
+    std::string z;
+  } cases[] = {
+      {"1,5", "15"},   // the other separator
+      {" 7 ", "70"},   // blanks around it
+      {"<>", "30"},    // measured length: P0 to P3 is 3
+      {"12 mm", "30"},
+      {"", "30"},
+      {"1e300", "30"},  // a number that no 32-bit cell can hold
+  };
+  for (const Case& c : cases) {
+    rows_.clear();
+    table_.NextRow = 0;
+    AddDimensionRows(table_, Dimension(c.text), 0);
+    ASSERT_EQ(rows_.size(), 3u) << c.text;
+    EXPECT_EQ(Cell(0, colZ), c.z) << c.text;
+    EXPECT_EQ(Cell(2, colZ), c.z) << c.text;
+  }
+}
+
+TEST_F(Emitters, LayerOnePastTheEndIsAppendedAndOn) {
+  model_.Layers[0].On = false;
+  EXPECT_FALSE(LayerIsConverted(model_, false, 0));
+  EXPECT_TRUE(LayerIsConverted(model_, true, 0));
+  EXPECT_TRUE(LayerIsConverted(model_, false, 1));
+  ASSERT_EQ(model_.Layers.size(), 2u);
+  EXPECT_EQ(model_.Layers[1].Name, "1");
+  EXPECT_TRUE(model_.Layers[1].On);
+  EXPECT_EQ(model_.Layers[1].Colour, 0);
+}
+
+TEST_F(Emitters, OffLayersGiveNoRowsUnlessAllLayersAreConverted) {
+  model_.AddLayer("off", 1, false, true, 0);
+  RLine l = Line(0, 0, 1, 1);
+  l.Layer = 1;
+  model_.Blocks[0].Entities.Lines = {l, Line(2, 2, 3, 3)};
+  table_.AllLayers = false;
+  ConvertBlockEntities(table_, model_, 0);
+  EXPECT_EQ(rows_.size(), 1u);
+  table_.AllLayers = true;
+  ConvertBlockEntities(table_, model_, 0);
+  EXPECT_EQ(rows_.size(), 3u);
+}
+
+TEST_F(Emitters, SettleLayersAppendsWhatConvertingWouldAppend) {
+  RLine l = Line(0, 0, 1, 1);
+  l.Layer = 3;
+  model_.Blocks[0].Entities.Lines = {l};
+  EXPECT_TRUE(SettleLayers(model_));
+  ASSERT_EQ(model_.Layers.size(), 4u);
+  EXPECT_EQ(model_.Layers[3].Name, "3");
+  ConvertBlockEntities(table_, model_, 0);
+  EXPECT_EQ(model_.Layers.size(), 4u);
+
+  TObdDXF empty;
+  empty.AddBlock("");
+  EXPECT_TRUE(SettleLayers(empty));
+  ASSERT_EQ(empty.Layers.size(), 1u);
+  EXPECT_EQ(empty.Layers[0].Name, "0");
+
+  // A layer index no table could ever hold the rows of is refused, not appended.
+  l.Layer = 2000000000;
+  model_.Blocks[0].Entities.Lines = {l};
+  EXPECT_FALSE(SettleLayers(model_));
+  EXPECT_EQ(model_.Layers.size(), 4u);
+}
+
+TEST_F(Emitters, ElevationText) {
+  EXPECT_EQ(ElevationText(0), "0");
+  EXPECT_EQ(ElevationText(1.23456789L), "1.2345");
+  EXPECT_EQ(ElevationText(-2.5L), "-2.5");
+  EXPECT_EQ(ElevationText(-1e18L), "");
+  EXPECT_EQ(ElevationText(1e20L), "1E20");
+}
+
+TEST_F(Emitters, AppendsStopAtTheCapacity) {
+  TarrayofTvariant rows;
+  TTableWriter small(rows, 4);
+  model_.Blocks[0].Entities.Polylines = {
+      Polyline({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}}, false)};
+  model_.Blocks[0].Entities.Points.resize(3);
+  ConvertBlockEntities(small, model_, 0);
+  EXPECT_TRUE(small.Overflow);
+  EXPECT_EQ(small.NextRow, 4);
+  EXPECT_EQ(rows.size(), 4u);
+}
+
+TEST_F(Emitters, CoordinatesBeyondThirtyTwoBitsAreFlagged) {
+  AddLineRow(table_, Line(0, 0, 1, 1), 0);
+  EXPECT_FALSE(table_.OutOfRange);
+  AddLineRow(table_, Line(3e8L, 0, 1, 1), 0);
+  EXPECT_TRUE(table_.OutOfRange);
+  TTableWriter other(rows_);
+  other.NextRow = static_cast<int32_t>(rows_.size());
+  AddLineRow(other, Line(NAN, 0, 1, 1), 0);
+  EXPECT_TRUE(other.OutOfRange);
+}
+
+}  // namespace
+}  // namespace tvx
