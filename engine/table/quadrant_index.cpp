@@ -272,7 +272,14 @@ void WriteQuadrantDirectory(TarrayofTvariant& Rows, const std::vector<TNivelQuad
   }
   if (total <= SplitSize) return;
   const int32_t splitRow = FirstDirectoryRow + splitNode;
-  SetCell(Rows, splitRow, colE2, CellNumber(Rows, splitRow, colE2) + 1);
+  const int64_t held = CellNumber(Rows, splitRow, colE2);
+  // An empty node that takes the split row starts where the rows before it end.
+  if (held == 0) {
+    int64_t before = 0;
+    for (int32_t n = 0; n < splitNode; ++n) before += CellNumber(Rows, FirstDirectoryRow + n, colE2);
+    SetCell(Rows, splitRow, colE, FirstModelRow + before);
+  }
+  SetCell(Rows, splitRow, colE2, held + 1);
   for (int32_t row = splitRow + 1; row <= LastAreaRow; ++row) {
     const int64_t e = CellNumber(Rows, row, colE);
     if (e > 0) SetCell(Rows, row, colE, e + 1);

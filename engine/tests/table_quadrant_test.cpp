@@ -1,0 +1,280 @@
+#include "engine/table/quadrant_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tvx {
+namespace {
+
+using Cells = TarrayofTvariant::value_type;
+constexpr int32_t M = 25;
+
+// Rows 0 to 24 of a table whose extents are (0, 0) to (W0, H0), then the
+// given model-space rows.
+class Quadrants : public ::testing::Test {
+ protected:
+  void Start(int64_t W0, int64_t H0) {
+    rows_.assign(M, Cells(DrawingColumnCount, "0"));
+    rows_[0][colTipo] = "2";
+    rows_[1] = {"0", "0", std::to_string(W0), "0", std::to_string(H0), "0", "0", "0", "250", "0", "0", "name", "0", "2"};
+    for (int r = 2; r < M; ++r) rows_[static_cast<std::size_t>(r)][colTipo] = "200";
+    table_.NextRow = M;
+  }
+  void Add(Cells row) {
+    row.resize(DrawingColumnCount);
+    rows_.push_back(row);
+    table_.NextRow = static_cast<int32_t>(rows_.size());
+  }
+  static Cells Line(int x1, int y1, int x2, int y2, int e = 0) {
+    return {"5", std::to_string(x1), std::to_string(y1), std::to_string(x2), std::to_string(y2), "0",
+            std::to_string(e), "0", "0", "0", "0", "", "0", "1"};
+  }
+  void Build(int32_t split = 5740) {
+    BuildQuadrants(table_, split, M);
+    WriteQuadrantNumbers(table_, M);
+  }
+  int64_t Dir(int node, int col) const { return CellNumber(rows_, FirstDirectoryRow + node, col); }
+  std::string Cell(int32_t r, int c) const { return rows_.at(static_cast<std::size_t>(r)).at(static_cast<std::size_t>(c)); }
+
+  // Directory nodes in order cover exactly the model rows, and each row
+  // names the node that holds it.
+  void ExpectDirectoryCoversRows() const {
+    int64_t next = M;
+    for (int node = 0; node < DirectoryNodeCount; ++node) {
+      const int64_t count = Dir(node, colE2);
+      EXPECT_EQ(Dir(node, colE), next) << "node " << node;
+      for (int64_t r = next; r < next + count; ++r) {
+        const std::string kind = Cell(static_cast<int32_t>(r), colTipo);
+        const bool inTexto = kind == "3" || kind == "6" || (kind == "14" && Cell(static_cast<int32_t>(r), colE) != "2");
+        if (kind == "14" && !inTexto) continue;
+        EXPECT_EQ(Cell(static_cast<int32_t>(r), inTexto ? colTexto : colE2), std::to_string(node)) << "row " << r;
+      }
+      next += count;
+    }
+    EXPECT_EQ(next, static_cast<int64_t>(rows_.size()));
+    EXPECT_EQ(CellNumber(rows_, SpareDirectoryRow, colE), next);
+  }
+
+  TarrayofTvariant rows_;
+  TTableWriter table_{rows_};
+};
+
+TQuadrantBox Box(long double x0, long double y0, long double x1, long double y1) {
+  TQuadrantBox b;
+  b.Grow(x0, y0);
+  b.Grow(x1, y1);
+  return b;
+}
+
+TEST(QuadrantOf, SmallestCellThatHoldsTheBox) {
+  struct Case {
+    TQuadrantBox box;
+    int32_t level, cell;
+  } cases[] = {
+      {Box(100, 100, 200, 200), 2, 0},       // one level-2 cell
+      {Box(450, 10, 550, 20), 0, 0},         // across the vertical middle
+      {Box(600, 100, 800, 200), 1, 1},       // lower right quarter, across a level-2 line
+      {Box(1000, 0, 1000, 0), 2, 3},         // on the largest X: last column
+      {Box(1000, 1000, 1000, 1000), 2, 15},  // far corner
+      {Box(10, 900, 20, 950), 2, 12},        // column 0, row 3
+      {Box(-50, -50, 10, 10), 2, 0},         // reaching outside: clamped
+      {Box(1100, 1100, 1200, 1200), 2, 15},
+      {Box(-5000, 100, -4000, 200), 1, 0},  // wider than a level-2 cell
+      {Box(0, 0, 300, 10), 1, 0},            // wider than a level-2 cell
+  };
+  for (const Case& c : cases) {
+    const TQuadrantCell q = QuadrantOf(1000, 1000, c.box);
+    EXPECT_EQ(q.Level, c.level) << c.box.MinX << "," << c.box.MinY;
+    EXPECT_EQ(q.Cell, c.cell) << c.box.MinX << "," << c.box.MinY;
+  }
+}
+
+TEST(QuadrantOf, GridWithoutWidthOrHeight) {
+  TQuadrantCell q = QuadrantOf(0, 1000, Box(0, 900, 0, 950));
+  EXPECT_EQ(q.Level, 2);
+  EXPECT_EQ(q.Cell, 12);
+  q = QuadrantOf(0, 0, Box(0, 0, 0, 0));
+  EXPECT_EQ(q.Level, 2);
+  EXPECT_EQ(q.Cell, 0);
+  q = QuadrantOf(1000, 0, Box(-10, 0, 900, 0));
+  EXPECT_EQ(q.Level, 0);
+}
+
+TEST(QuadrantKey, TextForm) {
+  TNivelQuadrante e;
+  e.Level = 2, e.Cell = 5, e.Ordinal = 123, e.Suffix = 1, e.Lettered = true;
+  EXPECT_EQ(e.Key(), "05-000123BBB");
+  e.Lettered = false;
+  e.Suffix = 7;
+  EXPECT_EQ(e.Key(), "05-000123007");
+  e.Suffix = 1000;
+  EXPECT_EQ(e.Key(), "05-0001231000");
+}
+
+TEST_F(Quadrants, ObjectsInTheLastCell) {
+  Start(1000, 1000);
+  for (int i = 0; i < 3; ++i) Add(Line(800 + i, 800, 900, 900 + i));
+  Build();
+  for (int node = 0; node < 20; ++node) {
+    EXPECT_EQ(Dir(node, colE2), 0) << node;
+    EXPECT_EQ(Dir(node, colE), M) << node;
+  }
+  EXPECT_EQ(Dir(20, colE), M);
+  EXPECT_EQ(Dir(20, colE2), 3);
+  EXPECT_EQ(Dir(20, colW), 2);
+  EXPECT_EQ(Dir(20, colZ), 15);
+  EXPECT_EQ(Dir(3, colW), 1);
+  EXPECT_EQ(Dir(3, colZ), 2);
+  for (int r = M; r < M + 3; ++r) EXPECT_EQ(Cell(r, colE2), "20");
+  EXPECT_EQ(Cell(M, colX), "800");  // written order kept
+  ExpectDirectoryCoversRows();
+}
+
+TEST_F(Quadrants, RowsRunByLevelCellAndWritingOrder) {
+  Start(1000, 1000);
+  Add(Line(100, 100, 200, 200));   // node 5
+  Add(Line(400, 10, 600, 20));     // node 0
+  Add({"14", "400", "400", "600", "600", "9", "0", "2", "1", "0", "0", "", "0", "1"});
+  Add({"14", "410", "410", "590", "590", "9", "1", "2", "2", "0", "0", "", "0", "1"});
+  Add({"14", "420", "420", "580", "580", "9", "2", "2", "3", "0", "0", "over", "0", "1"});
+  Add(Line(120, 120, 130, 130));   // node 5 again
+  Add({"7", "990", "10", "0", "0", "0", "0", "0", "0", "0", "0", "", "0", "0"});  // node 8
+  Build();
+  std::vector<std::string> order;
+  for (int r = M; r < static_cast<int>(rows_.size()); ++r) order.push_back(Cell(r, colTipo) + ":" + Cell(r, colX));
+  EXPECT_EQ(order, (std::vector<std::string>{"5:400", "14:400", "14:410", "14:420", "5:100", "5:120", "7:990"}));
+  EXPECT_EQ(Cell(M + 1, colTexto), "0");
+  EXPECT_EQ(Cell(M + 2, colTexto), "0");
+  EXPECT_EQ(Cell(M + 3, colTexto), "over");  // the third row keeps its text
+  EXPECT_EQ(Dir(0, colE2), 4);
+  EXPECT_EQ(Dir(5, colE), M + 4);
+  EXPECT_EQ(Dir(5, colE2), 2);
+  EXPECT_EQ(Dir(8, colE2), 1);
+  ExpectDirectoryCoversRows();
+}
+
+TEST_F(Quadrants, LongPolylineRunKeepsItsOrder) {
+  Start(100000, 100000);
+  Add(Line(49000, 50000, 51000, 50001));  // node 0 (across the middle)
+  const int n = 1200;
+  for (int k = 1; k <= n; ++k) Add(Line(10 + k, 10, 11 + k, 10, 24 + k));
+  Add(Line(60000, 60000, 60001, 60001));
+  Build();
+  EXPECT_EQ(Dir(0, colE2), 1);
+  EXPECT_EQ(Dir(5, colE2), n);
+  EXPECT_EQ(Dir(15, colE2), 1);
+  for (int k = 1; k <= n; ++k) ASSERT_EQ(Cell(M + k, colE), std::to_string(24 + k)) << k;
+  ExpectDirectoryCoversRows();
+}
+
+TEST_F(Quadrants, PolylineRunTakesOneCellForAllItsRows) {
+  Start(1000, 1000);
+  Add(Line(100, 100, 200, 100, 25));
+  Add(Line(200, 100, 400, 100, 26));   // the run reaches the next level-2 cell
+  Add(Line(10, 10, 20, 20, 25));        // a new run
+  Add({"9", "500", "500", "100", "90", "0", "26", "0", "0", "0", "0", "", "0", "1"});  // arc segment of it
+  Build();
+  EXPECT_EQ(Dir(0, colE2), 2);  // the second run's arc crosses the middle
+  EXPECT_EQ(Dir(1, colE2), 2);  // the first stays in the lower left quarter
+  EXPECT_EQ(Cell(M, colE), "25");
+  EXPECT_EQ(Cell(M + 1, colTipo), "9");
+  EXPECT_EQ(Cell(M + 2, colX), "100");
+  ExpectDirectoryCoversRows();
+}
+
+TEST_F(Quadrants, FullEllipseBoxCoversTheWholeEllipse) {
+  Start(1000, 1000);
+  // Turned 90 degrees (start and end both 270): the major axis runs along Y.
+  Add({"6", "100", "100", "300", "50", "27000", "27000", "9000", "0", "0", "0", "270", "0", "0"});
+  // A flat one (no minor radius) along X.
+  Add({"6", "100", "100", "300", "0", "0", "36000", "0", "0", "0", "0", "0", "0", "0"});
+  // A small elliptic arc near its centre's cell.
+  Add({"6", "100", "100", "50", "20", "0", "1000", "0", "0", "0", "0", "0", "0", "0"});
+  Build();
+  EXPECT_EQ(Dir(1, colE2), 2);
+  EXPECT_EQ(Dir(5, colE2), 1);
+  EXPECT_EQ(Cell(M, colTexto), "1");
+  EXPECT_EQ(Cell(M + 1, colTexto), "1");
+  EXPECT_EQ(Cell(M + 2, colTexto), "5");
+  ExpectDirectoryCoversRows();
+}
+
+TEST_F(Quadrants, TextBoxFollowsItsRotation) {
+  Start(1000, 1000);
+  // Four characters of height 10 from (100, 100): 40 long.
+  Add({"4", "100", "100", "10", "10", "0", "0", "0", "0", "0", "0", "abcd", "0", "1"});
+  // The same turned 90 degrees: it reaches across the middle.
+  Add({"4", "240", "480", "10", "10", "9000", "0", "0", "0", "0", "0", "abcd", "0", "1"});
+  Build();
+  EXPECT_EQ(Cell(M, colX), "240");
+  EXPECT_EQ(Cell(M, colE2), "0");
+  EXPECT_EQ(Cell(M + 1, colE2), "5");
+  ExpectDirectoryCoversRows();
+}
+
+TEST_F(Quadrants, ObjectsOutsideTheExtentsStillLandInANode) {
+  Start(1000, 1000);
+  Add({"3", "-50", "-50", "10", "10", "0", "0", "5", "1", "0", "0", "", "0", "1"});
+  Add({"3", "1100", "1100", "1200", "1200", "0", "0", "5", "1", "0", "1", "", "0", "1"});
+  Add({"8", "-3000", "600", "10", "0", "255", "0", "0", "0", "0", "0", "", "0", "1"});
+  Build();
+  EXPECT_EQ(Dir(5, colE2), 1);
+  EXPECT_EQ(Dir(20, colE2), 1);
+  EXPECT_EQ(Dir(13, colE2), 1);  // column 0, row 2
+  EXPECT_EQ(Cell(M, colTexto), "5");
+  ExpectDirectoryCoversRows();
+}
+
+TEST_F(Quadrants, ExtentsWithoutWidth) {
+  Start(0, 1000);
+  Add(Line(0, 100, 0, 200));
+  Add(Line(0, 100, 0, 900));
+  Build();
+  EXPECT_EQ(Dir(5, colE2), 1);
+  EXPECT_EQ(Dir(1, colE2), 0);
+  EXPECT_EQ(Dir(0, colE2), 1);
+  ExpectDirectoryCoversRows();
+}
+
+TEST_F(Quadrants, SplitRowIsCountedInTheNodeAfterTheLastWholeLevel) {
+  Start(1000, 1000);
+  Add(Line(400, 10, 600, 20));   // level 0
+  Add(Line(410, 10, 600, 20));
+  Add(Line(600, 100, 800, 200));  // level 1, cell 1
+  Add(Line(100, 600, 300, 700));  // level 1, cell 2
+  Add(Line(100, 600, 300, 710));
+  Add(Line(10, 10, 20, 20));      // level 2
+  BuildQuadrants(table_, 4, M);
+  // After level 0: 2 rows, within 4: the split node is 1. Level 1 passes 4.
+  EXPECT_EQ(Dir(0, colE), M);
+  EXPECT_EQ(Dir(0, colE2), 2);
+  EXPECT_EQ(Dir(1, colE), M + 2);  // an empty split node starts after the rows before it
+  EXPECT_EQ(Dir(1, colE2), 1);     // the split row
+  EXPECT_EQ(Dir(2, colE), M + 2 + 1);
+  EXPECT_EQ(Dir(2, colE2), 1);
+  EXPECT_EQ(Dir(3, colE), M + 3 + 1);
+  EXPECT_EQ(Dir(5, colE), M + 5 + 1);
+  // With the split row in place the nodes still follow each other.
+  rows_.insert(rows_.begin() + M + 4, Cells(DrawingColumnCount, "0"));
+  rows_[M + 4][colTipo] = "2";
+  table_.NextRow = static_cast<int32_t>(rows_.size());
+  WriteQuadrantNumbers(table_, M);
+  int64_t next = M;
+  for (int node = 0; node < DirectoryNodeCount; ++node) {
+    EXPECT_EQ(Dir(node, colE), next) << node;
+    next += Dir(node, colE2);
+  }
+  EXPECT_EQ(next, static_cast<int64_t>(rows_.size()));
+}
+
+TEST_F(Quadrants, NoModelRows) {
+  Start(1000, 1000);
+  Build();
+  for (int node = 0; node < DirectoryNodeCount; ++node) EXPECT_EQ(Dir(node, colE2), 0);
+  ExpectDirectoryCoversRows();
+}
+
+}  // namespace
+}  // namespace tvx
