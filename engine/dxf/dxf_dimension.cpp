@@ -99,7 +99,7 @@ void Reader::ReadDimStyleOverrides(long double& TextHeight, long double& ArrowSi
     } else if (target == 340 && !handle.empty()) {
       const int32_t s = M.TextStyleIndexByHandle(handle);
       if (s >= 0 && s < static_cast<int32_t>(M.Styles.TextStyles.size()) && !heightSet &&
-          M.Styles.TextStyles[static_cast<std::size_t>(s)].Height > 0.01L)
+          M.Styles.TextStyles[static_cast<std::size_t>(s)].Height > kStyleHeightFloor)
         TextHeight = M.Styles.TextStyles[static_cast<std::size_t>(s)].Height;
     }
   }
@@ -125,7 +125,7 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
         const int32_t s = M.DimStyleIndex(name);
         if (s < 0 || s >= static_cast<int32_t>(M.Styles.DimStyles.size())) break;
         const RStyleCota& st = M.Styles.DimStyles[static_cast<std::size_t>(s)];
-        if (st.TextHeight > 0.01L) textHeight = st.TextHeight;
+        if (st.TextHeight > kStyleHeightFloor) textHeight = st.TextHeight;
         arrow = st.ArrowSize;
         dimColour = st.DimLineColour;
         extColour = st.ExtLineColour;

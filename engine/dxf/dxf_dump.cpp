@@ -22,9 +22,9 @@ class Out {
     }
     double d = static_cast<double>(V);
     if (std::fabs(d) < 0.00005) d = 0;  // no "-0.0000"
-    char buf[64];
+    char buf[512];
     const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 4);
-    S_.append(buf, r.ptr);
+    if (r.ec == std::errc()) S_.append(buf, r.ptr);
     return *this;
   }
   Out& Int(long long V) {

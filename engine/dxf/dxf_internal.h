@@ -126,6 +126,9 @@ class Reader {
   friend int32_t ReadFileImpl(TObdDXF&, const std::string&, const DxfPump&);
 };
 
+// Style heights up to this are "not set" (compared with the 64-bit value read).
+inline constexpr long double kStyleHeightFloor = 0.01;
+
 // Values the model keeps must stay finite in every precision it is read in.
 inline bool AllFinite(std::initializer_list<long double> Values) {
   for (long double v : Values)

@@ -417,7 +417,7 @@ bool Reader::ReadDimStyleEntry() {
           if (!Value().empty()) {
             const int32_t s = M.TextStyleIndexByHandle(std::string(Value()));
             if (s >= 0 && s < static_cast<int32_t>(M.Styles.TextStyles.size()) &&
-                M.Styles.TextStyles[static_cast<std::size_t>(s)].Height > 0.01L)
+                M.Styles.TextStyles[static_cast<std::size_t>(s)].Height > kStyleHeightFloor)
               textHeight = M.Styles.TextStyles[static_cast<std::size_t>(s)].Height;
           }
           break;

@@ -302,7 +302,7 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
           if (s >= 0 && s < static_cast<int32_t>(M.Styles.TextStyles.size())) {
             const RStylefont& st = M.Styles.TextStyles[static_cast<std::size_t>(s)];
             font.FontName = st.FontFile;
-            if (height == 0 && st.Height > 0.01L) height = st.Height;
+            if (height == 0 && st.Height > kStyleHeightFloor) height = st.Height;
           }
         }
         break;
