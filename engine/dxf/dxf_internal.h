@@ -129,10 +129,14 @@ class Reader {
 // Style heights up to this are "not set" (compared with the 64-bit value read).
 inline constexpr long double kStyleHeightFloor = 0.01;
 
-// Values the model keeps must stay finite in every precision it is read in.
+// The model's extents treat magnitudes from 1e17 on as "no value" and its
+// 32-bit geometry overflows far below the 64-bit range: an entity whose
+// numbers lie beyond this cannot be placed and is not added.
+inline constexpr long double kMaxMagnitude = 1e17L;
+
 inline bool AllFinite(std::initializer_list<long double> Values) {
   for (long double v : Values)
-    if (!(std::fabs(v) <= static_cast<long double>(DBL_MAX))) return false;
+    if (!(std::fabs(v) < kMaxMagnitude)) return false;
   return true;
 }
 
