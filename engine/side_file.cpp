@@ -50,7 +50,6 @@ std::string InFolder(std::string_view name) {
 }
 
 bool MakeFolder(const std::string& folder) {
-  if (folder.empty()) return true;
   std::error_code ec;
   fs::create_directories(folder, ec);
   return fs::is_directory(folder, ec);
@@ -120,6 +119,10 @@ std::string SideFilePathForTable(std::string_view pdbFile) {
 SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant& rows) {
   // Encode everything first: a bad cell leaves the disk as if nothing had
   // been written, apart from dropping the outdated side file.
+  if (rows.size() > MaxSideRecords) {
+    RemoveQuietly(path);
+    return SideFileStatus::TooLarge;
+  }
   std::vector<std::uint8_t> image;
   image.reserve(rows.size() * SideRecordSize);
   for (const auto& cells : rows) {
@@ -152,6 +155,8 @@ SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant&
 }
 
 SideFileStatus WriteSideFile(std::string_view databaseName) {
+  // Without a user's folder the name would land in the working folder.
+  if (SideFileFolder.empty()) return SideFileStatus::NoFolder;
   if (!MakeFolder(SideFileFolder)) return SideFileStatus::FolderNotCreatable;
   return WriteSideRecords(SideFilePathForDatabase(databaseName), HandheldRows);
 }
@@ -184,6 +189,7 @@ SideFileStatus ReadSideRecords(const std::string& path, TarrayofTvariant& rows) 
 }
 
 int ReadSideFile(std::string_view pdbFile, TarrayofTvariant& rows) {
+  if (SideFileFolder.empty()) return 1;
   MakeFolder(SideFileFolder);
   return ReadSideRecords(SideFilePathForTable(pdbFile), rows) == SideFileStatus::Ok ? 0 : 1;
 }

@@ -53,6 +53,7 @@ std::string SideFilePathForTable(std::string_view pdbFile);
 
 enum class SideFileStatus {
   Ok,
+  NoFolder,         // SideFileFolder not set
   FolderNotCreatable,
   BadCell,          // a numeric cell that is not an integer, or a short row
   WriteFailed,
@@ -64,13 +65,15 @@ enum class SideFileStatus {
 };
 
 // Writes rows to path through a temporary file renamed into place, numbers
-// clamped to their fields as the database writer clamps them. On failure
-// neither a partial file nor an older side file remains at path, so readers
-// take the database instead.
+// clamped to their fields as the database writer clamps them. More rows
+// than MaxSideRecords are refused, as the reader would refuse them. On
+// failure neither a partial file nor an older side file remains at path, so
+// readers take the database instead.
 SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant& rows);
 
 // Writes HandheldRows to SideFilePathForDatabase(databaseName), creating
-// SideFileFolder first. The conversion does not depend on the result.
+// SideFileFolder first; nothing is written while no folder is set. The
+// conversion does not depend on the result.
 SideFileStatus WriteSideFile(std::string_view databaseName);
 
 // Reads a side file into rows of 14 text cells (32-bit fields signed,
@@ -78,7 +81,8 @@ SideFileStatus WriteSideFile(std::string_view databaseName);
 SideFileStatus ReadSideRecords(const std::string& path, TarrayofTvariant& rows);
 
 // Reads the side file of pdbFile (SideFilePathForTable), creating
-// SideFileFolder when missing: 0 when read, 1 when missing or unreadable.
+// SideFileFolder when missing: 0 when read, 1 when missing or unreadable
+// (always 1 while no folder is set).
 int ReadSideFile(std::string_view pdbFile, TarrayofTvariant& rows);
 
 }  // namespace tvx

@@ -151,7 +151,7 @@ const RUnitEntry* EntryAt(int entry) {
 
 // v rounded to `decimals` places and at most 9 significant digits, "."
 // separator, zeros filled up to `decimals`.
-std::string FormatFixed9(double v, int decimals) {
+std::string FormatFixed9(long double v, int decimals) {
   if (!std::isfinite(v)) return v != v ? "NAN" : (v < 0 ? "-INF" : "INF");
   constexpr int kPrecision = 9;
   char buf[512];
@@ -255,8 +255,7 @@ long double ConvertUnit(bool toBase, int entry, long double v) {
 std::string FormatInUnit(int entry, double v) {
   const RUnitEntry* e = EntryAt(entry);
   const int decimals = e ? e->Decimals : 2;
-  const double inUnit = static_cast<double>(ConvertUnit(false, entry, v));
-  return FormatFixed9(inUnit, decimals);
+  return FormatFixed9(ConvertUnit(false, entry, v), decimals);
 }
 
 std::optional<double> TextToBaseUnit(int entry, std::string_view text) {

@@ -162,6 +162,18 @@ TEST_F(SideFile, UnwritablePlacesAreReported) {
   EXPECT_TRUE(fs::is_directory(target));
   EXPECT_FALSE(fs::exists(dir_ / "plan.csx.tmp"));
 
+  // No user's folder set: nothing lands in the working folder.
+  SideFileFolder.clear();
+  EXPECT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::NoFolder);
+  EXPECT_FALSE(fs::exists("plan.dwg.csx"));
+
+  // More rows than a table can index.
+  TarrayofTvariant tooMany(MaxSideRecords + 1, Cells(14, "0"));
+  const fs::path big = dir_ / "big.csx";
+  WriteBytes(big, "old");
+  EXPECT_EQ(WriteSideRecords(big.string(), tooMany), SideFileStatus::TooLarge);
+  EXPECT_FALSE(fs::exists(big));
+
   // A folder that does not exist.
   EXPECT_EQ(WriteSideRecords((dir_ / "none" / "plan.csx").string(), HandheldRows),
             SideFileStatus::WriteFailed);
@@ -239,6 +251,9 @@ TEST_F(SideFile, FoundByTheTableName) {
   // A table received back carries "_" for the dot: no side file for it.
   EXPECT_EQ(ReadSideFile("Backup/plan_dwg.pdb", rows), 1);
   EXPECT_EQ(rows.size(), 7u);
+
+  SideFileFolder.clear();
+  EXPECT_EQ(ReadSideFile("plan.dwg.pdb", rows), 1);
 
   // Reading makes the user's folder when it is missing.
   SideFileFolder = (dir_ / "Simfile" / "Carl").string();
