@@ -151,11 +151,7 @@ std::string DateTimeToText(double value) {
 std::string TodayText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-#else
   localtime_r(&now, &local);
-#endif
   PalmMoment m;
   m.Days = DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
                          static_cast<unsigned>(local.tm_mday)) -

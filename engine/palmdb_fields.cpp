@@ -108,7 +108,7 @@ bool IsIntegerFieldType(std::uint16_t type) { return type >= ftUInt8 && type <= 
 
 std::size_t FieldWidth(std::uint16_t type, std::string_view cell) {
   switch (type) {
-    case ftString: return cell.size() + 1;
+    case ftString: return cell.substr(0, cell.find('\0')).size() + 1;
     case ftBoolean:
     case ftUInt8:
     case ftInt8: return 1;
@@ -235,7 +235,9 @@ double BigEndianToDouble(std::string_view bytes) { return std::bit_cast<double>(
 std::optional<std::string> EncodeField(std::uint16_t type, std::string_view cell) {
   switch (type) {
     case ftString: {
-      std::string out(cell);
+      // The NUL ends the field: text after an embedded NUL would be read as
+      // the next fields and shift the rest of the record.
+      std::string out(cell.substr(0, cell.find('\0')));
       out += '\0';
       return out;
     }

@@ -211,6 +211,9 @@ TEST(PalmFloatFields, BigEndianIeeeAndBothSeparators) {
 TEST(PalmBinaryAndStringFields, CountedAndTerminatedText) {
   EXPECT_EQ(Hex(*EncodeField(ftBinary, "abc")), "0003616263");
   EXPECT_EQ(Hex(*EncodeField(ftString, "ab")), "616200");
+  // An embedded NUL ends the text, so the fields after it stay in place.
+  EXPECT_EQ(Hex(*EncodeField(ftString, std::string("ab\0cd", 5))), "616200");
+  EXPECT_EQ(Hex(*EncodeField(ftBinary, std::string("a\0", 2))), "00026100");
   EXPECT_FALSE(EncodeField(ftBinary, std::string(70000, 'x')));
   EXPECT_EQ(*EncodeField(99, "ignored"), "");
 
@@ -229,6 +232,7 @@ TEST(PalmBinaryAndStringFields, CountedAndTerminatedText) {
 TEST(PalmFieldTypes, WidthsAndNames) {
   EXPECT_EQ(FieldWidth(ftString, "abc"), 4u);
   EXPECT_EQ(FieldWidth(ftBinary, "abc"), 5u);
+  EXPECT_EQ(FieldWidth(ftString, std::string("ab\0cd", 5)), 3u);
   EXPECT_EQ(FieldWidth(ftDouble, ""), 8u);
   EXPECT_EQ(FieldWidth(ftDateTime, ""), 4u);
   EXPECT_EQ(FieldWidth(ftTime, ""), 2u);

@@ -241,6 +241,16 @@ TEST_F(PalmDatabase, EmptyIntegerCellsBecomeMinusOneInTheCallersTable) {
   EXPECT_EQ(Hex(ReadAll(dir_ / "e.pdb").substr(88)), "ffffffff" "0000" "00" "00");
 }
 
+TEST_F(PalmDatabase, TextWithAnEmbeddedNulKeepsTheFieldsAfterIt) {
+  arrayTlistacampo fields = MakeFieldList({"T", "N"}, {ftString, ftInt16});
+  TarrayofTvariant rows = {{std::string("Cota\0lixo", 9), "-7"}, {"b", "8"}};
+  ASSERT_TRUE(WritePalmDatabase(dir_ / "z.pdb", "Z", false, 0, "1", kDate, kDate, kDate, "DATA", "CADv", fields, rows));
+  TarrayofTvariant read;
+  Tarrayboolean flags;
+  ASSERT_EQ(ReadPalmDatabase(false, dir_ / "z.pdb", read, flags, fields), 0);
+  EXPECT_EQ(read, (TarrayofTvariant{{"Cota", "-7"}, {"b", "8"}}));
+}
+
 TEST_F(PalmDatabase, ProgressCountersAndPumpFollowTheRecords) {
   arrayTlistacampo fields = CatalogueFields();
   TarrayofTvariant rows(5, {"a", "1"});
