@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QString>
+#include "engine/ui/codec.h"
 
-#include <string_view>
+#include <QString>
 
 namespace tvx {
 
-// Windows-1252 bytes of the language files as display text.
-QString FromWindows1252(std::string_view bytes);
-
 // Text `id` of the current language file; empty when no language is loaded.
-QString Msg(int id);
+inline QString Msg(int id)
+{
+    return ui::MessageText(id);
+}
 
 // Product words the window shows verbatim.
 inline constexpr char kApplicationTitle[] = "Tarvix CAD for Palm";

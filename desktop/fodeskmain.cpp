@@ -1,7 +1,6 @@
 #include "desktop/fodeskmain.h"
 
 #include "desktop/desk_icons.h"
-#include "desktop/desk_language.h"
 #include "desktop/desk_texts.h"
 #include "desktop/file_list.h"
 #include "desktop/file_version.h"
@@ -9,6 +8,7 @@
 #include "desktop/forsobr3.h"
 #include "desktop/hotsync_users.h"
 #include "desktop/table_names.h"
+#include "engine/ui/language_ui.h"
 #include "engine/units.h"
 #include "platform/instance_channel.h"
 #include "platform/places.h"
@@ -317,9 +317,9 @@ void TFordeskmain::FormShow()
     FillUserList();
     LoadUserChoice();
     SelectUser();
-    language_ = new DeskLanguage(store_, QString::fromLatin1(kSettingsKey), programFolder_,
-                                 QString::fromLatin1(kProductWord), Idioma1, utorial1,
-                                 [this] { ApplyTexts(); }, this);
+    language_ = new ui::TLanguage(QString::fromLatin1(kSettingsKey),
+                                  QString::fromLatin1(kProductWord), Idioma1, utorial1, this,
+                                  [this] { ApplyTexts(); }, store_, programFolder_);
     language_->Start();
     // Without any language file the texts are empty, but the lists' columns,
     // the version and the filter box are still set up.

@@ -29,7 +29,9 @@ class QTreeWidget;
 
 namespace tvx {
 
-class DeskLanguage;
+namespace ui {
+class TLanguage;
+}
 class InstanceChannel;
 
 // The desktop program's one window: HotSync users, the tables waiting for the
@@ -105,7 +107,7 @@ public:
     const QString& ProgramFolder() const { return programFolder_; }
     SettingsStore& Store() { return store_; }
     HandheldSync* UserManager() { return userManager_.get(); }
-    DeskLanguage* Language() { return language_; }
+    ui::TLanguage* Language() { return language_; }
 
     // Users and folders.
     void CreatePalmComponents();
@@ -176,7 +178,7 @@ private:
     QStringList arguments_;
     SettingsStore store_;
     std::unique_ptr<HandheldSync> userManager_;
-    DeskLanguage* language_ = nullptr;
+    ui::TLanguage* language_ = nullptr;
     InstanceChannel* windowChannel_ = nullptr;
     QSet<QAction*> pending_;
     bool shown_ = false;
