@@ -280,6 +280,14 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
     for (std::size_t c = 0; c < Fields.size() && c < row.size(); ++c)
       if (row[c].empty() && IsIntegerFieldType(Fields[c].FieldType)) row[c] = "-1";
 
+  std::string image;
+  const PdbStatus built = BuildPalmImage(DbName, AttrIndex, Version, CreationDate, ModificationDate, BackupDate,
+                                         DbType, Creator, Fields, Rows, pump, image);
+  if (built != PdbStatus::Ok) {
+    Report(status, built);
+    return false;
+  }
+
   if (WritePdx) {
     std::filesystem::path pdx = FileName;
     pdx.replace_extension(".pdx");
@@ -288,14 +296,6 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
       Report(status, PdbStatus::CannotWrite);
       return false;
     }
-  }
-
-  std::string image;
-  const PdbStatus built = BuildPalmImage(DbName, AttrIndex, Version, CreationDate, ModificationDate, BackupDate,
-                                         DbType, Creator, Fields, Rows, pump, image);
-  if (built != PdbStatus::Ok) {
-    Report(status, built);
-    return false;
   }
   if (!WriteFileAtomically(FileName, image)) {
     Report(status, PdbStatus::CannotWrite);

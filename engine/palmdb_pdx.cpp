@@ -96,8 +96,7 @@ bool WritePdxFile(const std::filesystem::path& FileName, arrayTlistacampo& Field
   section("Dic", [](const Tlistacampo& f) { return f.Description; });
   section("Casas", [](const Tlistacampo& f) { return Decimal(f.Decimals); });
 
-  std::error_code ec;
-  std::filesystem::remove(FileName, ec);
+  // Replaces any existing file in one step.
   return WriteFileAtomically(FileName, text);
 }
 
