@@ -1,0 +1,207 @@
+// Text entities (TEXT, ATTRIB, MTEXT), inline text codes, symbols and the
+// character set of later releases.
+#include <gtest/gtest.h>
+
+#include "engine/tests/dxf_test_support.h"
+
+namespace tvx {
+namespace {
+
+using testing_dxf::Drawing;
+using testing_dxf::DxfTest;
+using testing_dxf::Entities;
+using testing_dxf::Eof;
+using testing_dxf::Header;
+using testing_dxf::LayerTable;
+using testing_dxf::Pairs;
+
+double D(long double v) { return static_cast<double>(v); }
+
+// One entity built pair by pair, so values may hold "|".
+std::string Entity(std::initializer_list<std::pair<int, std::string>> List) {
+  std::string s;
+  for (const auto& [code, value] : List) s += std::to_string(code) + "\n" + value + "\n";
+  return s;
+}
+
+TEST_F(DxfTest, SingleLineTextPosition) {
+  Read(Drawing(Pairs("0 TEXT|8 0|10 10|20 20|40 2.5|50 0|1 Hello")));
+  ASSERT_EQ(E().Texts.size(), 1u);
+  const RTexto& t = E().Texts[0];
+  EXPECT_EQ(t.Text, "Hello");
+  EXPECT_NEAR(D(t.X), 10, 1e-5);
+  EXPECT_NEAR(D(t.Y), 22.5, 1e-5);
+  EXPECT_DOUBLE_EQ(D(t.Height), 2.5);
+  EXPECT_EQ(t.Font.FontName, "txt");
+
+  Read(Drawing(Pairs("0 TEXT|8 0|10 10|20 20|40 2|50 90|1 Up")));
+  ASSERT_EQ(E().Texts.size(), 1u);
+  EXPECT_NEAR(D(E().Texts[0].X), 8, 1e-5);
+  EXPECT_NEAR(D(E().Texts[0].Y), 20, 1e-5);
+  EXPECT_DOUBLE_EQ(D(E().Texts[0].Rotation), 90);
+  // Mirrored in X: turned half way round.
+  Read(Drawing(Pairs("0 TEXT|8 0|10 0|20 0|40 1|71 2|1 M")));
+  EXPECT_DOUBLE_EQ(D(E().Texts.at(0).Rotation), 180);
+}
+
+TEST_F(DxfTest, SymbolCodes) {
+  struct Case {
+    const char* value;
+    const char* text;
+    int flags;
+  };
+  const Case cases[] = {
+      {"%%UTitle", "Title", 4},
+      {"%%c12%%p0.1", "\xD8" "12\xB1" "0.1", 0},
+      {"45%%d", "45\xB0", 0},
+      {"a\\U+2248b", "a b", 0},      // a symbol the handheld shows as a blank
+      {"caf\\U+00E9", "caf\xE9", 0},  // a character Windows-1252 holds
+      {"\\U+00B2", "\xB2", 0},
+      {"\\U+20AC5", "\x80" "5", 0},
+      {"\\U+4E2D", "?", 0},           // one it cannot hold
+      {"x\\U+12", "x+12", 0},         // not a character code
+  };
+  for (const Case& c : cases) {
+    Read(Drawing(Entity({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, c.value}})));
+    ASSERT_EQ(E().Texts.size(), 1u) << c.value;
+    EXPECT_EQ(E().Texts[0].Text, c.text) << c.value;
+    EXPECT_EQ(E().Texts[0].Font.Flags, c.flags) << c.value;
+  }
+}
+
+TEST_F(DxfTest, MultiLineText) {
+  Read(Drawing(Pairs("0 MTEXT|8 0|10 0|20 0|40 1|1 Line1\\PLine2")));
+  ASSERT_EQ(E().Texts.size(), 2u);
+  EXPECT_EQ(E().Texts[0].Text, "Line1");
+  EXPECT_NEAR(D(E().Texts[0].Y), 0, 1e-9);
+  EXPECT_EQ(E().Texts[1].Text, "Line2");
+  EXPECT_NEAR(D(E().Texts[1].X), 0, 1e-5);
+  EXPECT_NEAR(D(E().Texts[1].Y), -1.5, 1e-5);
+
+  Read(Drawing(Pairs("0 MTEXT|8 0|10 0|20 0|40 1|11 0|21 1|50 45|1 Side")));
+  EXPECT_NEAR(D(E().Texts.at(0).Rotation), 90, 1e-4);
+
+  Read(Drawing(Pairs("0 MTEXT|8 0|10 0|20 0|40 2|71 5|1 ABCD")));
+  ASSERT_EQ(E().Texts.size(), 1u);
+  EXPECT_NEAR(D(E().Texts[0].X), -2, 1e-5);
+  EXPECT_NEAR(D(E().Texts[0].Y), 2, 1e-5);
+}
+
+TEST_F(DxfTest, LongMultiLineTextKeepsEveryChunkInOrder) {
+  const std::string a(250, 'a'), b(250, 'b');
+  Read(Drawing(Entity({{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {3, a}, {3, b},
+                       {1, "end"}})));
+  ASSERT_EQ(E().Texts.size(), 1u);
+  EXPECT_EQ(E().Texts[0].Text, a + b + "end");
+}
+
+TEST_F(DxfTest, InlineCodes) {
+  struct Case {
+    const char* value;
+    const char* text;
+    const char* font;
+    int flags;
+    int colour;
+    double height;
+  };
+  const Case cases[] = {
+      {"{\\Farial|b1|i0|c0|p34;Bold}", "Bold", "arial", 1, 256, 2},
+      {"{\\Farial|b1|i1|c0|p34;BI}", "BI", "arial", 3, 256, 2},
+      {"\\Ftxt.shx;Note", "Note", "txt.shx", 0, 256, 2},
+      {"\\C1;Red", "Red", "txt", 0, 1, 2},
+      {"\\H2.5;Big", "Big", "txt", 0, 256, 2.5},
+      {"\\H0.5x;Small", "Small", "txt", 0, 256, 1},
+      {"\\LUnder\\l", "Under", "txt", 4, 256, 2},
+      {"\\A1;\\W0.8;\\Q15;\\T1.1;Plain", "Plain", "txt", 0, 256, 2},
+      {"a\\~b\\\\c\\{d\\}", "a b\\c{d}", "txt", 0, 256, 2},
+      {"\\S1^2;x", "x", "txt", 0, 256, 2},
+      {"x\\Oy\\oz", "xyz", "txt", 0, 256, 2},
+  };
+  for (const Case& c : cases) {
+    Read(Drawing(Entity({{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "2"}, {1, c.value}})));
+    ASSERT_EQ(E().Texts.size(), 1u) << c.value;
+    const RTexto& t = E().Texts[0];
+    EXPECT_EQ(t.Text, c.text) << c.value;
+    EXPECT_EQ(t.Font.FontName, c.font) << c.value;
+    EXPECT_EQ(t.Font.Flags, c.flags) << c.value;
+    EXPECT_EQ(t.Colour, c.colour) << c.value;
+    EXPECT_DOUBLE_EQ(D(t.Height), c.height) << c.value;
+  }
+  // A colour code without digits or a height that is no number fails the entity.
+  for (const char* bad : {"\\Cx;Red", "\\Hbig;x", "\\H"}) {
+    Read(Drawing(Entity({{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "2"}, {1, bad}})));
+    EXPECT_TRUE(E().Texts.empty()) << bad;
+  }
+}
+
+TEST_F(DxfTest, LongPlainTextLosesNoCharacter) {
+  TfontX font;
+  long double h = 1;
+  int32_t colour = 256;
+  std::string out;
+  std::string in(20000, 'y');
+  in[9998] = 'A';
+  ASSERT_TRUE(StripTextCodes(font, in, h, colour, out));
+  EXPECT_EQ(out, in);
+}
+
+TEST_F(DxfTest, StylesAndAttributes) {
+  const std::string tables =
+      Pairs("0 TABLE|2 STYLE|0 STYLE|2 TALL|5 20|40 3|3 romans.shx|0 ENDTAB|") +
+      LayerTable("0 LAYER|2 0|62 7|0 LAYER|2 DOORS|62 1");
+  Read(Drawing(Pairs("0 TEXT|8 0|10 0|20 0|7 TALL|1 Styled|0 TEXT|8 0|10 0|20 9|40 2|7 TALL|1 Own"),
+               tables));
+  ASSERT_EQ(E().Texts.size(), 2u);
+  EXPECT_DOUBLE_EQ(D(E().Texts[0].Height), 3);
+  EXPECT_EQ(E().Texts[0].Font.FontName, "romans");
+  EXPECT_DOUBLE_EQ(D(E().Texts[1].Height), 2);
+  // An MTEXT takes the style name as written.
+  Read(Drawing(Pairs("0 MTEXT|8 0|10 0|20 0|40 1|7 TALL|1 M"), tables));
+  EXPECT_EQ(E().Texts.at(0).Font.FontName, "TALL");
+  // An attribute of an insert on DOORS, on layer 0, goes to DOORS; an
+  // invisible one is dropped; a lone one keeps its own layer.
+  Read(Drawing(Pairs("0 INSERT|8 DOORS|66 1|2 B|10 0|20 0|0 ATTRIB|8 0|10 0|20 0|40 1|1 V|2 T|"
+                     "0 ATTRIB|8 0|10 0|20 4|40 1|1 W|2 U|70 1|0 SEQEND|"
+                     "0 ATTRIB|8 0|10 0|20 8|40 1|1 Lone|2 L"),
+               tables,
+               Pairs("0 BLOCK|8 0|2 B|70 0|10 0|20 0|30 0|0 POINT|8 0|10 0|20 0|0 ENDBLK")));
+  ASSERT_EQ(E().Texts.size(), 2u);
+  EXPECT_EQ(E().Texts[0].Layer, M->LayerIndex("DOORS"));
+  EXPECT_EQ(E().Texts[1].Text, "Lone");
+  EXPECT_EQ(E().Texts[1].Layer, M->LayerIndex("0"));
+}
+
+TEST_F(DxfTest, TextWithoutItsGroupsAddsNothing) {
+  for (const char* e : {"0 TEXT|8 0|10 0|40 1|1 x", "0 TEXT|8 0|10 0|20 0|40 1",
+                        "0 TEXT|8 0|10 0|20 0|40 1|1    ", "0 TEXT|8 0|10 0|20 0|40 1|1 x|50 y"}) {
+    Read(Drawing(Pairs(e)));
+    EXPECT_TRUE(E().Texts.empty()) << e;
+  }
+}
+
+TEST_F(DxfTest, LaterReleasesAreUtf8) {
+  const std::string ents = Entity({{0, "TEXT"}, {8, "Caf\xC3\xA9"}, {10, "0"}, {20, "0"},
+                                   {40, "1"}, {1, "\xE2\x82\xAC 5 \xE4\xB8\xAD \xC3"}});
+  const std::string tables = LayerTable("0 LAYER|2 Caf\xC3\xA9|62 3");
+  Read(Pairs("0 SECTION|2 HEADER|9 $ACADVER|1 AC1021|0 ENDSEC") + testing_dxf::Section("TABLES", tables) +
+       Entities(ents) + Eof());
+  ASSERT_EQ(M->Layers.size(), 1u);
+  EXPECT_EQ(M->Layers[0].Name, "Caf\xE9");
+  ASSERT_EQ(E().Texts.size(), 1u);
+  EXPECT_EQ(E().Texts[0].Text, "\x80 5 ? \xC3");  // a stray byte is kept as it is
+  EXPECT_EQ(E().Texts[0].Layer, 0);
+  // Earlier releases are Windows-1252 already.
+  Read(Header("AC1018") + Entities(ents) + Eof());
+  EXPECT_EQ(E().Texts.at(0).Text, "\xE2\x82\xAC 5 \xE4\xB8\xAD \xC3");
+}
+
+TEST(DxfCharset, Utf8ToWindows1252) {
+  EXPECT_EQ(Utf8ToWindows1252("plain"), "plain");
+  EXPECT_EQ(Utf8ToWindows1252("\xC3\xA9\xC2\xB0\xE2\x80\x9C"), "\xE9\xB0\x93");
+  EXPECT_EQ(Utf8ToWindows1252("\xF0\x9F\x98\x80"), "?");
+  EXPECT_EQ(Utf8ToWindows1252("\xC0\xAF"), "\xC0\xAF");  // overlong: not UTF-8
+  EXPECT_EQ(Utf8ToWindows1252("\xE2\x82"), "\xE2\x82");  // cut short
+}
+
+}  // namespace
+}  // namespace tvx
