@@ -403,11 +403,9 @@ int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& Fiel
   std::size_t n = 0;
   std::from_chars(count->data(), count->data() + count->size(), n);
 
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k > 0 && !Full) {
-      if (!TakeBytes(buf, PdbRecordEntrySize * (n - 1))) return fail(PdbStatus::RecordListPastEnd);
-      break;
-    }
+  // Without Full only record 0's entry is listed; the others are skipped.
+  const std::size_t listed = Full ? n : std::min<std::size_t>(n, 1);
+  for (std::size_t k = 0; k < listed; ++k) {
     auto offset = number(ftUInt32);
     auto entry = offset ? TakeBytes(buf, 4) : std::nullopt;
     if (!entry) return fail(PdbStatus::RecordListPastEnd);
@@ -419,6 +417,7 @@ int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& Fiel
     }
     Lines.push_back(bytes);
   }
+  if (!TakeBytes(buf, PdbRecordEntrySize * (n - listed))) return fail(PdbStatus::RecordListPastEnd);
   auto gap = number(ftUInt16);
   if (!gap) return fail(PdbStatus::RecordListPastEnd);
   Lines.push_back(*gap);

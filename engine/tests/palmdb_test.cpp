@@ -501,10 +501,11 @@ TEST_F(PalmDatabase, RecordEndingInsideAFieldKeepsTheRowsBeforeIt) {
   struct Case {
     const char* Name;
     std::string Bytes;
+    const char* LastListed;
   };
   const Case cases[] = {
-      {"integer cut by the file end", good.substr(0, good.size() - 2)},
-      {"text without its NUL", good.substr(0, good.size() - 5)},
+      {"integer cut by the file end", good.substr(0, good.size() - 2), "Beta"},
+      {"text without its NUL", good.substr(0, good.size() - 5), "1"},
   };
   for (const auto& c : cases) {
     WriteAll(dir_ / "cut.pdb", c.Bytes);
@@ -521,7 +522,7 @@ TEST_F(PalmDatabase, RecordEndingInsideAFieldKeepsTheRowsBeforeIt) {
     int fieldCount = 0;
     EXPECT_EQ(DumpPalmDatabase(false, dir_ / "cut.pdb", fieldCount, fields, lines, {}, &status), 1);
     EXPECT_EQ(status, PdbStatus::RecordTruncated);
-    EXPECT_EQ(lines.back() == "Beta" || lines.back() == "1", true) << c.Name;
+    EXPECT_EQ(lines.back(), c.LastListed) << c.Name;
   }
 }
 
