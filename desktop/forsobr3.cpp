@@ -31,9 +31,9 @@ TFor_sobre_Programa::TFor_sobre_Programa(QWidget* owner, const QString& programP
     ProductName = new QLabel(QString::fromLatin1(kApplicationTitle), this);
     QFont big = ProductName->font();
     big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.5);
+    big.setPointSizeF(big.pointSizeF() * 1.4);
     ProductName->setFont(big);
-    ProductName->setWordWrap(true);
+    ProductName->setMinimumHeight(ProductName->sizeHint().height());
 
     Label3 = new QLabel(subtitle, this);
     Label4 = new QLabel(Msg(200), this);
