@@ -1,0 +1,578 @@
+// The drawing-to-table conversion: whole tables from fixture drawings
+// checked against the table's invariants and cell by cell, the database and
+// side file agreeing row for row, refusals that leave no files behind.
+#include "engine/table/convert_dxf_to_pdb.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/drawing_table.h"
+#include "engine/palmdb.h"
+#include "engine/side_file.h"
+#include "engine/units.h"
+
+namespace tvx {
+namespace {
+
+namespace fs = std::filesystem;
+using Cells = TarrayofTvariant::value_type;
+
+const fs::path kData = fs::path(TVX_TEST_DATA) / "table";
+
+int64_t N(const TarrayofTvariant& rows, int64_t r, int c) {
+  return CellNumber(rows, static_cast<int32_t>(r), c);
+}
+
+// Checks every rule of the table layout that holds whatever the drawing.
+void ExpectTableInvariants(const TarrayofTvariant& rows, int32_t blockRowLimit) {
+  const int64_t count = static_cast<int64_t>(rows.size());
+  ASSERT_GE(count, 28);
+  ASSERT_LT(count, MaxTableRows);
+  for (const Cells& r : rows) ASSERT_EQ(r.size(), static_cast<std::size_t>(DrawingColumnCount));
+
+  // Fixed rows.
+  EXPECT_EQ(N(rows, 0, colTipo), TipoExtents);
+  EXPECT_EQ(N(rows, 1, colTipo), TipoHeader);
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(rows[0][static_cast<std::size_t>(colY + c)], rows[1][static_cast<std::size_t>(colX + c)]);
+    EXPECT_EQ(rows[2][static_cast<std::size_t>(colX + c)], rows[1][static_cast<std::size_t>(colX + c)]);
+  }
+  const int64_t scale = N(rows, 0, colLayer);
+  EXPECT_TRUE(scale == 10 || scale == 100 || scale == 1000 || scale == 10000) << scale;
+  for (int r = FirstDirectoryRow; r <= LastAreaRow; ++r) EXPECT_EQ(N(rows, r, colTipo), TipoDirectory);
+  const int64_t end = count - 1;
+  EXPECT_EQ(N(rows, end, colTipo), TipoEnd);
+  for (int64_t r = 0; r < end; ++r) ASSERT_NE(N(rows, r, colTipo), TipoEnd) << r;
+  EXPECT_EQ(N(rows, 1, colBloco), end);
+  EXPECT_EQ(N(rows, 1, colCor), HeaderCorMarker);
+
+  // Blocks: definitions, then entity rows block after block.
+  const int64_t base = N(rows, 0, colE2);
+  const int64_t layerRows = N(rows, 1, colEsp);
+  const int64_t m = N(rows, 2, colE);
+  EXPECT_GE(layerRows, 2);
+  for (int64_t r = FirstBlockRow; r < base; ++r) {
+    EXPECT_EQ(N(rows, r, colTipo), TipoBlock) << r;
+    EXPECT_EQ(N(rows, r, colLayer), BlockLayerMarker) << r;
+    EXPECT_EQ(N(rows, r, colCor), N(rows, r, colBloco)) << r;
+  }
+  std::map<int64_t, std::pair<int64_t, int64_t>> blockRows;  // block -> first, last (absolute)
+  for (int64_t r = base; r < m - layerRows; ++r) {
+    const int64_t b = N(rows, r, colBloco);
+    EXPECT_GE(b, 1) << r;
+    auto [it, added] = blockRows.try_emplace(b, r, r);
+    if (!added) {
+      EXPECT_EQ(it->second.second, r - 1) << "rows of block " << b << " are not together";
+      it->second.second = r;
+    }
+  }
+  bool absolute = false;
+  int64_t relativeEnd = 1;
+  auto resolve = [&](int64_t r) {
+    const int64_t shift = N(rows, r, colEsp) == 1 ? base : 0;
+    return std::pair{N(rows, r, colE) + shift, N(rows, r, colE2) + shift};
+  };
+  for (int64_t r = FirstBlockRow; r < base; ++r) {
+    const int64_t b = N(rows, r, colBloco);
+    const auto range = resolve(r);
+    const auto found = blockRows.find(b);
+    if (found == blockRows.end()) {
+      EXPECT_EQ(range.second, range.first - 1) << "block " << b << " without rows";
+    } else {
+      EXPECT_EQ(range, found->second) << "block " << b;
+    }
+    if (N(rows, r, colEsp) == 0) absolute = true;
+    else {
+      EXPECT_FALSE(absolute) << "a relative block after an absolute one";
+      EXPECT_LE(N(rows, r, colE2), blockRowLimit);
+      relativeEnd = std::max(relativeEnd, N(rows, r, colE2) + 1);
+    }
+  }
+  // Block copies have no definition row: their inserts tell their range.
+  for (int64_t r = N(rows, 2, colE); r < count; ++r)
+    if (N(rows, r, colTipo) == TipoInsert && N(rows, r, colEsp) == 1)
+      relativeEnd = std::max(relativeEnd, N(rows, r, colE2) + 1);
+
+  // Layer rows end with the notes row.
+  for (int64_t r = m - layerRows; r < m; ++r) EXPECT_EQ(N(rows, r, colTipo), TipoLayer) << r;
+  EXPECT_EQ(N(rows, m - layerRows, colLayer), 0);
+  EXPECT_EQ(rows[static_cast<std::size_t>(m - layerRows)][colTexto], "0");
+  EXPECT_EQ(N(rows, m - 1, colLayer), BlockLayerMarker);
+  EXPECT_EQ(N(rows, m - 1, colCor), HeaderCorMarker);
+
+  // The drawing area: the final row, or the split row inside it.
+  const bool split = N(rows, 1, colE2) != end;
+  int64_t splitRow = -1;
+  if (split) {
+    splitRow = N(rows, 1, colE2) - 1;
+    EXPECT_EQ(N(rows, splitRow, colTipo), TipoSplit);
+    EXPECT_EQ(N(rows, splitRow, colE), relativeEnd);
+    EXPECT_EQ(splitRow - m, N(rows, 1, colZ));
+    EXPECT_EQ(N(rows, LastAreaRow, colE), end);
+  } else {
+    EXPECT_EQ(N(rows, end - 1, colTipo), TipoFinal);
+    EXPECT_EQ(N(rows, end - 1, colE), relativeEnd);
+    EXPECT_EQ(N(rows, LastAreaRow, colE), end - 1);
+    EXPECT_EQ(N(rows, 1, colZ), end - 1 - m);
+  }
+  const int64_t areaEnd = split ? end : end - 1;
+
+  // Directory: nodes follow each other from M and hold exactly the model rows.
+  int64_t next = m;
+  for (int node = 0; node < DirectoryNodeCount; ++node) {
+    const int64_t dir = FirstDirectoryRow + node;
+    if (node > 0) EXPECT_EQ(N(rows, dir, colW), node == 0 ? 0 : node <= 4 ? 1 : 2) << node;
+    EXPECT_EQ(N(rows, dir, colE), next) << "node " << node;
+    const int64_t nodeEnd = next + N(rows, dir, colE2);
+    for (int64_t r = next; r < nodeEnd; ++r) {
+      const int64_t kind = N(rows, r, colTipo);
+      if (r == splitRow) continue;
+      if (kind == TipoInsert || kind == TipoEllipse || (kind == TipoDimension && N(rows, r, colE) < 2))
+        EXPECT_EQ(rows[static_cast<std::size_t>(r)][colTexto], std::to_string(node)) << "row " << r;
+      else if (kind != TipoDimension)
+        EXPECT_EQ(N(rows, r, colE2), node) << "row " << r;
+    }
+    next = nodeEnd;
+  }
+  EXPECT_EQ(next, areaEnd);
+  EXPECT_EQ(N(rows, SpareDirectoryRow, colE), areaEnd);
+
+  // Rectangles and dimensions stay whole; runs count up from 25.
+  for (int64_t r = m; r < areaEnd; ++r) {
+    const int64_t kind = N(rows, r, colTipo), e = N(rows, r, colE);
+    if (kind == TipoRectangle2 && e == 0) {
+      EXPECT_EQ(N(rows, r + 1, colTipo), TipoRectangle2);
+      EXPECT_EQ(N(rows, r + 1, colE), 1);
+    }
+    if (kind == TipoDimension && e == 0) {
+      for (int k = 1; k <= 2; ++k) {
+        EXPECT_EQ(N(rows, r + k, colTipo), TipoDimension) << r;
+        EXPECT_EQ(N(rows, r + k, colE), k) << r;
+      }
+    }
+    if ((kind == TipoLine || kind == TipoArc) && e > FirstRunNumber && r - 1 != splitRow) {
+      EXPECT_EQ(N(rows, r - 1, colE), e - 1) << "run broken at row " << r;
+    }
+    if (kind == TipoInsert) {
+      const auto range = resolve(r);
+      EXPECT_GE(range.first, base) << r;
+      EXPECT_LT(range.second, m - layerRows) << r;
+      if (range.second >= range.first) {
+        const int64_t copy = N(rows, range.first, colBloco);
+        EXPECT_EQ(blockRows[copy], range) << "insert row " << r;
+      }
+    }
+  }
+}
+
+class Convert : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           (std::string("tvx-table-") + info->name() + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    savedFolder_ = SideFileFolder;
+    SideFileFolder = (dir_ / "side").string() + "/";
+    CreateDrawingModel();
+  }
+  void TearDown() override {
+    SideFileFolder = savedFolder_;
+    fs::remove_all(dir_);
+  }
+
+  TConvertResult Run(const fs::path& dxf, bool layersOnly = false, int32_t split = 5740,
+                     int32_t limit = 500, const std::string& name = "plan.dxf") {
+    return ConvertDxfToPdb(layersOnly, true, split, limit, dxf.string(), dxf.filename().string(),
+                           Pdb(name), name, 1);
+  }
+  fs::path Pdb(const std::string& name = "plan.dxf") const { return dir_ / (name + ".pdb"); }
+  fs::path Csx(const std::string& name = "plan.dxf") const { return dir_ / "side" / (name + ".csx"); }
+
+  // The table as the database holds it, after checking that the side file
+  // holds the same rows.
+  TarrayofTvariant ReadBack(const std::string& name = "plan.dxf") const {
+    TarrayofTvariant fromPdb, fromCsx;
+    Tarrayboolean flags;
+    std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
+    std::vector<int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
+    arrayTlistacampo fields = MakeFieldList(names, types);
+    EXPECT_EQ(ReadPalmDatabase(false, Pdb(name), fromPdb, flags, fields), 0);
+    EXPECT_EQ(ReadSideRecords(Csx(name).string(), fromCsx), SideFileStatus::Ok);
+    EXPECT_EQ(fromPdb.size(), fromCsx.size());
+    for (std::size_t r = 0; r < std::min(fromPdb.size(), fromCsx.size()); ++r)
+      EXPECT_EQ(fromPdb[r], fromCsx[r]) << "row " << r;
+    return fromPdb;
+  }
+
+  void ExpectNoFiles(const std::string& name = "plan.dxf") const {
+    EXPECT_FALSE(fs::exists(Pdb(name)));
+    EXPECT_FALSE(fs::exists(Csx(name)));
+    for (const auto& entry : fs::directory_iterator(dir_))
+      EXPECT_TRUE(entry.is_directory()) << "left behind: " << entry.path();
+  }
+
+  fs::path dir_;
+  std::string savedFolder_;
+};
+
+TEST_F(Convert, OneLine) {
+  const TConvertResult result = Run(kData / "one_line.dxf");
+  ASSERT_EQ(result.Status, ConvertOk);
+  EXPECT_EQ(result.MessageId, 0);
+  const TarrayofTvariant rows = ReadBack();
+  ASSERT_EQ(result.RowCount, static_cast<int32_t>(rows.size()));
+  ExpectTableInvariants(rows, 500);
+  // Fixed rows, layers 0 and Defpoints and the notes row, the line, final and end rows.
+  ASSERT_EQ(rows.size(), 25u + 3 + 1 + 2);
+  // Extents (0, 0) to (10, 5): 10 units give the scale 10000.
+  EXPECT_EQ(rows[0], (Cells{"2", "0", "0", "100000", "0", "50000", "0", "25", "0", "10000", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[1], (Cells{"0", "0", "100000", "0", "50000", "1", "0", "30", "250", "0", "30", "one_line.dxf", "0", "3"}));
+  EXPECT_EQ(rows[2], (Cells{"200", "0", "100000", "0", "50000", "0", "28", "1", "0", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[6], (Cells{"200", "0", "0", "0", "1", "3", "29", "0", "0", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[7], (Cells{"200", "0", "0", "0", "2", "0", "29", "0", "0", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[23], (Cells{"200", "0", "0", "0", "0", "0", "29", "0", "0", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[24], (Cells{"200", "0", "0", "0", "0", "0", "29", "0", "0", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[25], (Cells{"1", "10000", "1000000", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}));
+  EXPECT_EQ(rows[26], (Cells{"1", "10000", "0", "0", "0", "0", "0", "0", "0", "1", "0", "Defpoints", "0", "0"}));
+  EXPECT_EQ(rows[27][colLayer], "150");
+  EXPECT_EQ(rows[27][colCor], "250");
+  // The line covers the whole drawing: node 0.
+  EXPECT_EQ(rows[28], (Cells{"5", "0", "0", "100000", "50000", "0", "0", "0", "65535", "0", "0", "", "0", "1"}));
+  EXPECT_EQ(rows[29], (Cells{"2", "0", "0", "0", "0", "0", "1", "0", "0", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[30], (Cells{"10", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "", "0", "0"}));
+  // The one model stays empty between conversions.
+  EXPECT_TRUE(DrawingModel->Blocks.empty());
+  EXPECT_TRUE(HandheldRows.empty());
+}
+
+TEST_F(Convert, EveryFixtureKeepsTheTableLayout) {
+  struct Case {
+    const char* file;
+    bool layersOnly;
+    int32_t split, limit;
+  } cases[] = {
+      {"one_line.dxf", false, 5740, 500}, {"mixed.dxf", false, 5740, 500},
+      {"mixed.dxf", true, 5740, 500},     {"mixed.dxf", false, 5, 3},
+      {"blocks.dxf", false, 5740, 500},   {"blocks.dxf", false, 5740, 4},
+      {"blocks.dxf", false, 5740, 0},     {"many.dxf", false, 10, 500},
+      {"many.dxf", false, 40, 500},       {"many.dxf", false, 0, 500},
+      {"vertical.dxf", false, 5740, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " split " + std::to_string(c.split) + " limit " +
+                 std::to_string(c.limit) + (c.layersOnly ? " layers only" : ""));
+    const TConvertResult result = Run(kData / c.file, c.layersOnly, c.split, c.limit);
+    ASSERT_EQ(result.Status, ConvertOk);
+    const TarrayofTvariant rows = ReadBack();
+    EXPECT_EQ(result.RowCount, static_cast<int32_t>(rows.size()));
+    ExpectTableInvariants(rows, c.limit);
+  }
+}
+
+TEST_F(Convert, MixedDrawing) {
+  ASSERT_EQ(Run(kData / "mixed.dxf").Status, ConvertOk);
+  const TarrayofTvariant all = ReadBack();
+  std::multiset<std::string> kinds;
+  for (std::size_t r = static_cast<std::size_t>(N(all, 2, colE)); r + 2 < all.size(); ++r) kinds.insert(all[r][colTipo]);
+  EXPECT_EQ(kinds.count("14"), 3u);
+  EXPECT_EQ(kinds.count("3"), 3u);  // every insert, also the one on the off layer
+  EXPECT_EQ(kinds.count("6"), 1u);
+  EXPECT_EQ(kinds.count("8"), 1u);
+  EXPECT_EQ(kinds.count("4"), 1u);
+  EXPECT_EQ(kinds.count("7"), 1u);
+  // Layers 0, Defpoints, HIDDEN (off: X 0), WALLS, and the notes row.
+  const int64_t m = N(all, 2, colE);
+  EXPECT_EQ(N(all, 1, colEsp), 5);
+  std::map<std::string, std::string> on;
+  for (int64_t r = m - 5; r < m - 1; ++r)
+    on[all[static_cast<std::size_t>(r)][colTexto]] = all[static_cast<std::size_t>(r)][colX];
+  EXPECT_EQ(on["HIDDEN"], "0");
+  EXPECT_EQ(on["WALLS"], all[0][colLayer]);
+  EXPECT_EQ(on.size(), 4u);
+
+  // With the layers-only flag the line on the off layer gives no row.
+  ASSERT_EQ(Run(kData / "mixed.dxf", true).Status, ConvertOk);
+  const TarrayofTvariant visible = ReadBack();
+  EXPECT_EQ(visible.size() + 1, all.size());
+}
+
+TEST_F(Convert, BlockRowLimitMakesLaterBlocksAbsolute) {
+  // Blocks A, B, C hold 4, 3 and 2 lines: relative rows 0-3, 4-6, 7-8.
+  ASSERT_EQ(Run(kData / "blocks.dxf", false, 5740, 6).Status, ConvertOk);
+  const TarrayofTvariant rows = ReadBack();
+  ASSERT_EQ(N(rows, 0, colE2), 28);  // three definition rows
+  EXPECT_EQ(rows[25][colTexto], "A");
+  EXPECT_EQ(rows[25][colE] + "-" + rows[25][colE2] + "/" + rows[25][colEsp], "0-3/1");
+  EXPECT_EQ(rows[26][colE] + "-" + rows[26][colE2] + "/" + rows[26][colEsp], "4-6/1");  // ends exactly at the limit
+  EXPECT_EQ(rows[27][colE] + "-" + rows[27][colE2] + "/" + rows[27][colEsp], "35-36/0");
+  const std::size_t final = rows.size() - 2;
+  EXPECT_EQ(rows[final][colE], "7");
+  // The insert rows carry their block's range, position and scale.
+  int inserts = 0;
+  for (const Cells& r : rows) {
+    if (r[colTipo] != "3" || r[colLayer] == "150") continue;
+    ++inserts;
+    if (r[colBloco] == "3") {
+      EXPECT_EQ(r[colE] + "-" + r[colE2] + "/" + r[colEsp], "35-36/0");
+      EXPECT_EQ(r[colX], std::to_string(20 * N(rows, 0, colLayer)));
+      EXPECT_EQ(r[colH], rows[0][colLayer]);  // scale 1
+    }
+  }
+  EXPECT_EQ(inserts, 3);
+  ExpectTableInvariants(rows, 6);
+}
+
+TEST_F(Convert, SplitTableRenumbersTheCutRun) {
+  // 40 lines and a polyline of 29 segments: split after 50 model rows.
+  ASSERT_EQ(Run(kData / "many.dxf", false, 50).Status, ConvertOk);
+  const TarrayofTvariant rows = ReadBack();
+  const int64_t m = N(rows, 2, colE);
+  const int64_t split = m + 50;
+  EXPECT_EQ(N(rows, 1, colZ), 50);
+  EXPECT_EQ(N(rows, 1, colE2), split + 1);
+  EXPECT_EQ(rows[static_cast<std::size_t>(split)],
+            (Cells{"2", "0", "0", "0", "0", "0", "1", "0", "0", "0", "0", "0", "0", "0"}));
+  EXPECT_EQ(static_cast<int64_t>(rows.size()), m + 40 + 29 + 1 + 1);
+  // Whatever run continues behind the split row starts again at 25.
+  if (N(rows, split + 1, colE) > 0) EXPECT_EQ(N(rows, split + 1, colE), 25);
+  ExpectTableInvariants(rows, 500);
+
+  // Exactly the split size: no split.
+  ASSERT_EQ(Run(kData / "many.dxf", false, 69).Status, ConvertOk);
+  const TarrayofTvariant whole = ReadBack();
+  EXPECT_EQ(N(whole, 1, colE2), static_cast<int64_t>(whole.size()) - 1);
+  EXPECT_EQ(N(whole, 1, colZ), 69);
+  ASSERT_EQ(Run(kData / "many.dxf", false, 68).Status, ConvertOk);
+  EXPECT_NE(N(ReadBack(), 1, colE2), N(ReadBack(), 1, colBloco));
+}
+
+TEST_F(Convert, CoordinatesBeyondTheTableAreRefused) {
+  const TConvertResult result = Run(kData / "too_wide.dxf");
+  EXPECT_EQ(result.Status, ConvertOutOfRange);
+  EXPECT_EQ(result.MessageId, MessageTooLarge);
+  ExpectNoFiles();
+}
+
+TEST_F(Convert, MalformedFilesFailWithoutFiles) {
+  std::ifstream in(kData / "mixed.dxf", std::ios::binary);
+  const std::string mixed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct Case {
+    std::string name, bytes;
+  } cases[] = {
+      {"empty.dxf", ""},
+      {"garbage.dxf", std::string("\x00\xff\x13garbage\n\n\n", 13)},
+      {"cut.dxf", mixed.substr(0, mixed.size() / 2)},
+      {"header_only.dxf", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n"},
+      {"nan.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\nnan\n20\n0\n11\ninf\n21\n1\n0\nENDSEC\n0\nEOF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / c.name;
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << c.bytes;
+    }
+    const TConvertResult result = Run(file, false, 5740, 500, c.name);
+    fs::remove(file);
+    if (result.Status == ConvertOk) {
+      // What could be read is stored as a whole, valid table.
+      ExpectTableInvariants(ReadBack(c.name), 500);
+      fs::remove(Pdb(c.name));
+    } else {
+      EXPECT_TRUE(result.Status == ConvertNoDrawing || result.Status == ConvertOutOfRange) << result.Status;
+      ExpectNoFiles(c.name);
+    }
+  }
+  const TConvertResult missing = Run(dir_ / "missing.dxf", false, 5740, 500, "missing.dxf");
+  EXPECT_EQ(missing.Status, ConvertNoDrawing);
+  ExpectNoFiles("missing.dxf");
+}
+
+TEST_F(Convert, FailedDatabaseWriteIsAFailure) {
+  // The table's folder does not exist and cannot be made by the writer.
+  const fs::path blocked = dir_ / "file";
+  std::ofstream(blocked) << "x";
+  const TConvertResult result =
+      ConvertDxfToPdb(false, true, 5740, 500, (kData / "one_line.dxf").string(), "one_line.dxf",
+                      blocked / "plan.dxf.pdb", "plan.dxf", 1);
+  EXPECT_EQ(result.Status, ConvertWriteFailed);
+  EXPECT_FALSE(fs::exists(Csx()));
+}
+
+TEST_F(Convert, OptimiseFlagOffIsRejected) {
+  const TConvertResult result = ConvertDxfToPdb(false, false, 5740, 500,
+                                                (kData / "one_line.dxf").string(), "one_line.dxf",
+                                                Pdb(), "plan.dxf", 1);
+  EXPECT_EQ(result.Status, ConvertNotOptimised);
+  ExpectNoFiles();
+}
+
+TEST_F(Convert, StepsComeInOrder) {
+  std::vector<std::string> steps;
+  TConvertHooks hooks;
+  hooks.OnStep = [&](std::string_view s) { steps.emplace_back(s); };
+  int pumps = 0;
+  hooks.Pump = [&] { ++pumps; };
+  const TConvertResult result = ConvertDxfToPdb(false, true, 5740, 500, (kData / "mixed.dxf").string(),
+                                                "mixed.dxf", Pdb(), "plan.dxf", 1, hooks);
+  ASSERT_EQ(result.Status, ConvertOk);
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "Inicio0", "Inicio", "Cria\xE7\xE3o dos Campos", "Leitura", "Vetor",
+                       "Defini\xE7\xE3o Inicial", "Bloco", "Basico Desenho", "Desenho", "Insert",
+                       "Quadrante 1", "Quadrante Otimiza\xE7\xE3o", "Otimiza", "Posiciona",
+                       "Desenho e Otimiza\xE7\xE3o", "Final da Leitura", "Gravar", "Finalizar"}));
+  EXPECT_GT(pumps, 10);
+}
+
+// ---- tables built straight from a model ----
+
+class FromModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model_.AddBlock("");
+    model_.AddLayer("0", 7, true, true, 0);
+  }
+  TConvertResult Build(int32_t split = 5740, int32_t limit = 500) {
+    TTableOptions options;
+    options.AllLayers = true;
+    options.SplitSize = split;
+    options.BlockRowLimit = limit;
+    options.DrawingName = "model";
+    model_.Normalize(true);
+    return BuildTableFromModel(model_, options, rows_);
+  }
+  TObdDXF model_;
+  TarrayofTvariant rows_;
+};
+
+TEST_F(FromModel, MultilinesDoNotShiftLaterBlocks) {
+  const int32_t a = model_.AddBlock("A");
+  model_.AddMLine({{0, 0, 0}, {1, 1, 0}}, 1, 0, 0, 0, 0, a, false);
+  model_.AddLine(0, 0, 0, 0, 0, 2, 0, 0, 0, 0, a);
+  const int32_t b = model_.AddBlock("B");
+  model_.AddLine(0, 0, 0, 0, 0, 0, 3, 0, 0, 0, b);
+  model_.AddInsert(0, a + 1, 0, 0, 0, 1, 1, 1, 0, 0, 0);
+  model_.AddInsert(0, b + 1, 5, 5, 0, 1, 1, 1, 0, 0, 0);
+  ASSERT_EQ(Build().Status, ConvertOk);
+  // A's multiline counts a row but writes none: B's rows start right after A's line.
+  EXPECT_EQ(rows_[25][colE] + "-" + rows_[25][colE2], "0-0");
+  EXPECT_EQ(rows_[26][colE] + "-" + rows_[26][colE2], "1-1");
+  EXPECT_EQ(rows_[28][colBloco], "2");
+  ExpectTableInvariants(rows_, 500);
+}
+
+TEST_F(FromModel, RunCutBySplitStartsAgainAt25) {
+  std::vector<RVertex> v;
+  for (int k = 0; k < 7; ++k) v.push_back({static_cast<long double>(k), static_cast<long double>(k % 2), 0});
+  model_.AddPolyline(v, 0, 0, 0, 0, 0, false);
+  model_.AddLine(0, 0, 0, 0, 0, 100, 100, 0, 0, 0, 0);
+  ASSERT_EQ(Build(4).Status, ConvertOk);
+  const int64_t m = N(rows_, 2, colE);
+  std::vector<std::string> e;
+  for (int64_t r = m; r < m + 8; ++r) e.push_back(rows_[static_cast<std::size_t>(r)][colE]);
+  // The line covers the drawing (node 0) and comes first; the run is cut
+  // after its third segment.
+  EXPECT_EQ(e, (std::vector<std::string>{"0", "25", "26", "27", "1", "25", "26", "27"}));
+  EXPECT_EQ(rows_[static_cast<std::size_t>(m + 4)][colTipo], "2");
+  EXPECT_EQ(N(rows_, 1, colE2), m + 5);
+  EXPECT_EQ(N(rows_, LastAreaRow, colE), static_cast<int64_t>(rows_.size()) - 1);
+  ExpectTableInvariants(rows_, 500);
+}
+
+TEST_F(FromModel, LayersAppendedWhileConvertingAreCountedInTheHeader) {
+  model_.AddLine(0, 0, 0, 0, 0, 4, 4, 0, 0, 1, 0);  // layer 1: one past the list
+  model_.AddLine(0, 0, 1, 0, 0, 4, 1, 0, 0, 2, 0);
+  ASSERT_EQ(Build().Status, ConvertOk);
+  EXPECT_EQ(rows_[1][colEsp], "4");
+  const int64_t m = N(rows_, 2, colE);
+  EXPECT_EQ(rows_[static_cast<std::size_t>(m - 3)][colTexto], "1");
+  EXPECT_EQ(rows_[static_cast<std::size_t>(m - 2)][colTexto], "2");
+  ExpectTableInvariants(rows_, 500);
+}
+
+TEST_F(FromModel, DimensionWithATextThatIsNoNumber) {
+  model_.AddDimension("approx. 4", "", 2e17L, 0, 0, 0, 0, 0, -1, 0, 4, -1, 0, 4, 0, 0, 0.2, 0.1, 1,
+                      2, 3, 256, 0, 0);
+  model_.AddLine(0, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0);
+  ASSERT_EQ(Build().Status, ConvertOk);
+  const int64_t m = N(rows_, 2, colE);
+  bool found = false;
+  for (std::size_t r = static_cast<std::size_t>(m); r < rows_.size(); ++r)
+    if (rows_[r][colTipo] == "14") {
+      EXPECT_EQ(N(rows_, static_cast<int64_t>(r), colZ), 4 * N(rows_, 0, colLayer));
+      found = true;
+    }
+  EXPECT_TRUE(found);
+  ExpectTableInvariants(rows_, 500);
+}
+
+TEST_F(FromModel, TablesOfTooManyRowsAreRefused) {
+  // The estimate counts entity rows only; layers, fixed and closing rows
+  // push the table past what it may hold.
+  for (int k = 0; k < 700; ++k) model_.AddLayer("L" + std::to_string(k), 1, true, true, 0);
+  for (int k = 0; k < 64900; ++k)
+    model_.AddLine(0, 0, k % 250, k / 250, 0, k % 250 + 0.5L, k / 250, 0, 0, 0, 0);
+  TConvertResult result = Build();
+  EXPECT_EQ(result.Status, ConvertTooLarge);
+  EXPECT_EQ(result.MessageId, MessageTooLarge);
+  EXPECT_TRUE(rows_.empty());
+
+  // Above the estimate: refused before any row.
+  for (int k = 0; k < 200; ++k) model_.AddLine(0, 0, -1 - k, 0, 0, -1.5L - k, 0, 0, 0, 0, 0);
+  result = Build();
+  EXPECT_EQ(result.Status, ConvertTooLarge);
+  EXPECT_EQ(result.MessageId, MessageTooLarge);
+}
+
+TEST_F(FromModel, EmptyModelSpaceWithBlocksIsScaledTo10000) {
+  ASSERT_EQ(Build().Status, ConvertOk);
+  EXPECT_EQ(rows_[0][colLayer], "10000");
+  ExpectTableInvariants(rows_, 500);
+  TObdDXF none;
+  EXPECT_EQ(BuildTableFromModel(none, TTableOptions{}, rows_).Status, ConvertNoDrawing);
+}
+
+TEST(TableScale, PowerOfTenForTheLargestExtent) {
+  // 25000 x 1000 is still below 2e8, so the loop goes on to its last step.
+  EXPECT_EQ(ChooseTableScale(0, 25000, 0, 10), 10000u);
+  EXPECT_EQ(ChooseTableScale(0, 250000, 0, 10), 1000u);
+  EXPECT_EQ(ChooseTableScale(0, 0.5L, 0, 0.5L), 10000u);
+  EXPECT_EQ(ChooseTableScale(-3e8L, 0, 0, 0), 10u);
+  EXPECT_EQ(ChooseTableScale(0, 10, 0, 10), 10000u);
+  EXPECT_EQ(ChooseTableScale(0, 2e7L, 0, 0), 10u);
+}
+
+TEST(BlockDirectory, RelativeUpToTheLimitThenAbsolute) {
+  int32_t end = 0;
+  // Blocks 1 to 4 with 3, 2, 0 and 1 rows.
+  TATlistabloco d = BuildBlockDirectory({0, 0, 3, 5, 5}, {0, 3, 2, 0, 1}, 4, 29, end);
+  ASSERT_EQ(d.size(), 5u);
+  EXPECT_EQ(d[1].FirstRow, 0);
+  EXPECT_EQ(d[1].LastRow, 2);
+  EXPECT_EQ(d[1].Relative, 1);
+  EXPECT_EQ(d[2].LastRow, 4);
+  EXPECT_EQ(d[2].Relative, 1);
+  EXPECT_EQ(d[3].FirstRow, 5);   // no rows: still relative, ends before it starts
+  EXPECT_EQ(d[3].LastRow, 4);
+  EXPECT_EQ(d[3].Relative, 1);
+  EXPECT_EQ(d[4].FirstRow, 34);
+  EXPECT_EQ(d[4].Relative, 0);
+  EXPECT_EQ(end, 5);
+  BuildBlockDirectory({0, 0}, {0, 3}, -5, 26, end);
+  EXPECT_EQ(end, 1);
+  BuildBlockDirectory({0}, {0}, 500, 25, end);
+  EXPECT_EQ(end, 1);
+}
+
+}  // namespace
+}  // namespace tvx
