@@ -55,7 +55,10 @@ bool SameDirection(bool ExactOnly, int32_t N, float Slope1, float Slope2);
 void LineIntersection(long double& X, long double& Y, long double X1, long double Y1,
                       long double X2, long double Y2, long double X3, long double Y3,
                       long double X4, long double Y4);
-// Case code: 0 crossing, -1 parallel apart, 1..6 overlapping (see the .cpp).
+// Case code: 0 the lines cross at (X, Y); -1 parallel and apart (X, Y kept);
+// on one line: 1 or 2 an end of the first segment meets the second (that end),
+// 3..6 overlapping (midpoint of the two ends that lie nearest each other:
+// 3 first/third, 4 first/fourth, 5 second/third, 6 second/fourth point).
 int32_t SegmentIntersection(long double& X, long double& Y, long double X1, long double Y1,
                             long double X2, long double Y2, long double X3, long double Y3,
                             long double X4, long double Y4);
