@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/dxf/dxf_reader.h"
 #include "engine/geometry.h"
+#include "engine/units.h"
 
 namespace tvx {
 namespace {
@@ -482,6 +484,51 @@ TEST(Normalize, SmallRoutines) {
   ExpectNear(Dy, 0);
   ExpectNear(TObdDXF::EllipsePointAt(Dx, Dy, kPi / 2, kTwoPi, 16, 4, 1), 1);
   EXPECT_EQ(TObdDXF::EllipsePointAt(Dx, Dy, 1, 0, 0, 0, 0), 0);  // a point of an ellipse
+}
+
+// A drawing written by a DXF library: nesting three deep with the outer
+// block defined first, two blocks inserting each other, a block inserting
+// itself and an insert of a block the drawing does not define.
+TEST(NormalizeDrawing, NestedBlocksFromAFile) {
+  InitUnitTable();
+  LengthUnitOverride = 1;
+  TObdDXF M;
+  const int32_t Status =
+      ReadDxfFile(M, std::string(TVX_TEST_DATA) + "/normalize/nested_blocks.dxf");
+  LengthUnitOverride = 0;
+  ASSERT_EQ(Status, DxfStatusOk);
+
+  ASSERT_EQ(M.Blocks.size(), 4u);
+  EXPECT_EQ(M.Blocks[1].Name, "OUTER");
+  EXPECT_EQ(M.Blocks[2].Name, "LOOP_A");
+  EXPECT_EQ(M.Blocks[3].Name, "SELF");
+  const TEntities& Model = M.Blocks[0].Entities;
+  ASSERT_EQ(Model.Inserts.size(), 3u);  // GHOST's insert is gone
+  for (const RBloco& B : M.Blocks) EXPECT_EQ(B.Index, &B - M.Blocks.data());
+  for (std::size_t B = 1; B < M.Blocks.size(); ++B)
+    EXPECT_TRUE(M.Blocks[B].Entities.Inserts.empty()) << M.Blocks[B].Name;
+
+  // INNER's line through MIDDLE (scale 2, 90 degrees at (100, 0)) and its (10, 0)
+  const std::vector<RLine>& Outer = M.Blocks[1].Entities.Lines;
+  ASSERT_EQ(Outer.size(), 1u);
+  ExpectNear(Outer[0].X1, 100);
+  ExpectNear(Outer[0].Y1, 20);
+  ExpectNear(Outer[0].X2, 100);
+  ExpectNear(Outer[0].Y2, 22);
+
+  // LOOP_A holds LOOP_B once; the insert closing the loop is dropped
+  const std::vector<RLine>& Loop = M.Blocks[2].Entities.Lines;
+  ASSERT_EQ(Loop.size(), 2u);
+  ExpectNear(Loop[0].X2, 3);  // longest first
+  ExpectNear(Loop[0].Y1, 10);
+  ExpectNear(Loop[1].X2, 2);
+  EXPECT_EQ(M.Blocks[3].Entities.Lines.size(), 1u);
+
+  // insert boxes are placed with a 32-bit distance
+  ExpectNear(M.Xmin, 100, 1e-4);
+  ExpectNear(M.Xmax, 2004, 1e-4);
+  ExpectNear(M.Ymin, 0, 1e-4);
+  ExpectNear(M.Ymax, 22, 1e-4);
 }
 
 }  // namespace
