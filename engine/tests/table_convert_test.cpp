@@ -398,6 +398,24 @@ TEST_F(Convert, MalformedFilesFailWithoutFiles) {
   ExpectNoFiles("missing.dxf");
 }
 
+TEST_F(Convert, DrawingAboveTheRowEstimateLeavesNoFiles) {
+  const fs::path file = dir_ / "big.dxf";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "0\nSECTION\n2\nENTITIES\n";
+    for (int k = 0; k < 65001; ++k)
+      out << "0\nLINE\n8\n0\n10\n" << k % 300 << "\n20\n" << k / 300 << "\n11\n" << k % 300
+          << ".5\n21\n" << k / 300 << "\n";
+    out << "0\nENDSEC\n0\nEOF\n";
+  }
+  const TConvertResult result = Run(file, false, 5740, 500, "big.dxf");
+  fs::remove(file);
+  EXPECT_EQ(result.Status, ConvertTooLarge);
+  EXPECT_EQ(result.MessageId, MessageTooLarge);
+  ExpectNoFiles("big.dxf");
+  EXPECT_TRUE(HandheldRows.empty());
+}
+
 TEST_F(Convert, FailedDatabaseWriteIsAFailure) {
   // The table's folder does not exist and cannot be made by the writer.
   const fs::path blocked = dir_ / "file";
@@ -532,6 +550,29 @@ TEST_F(FromModel, TablesOfTooManyRowsAreRefused) {
   result = Build();
   EXPECT_EQ(result.Status, ConvertTooLarge);
   EXPECT_EQ(result.MessageId, MessageTooLarge);
+}
+
+TEST_F(FromModel, InsertOfNoBlockGetsNoRow) {
+  const int32_t a = model_.AddBlock("A");
+  model_.AddLine(0, 0, 0, 0, 0, 1, 0, 0, 0, 0, a);
+  model_.AddInsert(0, a + 1, 2, 2, 0, 1, 1, 1, 0, 0, 0);
+  model_.AddLine(0, 0, 0, 0, 0, 10, 10, 0, 0, 0, 0);
+  model_.Normalize(true);
+  // A reference the model could not resolve, and one to model space itself.
+  RInsert stray;
+  stray.BlockIndex = 7;
+  stray.ScaleX = stray.ScaleY = stray.ScaleXAsRead = stray.ScaleYAsRead = 1;
+  model_.Blocks[0].Entities.Inserts.push_back(stray);
+  stray.BlockIndex = 0;
+  model_.Blocks[0].Entities.Inserts.push_back(stray);
+  TTableOptions options;
+  options.AllLayers = true;
+  ASSERT_EQ(BuildTableFromModel(model_, options, rows_).Status, ConvertOk);
+  int inserts = 0;
+  for (std::size_t r = static_cast<std::size_t>(N(rows_, 2, colE)); r < rows_.size(); ++r)
+    if (rows_[r][colTipo] == "3") ++inserts;
+  EXPECT_EQ(inserts, 1);
+  ExpectTableInvariants(rows_, 500);
 }
 
 TEST_F(FromModel, EmptyModelSpaceWithBlocksIsScaledTo10000) {
