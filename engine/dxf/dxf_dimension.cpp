@@ -113,6 +113,7 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
   long double textHeight = 0.2L, arrow = 0.15f, rotation = 0;
   int32_t decimals = 4, zeroSuppression = 0, dimColour = -1, extColour = -1, textColour = -1;
   int32_t type = -1;
+  long double oblique = 0;
   bool rotationRead = false, aligned = true;
   int seen = 0;
   bool more = NextInEntity();
@@ -140,6 +141,7 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
       case 24: p2y = Length(Value()) - B.Y; seen |= 32; break;
       case 11: case 21: Length(Value()); break;
       case 42: measurement.assign(Value()); break;
+      case 52: oblique = Angle(Value()); break;
       case 50:
         rotation = Rotation(Value());
         rotationRead = true;
@@ -171,6 +173,25 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
 
   decimals = std::clamp(decimals, 0, kMaxDecimals);
   std::string zeros = zeroSuppression == 8 ? std::string() : PadRight("", '0', decimals);
+  // The definition point may lie anywhere on the dimension line; the
+  // dimension line's end is where the second extension line meets it.
+  if (oblique == 0) {
+    long double dx, dy;
+    if (rotationRead || !aligned) {
+      const long double a = DegreesToRadians(static_cast<float>(rotation));
+      dx = std::cos(a);
+      dy = std::sin(a);
+    } else {
+      const long double len = std::hypot(p2x - p1x, p2y - p1y);
+      dx = len > 0 ? (p2x - p1x) / len : 0;
+      dy = len > 0 ? (p2y - p1y) / len : 0;
+    }
+    const long double t = (p2x - p0x) * dx + (p2y - p0y) * dy;
+    if (!NearlyEqual(10000, t, 0)) {
+      p0x += t * dx;
+      p0y += t * dy;
+    }
+  }
   long double p3x, p3y;
   if (rotationRead || !aligned) {
     DimensionLineEnd(p0x, p0y, p1x, p1y, p2x, p2y, DegreesToRadians(static_cast<float>(rotation)),

@@ -131,6 +131,30 @@ TEST_F(DxfTest, OverrideListWithoutItsBraceEndsWithTheEntity) {
   EXPECT_EQ(E().Dimensions[0].Text, "12.5");
 }
 
+TEST_F(DxfTest, DefinitionPointAnywhereOnTheDimensionLine) {
+  // Some writers put the definition point at the first extension line, or
+  // anywhere on the dimension line: the ends are where the extension lines
+  // meet it.
+  Read(Drawing(Pairs("0 DIMENSION|8 0|70 32|10 0|20 65|13 0|23 60|14 10|24 60|50 0")));
+  ASSERT_EQ(E().Dimensions.size(), 1u);
+  const RCota& d = E().Dimensions[0];
+  EXPECT_NEAR(D(d.P0.X), 10, 1e-9);
+  EXPECT_NEAR(D(d.P0.Y), 65, 1e-9);
+  EXPECT_NEAR(D(d.P3.X), 0, 1e-5);
+  EXPECT_NEAR(D(d.P3.Y), 65, 1e-5);
+  EXPECT_EQ(d.Text, "10.0000");
+  Read(Drawing(Pairs("0 DIMENSION|8 0|70 33|10 -1|20 1|13 0|23 0|14 3|24 3")));
+  ASSERT_EQ(E().Dimensions.size(), 1u);
+  EXPECT_NEAR(D(E().Dimensions[0].P0.X), 2, 1e-9);
+  EXPECT_NEAR(D(E().Dimensions[0].P0.Y), 4, 1e-9);
+  EXPECT_NEAR(D(E().Dimensions[0].P3.X), -1, 1e-9);
+  EXPECT_NEAR(D(E().Dimensions[0].P3.Y), 1, 1e-9);
+  // An obliqued dimension keeps its points as written.
+  Read(Drawing(Pairs("0 DIMENSION|8 0|70 32|10 12|20 5|13 0|23 0|14 10|24 0|50 0|52 30|42 10")));
+  ASSERT_EQ(E().Dimensions.size(), 1u);
+  EXPECT_NEAR(D(E().Dimensions[0].P0.X), 12, 1e-9);
+}
+
 TEST(DxfDimensionLineEnd, ParallelLinesFallBackToTheAlignedForm) {
   long double x = 0, y = 0;
   // Extension lines vertical (P0 above P2) and a rotation of 90 degrees.

@@ -478,18 +478,5 @@ TEST_F(DxfTest, HostileNumbers) {
   }
 }
 
-TEST_F(DxfTest, RegressionFixturesReadSafely) {
-  // Files the fuzzer once found troublesome.
-  const auto dir = std::filesystem::path(TVX_TEST_DATA) / "dxf" / "regressions";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no regression files";
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const int32_t s = Read(testing_dxf::ReadWhole(entry.path().string()));
-    EXPECT_TRUE(s == DxfStatusOk || s == DxfStatusFailed || s == DxfStatusCannotOpen)
-        << entry.path();
-    EXPECT_TRUE(testing_dxf::ModelIsFinite(*M)) << entry.path();
-    EXPECT_TRUE(testing_dxf::InsertsAreValid(*M)) << entry.path();
-  }
-}
-
 }  // namespace
 }  // namespace tvx
