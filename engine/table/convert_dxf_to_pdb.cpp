@@ -146,8 +146,16 @@ void FinishInsertRows(TBuild& B) {
   }
 }
 
-// Puts the split row at SplitRowIndex; a polyline run cut by it starts
-// again at 25 behind it.
+// The second or third row of a rectangle or dimension: readers take it as
+// part of the rows before it.
+bool ContinuesObject(const TarrayofTvariant& Rows, int32_t Row) {
+  const int64_t kind = CellNumber(Rows, Row, colTipo);
+  return (kind == TipoRectangle2 || kind == TipoDimension) && CellNumber(Rows, Row, colE) >= 1;
+}
+
+// Puts the split row at SplitRowIndex, or just before a rectangle or
+// dimension that would be cut there; a polyline run cut by it starts again
+// at 25 behind it.
 void SplitTable(TBuild& B) {
   TTableWriter& t = B.Table;
   TarrayofTvariant& rows = t.Rows;
@@ -155,9 +163,10 @@ void SplitTable(TBuild& B) {
     t.Overflow = true;
     return;
   }
+  while (B.SplitRowIndex > B.FirstModelRow && ContinuesObject(rows, B.SplitRowIndex)) --B.SplitRowIndex;
   ++t.NextRow;
   if (rows.size() < static_cast<std::size_t>(t.NextRow)) rows.resize(static_cast<std::size_t>(t.NextRow));
-  SetCell(rows, HeaderRow, colZ, B.Options.SplitSize);
+  SetCell(rows, HeaderRow, colZ, B.SplitRowIndex - B.FirstModelRow);
   for (int32_t r = t.NextRow - 2; r >= B.SplitRowIndex; --r)
     rows[static_cast<std::size_t>(r) + 1] = std::move(rows[static_cast<std::size_t>(r)]);
   rows[static_cast<std::size_t>(B.SplitRowIndex)].assign(DrawingColumnCount, "0");

@@ -507,6 +507,22 @@ TEST_F(FromModel, RunCutBySplitStartsAgainAt25) {
   ExpectTableInvariants(rows_, 500);
 }
 
+TEST_F(FromModel, SplitDoesNotCutADimension) {
+  model_.AddLine(0, 0, 0, 0, 0, 100, 100, 0, 0, 0, 0);
+  model_.AddDimension("3", "", 2e17L, 0, 1, 2, 0, 1, 1, 0, 4, 1, 0, 4, 2, 0, 0.2L, 0.1L, 1, 2, 3,
+                      256, 0, 0);
+  ASSERT_EQ(Build(2).Status, ConvertOk);
+  const int64_t m = N(rows_, 2, colE);
+  EXPECT_EQ(rows_[static_cast<std::size_t>(m + 1)][colTipo], "2");
+  EXPECT_EQ(N(rows_, 1, colZ), 1);
+  EXPECT_EQ(N(rows_, 1, colE2), m + 2);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(rows_[static_cast<std::size_t>(m + 2 + k)][colTipo], "14");
+    EXPECT_EQ(N(rows_, m + 2 + k, colE), k);
+  }
+  ExpectTableInvariants(rows_, 500);
+}
+
 TEST_F(FromModel, LayersAppendedWhileConvertingAreCountedInTheHeader) {
   model_.AddLine(0, 0, 0, 0, 0, 4, 4, 0, 0, 1, 0);  // layer 1: one past the list
   model_.AddLine(0, 0, 1, 0, 0, 4, 1, 0, 0, 2, 0);
