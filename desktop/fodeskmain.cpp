@@ -675,6 +675,7 @@ int RunDesktop(QApplication& app)
     options.arguments = args.mid(1);
     TFordeskmain window(std::move(options));
     window.show();
+    window.activateWindow();
     return app.exec();
 }
 
