@@ -1,6 +1,7 @@
 // The engine's converter binding against stand-in libraries (result codes,
 // arguments passed) and against our converter library on real DWG drawings,
-// whose DXF output an independent reader (ezdxf) must accept.
+// whose DXF output an independent reader (ezdxf) and the engine's DXF reader
+// must accept.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +14,9 @@
 
 #include "child_process.h"
 #include "engine/cad_converter.h"
+#include "engine/dxf/dxf_reader.h"
+#include "engine/model.h"
+#include "engine/units.h"
 
 namespace tvx {
 namespace {
@@ -169,6 +173,13 @@ TEST_P(RealDrawingTest, ConvertsToDxfThatEzdxfReads) {
     EXPECT_EQ(checked.kind, cadconverter::ChildOutcome::Kind::Exited);
     EXPECT_EQ(checked.status, 0) << "ezdxf refused " << target;
   }
+  // And the road on through the engine: our DXF reader takes it whole.
+  InitUnitTable();
+  LengthUnitOverride = 1;
+  TObdDXF model;
+  EXPECT_EQ(ReadDxfFile(model, target.string()), DxfStatusOk);
+  EXPECT_GT(model.TotalEntityCount(), 0);
+  LengthUnitOverride = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, RealDrawingTest,

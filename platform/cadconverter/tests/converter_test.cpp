@@ -210,12 +210,12 @@ TEST_F(ConverterTest, TargetFolderMissingFailsBeforeRunningTheReader) {
 TEST_F(ConverterTest, ReaderPastTheTimeLimitIsStoppedWithItsChildren) {
   const fs::path marker = dir_ / "grandchild-alive";
   // The stand-in starts a child of its own that would outlive it.
-  const std::string body = "(sleep 3; touch '" + marker.string() + "') & sleep 30";
+  const std::string body = "(sleep 1; touch '" + marker.string() + "') & sleep 30";
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(Convert(FakeNode(body, 300ms)), CadConverterTimeout);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_EQ(Read(target_), "older target");
-  std::this_thread::sleep_for(3500ms);
+  std::this_thread::sleep_for(1500ms);
   EXPECT_FALSE(fs::exists(marker));
 }
 
