@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMap>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,7 +33,13 @@ class TestWindow : public TFordeskmain {
 public:
     using TFordeskmain::TFordeskmain;
     void InsertFiles(const QStringList& files) override { inserted.append(files); }
+    std::optional<QString> ProjectCategoryOf(const QString& name) const override
+    {
+        return categories.contains(name) ? std::optional<QString>(categories.value(name))
+                                         : std::nullopt;
+    }
     QList<QStringList> inserted;
+    QMap<QString, QString> categories;
 };
 
 QStringList Captions(const QTreeWidget* list)
@@ -187,6 +194,30 @@ TEST_F(DeskWindowTest, SwitchingUserRefreshesAtOnceAndStoresAtClose)
     EXPECT_EQ(Get("User", "Access"), QStringLiteral("<absent>"));
     w->close();
     EXPECT_EQ(Get("User", "Access"), QStringLiteral("1"));
+}
+
+TEST_F(DeskWindowTest, FilterBoxChoosesTheListedProjects)
+{
+    ASSERT_TRUE(test::WriteFile(Places::defaultFolder() + "/Install/filed.dwg.pdb"));
+    ASSERT_TRUE(test::WriteFile(Places::defaultFolder() + "/Install/loose.dwg.pdb"));
+    auto w = Open();
+    w->categories[QStringLiteral("filed.dwg")] = QStringLiteral("2");
+    ASSERT_GE(w->ComboBox1->count(), 3);
+
+    w->ComboBox1->setCurrentIndex(1);
+    w->ComboBox1Change(1);
+    EXPECT_EQ(Captions(w->ListView1), QStringList{QStringLiteral("loose.dwg")});
+
+    w->ComboBox1->setCurrentIndex(0);
+    w->ComboBox1Change(0);
+    EXPECT_EQ(Captions(w->ListView1),
+              (QStringList{QStringLiteral("filed.dwg"), QStringLiteral("loose.dwg")}));
+
+    // The last entry is the category editor; afterwards the filter shows all again.
+    const int last = w->ComboBox1->count() - 1;
+    w->ComboBox1->setCurrentIndex(last);
+    w->ComboBox1Change(last);
+    EXPECT_EQ(w->ComboBox1->currentIndex(), 0);
 }
 
 TEST_F(DeskWindowTest, QueueingCopiesIntoTheUsersInstallFolder)
