@@ -239,7 +239,10 @@ void TTableDecoder::AddEllipseRow(const TDecodedRow& R, int32_t Block) {
       NormalizeAngle(static_cast<float>(kTwoPi - static_cast<long double>(DegToRad(ZDeg)) - Rot));
   const long double B =
       NormalizeAngle(static_cast<float>(kTwoPi - static_cast<long double>(DegToRad(EDeg)) - Rot));
-  Model_.AddEllipse(Style, R.Colour, R.X, R.Y, R.H, R.W, Rot, B, A, R.Layer, Block);
+  // Start and end on the same angle make a full turn; rounding must not
+  // leave the end a hair above the start instead.
+  Model_.AddEllipse(Style, R.Colour, R.X, R.Y, R.H, R.W, Rot, B,
+                    SameAngle(static_cast<float>(A), static_cast<float>(B)) ? B : A, R.Layer, Block);
 }
 
 bool ContinuesRun(const TDecodedRow& R) {
@@ -438,7 +441,7 @@ int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model) {
   if (Rows.size() <= static_cast<std::size_t>(LastAreaRow)) return LoadFailed;
   const std::optional<int64_t> Scale = CellOf(Rows, ExtentsRow, colLayer);
   if (!Scale || !IsTableScale(*Scale)) return LoadFailed;
-  const uint32_t TableScale = static_cast<uint32_t>(*Scale);
+  const uint32_t Scale32 = static_cast<uint32_t>(*Scale);
 
   Model.Clear();
   if (!AddLayers(Rows, Model)) return LoadFailed;
@@ -453,16 +456,16 @@ int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model) {
   std::vector<int32_t> DefinitionRows;
   for (int64_t J = FirstBlockRow; J < DefinitionEnd; ++J) {
     TDecodedRow R;
-    if (!DecodeTableRow(static_cast<int32_t>(J), Rows, TableScale, R)) return LoadFailed;
+    if (!DecodeTableRow(static_cast<int32_t>(J), Rows, Scale32, R)) return LoadFailed;
     if (R.Tipo != TipoBlock) continue;  // not a block definition
     DefinitionRows.push_back(static_cast<int32_t>(J));
     Blocks.try_emplace(R.Block, static_cast<int32_t>(DefinitionRows.size()));
   }
-  TTableDecoder Decoder(Rows, TableScale, Blocks, Model);
+  TTableDecoder Decoder(Rows, Scale32, Blocks, Model);
   int64_t Base = *FirstEntityRow;
   for (const int32_t J : DefinitionRows) {
     TDecodedRow R;
-    DecodeTableRow(J, Rows, TableScale, R);
+    DecodeTableRow(J, Rows, Scale32, R);
     Model.AddBlock(R.Text);
     // From the first absolute block on, every block row names absolute rows.
     if (R.Width == 0) Base = 0;

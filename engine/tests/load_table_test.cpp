@@ -1,0 +1,647 @@
+// Loading handheld tables back into the drawing model: row decoding by kind,
+// blocks and inserts, layers, the choice between side file and database,
+// and tables that are damaged or hostile.
+#include "engine/load_table.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/colours.h"
+#include "engine/drawing_table.h"
+#include "engine/dxf/dxf_reader.h"
+#include "engine/geometry.h"
+#include "engine/palmdb.h"
+#include "engine/side_file.h"
+#include "engine/table/convert_dxf_to_pdb.h"
+#include "engine/units.h"
+
+namespace tvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// A small table builder: rows in table units, the head filled in.
+// ---------------------------------------------------------------------------
+
+RDrawingRow Row(uint8_t Tipo, int32_t X, int32_t Y, int32_t H, int32_t W, int32_t Z = 0,
+                uint16_t E = 0, uint16_t E2 = 0, uint16_t Cor = 7, uint16_t Layer = 0,
+                uint16_t Bloco = 0, std::string Texto = "", uint8_t Estilo = 0, uint8_t Esp = 0) {
+  RDrawingRow R;
+  R.Tipo = Tipo;
+  R.X = X;
+  R.Y = Y;
+  R.H = H;
+  R.W = W;
+  R.Z = Z;
+  R.E = E;
+  R.E2 = E2;
+  R.Cor = Cor;
+  R.Layer = Layer;
+  R.Bloco = Bloco;
+  R.Texto = std::move(Texto);
+  R.Estilo = Estilo;
+  R.Esp = Esp;
+  return R;
+}
+
+struct TBlockSpec {
+  std::string Name;
+  uint16_t Number = 0;
+  std::vector<RDrawingRow> Rows;
+  bool Absolute = false;
+};
+
+struct TTableSpec {
+  uint32_t Scale = 1000;
+  std::vector<TBlockSpec> Blocks;
+  std::vector<RDrawingRow> Layers = {
+      Row(TipoLayer, 1000, 100000, 0, 0, 0, 0, 0, 7, 0, 0, "0"),
+      Row(TipoLayer, 1000, 0, 0, 0, 0, 0, 0, 1, 1, 0, "WALLS"),
+      Row(TipoLayer, 0, 0, 0, 0, 0, 0, 0, 3, 2, 0, "HIDDEN", 3),
+      Row(TipoLayer, 1000, 0, 0, 0, 0, 0, 0, 250, 150, 0, "Notes")};
+  std::vector<RDrawingRow> Model;
+
+  TarrayofTvariant Build() const {
+    std::vector<RDrawingRow> T(FirstBlockRow);
+    T[0] = Row(TipoExtents, 0, 0, 0, 0);
+    T[0].Layer = static_cast<uint16_t>(Scale);
+    for (int I = FirstDirectoryRow; I < FirstBlockRow; ++I) T[I] = Row(TipoDirectory, 0, 0, 0, 0);
+    const int32_t FirstEntity = FirstBlockRow + static_cast<int32_t>(Blocks.size());
+    T[0].E2 = static_cast<uint16_t>(FirstEntity);
+    int32_t Next = 0;  // relative to the first block entity row
+    for (const TBlockSpec& B : Blocks) {
+      const int32_t First = Next, Last = Next + static_cast<int32_t>(B.Rows.size()) - 1;
+      const int32_t Offset = B.Absolute ? FirstEntity : 0;
+      T.push_back(Row(TipoBlock, 0, 0, 0, 0, 0, static_cast<uint16_t>(First + Offset),
+                      static_cast<uint16_t>(Last + Offset), B.Number, BlockLayerMarker, B.Number,
+                      B.Name, 0, B.Absolute ? 0 : 1));
+      Next += static_cast<int32_t>(B.Rows.size());
+    }
+    for (const TBlockSpec& B : Blocks)
+      for (RDrawingRow R : B.Rows) {
+        R.Bloco = B.Number;
+        T.push_back(R);
+      }
+    for (const RDrawingRow& R : Layers) T.push_back(R);
+    const int32_t M = static_cast<int32_t>(T.size());
+    for (const RDrawingRow& R : Model) T.push_back(R);
+    T.push_back(Row(TipoFinal, 0, 0, 0, 0));
+    T.push_back(Row(TipoEnd, 0, 0, 0, 0));
+    const int32_t End = static_cast<int32_t>(T.size()) - 1;
+    T[1] = Row(TipoHeader, 0, 0, 0, 0, static_cast<int32_t>(Model.size()), 0,
+               static_cast<uint16_t>(End), HeaderCorMarker, 0, static_cast<uint16_t>(End), "plan.dxf",
+               0, static_cast<uint8_t>(Layers.size()));
+    T[FirstDirectoryRow].E = static_cast<uint16_t>(M);
+    T[LastAreaRow].E = static_cast<uint16_t>(End - 1);
+    TarrayofTvariant Rows;
+    for (const RDrawingRow& R : T) Rows.push_back(DrawingRowCells(R));
+    return Rows;
+  }
+};
+
+constexpr long double kTol = 1e-4L;
+
+const RBloco& BlockNamed(const TObdDXF& M, const std::string& Name) {
+  const int32_t I = M.BlockIndexOf(Name);
+  EXPECT_LT(I, static_cast<int32_t>(M.Blocks.size())) << Name;
+  return M.Blocks.at(static_cast<std::size_t>(I));
+}
+
+class LoadTable : public ::testing::Test {
+ protected:
+  void SetUp() override { CreateDrawingModel(); }
+  TObdDXF Model;
+};
+
+// ---------------------------------------------------------------------------
+// Decoding, kind by kind
+// ---------------------------------------------------------------------------
+
+TEST_F(LoadTable, EveryRowKindDecodes) {
+  TTableSpec S;
+  S.Model = {
+      Row(TipoLine, 1000, 2000, 3000, 4000, 0, 0, 0, CorByLayer, 1, 0, "", 2, 45),
+      Row(TipoCircle, 5000, 5000, 2000, 0, 255, 0, 0, CorByBlock, 0, 0, "", 0, 1),
+      Row(TipoArc, 0, 0, 1000, 10, 350, 0, 0, 7, 0, 0, "", 0, 1),
+      Row(TipoText, 1000, 9000, 2500, 2500, 4500, 0, 0, 7, 1, 0, "Hello", 0, 1),
+      Row(TipoEllipse, 20000, 20000, 4000, 2000, 0, FullEllipseAngle, 0, 7, 0, 0, "0"),
+      Row(TipoRectangle, 10000, 20000, 3000, 2000, 0, 0, 0, 7, 0, 0),
+      Row(TipoRectangle2, 0, 0, 4000, 0, 0, 0, 0, 7, 0, 0),
+      Row(TipoRectangle2, 0, 3000, 4000, 3000, 0, 1, 0, 5, 1, 0),
+      Row(TipoDimension, 0, -1000, 0, 0, 7000, 0, 250, 1, 0, 0, "", 0, 1),
+      Row(TipoDimension, 7000, -1000, 7000, 0, 7000, 1, 250, 2, 0, 0, "", 0, 1),
+      Row(TipoDimension, 0, 0, 7000, 0, 7000, 2, 250, 3, 0, 0, "", 0, 1),
+      Row(TipoPoint, 1, 1, 0, 0),
+  };
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  const TEntities& E = Model.Blocks.at(0).Entities;
+
+  ASSERT_EQ(E.Lines.size(), 1u);
+  const RLine& L = E.Lines[0];
+  EXPECT_NEAR(L.X1, 1, kTol);
+  EXPECT_NEAR(L.Y1, 2, kTol);
+  EXPECT_EQ(L.Z1, 0);
+  EXPECT_NEAR(L.X2, 3, kTol);
+  EXPECT_NEAR(L.Y2, 4, kTol);
+  EXPECT_EQ(L.Z2, 0);
+  EXPECT_EQ(L.Colour, 256);  // by layer
+  EXPECT_EQ(L.Layer, 1);
+  EXPECT_EQ(L.Style, 2);
+  EXPECT_EQ(L.Width, TObdDXF::WidthFromLineWeight(45));
+
+  ASSERT_EQ(E.Circles.size(), 1u);
+  EXPECT_NEAR(E.Circles[0].X, 5, kTol);
+  EXPECT_NEAR(E.Circles[0].Radius, 2, kTol);
+  EXPECT_EQ(E.Circles[0].Colour, 0);  // by block
+
+  ASSERT_EQ(E.Arcs.size(), 1u);
+  EXPECT_NEAR(E.Arcs[0].Radius, 1, kTol);
+  EXPECT_NEAR(E.Arcs[0].StartAngle, 350 * kPi / 180, 1e-5);
+  EXPECT_NEAR(E.Arcs[0].EndAngle, 370 * kPi / 180, 1e-5);
+
+  ASSERT_EQ(E.Texts.size(), 1u);
+  EXPECT_EQ(E.Texts[0].Text, "Hello");
+  EXPECT_EQ(E.Texts[0].Font.FontName, "txt");
+  EXPECT_EQ(E.Texts[0].Font.Flags, 0);
+  EXPECT_NEAR(E.Texts[0].Height, 2.5, kTol);
+  EXPECT_NEAR(E.Texts[0].Rotation, 45, kTol);
+  EXPECT_NEAR(E.Texts[0].Y, 9, kTol);
+
+  ASSERT_EQ(E.Ellipses.size(), 1u);
+  EXPECT_NEAR(E.Ellipses[0].MajorRadius, 4, kTol);
+  EXPECT_NEAR(E.Ellipses[0].MinorRadius, 2, kTol);
+  EXPECT_NEAR(E.Ellipses[0].EndAngle - E.Ellipses[0].StartAngle, kTwoPi, 1e-6);
+
+  ASSERT_EQ(E.Rectangles.size(), 2u);
+  const RRectangle& R1 = E.Rectangles[0];
+  EXPECT_NEAR(R1.X1, 10, kTol);
+  EXPECT_NEAR(R1.Y1, 18, kTol);
+  EXPECT_NEAR(R1.X2, 13, kTol);
+  EXPECT_NEAR(R1.Y2, 20, kTol);
+  EXPECT_NEAR(R1.RectWidth, 3, kTol);
+  EXPECT_NEAR(R1.RectHeight, 2, kTol);
+  const RRectangle& R2 = E.Rectangles[1];
+  EXPECT_NEAR(R2.X2, 4, kTol);
+  EXPECT_NEAR(R2.Y2, 3, kTol);
+  EXPECT_NEAR(R2.RectWidth, 4, kTol);
+  EXPECT_NEAR(R2.RectHeight, 3, kTol);
+  EXPECT_NEAR(R2.Angle, 0, kTol);
+  EXPECT_EQ(R2.Colour, ColourOfCell(5));  // the second row's colour and layer
+  EXPECT_EQ(R2.Layer, 1);
+
+  ASSERT_EQ(E.Dimensions.size(), 1u);
+  const RCota& D = E.Dimensions[0];
+  EXPECT_EQ(D.Text, "7.0000");
+  EXPECT_NEAR(D.P3.X, 7, kTol);
+  EXPECT_NEAR(D.P2.Y, -1, kTol);
+  EXPECT_NEAR(D.P1.X, 7, kTol);
+  EXPECT_NEAR(D.TextHeight, 0.25, kTol);
+  EXPECT_NEAR(D.ArrowSize, 0.15, 1e-6);
+  EXPECT_NEAR(D.TextX, 3.5, kTol);  // midpoint of P0 and P3
+  EXPECT_EQ(D.DimLineColour, ColourOfCell(1));
+  EXPECT_EQ(D.ExtLineColour, ColourOfCell(2));
+  EXPECT_EQ(D.TextColour, ColourOfCell(3));
+
+  EXPECT_TRUE(E.Points.empty());  // point rows are not read back
+}
+
+TEST_F(LoadTable, LayersComeFromTheRowsBeforeTheDrawing) {
+  TTableSpec S;
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  ASSERT_EQ(Model.Layers.size(), 4u);  // the notes row becomes a layer too
+  EXPECT_EQ(Model.Layers[0].Name, "0");
+  EXPECT_EQ(Model.Layers[1].Name, "WALLS");
+  EXPECT_TRUE(Model.Layers[1].On);
+  EXPECT_FALSE(Model.Layers[2].On);
+  EXPECT_TRUE(Model.Layers[2].Thawed);
+  EXPECT_EQ(Model.Layers[2].LineType, 3);
+  EXPECT_EQ(Model.Layers[3].Name, "Notes");
+}
+
+TEST_F(LoadTable, PolylineOfALineAndACounterClockwiseArc) {
+  TTableSpec S;
+  S.Model = {
+      Row(TipoLine, 0, 0, 10000, 0, 0, 25, 0, 7, 0, 0, "1.5", 0, 1),
+      Row(TipoArc, 10000, 5000, 5000, 90, 270, 26, 0, 7, 0, 0, "1.5", 0, 1),
+  };
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  const TEntities& E = Model.Blocks.at(0).Entities;
+  ASSERT_EQ(E.Polylines.size(), 1u);
+  const RPolyLine& P = E.Polylines[0];
+  ASSERT_EQ(P.Vertices.size(), 3u);
+  EXPECT_NEAR(P.Vertices[1].X, 10, kTol);
+  EXPECT_NEAR(P.Vertices[1].Y, 0, kTol);
+  EXPECT_NEAR(P.Vertices[1].Bulge, 1.0, 1e-5);  // half turn, counter-clockwise
+  EXPECT_NEAR(P.Vertices[2].X, 10, kTol);
+  EXPECT_NEAR(P.Vertices[2].Y, 10, kTol);
+  EXPECT_NEAR(P.Elevation, 1.5, kTol);
+  EXPECT_FALSE(P.Closed);
+}
+
+TEST_F(LoadTable, ArcRunFromTheEndThatMeetsTheNextSegment) {
+  // Arc from 0 to 90 degrees entered at its 90-degree end: clockwise.
+  TTableSpec S;
+  S.Model = {
+      Row(TipoArc, 0, 0, 10000, 90, 0, 25, 0, 7, 0, 0, "", 0, 1),
+      Row(TipoLine, 10000, 0, 20000, 0, 0, 26, 0, 7, 0, 0, "", 0, 1),
+  };
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  const auto& P = Model.Blocks.at(0).Entities.Polylines.at(0);
+  ASSERT_EQ(P.Vertices.size(), 3u);
+  EXPECT_NEAR(P.Vertices[0].X, 0, kTol);
+  EXPECT_NEAR(P.Vertices[0].Y, 10, kTol);
+  EXPECT_NEAR(P.Vertices[0].Bulge, -std::tan(kPi / 8), 1e-5);
+  EXPECT_NEAR(P.Vertices[1].X, 10, kTol);
+  EXPECT_NEAR(P.Vertices[2].X, 20, kTol);
+}
+
+TEST(ArcGeometry, BulgeMagnitudeIsTanOfAQuarterOfTheArc) {
+  for (const long double Sweep : {30.0L, 90.0L, 180.0L, 270.0L}) {
+    TTablePoint P{1, 0};  // at the start
+    TTablePoint V;
+    float Bulge = 0;
+    ArcToBulge(P, {0, 0}, 1, 0, Sweep, V, Bulge);
+    EXPECT_NEAR(Bulge, std::tan(Sweep * kPi / 180 / 4), 1e-5) << Sweep;
+    EXPECT_NEAR(V.X, 1, 1e-9);
+    EXPECT_NEAR(P.X, std::cos(Sweep * kPi / 180), 1e-9);
+  }
+}
+
+TEST(ColourCells, MarkersComeBackAsByLayerAndByBlock) {
+  EXPECT_EQ(ColourOfCell(CorByLayer), 256);
+  EXPECT_EQ(ColourOfCell(CorByBlock), 0);
+  for (int32_t Aci = 1; Aci <= 255; ++Aci) {
+    const uint16_t Index = AciToPaletteIndex(Aci);
+    EXPECT_EQ(AciToPaletteIndex(ColourOfCell(Index)), Index) << Aci;
+  }
+}
+
+TEST(LineTypes, OnlyTheFourCodes) {
+  EXPECT_EQ(LineTypeOfCode(0), 0);
+  EXPECT_EQ(LineTypeOfCode(1), 1);
+  EXPECT_EQ(LineTypeOfCode(4), 4);
+  EXPECT_EQ(LineTypeOfCode(5), 0);
+  EXPECT_EQ(LineTypeOfCode(-1), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Blocks and inserts
+// ---------------------------------------------------------------------------
+
+TBlockSpec Block(std::string Name, uint16_t Number, int32_t Size, bool Absolute = false) {
+  TBlockSpec B;
+  B.Name = std::move(Name);
+  B.Number = Number;
+  B.Absolute = Absolute;
+  B.Rows = {Row(TipoLine, 0, 0, Size, 0, 0, 0, 0, 7, 0, 0, "", 0, 1)};
+  return B;
+}
+
+TEST_F(LoadTable, InsertsPointAtTheBlockTheyName) {
+  TTableSpec S;
+  S.Blocks = {Block("A", 1, 1000), Block("B", 2, 2000), Block("C", 3, 3000, true)};
+  S.Model = {
+      Row(TipoInsert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 2, "0"),
+      Row(TipoInsert, 2000, 0, 1000, 1000, 0, 0, 0, 7, 0, 1, "0"),
+      Row(TipoInsert, 3000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0"),
+  };
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  const auto& Inserts = Model.Blocks.at(0).Entities.Inserts;
+  ASSERT_EQ(Inserts.size(), 3u);
+  for (const RInsert& I : Inserts) {
+    ASSERT_TRUE(Model.IsBlock(I.BlockIndex));
+    const RBloco& Target = Model.Blocks[static_cast<std::size_t>(I.BlockIndex)];
+    const std::string Expected = I.X < 1.5 ? "B" : I.X < 2.5 ? "A" : "C";
+    EXPECT_EQ(Target.Name, Expected) << "insert at " << static_cast<double>(I.X);
+  }
+  // Each block got its own rows, the absolute one included.
+  EXPECT_NEAR(BlockNamed(Model, "A").Entities.Lines.at(0).X2, 1, kTol);
+  EXPECT_NEAR(BlockNamed(Model, "B").Entities.Lines.at(0).X2, 2, kTol);
+  EXPECT_NEAR(BlockNamed(Model, "C").Entities.Lines.at(0).X2, 3, kTol);
+}
+
+TEST_F(LoadTable, BlockNumbersWithAGapStillNameTheirBlocks) {
+  // Block 2 was a rotated copy: it has rows but no definition row.
+  TTableSpec S;
+  S.Blocks = {Block("A", 1, 1000), Block("C", 3, 3000)};
+  S.Model = {Row(TipoInsert, 5000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0")};
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  const auto& Inserts = Model.Blocks.at(0).Entities.Inserts;
+  ASSERT_EQ(Inserts.size(), 1u);
+  EXPECT_EQ(Model.Blocks.at(static_cast<std::size_t>(Inserts[0].BlockIndex)).Name, "C");
+  EXPECT_NEAR(BlockNamed(Model, "C").Entities.Lines.at(0).X2, 3, kTol);
+}
+
+// ---------------------------------------------------------------------------
+// Damaged and hostile tables
+// ---------------------------------------------------------------------------
+
+TTableSpec SoundSpec() {
+  TTableSpec S;
+  S.Blocks = {Block("A", 1, 1000)};
+  S.Model = {
+      Row(TipoInsert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 1, "0"),
+      Row(TipoLine, 0, 0, 5000, 5000, 0, 0, 0, 7, 0, 0),
+  };
+  return S;
+}
+
+void SetCellText(TarrayofTvariant& Rows, std::size_t Row, int Column, std::string Text) {
+  Rows.at(Row).at(static_cast<std::size_t>(Column)) = std::move(Text);
+}
+
+std::size_t RowOfKind(const TarrayofTvariant& Rows, int Tipo, std::size_t From = FirstBlockRow) {
+  for (std::size_t R = From; R < Rows.size(); ++R)
+    if (Rows[R][colTipo] == std::to_string(Tipo)) return R;
+  ADD_FAILURE() << "no row of kind " << Tipo;
+  return 0;
+}
+
+struct TRefusedCase {
+  const char* Name;
+  std::function<void(TarrayofTvariant&)> Damage;
+};
+
+TEST_F(LoadTable, RefusedTablesLeaveTheModelAsItWas) {
+  const std::vector<TRefusedCase> Cases = {
+      {"scale 0", [](TarrayofTvariant& T) { SetCellText(T, 0, colLayer, "0"); }},
+      {"scale 5", [](TarrayofTvariant& T) { SetCellText(T, 0, colLayer, "5"); }},
+      {"scale 100000", [](TarrayofTvariant& T) { SetCellText(T, 0, colLayer, "100000"); }},
+      {"scale not a number", [](TarrayofTvariant& T) { SetCellText(T, 0, colLayer, "x"); }},
+      {"head cut short", [](TarrayofTvariant& T) { T.resize(20); }},
+      {"empty table", [](TarrayofTvariant& T) { T.clear(); }},
+  };
+  for (const TRefusedCase& C : Cases) {
+    TarrayofTvariant Rows = SoundSpec().Build();
+    C.Damage(Rows);
+    TObdDXF M;
+    M.AddLayer("KEEP", 1, true, true, 0);
+    M.AddBlock("");
+    EXPECT_EQ(LoadTableRows(Rows, M), LoadFailed) << C.Name;
+    ASSERT_EQ(M.Layers.size(), 1u) << C.Name;
+    EXPECT_EQ(M.Layers[0].Name, "KEEP") << C.Name;
+  }
+}
+
+TEST_F(LoadTable, BadNumberEndsTheLoadAtThatRow) {
+  TarrayofTvariant Rows = SoundSpec().Build();
+  const std::size_t ModelStart = std::stoul(Rows[FirstDirectoryRow][colE]);
+  const std::size_t Line = RowOfKind(Rows, TipoLine, ModelStart);
+  SetCellText(Rows, Line, colX, "1.5e3");
+  EXPECT_EQ(LoadTableRows(Rows, Model), LoadFailed);
+  // What came before the bad row stays.
+  EXPECT_EQ(Model.Layers.size(), 4u);
+  EXPECT_EQ(Model.Blocks.at(0).Entities.Inserts.size(), 1u);
+}
+
+struct TSkipCase {
+  const char* Name;
+  std::function<void(TarrayofTvariant&)> Damage;
+  std::function<void(const TObdDXF&)> Check;
+};
+
+TEST_F(LoadTable, OutOfRangeIndexesSkipOnlyTheirRows) {
+  const std::vector<TSkipCase> Cases = {
+      {"block range past the table",
+       [](TarrayofTvariant& T) { SetCellText(T, FirstBlockRow, colE2, "65000"); },
+       [](const TObdDXF& M) { EXPECT_FALSE(BlockNamed(M, "A").Entities.Lines.empty()); }},
+      {"block range into the head",
+       [](TarrayofTvariant& T) {
+         SetCellText(T, FirstBlockRow, colEsp, "0");
+         SetCellText(T, FirstBlockRow, colE, "0");
+       },
+       [](const TObdDXF& M) { EXPECT_TRUE(M.Blocks.at(0).Entities.Inserts.size() <= 1); }},
+      {"model range past the table",
+       [](TarrayofTvariant& T) { SetCellText(T, LastAreaRow, colE2, "60000"); },
+       [](const TObdDXF& M) { EXPECT_EQ(M.Blocks.at(0).Entities.Lines.size(), 1u); }},
+      {"first drawing row past the table",
+       [](TarrayofTvariant& T) { SetCellText(T, FirstDirectoryRow, colE, "65000"); },
+       [](const TObdDXF& M) { EXPECT_TRUE(M.Blocks.at(0).Entities.Lines.empty()); }},
+      {"insert of a block number beyond the blocks",
+       [](TarrayofTvariant& T) { SetCellText(T, RowOfKind(T, TipoInsert, 27), colBloco, "9"); },
+       [](const TObdDXF& M) {
+         EXPECT_TRUE(M.Blocks.at(0).Entities.Inserts.empty());
+         EXPECT_EQ(M.Blocks.at(0).Entities.Lines.size(), 1u);
+       }},
+      {"entity of a block number beyond the blocks",
+       [](TarrayofTvariant& T) { SetCellText(T, RowOfKind(T, TipoLine, 27), colBloco, "40000"); },
+       [](const TObdDXF& M) { EXPECT_TRUE(M.Blocks.at(0).Entities.Lines.empty()); }},
+      {"layer count beyond the header",
+       [](TarrayofTvariant& T) { SetCellText(T, HeaderRow, colEsp, "255"); },
+       [](const TObdDXF& M) {
+         EXPECT_GE(M.Layers.size(), 4u);
+         EXPECT_EQ(M.Layers.back().Name, "Notes");
+       }},
+      {"rows shorter than fourteen cells",
+       [](TarrayofTvariant& T) { T[RowOfKind(T, TipoLine, 27)].resize(5); },
+       nullptr},
+  };
+  for (const TSkipCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TarrayofTvariant Rows = SoundSpec().Build();
+    C.Damage(Rows);
+    TObdDXF M;
+    const int32_t Status = LoadTableRows(Rows, M);
+    if (C.Check) {
+      EXPECT_EQ(Status, LoadOk);
+      C.Check(M);
+    } else {
+      EXPECT_EQ(Status, LoadFailed);
+    }
+    for (const RBloco& B : M.Blocks)
+      for (const RInsert& I : B.Entities.Inserts) EXPECT_TRUE(M.IsBlock(I.BlockIndex));
+  }
+}
+
+TEST_F(LoadTable, LaterRowsOfMultiRowObjectsNeedTheirFirstRow) {
+  TTableSpec S;
+  S.Model = {
+      Row(TipoRectangle2, 0, 3000, 4000, 3000, 0, 1, 0, 7, 0, 0),          // no first row
+      Row(TipoDimension, 0, 0, 7000, 0, 7000, 2, 250, 3, 0, 0, "", 0, 1),  // no first rows
+      Row(TipoDimension, 7000, -1000, 7000, 0, 7000, 1, 250, 2, 0, 0, "", 0, 1),
+      Row(TipoDimension, 0, 0, 7000, 0, 7000, 2, 250, 3, 0, 0, "", 0, 1),  // row 0 missing
+      Row(TipoLine, 0, 0, 5000, 5000),
+  };
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  const TEntities& E = Model.Blocks.at(0).Entities;
+  EXPECT_TRUE(E.Rectangles.empty());
+  EXPECT_TRUE(E.Dimensions.empty());
+  EXPECT_EQ(E.Lines.size(), 1u);
+}
+
+TEST_F(LoadTable, PolylineRunAtTheLastRowDoesNotLookPastIt) {
+  TarrayofTvariant Rows = TTableSpec{}.Build();
+  // A run of one arc as the very last row of the table.
+  Rows.push_back(DrawingRowCells(Row(TipoArc, 0, 0, 1000, 90, 0, 25, 0, 7, 0, 0, "", 0, 1)));
+  SetCellText(Rows, LastAreaRow, colE, std::to_string(Rows.size() - 1));
+  ASSERT_EQ(LoadTableRows(Rows, Model), LoadOk);
+  const auto& P = Model.Blocks.at(0).Entities.Polylines;
+  ASSERT_EQ(P.size(), 1u);
+  ASSERT_EQ(P[0].Vertices.size(), 2u);
+  EXPECT_NEAR(P[0].Vertices[0].X, 1, kTol);  // counter-clockwise from its start
+  EXPECT_NEAR(P[0].Vertices[1].Y, 1, kTol);
+}
+
+TEST(TableCheck, WholeTablesOnly) {
+  const TarrayofTvariant Sound = SoundSpec().Build();
+  EXPECT_TRUE(TableLooksWhole(Sound));
+  TarrayofTvariant Cut = Sound;
+  Cut.pop_back();  // no end row
+  EXPECT_FALSE(TableLooksWhole(Cut));
+  TarrayofTvariant Moved = Sound;
+  SetCellText(Moved, HeaderRow, colBloco, "3");
+  EXPECT_FALSE(TableLooksWhole(Moved));
+  TarrayofTvariant TwoEnds = Sound;
+  SetCellText(TwoEnds, TwoEnds.size() - 2, colTipo, "10");
+  EXPECT_FALSE(TableLooksWhole(TwoEnds));
+  TarrayofTvariant BadScale = Sound;
+  SetCellText(BadScale, 0, colLayer, "0");
+  EXPECT_FALSE(TableLooksWhole(BadScale));
+}
+
+// ---------------------------------------------------------------------------
+// Side file first, then the database
+// ---------------------------------------------------------------------------
+
+class LoadFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateDrawingModel();
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    Dir = fs::temp_directory_path() /
+          (std::string("tvx-load-") + Info->name() + "-" + std::to_string(::getpid()));
+    fs::remove_all(Dir);
+    fs::create_directories(Dir / "Backup");
+    SavedFolder = SideFileFolder;
+    SideFileFolder = (Dir / "Simfile" / "user").string() + "/";
+  }
+  void TearDown() override {
+    SideFileFolder = SavedFolder;
+    fs::remove_all(Dir);
+  }
+
+  fs::path Pdb() const { return Dir / "Backup" / "plan_dxf.pdb"; }
+  fs::path Csx() const { return fs::path(SideFilePathForTable(Pdb().string())); }
+
+  void WritePdb(TarrayofTvariant Rows) const {
+    std::vector<std::string> Names(DrawingFieldNames.begin(), DrawingFieldNames.end());
+    std::vector<int32_t> Types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
+    arrayTlistacampo Fields = MakeFieldList(Names, Types);
+    ASSERT_TRUE(WritePalmDatabase(Pdb(), "plan.dxf", false, 0, "1", "", "", "", "DATA", "CADv",
+                                  Fields, Rows));
+  }
+  void WriteCsx(const TarrayofTvariant& Rows) const {
+    fs::create_directories(Csx().parent_path());
+    ASSERT_EQ(WriteSideRecords(Csx().string(), Rows), SideFileStatus::Ok);
+  }
+  // A table whose single line has the given length.
+  static TarrayofTvariant LineTable(int32_t Length) {
+    TTableSpec S;
+    S.Model = {Row(TipoLine, 0, 0, Length, 0)};
+    return S.Build();
+  }
+  long double LoadedLineEnd() {
+    TObdDXF M;
+    EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadOk);
+    if (M.Blocks.empty() || M.Blocks[0].Entities.Lines.size() != 1) {
+      ADD_FAILURE() << "no single line loaded";
+      return -1;
+    }
+    return M.Blocks[0].Entities.Lines[0].X2;
+  }
+
+  fs::path Dir;
+  std::string SavedFolder;
+};
+
+TEST_F(LoadFiles, SideFileIsPreferred) {
+  WritePdb(LineTable(1000));
+  WriteCsx(LineTable(2000));
+  EXPECT_NEAR(LoadedLineEnd(), 2, kTol);
+}
+
+TEST_F(LoadFiles, DatabaseWhenThereIsNoSideFile) {
+  WritePdb(LineTable(1000));
+  EXPECT_NEAR(LoadedLineEnd(), 1, kTol);
+}
+
+TEST_F(LoadFiles, SideFileThatIsNotWholeGivesWayToTheDatabase) {
+  WritePdb(LineTable(1000));
+  const std::vector<std::pair<const char*, std::function<void()>>> Damages = {
+      {"partial record", [&] { fs::resize_file(Csx(), fs::file_size(Csx()) - 100); }},
+      {"last record lost", [&] { fs::resize_file(Csx(), fs::file_size(Csx()) - SideRecordSize); }},
+      {"only the head", [&] { fs::resize_file(Csx(), SideRecordSize * 20); }},
+      {"empty", [&] { fs::resize_file(Csx(), 0); }},
+  };
+  for (const auto& [Name, Damage] : Damages) {
+    SCOPED_TRACE(Name);
+    WriteCsx(LineTable(2000));
+    Damage();
+    EXPECT_NEAR(LoadedLineEnd(), 1, kTol);
+  }
+}
+
+TEST_F(LoadFiles, NeitherReadableKeepsThePreviousModel) {
+  TObdDXF M;
+  M.AddLayer("KEEP", 1, true, true, 0);
+  EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadFailed);
+  ASSERT_EQ(M.Layers.size(), 1u);
+
+  std::ofstream(Pdb(), std::ios::binary) << "not a database at all";
+  EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadFailed);
+  EXPECT_EQ(M.Layers.size(), 1u);
+}
+
+TEST_F(LoadFiles, TruncatedDatabaseFails) {
+  WritePdb(LineTable(1000));
+  fs::resize_file(Pdb(), fs::file_size(Pdb()) - 40);
+  TObdDXF M;
+  EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadFailed);
+}
+
+// ---------------------------------------------------------------------------
+// Tables made by the forward conversion come back as the drawing
+// ---------------------------------------------------------------------------
+
+TEST_F(LoadFiles, ConvertedDrawingComesBack) {
+  const fs::path Source = fs::path(TVX_TEST_DATA) / "table" / "mixed.dxf";
+  const TConvertResult Result =
+      ConvertDxfToPdb(false, true, 5740, 500, Source.string(), "mixed.dxf", Pdb(), "plan_dxf", 1);
+  ASSERT_EQ(Result.Status, ConvertOk);
+
+  TObdDXF Original;
+  LengthUnitOverride = 1;
+  ASSERT_EQ(ReadDxfFile(Original, Source.string()), 0);
+
+  TObdDXF Loaded;
+  ASSERT_EQ(LoadHandheldDrawing(Pdb(), Loaded), LoadOk);
+  const TEntities& A = Original.Blocks.at(0).Entities;
+  const TEntities& B = Loaded.Blocks.at(0).Entities;
+  EXPECT_EQ(B.Circles.size(), A.Circles.size());
+  EXPECT_EQ(B.Arcs.size(), A.Arcs.size());
+  EXPECT_EQ(B.Ellipses.size(), A.Ellipses.size());
+  EXPECT_EQ(B.Texts.size(), A.Texts.size());
+  EXPECT_EQ(B.Dimensions.size(), A.Dimensions.size());
+  EXPECT_EQ(B.Polylines.size(), A.Polylines.size());
+  ASSERT_EQ(B.Circles.size(), 1u);
+  EXPECT_NEAR(B.Circles[0].X, A.Circles[0].X, 1e-3);
+  EXPECT_NEAR(B.Circles[0].Radius, A.Circles[0].Radius, 1e-3);
+  EXPECT_EQ(B.Circles[0].Colour, A.Circles[0].Colour);
+  for (std::size_t K = 0; K < std::min(A.Polylines.size(), B.Polylines.size()); ++K)
+    EXPECT_EQ(B.Polylines[K].Vertices.size(), A.Polylines[K].Vertices.size()) << K;
+  // Every insert names a block of the loaded model, and the layers are there.
+  for (const RInsert& I : B.Inserts) EXPECT_TRUE(Loaded.IsBlock(I.BlockIndex));
+  EXPECT_LT(Loaded.LayerIndex("WALLS"), static_cast<int32_t>(Loaded.Layers.size()));
+  EXPECT_LT(Loaded.BlockIndexOf("DOOR"), static_cast<int32_t>(Loaded.Blocks.size()));
+}
+
+}  // namespace
+}  // namespace tvx
