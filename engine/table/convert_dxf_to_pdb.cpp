@@ -254,6 +254,8 @@ uint32_t ChooseTableScale(long double Xmin, long double Xmax, long double Ymin, 
 TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
                                    TarrayofTvariant& Rows, const TConvertHooks& Hooks) {
   Rows.clear();
+  // Made once at its largest, so growing never moves the rows.
+  Rows.reserve(MaxTableRows);
   TTableWriter t(Rows);
   t.AllLayers = Options.AllLayers;
   t.Pump = Hooks.Pump;

@@ -104,11 +104,11 @@ void TQuadrantBox::Grow(long double X, long double Y) {
 }
 
 std::string TNivelQuadrante::Key() const {
-  std::string suffix;
+  std::string suffix = NumberText(Suffix);
   if (Lettered)
     suffix = std::string(3, static_cast<char>('A' + Suffix));
-  else
-    suffix = PadLeft(NumberText(Suffix), '0', std::max<int>(3, static_cast<int>(NumberText(Suffix).size())));
+  else if (suffix.size() < 3)
+    suffix = PadLeft(suffix, '0', 3);
   return PadLeft(NumberText(Cell), '0', 2) + "-" + PadLeft(NumberText(Ordinal), '0', 6) + suffix;
 }
 
