@@ -3,7 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps configure build test test-asan bench clean
+.PHONY: deps configure build run test test-asan bench clean
 
 deps:
 	scripts/install-deps
@@ -13,6 +13,10 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Starts the staged program folder's desktop program.
+run: build
+	$(BUILD)/dist/tvxdesk
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
