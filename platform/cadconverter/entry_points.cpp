@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <system_error>
 
 #include "converter.h"
+#include "engine/cad_converter.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ std::filesystem::path LibraryFolder() {
   if (dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) == 0 || info.dli_fname == nullptr)
     return {};
   std::error_code ec;
-  const std::filesystem::path file = std::filesystem::canonical(info.dli_fname, ec);
+  const std::filesystem::path file = std::filesystem::absolute(info.dli_fname, ec);
   return ec ? std::filesystem::path() : file.parent_path();
 }
 
@@ -49,7 +51,7 @@ __attribute__((visibility("default"))) std::int32_t ff_VersionConvert(const char
     return tvx::cadconverter::VersionConvert(runtime, callbacks, source, versionCode, asDxf, target);
   } catch (...) {
     // Nothing may unwind into the caller; a failure is a failure code.
-    return 1;
+    return tvx::CadConvertCallFailed;
   }
 }
 
