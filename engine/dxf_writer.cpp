@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
@@ -743,7 +744,14 @@ DxfWriteStatus WriteDxfText(const TObdDXF& Model, std::string_view Template, std
 DxfWriteStatus WriteDxfFile(const TObdDXF& Model, const std::filesystem::path& DxfFile,
                             const std::filesystem::path& TemplateFile) {
   std::string Template;
-  if (!LoadFileBytes(TemplateFile.string(), Template)) return DxfWriteStatus::TemplateMissing;
+  {
+    std::ifstream In(TemplateFile, std::ios::binary);
+    if (!In) return DxfWriteStatus::TemplateMissing;
+    std::ostringstream Bytes;
+    Bytes << In.rdbuf();
+    if (In.bad()) return DxfWriteStatus::TemplateMissing;
+    Template = std::move(Bytes).str();
+  }
   std::string Text;
   const DxfWriteStatus Status = WriteDxfText(Model, Template, Text);
   if (Status != DxfWriteStatus::Ok) return Status;
