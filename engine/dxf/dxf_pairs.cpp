@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace tvx {
 
@@ -90,21 +91,30 @@ PairResult DxfPairReader::Next() {
   return PairResult::Ok;
 }
 
-bool LoadFileBytes(const std::string& FileName, std::string& Out) {
-  Out.clear();
+bool LoadFileBytes(const std::string& FileName, FileBytes& Out) {
+  Out = FileBytes{};
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(FileName.c_str(), "rb"),
                                                     &std::fclose);
   if (!f) return false;
   if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
   const long size = std::ftell(f.get());
   if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
+  std::unique_ptr<char[]> data(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]);
+  if (!data) return false;
+  const std::size_t n = static_cast<std::size_t>(size);
+  if (n > 0 && std::fread(data.get(), 1, n, f.get()) != n) return false;
+  Out.Data = std::move(data);
+  Out.Size = n;
+  return true;
+}
+
+bool LoadFileBytes(const std::string& FileName, std::string& Out) {
+  Out.clear();
+  FileBytes bytes;
+  if (!LoadFileBytes(FileName, bytes)) return false;
   try {
-    Out.resize(static_cast<std::size_t>(size));
+    Out.assign(bytes.Data.get(), bytes.Size);
   } catch (...) {
-    return false;
-  }
-  if (size > 0 && std::fread(Out.data(), 1, Out.size(), f.get()) != Out.size()) {
-    Out.clear();
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -48,7 +49,15 @@ class DxfPairReader {
   std::string_view Value_;
 };
 
+// A whole file in memory (not zero-filled first: it is read over at once).
+struct FileBytes {
+  std::unique_ptr<char[]> Data;
+  std::size_t Size = 0;
+  std::string_view View() const { return {Data.get(), Size}; }
+};
+
 // Whole-file load. Returns false when the file cannot be opened or read.
+bool LoadFileBytes(const std::string& FileName, FileBytes& Out);
 bool LoadFileBytes(const std::string& FileName, std::string& Out);
 
 }  // namespace tvx

@@ -693,7 +693,7 @@ int32_t ReadDxfBytes(TObdDXF& Model, std::string_view Bytes, const DxfPump& Pump
 }
 
 int32_t ReadDxfFile(TObdDXF& Model, const std::string& FileName, const DxfPump& Pump) {
-  std::string bytes;
+  FileBytes bytes;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(FileName, ec) || !LoadFileBytes(FileName, bytes)) {
     DxfReadTotal.store(0, std::memory_order_relaxed);
@@ -702,7 +702,7 @@ int32_t ReadDxfFile(TObdDXF& Model, const std::string& FileName, const DxfPump& 
     DxfReadCount.store(0, std::memory_order_relaxed);
     return DxfStatusCannotOpen;
   }
-  return ReadDxfBytes(Model, bytes, Pump);
+  return ReadDxfBytes(Model, bytes.View(), Pump);
 }
 
 int32_t ReadDxfFile(const std::string& FileName, const DxfPump& Pump) {
