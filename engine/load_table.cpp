@@ -62,10 +62,24 @@ uint8_t StyleOf(int32_t Style) { return Style >= 0 && Style <= 255 ? static_cast
 
 float Hundredths(float V) { return static_cast<float>(static_cast<long double>(V) / 100.0L); }
 
-long double Dist(TTablePoint A, TTablePoint B) { return std::hypot(B.X - A.X, B.Y - A.Y); }
+long double Dist(TTablePoint A, TTablePoint B, TDecodeGeometry G) {
+  if (G == TDecodeGeometry::Extended) return std::hypot(B.X - A.X, B.Y - A.Y);
+  return PointDistance(static_cast<float>(A.X), static_cast<float>(A.Y), static_cast<float>(B.X),
+                       static_cast<float>(B.Y));
+}
+
+// A computed point as the precision keeps it.
+TTablePoint Kept(TTablePoint P, TDecodeGeometry G) {
+  if (G == TDecodeGeometry::Extended) return P;
+  return {static_cast<float>(P.X), static_cast<float>(P.Y)};
+}
+
+long double KeptAngle(long double A, TDecodeGeometry G) {
+  return G == TDecodeGeometry::Extended ? A : static_cast<float>(A);
+}
 
 // The measured length as the dimension shows it: four decimals, always.
-std::string MeasureText(float Length) {
+std::string MeasureText(long double Length) {
   const long double Scaled4 = std::nearbyint(static_cast<long double>(Length) * 10000.0L);
   if (!std::isfinite(Scaled4) || std::fabs(Scaled4) > 9e18L) return "0.0000";
   const int64_t N = static_cast<int64_t>(Scaled4);
@@ -93,8 +107,8 @@ struct TPendingRows {
 class TTableDecoder {
  public:
   TTableDecoder(const TarrayofTvariant& Rows, uint32_t Scale, const TBlockMap& Blocks,
-                TObdDXF& Model)
-      : Rows_(Rows), Scale_(Scale), Blocks_(Blocks), Model_(Model) {}
+                TObdDXF& Model, TDecodeGeometry Geometry)
+      : Rows_(Rows), Scale_(Scale), Blocks_(Blocks), Model_(Model), G_(Geometry) {}
 
   // False when a row's numeric cell is bad: the load ends there.
   bool DecodeDrawingRows(int64_t FirstRow, int64_t LastRow);
@@ -116,6 +130,7 @@ class TTableDecoder {
   uint32_t Scale_;
   const TBlockMap& Blocks_;
   TObdDXF& Model_;
+  TDecodeGeometry G_;
 };
 
 bool TTableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow) {
@@ -178,16 +193,15 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
       if (R.E == 0) {
         Pending.HasRectangle = true;
         Pending.RectP = P;
-        Pending.RectAngle = LineAngle(P.X, P.Y, Q.X, Q.Y);
-        Pending.RectWidth = PointDistance(R.X, R.Y, R.H, R.W);
+        Pending.RectAngle = KeptAngle(LineAngle(P.X, P.Y, Q.X, Q.Y), G_);
+        Pending.RectWidth = Dist(P, Q, G_);
         return true;
       }
       if (!Pending.HasRectangle) return true;  // second row without its first
       Pending.HasRectangle = false;
       const TTablePoint F = Pending.RectP;
       Model_.AddRectangle(Style, 0, F.X, F.Y, 0, Q.X, Q.Y, 0, Pending.RectWidth,
-                          PointDistance(static_cast<float>(F.X), static_cast<float>(F.Y), R.X, R.Y),
-                          Pending.RectAngle, R.Colour, R.Layer, Block);
+                          Dist(F, P, G_), Pending.RectAngle, R.Colour, R.Layer, Block);
       return true;
     }
     case TipoDimension: {
@@ -203,7 +217,7 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
       } else if (Part == 2) {
         if (!Pending.HasDimP1 || !Pending.HasDimP2) return true;  // its first rows are missing
         Pending.HasDimP1 = Pending.HasDimP2 = false;
-        const std::string Measure = MeasureText(PointDistance(R.X, R.Y, R.H, R.W));
+        const std::string Measure = MeasureText(Dist({R.X, R.Y}, {R.H, R.W}, G_));
         const long double TextHeight =
             static_cast<long double>(R.E2) / static_cast<long double>(Scale_);
         Model_.AddDimension(Measure, R.Text, kNoTextPosition, kNoTextPosition, R.X, R.Y, 0,
@@ -274,15 +288,15 @@ bool TTableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const T
   if (Failed) return false;
   if (First.Tipo == TipoArc) {
     TTablePoint A, B;
-    ArcEndPoints({First.X, First.Y}, First.H, First.Z, First.W, A, B);
+    ArcEndPoints({First.X, First.Y}, First.H, First.Z, First.W, A, B, G_);
     P = A;
     if (HasNext && Next.Tipo == TipoLine) {
       const TTablePoint N{Next.X, Next.Y};
-      if (Dist(B, N) > Dist(A, N)) P = B;
+      if (Dist(B, N, G_) > Dist(A, N, G_)) P = B;
     } else if (HasNext) {
       TTablePoint C, D;
-      ArcEndPoints({Next.X, Next.Y}, Next.H, Next.Z, Next.W, C, D);
-      if (std::min(Dist(A, C), Dist(A, D)) < std::min(Dist(B, C), Dist(B, D))) P = B;
+      ArcEndPoints({Next.X, Next.Y}, Next.H, Next.Z, Next.W, C, D, G_);
+      if (std::min(Dist(A, C, G_), Dist(A, D, G_)) < std::min(Dist(B, C, G_), Dist(B, D, G_))) P = B;
     }
   }
 
@@ -293,7 +307,7 @@ bool TTableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const T
     RVertex V;
     if (Row.Tipo == TipoArc) {
       TTablePoint S;
-      ArcToBulge(P, {Row.X, Row.Y}, Row.H, Row.Z, Row.W, S, V.Bulge);
+      ArcToBulge(P, {Row.X, Row.Y}, Row.H, Row.Z, Row.W, S, V.Bulge, G_);
       V.X = S.X;
       V.Y = S.Y;
     } else {
@@ -390,32 +404,35 @@ bool DecodeTableRow(int32_t RowIndex, const TarrayofTvariant& Rows, uint32_t Sca
 }
 
 void ArcEndPoints(TTablePoint Centre, long double Radius, long double StartDeg, long double EndDeg,
-                  TTablePoint& A, TTablePoint& B) {
+                  TTablePoint& A, TTablePoint& B, TDecodeGeometry Geometry) {
   const long double S = StartDeg * kPi / 180.0L;
   const long double E = EndDeg * kPi / 180.0L;
-  A = {Centre.X + Radius * std::cos(S), Centre.Y + Radius * std::sin(S)};
-  B = {Centre.X + Radius * std::cos(E), Centre.Y + Radius * std::sin(E)};
+  A = Kept({Centre.X + Radius * std::cos(S), Centre.Y + Radius * std::sin(S)}, Geometry);
+  B = Kept({Centre.X + Radius * std::cos(E), Centre.Y + Radius * std::sin(E)}, Geometry);
 }
 
 void ArcToBulge(TTablePoint& P, TTablePoint Centre, long double Radius, long double StartDeg,
-                long double EndDeg, TTablePoint& Vertex, float& Bulge) {
+                long double EndDeg, TTablePoint& Vertex, float& Bulge, TDecodeGeometry Geometry) {
+  const TDecodeGeometry G = Geometry;
   const long double S = NormalizeDegrees(StartDeg) * kPi / 180.0L;
   const long double E = NormalizeDegrees(EndDeg) * kPi / 180.0L;
-  TTablePoint SP{Centre.X + Radius * std::cos(S), Centre.Y + Radius * std::sin(S)};
-  TTablePoint TP{Centre.X + Radius * std::cos(E), Centre.Y + Radius * std::sin(E)};
+  TTablePoint SP = Kept({Centre.X + Radius * std::cos(S), Centre.Y + Radius * std::sin(S)}, G);
+  TTablePoint TP = Kept({Centre.X + Radius * std::cos(E), Centre.Y + Radius * std::sin(E)}, G);
   long double Sign = 1;
   long double Theta = 0;
-  if (Dist(TP, P) >= Dist(SP, P)) {
-    Theta = LineAngle(SP.X, SP.Y, TP.X, TP.Y) - kPi / 2;
+  // The ends change places only when the start lies strictly farther from P.
+  if (Dist(TP, P, G) >= Dist(SP, P, G)) {
+    Theta = KeptAngle(LineAngle(SP.X, SP.Y, TP.X, TP.Y) - kPi / 2, G);
   } else {
     std::swap(SP, TP);
     Sign = -1;
-    Theta = LineAngle(SP.X, SP.Y, TP.X, TP.Y) + kPi / 2;
+    Theta = KeptAngle(LineAngle(SP.X, SP.Y, TP.X, TP.Y) + kPi / 2, G);
   }
-  const TTablePoint M{Centre.X + Radius * std::cos(Theta), Centre.Y + Radius * std::sin(Theta)};
-  const TTablePoint Mid{(SP.X + TP.X) / 2, (SP.Y + TP.Y) / 2};
-  const long double Chord = Dist(SP, TP);
-  Bulge = Chord > 0 ? static_cast<float>(Sign * 2 * Dist(Mid, M) / Chord) : 0.0f;
+  const TTablePoint M =
+      Kept({Centre.X + Radius * std::cos(Theta), Centre.Y + Radius * std::sin(Theta)}, G);
+  const TTablePoint Mid = Kept({(SP.X + TP.X) / 2, (SP.Y + TP.Y) / 2}, G);
+  const long double Chord = Dist(SP, TP, G);
+  Bulge = Chord > 0 ? static_cast<float>(Sign * 2 * Dist(Mid, M, G) / Chord) : 0.0f;
   Vertex = SP;
   P = TP;
 }
@@ -436,7 +453,7 @@ bool TableLooksWhole(const TarrayofTvariant& Rows) {
   return First && *First >= FirstBlockRow && *First <= Last;
 }
 
-int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model) {
+int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model, TDecodeGeometry Geometry) {
   // The head must be there before the model is touched.
   if (Rows.size() <= static_cast<std::size_t>(LastAreaRow)) return LoadFailed;
   const std::optional<int64_t> Scale = CellOf(Rows, ExtentsRow, colLayer);
@@ -461,7 +478,7 @@ int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model) {
     DefinitionRows.push_back(static_cast<int32_t>(J));
     Blocks.try_emplace(R.Block, static_cast<int32_t>(DefinitionRows.size()));
   }
-  TTableDecoder Decoder(Rows, Scale32, Blocks, Model);
+  TTableDecoder Decoder(Rows, Scale32, Blocks, Model, Geometry);
   int64_t Base = *FirstEntityRow;
   for (const int32_t J : DefinitionRows) {
     TDecodedRow R;
@@ -484,7 +501,8 @@ int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model) {
   return LoadOk;
 }
 
-int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model) {
+int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model,
+                            TDecodeGeometry Geometry) {
   TarrayofTvariant Rows;
   // A side file that is cut short or damaged would hide the database.
   if (ReadSideFile(PdbFile.string(), Rows) != 0 || !TableLooksWhole(Rows)) {
@@ -495,7 +513,7 @@ int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model
     Tarrayboolean Flags;
     if (ReadPalmDatabase(false, PdbFile, Rows, Flags, Fields) != 0) return LoadFailed;
   }
-  return LoadTableRows(Rows, Model);
+  return LoadTableRows(Rows, Model, Geometry);
 }
 
 }  // namespace tvx

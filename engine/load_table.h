@@ -39,6 +39,10 @@ struct TTablePoint {
   long double Y = 0;
 };
 
+// Precision of the decoder's geometry: the desktop rounds distances, end
+// points and angles to 32-bit floats; the simulator keeps them in 80 bits.
+enum class TDecodeGeometry { Single, Extended };
+
 // Cor cell to an AutoCAD colour: by layer (65535) gives 256, by block
 // (65534) gives 0, palette indexes go through the palette map.
 int32_t ColourOfCell(int64_t Cor);
@@ -53,12 +57,14 @@ bool DecodeTableRow(int32_t RowIndex, const TarrayofTvariant& Rows, uint32_t Sca
 
 // The two end points of an arc (angles in degrees).
 void ArcEndPoints(TTablePoint Centre, long double Radius, long double StartDeg, long double EndDeg,
-                  TTablePoint& A, TTablePoint& B);
+                  TTablePoint& A, TTablePoint& B,
+                  TDecodeGeometry Geometry = TDecodeGeometry::Single);
 
 // One curved polyline segment entered from P: the vertex (the arc end
 // nearer P), its bulge, and P moved to the other end.
 void ArcToBulge(TTablePoint& P, TTablePoint Centre, long double Radius, long double StartDeg,
-                long double EndDeg, TTablePoint& Vertex, float& Bulge);
+                long double EndDeg, TTablePoint& Vertex, float& Bulge,
+                TDecodeGeometry Geometry = TDecodeGeometry::Single);
 
 // True when Scale is one the conversion chooses.
 bool IsTableScale(int64_t Scale);
@@ -71,11 +77,13 @@ bool TableLooksWhole(const TarrayofTvariant& Rows);
 // Decodes a table already in memory into Model (emptied first). LoadOk, or
 // LoadFailed when the table is refused or a numeric cell is bad; in the
 // latter case the model keeps what was added before that row.
-int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model);
+int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model,
+                      TDecodeGeometry Geometry = TDecodeGeometry::Single);
 
 // Reads the table of PdbFile (side file first, when it is whole, else the
 // database) and loads it into Model. On failure to read either, the model
 // keeps its previous content.
-int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model);
+int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model,
+                            TDecodeGeometry Geometry = TDecodeGeometry::Single);
 
 }  // namespace tvx

@@ -264,15 +264,33 @@ TEST_F(LoadTable, ArcRunFromTheEndThatMeetsTheNextSegment) {
 }
 
 TEST(ArcGeometry, BulgeMagnitudeIsTanOfAQuarterOfTheArc) {
-  for (const long double Sweep : {30.0L, 90.0L, 180.0L, 270.0L}) {
-    TTablePoint P{1, 0};  // at the start
-    TTablePoint V;
-    float Bulge = 0;
-    ArcToBulge(P, {0, 0}, 1, 0, Sweep, V, Bulge);
-    EXPECT_NEAR(Bulge, std::tan(Sweep * kPi / 180 / 4), 1e-5) << Sweep;
-    EXPECT_NEAR(V.X, 1, 1e-9);
-    EXPECT_NEAR(P.X, std::cos(Sweep * kPi / 180), 1e-9);
+  for (const TDecodeGeometry G : {TDecodeGeometry::Single, TDecodeGeometry::Extended}) {
+    const long double Tol = G == TDecodeGeometry::Single ? 1e-6L : 1e-12L;
+    for (const long double Sweep : {30.0L, 90.0L, 180.0L, 270.0L}) {
+      TTablePoint P{1, 0};  // at the start
+      TTablePoint V;
+      float Bulge = 0;
+      ArcToBulge(P, {0, 0}, 1, 0, Sweep, V, Bulge, G);
+      EXPECT_NEAR(Bulge, std::tan(Sweep * kPi / 180 / 4), 1e-5) << Sweep;
+      EXPECT_NEAR(V.X, 1, Tol);
+      EXPECT_NEAR(P.X, std::cos(Sweep * kPi / 180), Tol);
+    }
   }
+}
+
+TEST(ArcGeometry, EndsCloserThanAFloatResolvesStayInOrderOnTheDesktop) {
+  // The start lies farther from P than the end by far less than a 32-bit
+  // float shows: the desktop keeps the order, 80-bit geometry swaps them.
+  TTablePoint P{-1e-9L, 100};
+  TTablePoint V;
+  float Bulge = 0;
+  ArcToBulge(P, {0, 0}, 1, 0, 180, V, Bulge, TDecodeGeometry::Single);
+  EXPECT_GT(Bulge, 0);
+  EXPECT_NEAR(V.X, 1, 1e-9);
+  P = {-1e-9L, 100};
+  ArcToBulge(P, {0, 0}, 1, 0, 180, V, Bulge, TDecodeGeometry::Extended);
+  EXPECT_LT(Bulge, 0);
+  EXPECT_NEAR(V.X, -1, 1e-9);
 }
 
 TEST(ColourCells, MarkersComeBackAsByLayerAndByBlock) {
