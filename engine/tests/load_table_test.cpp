@@ -107,6 +107,10 @@ struct TTableSpec {
   }
 };
 
+void SetCellText(TarrayofTvariant& Rows, std::size_t Row, int Column, std::string Text) {
+  Rows.at(Row).at(static_cast<std::size_t>(Column)) = std::move(Text);
+}
+
 constexpr long double kTol = 1e-4L;
 
 const RBloco& BlockNamed(const TObdDXF& M, const std::string& Name) {
@@ -346,6 +350,18 @@ TEST_F(LoadTable, InsertsPointAtTheBlockTheyName) {
   EXPECT_NEAR(BlockNamed(Model, "C").Entities.Lines.at(0).X2, 3, kTol);
 }
 
+TEST_F(LoadTable, AfterTheFirstAbsoluteBlockEveryBlockIsAbsolute) {
+  TTableSpec S;
+  S.Blocks = {Block("A", 1, 1000), Block("B", 2, 2000, true), Block("C", 3, 3000, true)};
+  S.Model = {Row(TipoInsert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 2, "0"),
+             Row(TipoInsert, 2000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0")};
+  TarrayofTvariant Rows = S.Build();
+  SetCellText(Rows, FirstBlockRow + 2, colEsp, "1");  // C still flagged relative
+  ASSERT_EQ(LoadTableRows(Rows, Model), LoadOk);
+  EXPECT_NEAR(BlockNamed(Model, "B").Entities.Lines.at(0).X2, 2, kTol);
+  EXPECT_NEAR(BlockNamed(Model, "C").Entities.Lines.at(0).X2, 3, kTol);
+}
+
 TEST_F(LoadTable, BlockNumbersWithAGapStillNameTheirBlocks) {
   // Block 2 was a rotated copy: it has rows but no definition row.
   TTableSpec S;
@@ -370,10 +386,6 @@ TTableSpec SoundSpec() {
       Row(TipoLine, 0, 0, 5000, 5000, 0, 0, 0, 7, 0, 0),
   };
   return S;
-}
-
-void SetCellText(TarrayofTvariant& Rows, std::size_t Row, int Column, std::string Text) {
-  Rows.at(Row).at(static_cast<std::size_t>(Column)) = std::move(Text);
 }
 
 std::size_t RowOfKind(const TarrayofTvariant& Rows, int Tipo, std::size_t From = FirstBlockRow) {
