@@ -613,15 +613,23 @@ int32_t Reader::ReadSections() {
 // Inserts read before their block was defined get their block now; those
 // whose block never comes are dropped.
 void Reader::ResolveForwardInserts() {
-  for (auto it = Forwards_.rbegin(); it != Forwards_.rend(); ++it) {
-    if (it->Block < 0 || it->Block >= static_cast<int32_t>(M.Blocks.size())) continue;
-    auto& inserts = M.Blocks[static_cast<std::size_t>(it->Block)].Entities.Inserts;
-    if (it->Insert >= inserts.size()) continue;
-    const int32_t b = M.BlockIndexOf(it->Name);
-    if (b > 0 && b < static_cast<int32_t>(M.Blocks.size()))
-      inserts[it->Insert].BlockIndex = b;
-    else
-      inserts.erase(inserts.begin() + static_cast<std::ptrdiff_t>(it->Insert));
+  if (Forwards_.empty()) return;
+  const auto blocks = static_cast<int32_t>(M.Blocks.size());
+  std::vector<bool> touched(M.Blocks.size(), false);
+  for (const Forward& f : Forwards_) {
+    if (f.Block < 0 || f.Block >= blocks) continue;
+    auto& inserts = M.Blocks[static_cast<std::size_t>(f.Block)].Entities.Inserts;
+    if (f.Insert >= inserts.size()) continue;
+    const int32_t b = M.BlockIndexOf(f.Name);
+    inserts[f.Insert].BlockIndex = b > 0 && b < blocks ? b : -1;
+    touched[static_cast<std::size_t>(f.Block)] = true;
+  }
+  for (std::size_t b = 0; b < touched.size(); ++b) {
+    if (!touched[b]) continue;
+    auto& inserts = M.Blocks[b].Entities.Inserts;
+    inserts.erase(std::remove_if(inserts.begin(), inserts.end(),
+                                 [](const RInsert& i) { return i.BlockIndex < 0; }),
+                  inserts.end());
   }
   Forwards_.clear();
 }

@@ -360,6 +360,15 @@ TEST_F(DxfTest, ForwardAndUnknownBlockReferences) {
   EXPECT_TRUE(e.Lines.empty());
 }
 
+TEST_F(DxfTest, ManyInsertsOfUnknownBlocksAreDroppedQuickly) {
+  std::string many;
+  for (int i = 0; i < 50000; ++i) many += "0 INSERT|8 0|2 NONE|10 1|20 0|";
+  Read(Drawing(Pairs(many + kLine), "",
+               Pairs("0 BLOCK|8 0|2 B|70 0|10 0|20 0|30 0|" + many + kLine + "|0 ENDBLK")));
+  EXPECT_TRUE(E().Inserts.empty());
+  EXPECT_EQ(E().Lines.size(), 1u);
+}
+
 TEST_F(DxfTest, CyclicBlocksEndInBoundedTime) {
   const std::string blocks =
       Pairs("0 BLOCK|8 0|2 A|70 0|10 0|20 0|30 0|0 INSERT|8 0|2 B|10 1|20 0|"
