@@ -289,8 +289,9 @@ bool Reader::ReadLayerEntry() {
   }
   CurrentCode = Eof_ ? CurrentCode : 0;
   if (failed) return false;
-  const auto first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return false;
+  if (std::all_of(name.begin(), name.end(),
+                  [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+    return false;
   M.AddLayer(name, colour, on, thawed, lineType);
   return true;
 }

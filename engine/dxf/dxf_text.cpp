@@ -1,4 +1,5 @@
 // Text entities (TEXT, ATTRIB, MTEXT) and the text codes inside them.
+#include <cfloat>
 #include <cmath>
 
 #include "engine/dxf/dxf_internal.h"
@@ -208,7 +209,7 @@ bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height,
           if (x == std::string_view::npos && v.size() > 1) x = v.find('X', 1);
           if (x != std::string_view::npos) {
             const auto factor = dxf::FastTextToFloat(v.substr(0, x));
-            if (!factor) return false;
+            if (!factor || !(std::fabs(*factor) <= static_cast<long double>(FLT_MAX))) return false;
             Height = Height * static_cast<long double>(static_cast<float>(*factor));
           } else {
             const auto h = dxf::FastTextToFloat(v);

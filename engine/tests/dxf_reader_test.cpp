@@ -2,6 +2,7 @@
 // entity loops, status values and damaged files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "engine/dxf/dxf_pairs.h"
@@ -145,12 +146,15 @@ TEST_F(DxfTest, FromFileAndProgress) {
   int pumps = 0;
   DxfReadTotal = 0;
   DxfReadCount = 0;
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(ReadDxfFile(*M, path.string(), [&pumps] { ++pumps; }), DxfStatusOk);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  // The pump is throttled by time, never called once per pair.
+  EXPECT_LE(pumps, elapsed / std::chrono::milliseconds(30) + 1);
   std::filesystem::remove(path);
   EXPECT_EQ(DxfReadTotal.load(), static_cast<int32_t>(file.size() / 128));
   EXPECT_EQ(DxfReadCount.load(), DxfReadTotal.load());
   EXPECT_EQ(E().Lines.size(), 1u);
-  EXPECT_GE(pumps, 0);  // throttled by time: may be 0 on a fast machine
 }
 
 // ---------------------------------------------------------------------------
