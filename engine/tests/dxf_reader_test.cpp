@@ -55,7 +55,8 @@ TEST(DxfPairReader, ValuesKeepTheirBlanksAndCodesMustBeIntegers) {
   EXPECT_EQ(r.Value(), "  padded text  ");
   EXPECT_EQ(r.Next(), PairResult::BadCode);
   for (const char* bad : {"\n", "-\n", "99999999999\n", "1.5\n", "AutoCAD Binary DXF\r\n"}) {
-    DxfPairReader b{std::string_view(std::string(bad) + "x\n0\nX\n")};
+    const std::string bytes = std::string(bad) + "x\n0\nX\n";
+    DxfPairReader b{std::string_view(bytes)};
     EXPECT_EQ(b.Next(), PairResult::BadCode) << bad;
   }
   // White space after the last pair ends the file quietly.
