@@ -4,7 +4,8 @@
 // the reader handles, about 60 MB) to a temporary file and reads that. It
 // prints, one per line: the size, the entity count written (0 for a given
 // file), the read time, MB/s, the time of a plain line count of the same file
-// and the ratio of the two.
+// and the ratio of the two; then the time of the extents pass that the read
+// ends with, and the ratio without it.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -358,6 +359,10 @@ int main(int argc, char** argv) {
     read = std::min(read, Seconds(Clock::now() - t0));
   }
   if (own) std::filesystem::remove(path);
+  // Where the time goes: the extents pass of the normalisation, timed alone.
+  auto t0 = Clock::now();
+  tvx::DrawingModel->ComputeExtents(false);
+  const double extents = Seconds(Clock::now() - t0);
 
   std::printf("size_mb %.1f\n", size / 1e6);
   std::printf("entities %ld\n", entities);
@@ -367,6 +372,8 @@ int main(int argc, char** argv) {
   std::printf("read_mb_per_s %.1f\n", size / 1e6 / read);
   std::printf("line_count_s %.4f\n", count);
   std::printf("ratio %.1f\n", read / count);
+  std::printf("extents_s %.3f\n", extents);
+  std::printf("ratio_without_extents %.1f\n", (read - extents) / count);
   tvx::FreeDrawingModel();
   return status == 0 ? 0 : 1;
 }
