@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "child_process.h"
+#include "dxf_release.h"
+#include "dxf_release_form.h"
 #include "engine/cad_converter.h"
 
 namespace tvx::cadconverter {
@@ -121,6 +124,75 @@ std::int32_t DwgToDxf(const ConverterRuntime& runtime, const std::filesystem::pa
   return pending.Commit() ? CadConvertDone : CadConverterTargetFailed;
 }
 
+// Bigger than any drawing a table gives back; a larger file is refused
+// rather than held in memory.
+constexpr off_t LargestDxfSource = off_t{1} << 30;
+
+// The whole source in memory. False with the failure code when it cannot be
+// read or is larger than a drawing can be.
+bool ReadSource(const std::filesystem::path& source, std::string& text, std::int32_t& failure) {
+  const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    failure = CadConverterSourceUnreadable;
+    return false;
+  }
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  failure = CadConverterSourceUnreadable;
+  if (ok && st.st_size > LargestDxfSource) {
+    ok = false;
+    failure = CadConverterBadDrawing;
+  }
+  if (ok) {
+    text.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+      const ssize_t got = read(fd, text.data() + done, text.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        ok = false;  // shrank or failed while read
+        break;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+  }
+  close(fd);
+  return ok;
+}
+
+bool WriteAll(const std::filesystem::path& path, std::string_view text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  bool ok = true;
+  while (ok && done < text.size()) {
+    const ssize_t put = write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    ok = put > 0;
+    if (ok) done += static_cast<std::size_t>(put);
+  }
+  ok = fsync(fd) == 0 && ok;
+  return close(fd) == 0 && ok;
+}
+
+std::int32_t DxfToDxf(const std::filesystem::path& source, std::int32_t versionCode,
+                      const std::filesystem::path& target) {
+  DxfReleaseForm form;
+  if (!FormOfVersionCode(versionCode, form)) return CadConverterUnsupported;
+  std::string input;
+  std::int32_t failure = CadConverterSourceUnreadable;
+  if (!ReadSource(source, input, failure)) return failure;
+  std::string output;
+  switch (ConvertDxfRelease(input, versionCode, output)) {
+    case DxfReleaseStatus::Done: break;
+    case DxfReleaseStatus::BadDrawing: return CadConverterBadDrawing;
+    case DxfReleaseStatus::Unsupported: return CadConverterUnsupported;
+  }
+  PendingTarget pending(target);
+  if (!pending.Created() || !WriteAll(pending.Path(), output)) return CadConverterTargetFailed;
+  return pending.Commit() ? CadConvertDone : CadConverterTargetFailed;
+}
+
 }  // namespace
 
 ConverterRuntime DefaultRuntime(const std::filesystem::path& programFolder) {
@@ -156,13 +228,13 @@ std::int32_t VersionConvert(const ConverterRuntime& runtime, const ProgressCallb
 
   if (progress.begin != nullptr) progress.begin(100);
   std::int32_t result = CadConverterUnsupported;
-  // Only DWG and DWT to DXF of release 2000 and later for now; DXF of other
-  // releases and DWG output are not converted by this library yet.
+  // DWG and DWT become DXF of release 2000 and later; DXF becomes the DXF of
+  // the release asked for. No DWG is written here: there is no DWG writer.
   if (asDxf == 1) {
     switch (KindOfSource(source)) {
       case SourceKind::Unreadable: result = CadConverterSourceUnreadable; break;
       case SourceKind::BadDwg: result = CadConverterBadDrawing; break;
-      case SourceKind::NotDwg: result = CadConverterUnsupported; break;
+      case SourceKind::NotDwg: result = DxfToDxf(source, versionCode, target); break;
       case SourceKind::Dwg:
         result = versionCode == CadVersion2000 ? DwgToDxf(runtime, source, target)
                                                : CadConverterUnsupported;

@@ -1,5 +1,6 @@
 // Our converter library's work behind its entry points: DWG and DWT drawings
-// to ASCII DXF through the DWG reader script run under Node.js.
+// to ASCII DXF through the DWG reader script run under Node.js, and DXF to the
+// DXF of older releases.
 #pragma once
 
 #include <chrono>
@@ -35,6 +36,9 @@ SourceKind KindOfSource(const std::filesystem::path& source);
 
 // ff_VersionConvert's work: 0 when `target` was written, else one of the
 // library's failure codes. `target` is replaced only on success.
+// DWG and DWT sources give DXF of release 2000 and later (code 2000); DXF
+// sources give the DXF of any release code (25, 26, 9 to 14, 2000). DWG
+// output is never written: CadConverterUnsupported.
 std::int32_t VersionConvert(const ConverterRuntime& runtime, const ProgressCallbacks& progress,
                             const char* source, std::int32_t versionCode, std::int32_t asDxf,
                             const char* target);

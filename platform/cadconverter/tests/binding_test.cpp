@@ -249,15 +249,30 @@ TEST_F(RealReaderTest, ReaderNotInstalledHasItsOwnCode) {
   EXPECT_FALSE(fs::exists(target));
 }
 
-TEST_F(RealReaderTest, DxfAndDwgOutputAreNotConvertedYet) {
+// A drawing read from DWG goes on to DXF of older releases; DWG output
+// stays unsupported, as there is no DWG writer.
+TEST_F(RealReaderTest, ReadDrawingGoesToOlderDxfReleasesButNotToDwg) {
   const fs::path dxf = temp_.path() / "plan.dxf";
   ASSERT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, CadVersion2000, sample_, dxf), 0);
-  EXPECT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, 12, dxf, temp_.path() / "r12.dxf"),
-            CadConverterUnsupported);
+  InitUnitTable();
+  for (std::int32_t code : {14, 13, 12, 10, 25}) {
+    SCOPED_TRACE("release code " + std::to_string(code));
+    const fs::path older = temp_.path() / ("r" + std::to_string(code) + ".dxf");
+    ASSERT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, code, dxf, older), 0);
+    if (access("/usr/bin/python3", X_OK) == 0) {
+      const auto checked = CheckWithEzdxf(older);
+      EXPECT_EQ(checked.kind, cadconverter::ChildOutcome::Kind::Exited);
+      EXPECT_EQ(checked.status, 0) << "ezdxf refused " << older;
+    }
+    LengthUnitOverride = 1;
+    TObdDXF model;
+    EXPECT_EQ(ReadDxfFile(model, older.string()), DxfStatusOk);
+    EXPECT_GT(model.TotalEntityCount(), 0);
+    LengthUnitOverride = 0;
+  }
   EXPECT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, false, CadVersion2000, dxf,
                                   temp_.path() / "plan.dwg"),
             CadConverterUnsupported);
-  EXPECT_FALSE(fs::exists(temp_.path() / "r12.dxf"));
   EXPECT_FALSE(fs::exists(temp_.path() / "plan.dwg"));
 }
 

@@ -117,7 +117,7 @@ TEST_F(ConverterTest, RequestsNotTakenFailWithoutRunningTheReader) {
     std::int32_t expected;
   };
   const Case cases[] = {
-      {"DXF to DXF", dxf, CadVersion2000, 1, CadConverterUnsupported},
+      {"DXF to DXF of no release", dxf, 7, 1, CadConverterUnsupported},
       {"DXF to DWG", dxf, CadVersionR14, 0, CadConverterUnsupported},
       {"DWG to DWG", source_, CadVersionR14, 0, CadConverterUnsupported},
       {"DWG to DXF R12", source_, 12, 1, CadConverterUnsupported},

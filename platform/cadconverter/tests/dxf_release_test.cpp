@@ -1,0 +1,442 @@
+// DXF of older releases from a drawing our DXF writer wrote: each release's
+// version and entity kinds as an independent reader (ezdxf) and our own
+// reader see them, the geometry of rewritten entities, and damaged sources,
+// which give a failure code and leave an older target as it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "child_process.h"
+#include "converter.h"
+#include "dxf_release.h"
+#include "dxf_release_entities.h"
+#include "engine/cad_converter.h"
+#include "engine/dxf/dxf_pairs.h"
+#include "engine/dxf/dxf_reader.h"
+#include "engine/dxf_writer.h"
+#include "engine/geometry.h"
+#include "engine/model.h"
+#include "engine/units.h"
+
+namespace tvx::cadconverter {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" / "fontef.dxf";
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+using Pairs = std::vector<std::pair<int, std::string>>;
+
+// Read with the engine's own pair reader, so our splitting is not checked
+// against itself.
+Pairs PairsOf(const std::string& text) {
+  Pairs out;
+  DxfPairReader reader(text);
+  PairResult r;
+  while ((r = reader.Next()) == PairResult::Ok) out.emplace_back(reader.Code(), std::string(reader.Value()));
+  EXPECT_EQ(r, PairResult::End);
+  return out;
+}
+
+std::string HeaderValue(const Pairs& p, const std::string& name) {
+  for (std::size_t i = 0; i + 1 < p.size(); ++i)
+    if (p[i].first == 9 && p[i].second == name) return p[i + 1].second;
+  return "<none>";
+}
+
+bool HasPair(const Pairs& p, int code, const std::string& value) {
+  for (const auto& [c, v] : p)
+    if (c == code && v == value) return true;
+  return false;
+}
+
+bool HasCode(const Pairs& p, int code) {
+  for (const auto& [c, v] : p)
+    if (c == code) return true;
+  return false;
+}
+
+// Records of a kind in the ENTITIES section, each from its 0 pair on.
+std::vector<Pairs> Entities(const Pairs& p, const std::string& kind) {
+  std::vector<Pairs> out;
+  bool inEntities = false;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i].first == 2 && p[i].second == "ENTITIES") inEntities = true;
+    if (!inEntities || p[i].first != 0) continue;
+    if (p[i].second == "ENDSEC") break;
+    if (p[i].second != kind) continue;
+    Pairs e{p[i]};
+    for (std::size_t j = i + 1; j < p.size() && p[j].first != 0; ++j) e.push_back(p[j]);
+    out.push_back(e);
+  }
+  return out;
+}
+
+double Num(const Pairs& e, int code) {
+  for (const auto& [c, v] : e)
+    if (c == code) return std::stod(v);
+  return NAN;
+}
+
+// A drawing with every kind the writer knows.
+void SampleModel(TObdDXF& m) {
+  m.Clear();
+  m.AddLayer("0", 7, true, true, 0);
+  m.AddLayer("Walls|Doors", 1, true, true, 0);
+  m.AddLayer("OFF", 3, false, true, 0);
+  m.AddLayer("defpoints", 7, true, true, 0);
+  m.AddBlock("");
+  const int32_t door = m.AddBlock("DOOR");
+  m.AddLine(0, 1, 0, 0, 0, 1, 0, 0, 256, 0, door);
+  m.AddArc(0, 0, 0, 0, 1, 0, kPi / 2, 0, door);
+  m.AddLine(0, 1, 0, 0, 0, 100, 50, 0, 1, 1, 0);
+  std::vector<RVertex> v(3);
+  v[0] = {10, 10, 0};
+  v[1] = {30, 10, 1};
+  v[2] = {30, 30, 0};
+  m.AddPolyline(v, 2.5, 0, 2, 0, 0, false);
+  m.AddPoint(1, 3, 95, 95, 0, 0, 0);
+  m.AddCircle(0, 0, 80, 20, 4, 0, 0);
+  m.AddArc(0, 5, 50, 20, 5, 0, 3 * kPi / 4, 0, 0);
+  TfontX font;
+  font.FontName = "txt";
+  m.AddText("Twelve chars", font, 5, 90, 2.5, 30, 7, 0, 0);
+  m.AddText("a{b}c\\d\r\nnext", font, 5, 80, 1, 0, 7, 0, 0);
+  m.AddEllipse(0, 4, 20, 70, 8, 4, 0, 1, 1, 0, 0);
+  m.AddRectangle(0, 0, 0, 0, 0, 4, 3, 0, 4, 3, 0, 6, 0, 0);
+  m.AddDimension("5.0000", "", 1e18L, 0, 0, 0, 0, 1, 0, 0, 1, -5, 0, 0, -5, 0, 0.25, 0.15, 1, 2, 3,
+                 0, 0, 0);
+  m.AddInsert(0, door + 1, 60, 80, 0, 1, 1, 1, 0, 1, 0);
+  m.Xmin = 0;
+  m.Ymin = -5;
+  m.Xmax = 100;
+  m.Ymax = 95;
+}
+
+bool HaveEzdxf() {
+  return access("/usr/bin/python3", X_OK) == 0 &&
+         RunChild("/usr/bin/python3", {"-c", "import ezdxf"}, 60s).status == 0;
+}
+
+// ezdxf's view of a file: the release it loaded and its model space kinds,
+// e.g. "AC1009 ARC:1 CIRCLE:1 ...", or "" when it refused the file.
+std::string EzdxfSummary(const fs::path& dxf, const fs::path& report) {
+  static const char* const script =
+      "import sys, collections, ezdxf\n"
+      "d = ezdxf.readfile(sys.argv[1])\n"
+      "c = collections.Counter(e.dxftype() for e in d.modelspace())\n"
+      "s = ' '.join('%s:%d' % k for k in sorted(c.items()))\n"
+      "open(sys.argv[2], 'w').write(d.loaded_dxfversion + ' ' + s)\n";
+  fs::remove(report);
+  const ChildOutcome o = RunChild("/usr/bin/python3", {"-c", script, dxf.string(), report.string()}, 120s);
+  if (o.kind != ChildOutcome::Kind::Exited || o.status != 0) return {};
+  return Read(report);
+}
+
+class DxfRelease : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tvx_release_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    CreateDrawingModel();
+    InitUnitTable();
+    source_ = dir_ / "plan_src.dxf";
+    target_ = dir_ / "plan.dxf";
+    TObdDXF model;
+    SampleModel(model);
+    ASSERT_EQ(WriteDxfFile(model, source_, kTemplate), DxfWriteStatus::Ok);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::int32_t Convert(std::int32_t code, const fs::path& source, std::int32_t asDxf = 1) {
+    return VersionConvert({}, {}, source.c_str(), code, asDxf, target_.c_str());
+  }
+
+  // Our reader's view of a file, read without unit scaling.
+  static int32_t ReadBack(const fs::path& file, TObdDXF& model) {
+    LengthUnitOverride = 1;
+    const int32_t status = ReadDxfFile(model, file.string());
+    LengthUnitOverride = 0;
+    return status;
+  }
+
+  fs::path dir_;
+  fs::path source_;
+  fs::path target_;
+};
+
+// Releases in their order: 2.5 and 2.6 come before 9.
+int Rank(std::int32_t code) { return code == 25 || code == 26 ? 2 : code; }
+
+struct ReleaseCase {
+  std::int32_t code;
+  const char* acadVer;
+  const char* ezdxfKinds;  // model space kinds ezdxf sees
+};
+
+const char* const kKindsOf2000 =
+    "ARC:1 CIRCLE:1 DIMENSION:1 ELLIPSE:1 INSERT:1 LINE:1 LWPOLYLINE:2 MTEXT:2 POINT:1";
+const char* const kKindsOf13 =
+    "ARC:1 CIRCLE:1 DIMENSION:1 ELLIPSE:1 INSERT:1 LINE:1 MTEXT:2 POINT:1 POLYLINE:2";
+const char* const kKindsOf12 =
+    "ARC:1 CIRCLE:1 DIMENSION:1 INSERT:1 LINE:1 POINT:1 POLYLINE:3 TEXT:3";
+
+const ReleaseCase kReleases[] = {
+    {2000, "AC1015", kKindsOf2000}, {14, "AC1014", kKindsOf2000}, {13, "AC1012", kKindsOf13},
+    {12, "AC1009", kKindsOf12},     {11, "AC1009", kKindsOf12},   {10, "AC1006", kKindsOf12},
+    {9, "AC1004", kKindsOf12},      {26, "AC1003", kKindsOf12},   {25, "AC1002", kKindsOf12},
+};
+
+TEST_F(DxfRelease, EveryReleaseReadsBackWithItsVersionAndEntities) {
+  const bool ezdxf = HaveEzdxf();
+  TObdDXF original;
+  ASSERT_EQ(ReadBack(source_, original), DxfStatusOk);
+  const TEntities& a = original.Blocks.at(0).Entities;
+  for (const ReleaseCase& c : kReleases) {
+    SCOPED_TRACE("release code " + std::to_string(c.code));
+    ASSERT_EQ(Convert(c.code, source_), CadConvertDone);
+    const std::string text = Read(target_);
+    const Pairs p = PairsOf(text);
+    EXPECT_EQ(HeaderValue(p, "$ACADVER"), c.acadVer);
+    if (c.code == 2000) {
+      EXPECT_EQ(text, Read(source_));
+    }
+    if (ezdxf) {
+      EXPECT_EQ(EzdxfSummary(target_, dir_ / "report.txt"), std::string(c.acadVer) + " " + c.ezdxfKinds);
+    }
+
+    TObdDXF back;
+    ASSERT_EQ(ReadBack(target_, back), DxfStatusOk);
+    const TEntities& b = back.Blocks.at(0).Entities;
+    EXPECT_EQ(b.Lines.size(), a.Lines.size());
+    EXPECT_EQ(b.Points.size(), a.Points.size());
+    EXPECT_EQ(b.Circles.size(), a.Circles.size());
+    EXPECT_EQ(b.Arcs.size(), a.Arcs.size());
+    EXPECT_EQ(b.Dimensions.size(), a.Dimensions.size());
+    ASSERT_EQ(b.Inserts.size(), 1u);
+    EXPECT_EQ(back.Blocks.at(static_cast<std::size_t>(b.Inserts[0].BlockIndex)).Name, "DOOR");
+    // The first line of each text stands where it stood. (Single-line text
+    // holds no codes: "a{b}c\\d" is written as it reads, and our reader
+    // takes codes out of it again; later lines follow a text's own spacing.)
+    ASSERT_EQ(b.Texts.size(), a.Texts.size());
+    for (std::size_t i : {0, 1}) {
+      EXPECT_NEAR(static_cast<double>(b.Texts[i].X), static_cast<double>(a.Texts[i].X), 1e-6);
+      EXPECT_NEAR(static_cast<double>(b.Texts[i].Y), static_cast<double>(a.Texts[i].Y), 1e-6);
+      EXPECT_NEAR(static_cast<double>(b.Texts[i].Rotation),
+                  static_cast<double>(a.Texts[i].Rotation), 1e-6);
+    }
+    EXPECT_EQ(b.Texts[0].Text, a.Texts[0].Text);
+    EXPECT_EQ(b.Texts[2].Text, a.Texts[2].Text);
+    // An ellipse older releases lack comes back as a polyline through it.
+    const bool ellipses = c.code == 13 || c.code == 14 || c.code == 2000;
+    EXPECT_EQ(b.Ellipses.size(), ellipses ? 1u : 0u);
+    EXPECT_EQ(b.Polylines.size(), a.Polylines.size() + (ellipses ? 0u : 1u));
+    EXPECT_EQ(back.Layers.size(), original.Layers.size());
+    EXPECT_EQ(back.Blocks.size(), original.Blocks.size());
+  }
+}
+
+TEST_F(DxfRelease, OlderReleasesLeaveOutWhatTheirFormatLacks) {
+  for (const ReleaseCase& c : kReleases) {
+    if (c.code == 2000) continue;
+    SCOPED_TRACE("release code " + std::to_string(c.code));
+    ASSERT_EQ(Convert(c.code, source_), CadConvertDone);
+    const Pairs p = PairsOf(Read(target_));
+    // Lineweights, plot styles, layouts and owners are release 2000's.
+    for (int code : {370, 390, 330, 310, 290}) EXPECT_FALSE(HasCode(p, code)) << code;
+    EXPECT_FALSE(HasPair(p, 0, "LAYOUT"));
+    EXPECT_FALSE(HasPair(p, 0, "ACDBPLACEHOLDER"));
+    EXPECT_FALSE(HasPair(p, 3, "ACAD_LAYOUT"));
+    EXPECT_EQ(HeaderValue(p, "$ACADMAINTVER") != "<none>", Rank(c.code) >= 13);
+    const bool objects = Rank(c.code) >= 13;
+    EXPECT_EQ(HasPair(p, 2, "OBJECTS"), objects);
+    EXPECT_EQ(HasPair(p, 2, "BLOCK_RECORD"), objects);
+    EXPECT_EQ(HasCode(p, 100), objects);
+    EXPECT_EQ(HasCode(p, 5), objects);
+    EXPECT_EQ(HasPair(p, 2, "*Model_Space"), objects);
+    EXPECT_EQ(HasPair(p, 2, "DIMSTYLE"), Rank(c.code) >= 11);
+    EXPECT_EQ(HasCode(p, 1001), Rank(c.code) >= 11);
+    EXPECT_EQ(HasPair(p, 2, "VPORT"), Rank(c.code) >= 10);
+    EXPECT_EQ(Entities(p, "LWPOLYLINE").size(), c.code == 14 ? 2u : 0u);
+  }
+}
+
+TEST_F(DxfRelease, Release13HandlesAreNewAndBelowTheSeed) {
+  ASSERT_EQ(Convert(13, source_), CadConvertDone);
+  const Pairs p = PairsOf(Read(target_));
+  const unsigned long long seed = std::stoull(HeaderValue(p, "$HANDSEED"), nullptr, 16);
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i].first != 5 && p[i].first != 105) continue;
+    if (i > 0 && p[i - 1].second == "$HANDSEED") continue;
+    EXPECT_TRUE(seen.insert(p[i].second).second) << "handle " << p[i].second << " twice";
+    EXPECT_LT(std::stoull(p[i].second, nullptr, 16), seed);
+  }
+  for (const char* kind : {"POLYLINE", "VERTEX", "SEQEND"}) {
+    ASSERT_FALSE(Entities(p, kind).empty()) << kind;
+    EXPECT_TRUE(HasCode(Entities(p, kind).front(), 5)) << kind;
+  }
+}
+
+TEST_F(DxfRelease, RewrittenEntitiesKeepTheirGeometry) {
+  ASSERT_EQ(Convert(12, source_), CadConvertDone);
+  const Pairs p = PairsOf(Read(target_));
+  const std::vector<Pairs> vertices = Entities(p, "VERTEX");
+  const std::vector<Pairs> polylines = Entities(p, "POLYLINE");
+  ASSERT_EQ(polylines.size(), 3u);
+
+  // The light polyline: elevation, open, three vertices, the bulge on the second.
+  EXPECT_DOUBLE_EQ(Num(polylines[0], 30), 2.5);
+  EXPECT_DOUBLE_EQ(Num(polylines[0], 70), 0);
+  EXPECT_DOUBLE_EQ(Num(polylines[0], 66), 1);
+  ASSERT_GE(vertices.size(), 3u);
+  EXPECT_DOUBLE_EQ(Num(vertices[1], 10), 30);
+  EXPECT_DOUBLE_EQ(Num(vertices[1], 20), 10);
+  EXPECT_DOUBLE_EQ(Num(vertices[1], 42), 1);
+  EXPECT_TRUE(std::isnan(Num(vertices[0], 42)));
+
+  // The full ellipse (centre 20,70, radii 8 and 4): closed, every point on
+  // it; then the closed rectangle of four vertices.
+  EXPECT_DOUBLE_EQ(Num(polylines[1], 70), 1);
+  EXPECT_DOUBLE_EQ(Num(polylines[2], 70), 1);
+  const std::size_t ellipsePoints = vertices.size() - 3 - 4;
+  EXPECT_EQ(ellipsePoints, static_cast<std::size_t>(EllipseSegments(2 * kPi)));
+  for (std::size_t i = 3; i < 3 + ellipsePoints; ++i) {
+    const double x = (Num(vertices[i], 10) - 20) / 8, y = (Num(vertices[i], 20) - 70) / 4;
+    EXPECT_NEAR(x * x + y * y, 1, 1e-12);
+  }
+  EXPECT_EQ(Entities(p, "SEQEND").size(), 3u);
+
+  // Text lines: first baseline one height below the top, rotation in degrees.
+  const std::vector<Pairs> texts = Entities(p, "TEXT");
+  ASSERT_EQ(texts.size(), 3u);
+  const double r = 30 * kPi / 180;
+  EXPECT_NEAR(Num(texts[0], 10), 5 + 2.5 * std::sin(r), 1e-9);
+  EXPECT_NEAR(Num(texts[0], 20), 90 - 2.5 * std::cos(r), 1e-9);
+  EXPECT_NEAR(Num(texts[0], 50), 30, 1e-9);
+  EXPECT_TRUE(HasPair(texts[1], 1, "a{b}c\\d"));
+  EXPECT_NEAR(Num(texts[2], 20) - Num(texts[1], 20), -5.0 / 3.0, 1e-9);
+}
+
+TEST(MTextLines, FormattingCodesAreRemoved) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"plain", {"plain"}},
+      {"a\\{b\\}c\\\\d\\Pnext", {"a{b}c\\d", "next"}},
+      {"{\\fArial|b1;bold} \\H2.5x;big", {"bold big"}},
+      {"1\\S1^2; in", {"11/2 in"}},
+      {"\\Lunder\\l\\~x", {"under x"}},
+      {"\\P\\P", {"", "", ""}},
+      {"%%d 50\\", {"%%d 50\\"}},
+      {"\\Hunfinished", {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(PlainMTextLines(c.text), c.lines);
+  }
+}
+
+TEST_F(DxfRelease, DamagedSourcesFailAndKeepTheOlderTarget) {
+  const std::string good = Read(source_);
+  std::string noEof = good.substr(0, good.rfind("EOF"));
+  std::string badVertex = good;
+  const std::size_t lw = badVertex.find("AcDbPolyline");
+  ASSERT_NE(lw, std::string::npos);
+  const std::size_t x = badVertex.find("\n10\r\n", lw);
+  ASSERT_NE(x, std::string::npos);
+  const std::size_t value = x + 5;
+  badVertex.replace(value, badVertex.find('\r', value) - value, "1.5zz");
+  struct Case {
+    const char* what;
+    std::string content;
+    std::int32_t code;
+  };
+  const Case cases[] = {
+      {"empty", "", CadConverterBadDrawing},
+      {"not DXF", "hello world\n", CadConverterBadDrawing},
+      {"no EOF", noEof, CadConverterBadDrawing},
+      {"cut after a code line", good.substr(0, good.find("ENTITIES") + 9) + "  0\n",
+       CadConverterBadDrawing},
+      {"section not closed", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  0\nEOF\n",
+       CadConverterBadDrawing},
+      {"code out of range", "  0\nSECTION\n  2\nENTITIES\n99999\nx\n  0\nENDSEC\n  0\nEOF\n",
+       CadConverterBadDrawing},
+      {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x01", 24), CadConverterBadDrawing},
+      {"vertex that is no number", badVertex, CadConverterBadDrawing},
+  };
+  const fs::path broken = dir_ / "broken.dxf";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(broken, c.content);
+    for (std::int32_t code : {12, 13, 14, 2000}) {
+      if (std::string(c.what) == "vertex that is no number" && code == 14) continue;  // kept as is
+      if (std::string(c.what) == "vertex that is no number" && code == 2000) continue;
+      Write(target_, "older target");
+      EXPECT_EQ(Convert(code, broken), c.code) << "code " << code;
+      EXPECT_EQ(Read(target_), "older target");
+    }
+  }
+  Write(target_, "older target");
+  EXPECT_EQ(Convert(12, dir_ / "missing.dxf"), CadConverterSourceUnreadable);
+  EXPECT_EQ(Convert(12, dir_), CadConverterSourceUnreadable);
+  EXPECT_EQ(Read(target_), "older target");
+  // Nothing half-written is left beside the target.
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
+TEST_F(DxfRelease, RequestsThatCannotBeMetAreUnsupported) {
+  Write(target_, "older target");
+  // DWG output (there is no DWG writer), codes of no release.
+  EXPECT_EQ(Convert(14, source_, 0), CadConverterUnsupported);
+  EXPECT_EQ(Convert(2000, source_, 0), CadConverterUnsupported);
+  for (std::int32_t code : {0, 7, 15, 27, 2004, -1}) EXPECT_EQ(Convert(code, source_), CadConverterUnsupported) << code;
+  // Release 12 input cannot be raised to the handles of 13 and 14, but goes
+  // on down to older releases.
+  ASSERT_EQ(VersionConvert({}, {}, source_.c_str(), 12, 1, (dir_ / "r12.dxf").c_str()), CadConvertDone);
+  const fs::path r12 = dir_ / "r12.dxf";
+  EXPECT_EQ(Convert(14, r12), CadConverterUnsupported);
+  EXPECT_EQ(Convert(13, r12), CadConverterUnsupported);
+  EXPECT_EQ(Read(target_), "older target");
+  EXPECT_EQ(Convert(10, r12), CadConvertDone);
+  EXPECT_EQ(HeaderValue(PairsOf(Read(target_)), "$ACADVER"), "AC1006");
+}
+
+TEST_F(DxfRelease, TextOfLaterReleasesIsWrittenInTheSingleByteCodePage) {
+  const std::string utf8 =
+      "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1024\n  0\nENDSEC\n"
+      "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  8\n0\n 10\n0\n 20\n0\n 40\n1\n"
+      "  1\n\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD\n  0\nENDSEC\n  0\nEOF\n";
+  std::string out;
+  ASSERT_EQ(ConvertDxfRelease(utf8, 12, out), DxfReleaseStatus::Done);
+  EXPECT_TRUE(HasPair(PairsOf(out), 1, "\xE9t\xE9 \x80 ?"));
+}
+
+}  // namespace
+}  // namespace tvx::cadconverter
