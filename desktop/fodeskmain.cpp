@@ -3,11 +3,18 @@
 #include "desktop/desk_icons.h"
 #include "desktop/desk_texts.h"
 #include "desktop/file_list.h"
+#include "desktop/export_run.h"
 #include "desktop/file_version.h"
+#include "desktop/focategoria.h"
+#include "desktop/foraviso.h"
 #include "desktop/forconf.h"
 #include "desktop/forsobr3.h"
 #include "desktop/hotsync_users.h"
 #include "desktop/table_names.h"
+#include "engine/cad_converter.h"
+#include "engine/dxf/dxf_reader.h"
+#include "engine/palmdb.h"
+#include "engine/side_file.h"
 #include "engine/ui/language_ui.h"
 #include "engine/units.h"
 #include "platform/instance_channel.h"
@@ -23,7 +30,9 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +41,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -39,6 +50,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tvx {
 
@@ -84,6 +97,12 @@ TFordeskmain::TFordeskmain(Options options, QWidget* parent)
 
     Timer2 = new QTimer(this);
     Timer2->setInterval(500);
+    connect(Timer2, &QTimer::timeout, this, &TFordeskmain::Timer2Timer);
+    CadConverter = [](bool asDxf, std::int32_t version, const std::filesystem::path& source,
+                      const std::filesystem::path& target) {
+        return ConvertCadVersion(asDxf, version, source, target);
+    };
+    ExportConverter = ExportCadConvert;
     RxFolderMonitor1.setDelay(1);
     RxFolderMonitor2.setDelay(1);
     connect(&RxFolderMonitor1, &FolderWatcher::changed, this, [this] {
@@ -166,8 +185,7 @@ void TFordeskmain::BuildToolBar()
     ToolButton3 = ToolBar1->addAction(ToolButtonPicture(ToolPicture::Tutorial), QString());
 
     // Work that is not built yet stays disabled whatever the page says.
-    pending_ = {ToolButton6, Abrir1,      ToolButton7, Remover1,   ToolButton2,
-                ransportar1, ToolButton5, Simulador1,  Categorias1};
+    pending_ = {ToolButton5, Simulador1};
     for (QAction* a : std::as_const(pending_))
         a->setEnabled(false);
 }
@@ -220,6 +238,7 @@ void TFordeskmain::BuildContents()
         });
     }
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &TFordeskmain::ListView1DblClick);
+    connect(ListView2, &QTreeWidget::itemDoubleClicked, this, &TFordeskmain::ListView2DblClick);
 
     Gauge2 = new QProgressBar(central);
     Gauge1 = new QProgressBar(central);
@@ -339,7 +358,8 @@ void TFordeskmain::changeEvent(QEvent* event)
 
 void TFordeskmain::FormActivate()
 {
-    if (!shown_ || closed_)
+    // During a run the catalogues and the model belong to the run.
+    if (!shown_ || closed_ || running_)
         return;
     LoadProjectCategories();
     PageControl1Change();
@@ -352,6 +372,11 @@ void TFordeskmain::FormActivate()
 
 void TFordeskmain::closeEvent(QCloseEvent* event)
 {
+    // Closing frees the drawing model a run is working on.
+    if (running_) {
+        event->ignore();
+        return;
+    }
     ReleaseMainResources();
     QMainWindow::closeEvent(event);
 }
@@ -476,12 +501,20 @@ void TFordeskmain::SelectUser()
     FillFileList(true, ListView1);
     FillFileList(false, ListView2);
     SideFileFolder = SideFileFolderFor(UserName());
+    tvx::SideFileFolder = QFile::encodeName(SideFileFolder).toStdString();
 }
 
 void TFordeskmain::CBusuarioChange()
 {
     SelectUser();
+    // The catalogue follows the user, so one user's categories never reach
+    // another user's catalogue.
+    LoadProjectCategories();
     RefreshCategoryFilter();
+    if (ComboBox1->currentIndex() > 0) {
+        FillFileList(true, ListView1);
+        FillFileList(false, ListView2);
+    }
 }
 
 void TFordeskmain::QueueForHotSync(const QString& path)
@@ -521,9 +554,12 @@ void TFordeskmain::FillFileList(bool installSide, QTreeWidget* list)
     ListsReady = true;
 }
 
-std::optional<QString> TFordeskmain::ProjectCategoryOf(const QString&) const
+std::optional<QString> TFordeskmain::ProjectCategoryOf(const QString& name) const
 {
-    return std::nullopt;
+    const int row = ProjectIndex(ProjectCategories, name);
+    if (row < 0)
+        return std::nullopt;
+    return ProjectCategories[row].Number;
 }
 
 bool TFordeskmain::PassesCategoryFilter(const QString& name) const
@@ -532,18 +568,140 @@ bool TFordeskmain::PassesCategoryFilter(const QString& name) const
                                      [this](const QString& n) { return ProjectCategoryOf(n); });
 }
 
+QStringList TFordeskmain::Captions(const QTreeWidget* list) const
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(0);
+    return out;
+}
+
+// ---------------------------------------------------------------- catalogues
+
+void TFordeskmain::LoadProjectCategories()
+{
+    const QString folder = UserFolder();
+    CatalogueTable rows;
+    if (!folder.isEmpty() && ReadCatalogue(FindCatalogueFile(folder, QString::fromLatin1(kProjectsFile)), rows)) {
+        ProjectCategories = rows;
+    } else {
+        // Nothing of an earlier user or catalogue survives a failed read.
+        ProjectCategories.clear();
+        if (ListView1->topLevelItemCount() > 0)
+            SetProjectCategory(ProjectCategories, ListView1->topLevelItem(0)->text(0), 0, CategoryNumbers);
+        else if (ListView2->topLevelItemCount() > 0)
+            SetProjectCategory(ProjectCategories, ListView2->topLevelItem(0)->text(0), 0, CategoryNumbers);
+    }
+    RebuildCategoryDatabases();
+}
+
+void TFordeskmain::RebuildCategoryDatabases()
+{
+    const QString folder = UserFolder();
+    if (folder.isEmpty())
+        return;
+    const QString install = InstallFolderOf(folder);
+    QDir().mkpath(install);
+    const QString categories = install + QString::fromLatin1(kCategoriesFile);
+    if (!QFileInfo::exists(categories))
+        WriteCatalogue(categories, kCategoriesDb, {{Msg(216), QStringLiteral("0")}});
+
+    AddListedProjects(ProjectCategories, Captions(ListView1) + Captions(ListView2));
+    SortTableByColumn(ProjectCategories, 0);
+    PruneProjects(ProjectCategories, folder);
+    SortTableByColumn(ProjectCategories, 1);
+    const QString projects = install + QString::fromLatin1(kProjectsFile);
+    if (WriteCatalogue(projects, kProjectsDb, ProjectCategories))
+        QueueForHotSync(projects);
+    DeleteOrphanSideFiles(SideFileFolder, [this](const QString& name) {
+        return ProjectIndex(ProjectCategories, name) >= 0;
+    });
+}
+
 void TFordeskmain::RefreshCategoryFilter()
 {
-    // Without a catalogue: "All", the uncategorised entry and the editor entry.
     const int count = ComboBox1->count();
     const int position = ComboBox1->currentIndex();
     ComboBox1->clear();
+
+    CatalogueTable records;
+    const QString folder = UserFolder();
+    const QString path =
+        folder.isEmpty() ? QString() : FindCatalogueFile(folder, QString::fromLatin1(kCategoriesFile));
+    if (path.isEmpty() || !QFileInfo::exists(path) || !ReadCatalogue(path, records)) {
+        records.clear();
+        RebuildCategoryDatabases();
+    }
+    CategoryNumbers.clear();
+    for (const CatalogueRow& r : std::as_const(records))
+        CategoryNumbers.append(r.Number.toInt());
+    PopupMenu1->clear();
+
     ComboBox1->addItem(Msg(161));
-    ComboBox1->addItem(Msg(216));
+    if (records.isEmpty())
+        ComboBox1->addItem(Msg(216));
+    for (const CatalogueRow& r : std::as_const(records)) {
+        ComboBox1->addItem(r.Name);
+        AddCategoryMenuItem(r.Name);
+    }
     ComboBox1->addItem(Msg(218));
     ComboBox1->setCurrentIndex(0);
+    // The uncategorised entry always shows in the current language.
+    ComboBox1->setItemText(1, Msg(216));
+    if (PopupMenu1->actions().isEmpty())
+        AddCategoryMenuItem(Msg(216));
+    else
+        PopupMenu1->actions().at(0)->setText(Msg(216));
     if (ComboBox1->count() == count && position >= 0)
         ComboBox1->setCurrentIndex(position);
+}
+
+void TFordeskmain::AddCategoryMenuItem(const QString& caption)
+{
+    QAction* entry = PopupMenu1->addAction(caption);
+    entry->setData(PopupMenu1->actions().size() - 1);
+    connect(entry, &QAction::triggered, this, [this, entry] { AssignCategoryClick(entry); });
+}
+
+void TFordeskmain::AssignCategoryClick(QAction* entry)
+{
+    if (running_)
+        return;
+    QTreeWidget* list = PageControl1->currentIndex() == 1 ? ListView2 : ListView1;
+    for (const QTreeWidgetItem* item : list->selectedItems())
+        SetProjectCategory(ProjectCategories, item->text(0), entry->data().toInt(), CategoryNumbers);
+    RebuildCategoryDatabases();
+    if (ComboBox1->currentIndex() > 0)
+        ComboBox1Change(ComboBox1->currentIndex());
+}
+
+void TFordeskmain::Categorias1Click()
+{
+    if (running_)
+        return;
+    TforCategorias dialog(this);
+    dialog.setWindowTitle(Msg(220));
+    dialog.CancelBtn->setText(Msg(29));
+    dialog.OKBtn->setText(Msg(102));
+    dialog.Gride->setHorizontalHeaderLabels({QString(), Msg(217), QString()});
+
+    const QList<QAction*> entries = PopupMenu1->actions();
+    dialog.SetRowCount(std::max<int>(2, entries.size()));
+    for (int e = 1; e < entries.size(); ++e) {
+        dialog.SetCell(0, e, QString::number(e - 1));
+        dialog.SetCell(1, e, entries[e]->text().remove(u'&'));
+        dialog.SetCell(2, e, QString::number(CategoryNumbers.value(e)));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const CatalogueTable table = ApplyCategoryGrid(dialog.GridRows(), ProjectCategories, Msg(216));
+    const QString folder = UserFolder();
+    if (!folder.isEmpty())
+        WriteCatalogue(InstallFolderOf(folder) + QString::fromLatin1(kCategoriesFile), kCategoriesDb, table);
+    RebuildCategoryDatabases();
+    RefreshCategoryFilter();
+    ComboBox1Change(ComboBox1->currentIndex());
 }
 
 void TFordeskmain::ComboBox1Change(int index)
@@ -561,7 +719,7 @@ void TFordeskmain::ComboBox1Change(int index)
 
 void TFordeskmain::SetReady(QAction* action, bool enabled)
 {
-    action->setEnabled(enabled && !pending_.contains(action));
+    action->setEnabled(enabled && !pending_.contains(action) && !running_);
 }
 
 void TFordeskmain::PageControl1Change()
@@ -637,6 +795,8 @@ void TFordeskmain::dragEnterEvent(QDragEnterEvent* event)
 
 void TFordeskmain::dropEvent(QDropEvent* event)
 {
+    if (running_)
+        return;
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls()) {
         // Only local files can be converted; anything else stays an empty name.
@@ -649,15 +809,251 @@ void TFordeskmain::dropEvent(QDropEvent* event)
     CBusuarioChange();
 }
 
-// ---------------------------------------------------------------- not built yet
+// ---------------------------------------------------------------- runs
 
-void TFordeskmain::InsertFiles(const QStringList&) {}
-void TFordeskmain::ToolButton6Click() { InsertFiles({}); }
-void TFordeskmain::ToolButton7Click() {}
-void TFordeskmain::ToolButton2Click() {}
+void TFordeskmain::SetRunning(bool running)
+{
+    running_ = running;
+    // Nothing may start a second run or free the model meanwhile.
+    for (QAction* a : {Categorias1, Configurao1, Sair1})
+        a->setEnabled(!running);
+    Idioma1->setEnabled(!running);
+    ComboBox1->setEnabled(!running);
+    PageControl1->setEnabled(!running);
+    setAcceptDrops(!running && !closed_);
+    PageControl1Change();
+    if (running)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TFordeskmain::RunPump()
+{
+    if (pumpClock_.isValid() && pumpClock_.elapsed() < 30)
+        return;
+    QCoreApplication::processEvents();
+    pumpClock_.restart();
+}
+
+QStringList TFordeskmain::ChooseFiles()
+{
+    return QFileDialog::getOpenFileNames(this, QString(), QString(),
+                                         QStringLiteral("*.dxf;*.dwg (*.dxf *.dwg);;All (*)"), nullptr,
+                                         QFileDialog::ReadOnly);
+}
+
+bool TFordeskmain::AskYesNo(const QString& text)
+{
+    return QMessageBox::question(this, QString::fromLatin1(kApplicationTitle), text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TFordeskmain::ShowMessage(const QString& text)
+{
+    QMessageBox::warning(this, QString::fromLatin1(kApplicationTitle), text);
+}
+
+SyncStatus TFordeskmain::QueueTable(const QString& user, const QString& path)
+{
+    return userManager_ ? userManager_->queueFile(user, path) : SyncStatus::UnknownUser;
+}
+
+bool TFordeskmain::OpenDocument(const QString& path)
+{
+    return Shell::openFile(path);
+}
+
+void TFordeskmain::InsertFiles(const QStringList& files)
+{
+    if (running_ || closed_)
+        return;
+    RxFolderMonitor1.setActive(false);
+    const QStringList chosen = files.isEmpty() ? ChooseFiles() : files;
+    if (!chosen.isEmpty()) {
+        runFiles_ = chosen;
+        Timer2->start();
+        Gauge1->setValue(0);
+        Gauge1->show();
+        Gauge2->setVisible(runFiles_.size() > 1);
+        DxfReadTotal = 0;
+        DxfReadCount = 0;
+        Gauge2->setRange(0, static_cast<int>(runFiles_.size()));
+        ShowProgressForm(0);
+    }
+    Gauge1->hide();
+    Gauge2->hide();
+    Timer2->stop();
+    RxFolderMonitor1.setActive(true);
+}
+
+void TFordeskmain::ShowProgressForm(int mode)
+{
+    if (running_)
+        return;
+    SetRunning(true);
+    Tfoaviso form(mode, [this, mode] {
+        if (mode == 0)
+            RunConversion();
+        else
+            ExportReceivedFiles();
+    }, this);
+    form.Label1->setText(Msg(117));
+    form.move(geometry().left() + (width() - form.width()) / 2,
+              geometry().top() + (height() - form.height()) / 2);
+    form.exec();
+    SetRunning(false);
+}
+
+void TFordeskmain::RunConversion()
+{
+    dwgMissingTold_ = false;
+    for (int i = 0; i < runFiles_.size(); ++i) {
+        Gauge1->setValue(0);
+        Gauge2->setValue(i);
+        QCoreApplication::processEvents();
+        ConvertOneFile(runFiles_[i]);
+        CBusuarioChange();
+    }
+}
+
+ConversionOutcome TFordeskmain::ConfirmAndConvertFile(const QString& path)
+{
+    ConversionOutcome out;
+    out.Result = kRunSkipped;
+    const int kind = FileKindOfExtension(path);
+    const QString name = QFileInfo(path).fileName();
+    bool go = true;
+    if (NeedsShorteningQuestion(name))
+        go = AskYesNo(Msg(227) + u' ' + Msg(228) + u' ' + Msg(229));
+    if (!go || kind > 2 || path.isEmpty())
+        return out;
+
+    ConversionJob job;
+    job.RealUser = HasRealUser();
+    job.UserName = UserName();
+    job.Kind = kind;
+    job.UserFolder = UserFolder();
+    job.Quadrant = CheckBox1->isChecked();
+    job.SplitSize = SpinEdit1->value();
+    job.BlockRowLimit = SpinEdit2->value();
+    job.LayersOnly = Settings.LayersOnly;
+    job.Source = path;
+    job.TempFolder = Places::tempFolder();
+    job.ConvertCad = CadConverter;
+    job.Queue = [this](const QString& user, const QString& file) { return QueueTable(user, file); };
+    job.Pump = [this] { RunPump(); };
+    return ConvertAndInstallFile(job);
+}
+
+void TFordeskmain::ConvertOneFile(const QString& path)
+{
+    const ConversionOutcome out = ConfirmAndConvertFile(path);
+    if (out.Result == CadConverterReaderMissing && !dwgMissingTold_) {
+        // Told once a run: every further DWG would fail the same way.
+        dwgMissingTold_ = true;
+        ShowMessage(Msg(199));
+    }
+    if (out.Result != kRunOk)
+        return;
+    if (out.MessageId != 0)
+        ShowMessage(Msg(out.MessageId));
+    if (out.QueueFailed)
+        ShowMessage(Msg(198) + u'\n' + QDir::toNativeSeparators(out.KeptTable));
+    // Only a table that exists is filed; a failed one would re-file an
+    // earlier table of the same name.
+    if (!out.Converted)
+        return;
+    Timer2->stop();
+    SetProjectCategory(ProjectCategories, out.TableName, ComboBox1->currentIndex() - 1, CategoryNumbers);
+    RebuildCategoryDatabases();
+    Timer2->start();
+}
+
+void TFordeskmain::Timer2Timer()
+{
+    const int total = DxfReadTotal;
+    const int maximum = PdbRowTotal >= 500 ? PdbRowTotal + total : 2 * total;
+    Gauge1->setRange(0, std::max(1, maximum));
+    Gauge1->setValue(std::clamp(PdbRowIndex + static_cast<int>(DxfReadCount), 0, std::max(1, maximum)));
+    repaint();
+}
+
+void TFordeskmain::ToolButton6Click()
+{
+    InsertFiles({});
+}
+
+void TFordeskmain::ToolButton7Click()
+{
+    if (running_ || PageControl1->currentIndex() != 0)
+        return;
+    const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString install = InstallFolderOf(UserFolder());
+    if (install.isEmpty())
+        return;
+    for (const QTreeWidgetItem* item : selected) {
+        const QString caption = item->text(0);
+        QFile::remove(install + caption + QStringLiteral(".pdb"));
+        const int row = ProjectIndex(ProjectCategories, caption);
+        if (row >= 0)
+            ProjectCategories.removeAt(row);
+    }
+    RebuildCategoryDatabases();
+    CBusuarioChange();
+}
+
+void TFordeskmain::ToolButton2Click()
+{
+    if (PageControl1->currentIndex() == 1)
+        ShowProgressForm(1);
+}
+
+void TFordeskmain::ExportReceivedFiles()
+{
+    DxfReadTotal = 0;
+    DxfReadCount = 0;
+    const QList<QTreeWidgetItem*> selected = ListView2->selectedItems();
+    if (selected.isEmpty())
+        return;
+    Timer2->start();
+    Gauge1->setValue(0);
+    Gauge1->show();
+    ExportJob job;
+    job.UserFolder = UserFolder();
+    job.TempFolder = Places::tempFolder();
+    job.TemplateFile = Places::findCaseInsensitive(programFolder_, QStringLiteral("fontef.dxf"));
+    if (job.TemplateFile.isEmpty())
+        job.TemplateFile = QDir(programFolder_).filePath(QStringLiteral("fontef.dxf"));
+    job.ExportFolder = Settings.ExportFolder;
+    job.ExportVersion = Settings.ExportVersion;
+    job.ExportFormat = Settings.ExportFormat;
+    job.Convert = ExportConverter;
+    QStringList captions;
+    for (const QTreeWidgetItem* item : selected)
+        captions << item->text(0);
+    for (const QString& caption : std::as_const(captions)) {
+        RunPump();
+        ExportReceivedTable(caption, job);
+    }
+    Gauge1->hide();
+    Timer2->stop();
+}
+
+void TFordeskmain::ListView2DblClick()
+{
+    if (running_ || ListView2->selectedItems().isEmpty())
+        return;
+    const QString caption = ListView2->selectedItems().first()->text(0);
+    ShowProgressForm(1);
+    if (!Settings.ExportFolder.endsWith(u'/'))
+        Settings.ExportFolder += u'/';
+    OpenDocument(Settings.ExportFolder + caption);
+}
+
 void TFordeskmain::Simulador1Click() {}
-void TFordeskmain::Categorias1Click() {}
-void TFordeskmain::LoadProjectCategories() {}
 void TFordeskmain::EndSimulators() {}
 
 // ---------------------------------------------------------------- entry

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "desktop/categories.h"
+#include "desktop/conversion_run.h"
 #include "desktop/desk_settings.h"
+#include "engine/export.h"
 #include "platform/folder_watcher.h"
 #include "platform/handheld_sync.h"
 #include "platform/settings_store.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
 #include <QSet>
@@ -54,6 +58,12 @@ public:
     bool ListsReady = true;
     QString SideFileFolder;
     QList<QIcon> ImageList1;  // list icons by file kind; position 3 is empty
+    CatalogueTable ProjectCategories;  // project name and category number
+    QList<int> CategoryNumbers;        // number of each category record
+
+    // Replaceable in tests: the converter library calls of the two runs.
+    CadConvertCall CadConverter;
+    TCadConvert ExportConverter;
 
     // Menus and tool bar.
     QToolBar* ToolBar1;
@@ -124,8 +134,23 @@ public:
     // Lists.
     void FillFileList(bool installSide, QTreeWidget* list);
     bool PassesCategoryFilter(const QString& name) const;
-    // Category text of a project; nothing while no catalogue is kept.
+    // Category text of a project; nothing when it has no row.
     virtual std::optional<QString> ProjectCategoryOf(const QString& name) const;
+
+    // Catalogues.
+    void RebuildCategoryDatabases();
+    void AddCategoryMenuItem(const QString& caption);
+    void AssignCategoryClick(QAction* entry);
+
+    // Runs.
+    bool RunActive() const { return running_; }
+    void ShowProgressForm(int mode);
+    void ConvertOneFile(const QString& path);
+    ConversionOutcome ConfirmAndConvertFile(const QString& path);
+    void Timer2Timer();
+    void ExportReceivedFiles();
+    // Lets the window repaint during long work, at most every 30 ms.
+    void RunPump();
 
     // Life cycle, also driven by the tests.
     void FormShow();
@@ -145,9 +170,8 @@ public slots:
     void StaticText2Click();
     void Sair1Click();
     void ListView1DblClick();
+    void ListView2DblClick();
 
-    // Not built yet: the conversion, remove, export, simulator and categories
-    // work. Their actions stay disabled until then.
     virtual void InsertFiles(const QStringList& files);
     void ToolButton6Click();
     void ToolButton7Click();
@@ -158,6 +182,13 @@ public slots:
     void EndSimulators();
 
 protected:
+    // What the runs ask of the user and of the system; tests replace them.
+    virtual QStringList ChooseFiles();
+    virtual bool AskYesNo(const QString& text);
+    virtual void ShowMessage(const QString& text);
+    virtual SyncStatus QueueTable(const QString& user, const QString& path);
+    virtual bool OpenDocument(const QString& path);
+
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -173,6 +204,9 @@ private:
     void SetReady(QAction* action, bool enabled);
     void TabSheetShow(int page);
     void ClearList(QTreeWidget* list);
+    void SetRunning(bool running);
+    void RunConversion();
+    QStringList Captions(const QTreeWidget* list) const;
 
     QString programFolder_;
     QStringList arguments_;
@@ -184,6 +218,10 @@ private:
     bool shown_ = false;
     bool activatedOnce_ = false;
     bool closed_ = false;
+    bool running_ = false;
+    QStringList runFiles_;
+    bool dwgMissingTold_ = false;
+    QElapsedTimer pumpClock_;
 };
 
 // Program entry after the application object exists: one running copy per

@@ -215,6 +215,11 @@ TEST_F(DeskWindowTest, FilterBoxChoosesTheListedProjects)
 
     // The last entry is the category editor; afterwards the filter shows all again.
     const int last = w->ComboBox1->count() - 1;
+    QTimer::singleShot(0, [] {
+        QWidget* editor = QApplication::activeModalWidget();
+        ASSERT_NE(editor, nullptr);
+        editor->close();
+    });
     w->ComboBox1->setCurrentIndex(last);
     w->ComboBox1Change(last);
     EXPECT_EQ(w->ComboBox1->currentIndex(), 0);
@@ -319,20 +324,22 @@ TEST_F(DeskWindowTest, SavedLanguageIsUsedAtStart)
     EXPECT_EQ(Get("Config", "Language"), QStringLiteral("Português"));
 }
 
-TEST_F(DeskWindowTest, WorkNotYetAvailableStaysDisabled)
+TEST_F(DeskWindowTest, PagesEnableTheirOwnWork)
 {
     auto w = Open();
     w->FormActivate();
-    for (QAction* a : {w->ToolButton6, w->Abrir1, w->ToolButton7, w->Remover1, w->ToolButton2,
-                       w->ransportar1, w->ToolButton5, w->Simulador1, w->Categorias1})
+    for (QAction* a : {w->ToolButton2, w->ransportar1, w->ToolButton5, w->Simulador1})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    for (QAction* a : {w->Configurao1, w->SobreoPrograma1, w->homepage1, w->utorial1, w->Sair1,
+    for (QAction* a : {w->ToolButton6, w->Abrir1, w->ToolButton7, w->Remover1, w->Categorias1,
+                       w->Configurao1, w->SobreoPrograma1, w->homepage1, w->utorial1, w->Sair1,
                        w->ToolButton3})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 
     w->PageControl1->setCurrentIndex(1);
     EXPECT_EQ(w->Label2->text(), QStringLiteral("Desktop"));
-    EXPECT_FALSE(w->ToolButton2->isEnabled());
+    EXPECT_TRUE(w->ToolButton2->isEnabled());
+    EXPECT_FALSE(w->ToolButton6->isEnabled());
+    EXPECT_FALSE(w->ToolButton7->isEnabled());
     w->PageControl1->setCurrentIndex(0);
     EXPECT_EQ(w->Label2->text(), Text(203));
 }

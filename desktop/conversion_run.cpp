@@ -1,0 +1,153 @@
+#include "desktop/conversion_run.h"
+
+#include "desktop/hotsync_users.h"
+#include "desktop/table_names.h"
+#include "engine/cad_converter.h"
+#include "engine/side_file.h"
+#include "engine/table/convert_dxf_to_pdb.h"
+#include "engine/ui/codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <system_error>
+
+namespace tvx {
+
+namespace {
+
+std::string Native(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// The first `count` characters (Windows-1252 holds one byte per character).
+QString LeftCharacters(const QString& text, int count)
+{
+    if (count <= 0)
+        return {};
+    const QList<uint> points = text.toUcs4();
+    if (points.size() <= count)
+        return text;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), count);
+}
+
+// The side file is named by the database name's bytes; on this file system
+// names are UTF-8, so it is given the name the readers look for.
+void NameSideFileAsTable(const QString& tableName)
+{
+    if (SideFileFolder.empty())
+        return;
+    const std::string written = SideFilePathForDatabase(ui::ToWindows1252(tableName));
+    const std::string wanted = SideFilePathForDatabase(tableName.toUtf8().toStdString());
+    if (written == wanted)
+        return;
+    std::error_code ec;
+    std::filesystem::rename(written, wanted, ec);
+}
+
+}  // namespace
+
+int TableNameBytes(const QString& name)
+{
+    return static_cast<int>(ui::ToWindows1252(name).size());
+}
+
+bool NeedsShorteningQuestion(const QString& fileName)
+{
+    return TableNameBytes(fileName) > 32;
+}
+
+QString ShortenedDrawingName(const QString& fileName, const QString& installFolder)
+{
+    if (TableNameBytes(fileName) <= kTableNameLimit)
+        return fileName;
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString extension = dot >= 0 ? fileName.mid(dot) : QString();
+    const QString stem = dot >= 0 ? fileName.left(dot) : fileName;
+    const int room = kTableNameLimit - TableNameBytes(extension);
+    QString candidate = LeftCharacters(stem, room) + extension;
+    auto taken = [&](const QString& name) {
+        return !installFolder.isEmpty() &&
+               QFileInfo::exists(installFolder + PdbBaseName(name) + QStringLiteral(".pdb"));
+    };
+    // "(n)" grows with n: the start gives way so the name keeps its limit.
+    for (int n = 1; taken(candidate) && n < 1000000; ++n) {
+        const QString mark = u'(' + QString::number(n) + u')';
+        candidate = LeftCharacters(stem, room - static_cast<int>(mark.size())) + mark + extension;
+    }
+    return candidate;
+}
+
+ConversionOutcome ConvertAndInstallFile(const ConversionJob& job)
+{
+    ConversionOutcome out;
+    QString tempDxf;
+    QString tempTable;
+    bool keepTable = false;
+    try {
+        // Every run needs the folder: the table is written there first.
+        QDir().mkpath(job.TempFolder);
+        const QString temp = QDir(job.TempFolder).path() + u'/';
+        const QFileInfo source(job.Source);
+        QString dxfPath = job.Source;
+        if (job.Kind == 0 || job.Kind == 2) {
+            dxfPath = temp + source.completeBaseName() + QStringLiteral(".dxf");
+            QFile::remove(dxfPath);
+            tempDxf = dxfPath;
+            out.Result = job.ConvertCad ? job.ConvertCad(true, CadVersion2000, Native(job.Source),
+                                                         Native(dxfPath))
+                                        : CadConvertCallFailed;
+            if (out.Result != kRunOk)
+                return out;  // the converter's own leftovers stay for inspection
+        }
+
+        const QString install = InstallFolderOf(job.UserFolder);
+        const QString name = ShortenedDrawingName(source.fileName(), install);
+        out.TableName = PdbBaseName(name);
+        const QString tableFile = out.TableName + QStringLiteral(".pdb");
+        tempTable = temp + tableFile;
+        QFile::remove(tempTable);
+
+        TConvertHooks hooks;
+        hooks.Pump = job.Pump;
+        const TConvertResult result = ConvertDxfToPdb(
+            job.LayersOnly, job.Quadrant, job.SplitSize, job.BlockRowLimit, Native(dxfPath),
+            ui::ToWindows1252(name), Native(tempTable), ui::ToWindows1252(out.TableName), job.Kind,
+            hooks);
+        out.MessageId = result.MessageId;
+
+        if (result.Status == ConvertOk && QFileInfo(tempTable).isFile()) {
+            NameSideFileAsTable(out.TableName);
+            const SyncStatus delivered =
+                job.RealUser ? (job.Queue ? job.Queue(job.UserName, tempTable) : SyncStatus::UnknownUser)
+                             : copyIntoFolder(tempTable, install, tableFile);
+            if (delivered == SyncStatus::Ok) {
+                out.Converted = true;
+            } else {
+                // Never lose a converted table: the Install folder is picked up
+                // at the next sync; failing that it stays where it is.
+                out.QueueFailed = true;
+                if (job.RealUser && !install.isEmpty() &&
+                    copyIntoFolder(tempTable, install, tableFile) == SyncStatus::Ok) {
+                    out.KeptTable = install + tableFile;
+                    out.Converted = true;
+                } else {
+                    out.KeptTable = tempTable;
+                    keepTable = true;
+                }
+            }
+        }
+    } catch (...) {
+        out.Result = kRunException;
+        out.Converted = false;
+    }
+    if (!tempDxf.isEmpty())
+        QFile::remove(tempDxf);
+    if (!tempTable.isEmpty() && !keepTable)
+        QFile::remove(tempTable);
+    return out;
+}
+
+}  // namespace tvx
