@@ -332,6 +332,17 @@ private:
       if (kObjectsOf14.count(Upper(r.front().Value)) == 0 || (!h.empty() && dropped.count(h) != 0))
         continue;
       DxfRecord kept = Filter(r, Role::Object, "");
+      // Releases 13 and 14 name an object's owner among its reactors only.
+      const std::string* owner = FindValue(r, 330);
+      const bool hasReactors = std::any_of(r.begin(), r.end(), [](const DxfPair& q) {
+        return q.Code == 102 && q.Value == "{ACAD_REACTORS";
+      });
+      if (owner != nullptr && *owner != "0" && !hasReactors) {
+        std::size_t at = 1;
+        while (at < kept.size() && kept[at].Code == 5) ++at;
+        kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at),
+                    {{102, "{ACAD_REACTORS"}, {330, *owner}, {102, "}"}});
+      }
       if (Upper(kept.front().Value) == "DICTIONARY") {
         DxfRecord pruned{kept.front()};
         for (std::size_t i = 1; i < kept.size(); ++i) {

@@ -266,7 +266,13 @@ TEST_F(DxfRelease, OlderReleasesLeaveOutWhatTheirFormatLacks) {
     ASSERT_EQ(Convert(c.code, source_), CadConvertDone);
     const Pairs p = PairsOf(Read(target_));
     // Lineweights, plot styles, layouts and owners are release 2000's.
-    for (int code : {370, 390, 330, 310, 290}) EXPECT_FALSE(HasCode(p, code)) << code;
+    for (int code : {370, 390, 310, 290}) EXPECT_FALSE(HasCode(p, code)) << code;
+    // An owner is named among an object's reactors, as releases 13 and 14 do.
+    for (std::size_t i = 0; i < p.size(); ++i)
+      if (p[i].first == 330) {
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(p[i - 1], (std::pair<int, std::string>(102, "{ACAD_REACTORS")));
+      }
     EXPECT_FALSE(HasPair(p, 0, "LAYOUT"));
     EXPECT_FALSE(HasPair(p, 0, "ACDBPLACEHOLDER"));
     EXPECT_FALSE(HasPair(p, 3, "ACAD_LAYOUT"));
