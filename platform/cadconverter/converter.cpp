@@ -124,9 +124,9 @@ std::int32_t DwgToDxf(const ConverterRuntime& runtime, const std::filesystem::pa
   return pending.Commit() ? CadConvertDone : CadConverterTargetFailed;
 }
 
-// Bigger than any drawing a table gives back; a larger file is refused
-// rather than held in memory.
-constexpr off_t LargestDxfSource = off_t{1} << 30;
+// Far bigger than any drawing a handheld table gives back; a larger file is
+// refused rather than held in memory, pair by pair.
+constexpr off_t LargestDxfSource = off_t{64} << 20;
 
 // The whole source in memory. False with the failure code when it cannot be
 // read or is larger than a drawing can be.

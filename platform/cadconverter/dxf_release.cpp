@@ -234,6 +234,14 @@ private:
     return true;
   }
 
+  // Release 12 and older reserve these names; they are no table entries there.
+  bool IsReservedLineType(const DxfRecord& record, const std::string& table) const {
+    if (form_.HasObjects() || table != "LTYPE") return false;
+    const std::string* name = FindValue(record, 2);
+    const std::string u = name != nullptr ? Upper(*name) : std::string();
+    return u == "BYBLOCK" || u == "BYLAYER";
+  }
+
   void Tables(const DxfSection& section, std::vector<DxfRecord>& out) {
     std::string table;
     bool keep = true;
@@ -248,7 +256,7 @@ private:
         if (keep) out.push_back({record.front()});
         table.clear();
         keep = true;
-      } else if (keep) {
+      } else if (keep && !IsReservedLineType(record, table)) {
         out.push_back(Filter(record, Role::TableEntry, table));
       }
     }
@@ -452,10 +460,12 @@ DxfReleaseStatus ConvertDxfRelease(std::string_view input, std::int32_t versionC
                                    std::string& output) {
   DxfReleaseForm form;
   if (!FormOfVersionCode(versionCode, form)) return DxfReleaseStatus::Unsupported;
-  std::vector<DxfPair> pairs;
   std::vector<DxfSection> sections;
-  if (!ParseDxfPairs(input, pairs) || !SplitDxfSections(pairs, sections))
-    return DxfReleaseStatus::BadDrawing;
+  {
+    std::vector<DxfPair> pairs;
+    if (!ParseDxfPairs(input, pairs) || !SplitDxfSections(pairs, sections))
+      return DxfReleaseStatus::BadDrawing;
+  }
   if (form.Level == DxfLevel::R2000) {
     output.assign(input);
     return DxfReleaseStatus::Done;

@@ -283,6 +283,8 @@ TEST_F(DxfRelease, OlderReleasesLeaveOutWhatTheirFormatLacks) {
     EXPECT_EQ(HasCode(p, 100), objects);
     EXPECT_EQ(HasCode(p, 5), objects);
     EXPECT_EQ(HasPair(p, 2, "*Model_Space"), objects);
+    EXPECT_EQ(HasPair(p, 2, "ByLayer"), objects);  // a reserved line type name in 12
+    EXPECT_TRUE(HasPair(p, 2, "Continuous"));
     EXPECT_EQ(HasPair(p, 2, "DIMSTYLE"), Rank(c.code) >= 11);
     EXPECT_EQ(HasCode(p, 1001), Rank(c.code) >= 11);
     EXPECT_EQ(HasPair(p, 2, "VPORT"), Rank(c.code) >= 10);
@@ -408,7 +410,12 @@ TEST_F(DxfRelease, DamagedSourcesFailAndKeepTheOlderTarget) {
       EXPECT_EQ(Read(target_), "older target");
     }
   }
+  // A source far larger than any drawing is refused unread.
+  const fs::path huge = dir_ / "huge.dxf";
+  Write(huge, good);
+  fs::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
   Write(target_, "older target");
+  EXPECT_EQ(Convert(12, huge), CadConverterBadDrawing);
   EXPECT_EQ(Convert(12, dir_ / "missing.dxf"), CadConverterSourceUnreadable);
   EXPECT_EQ(Convert(12, dir_), CadConverterSourceUnreadable);
   EXPECT_EQ(Read(target_), "older target");
