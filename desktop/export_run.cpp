@@ -2,12 +2,10 @@
 
 #include "desktop/hotsync_users.h"
 #include "desktop/table_names.h"
-#include "engine/cad_converter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tvx {
 
@@ -16,11 +14,6 @@ namespace {
 std::filesystem::path Native(const QString& path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-QString FromNative(const std::filesystem::path& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
 }
 
 }  // namespace
@@ -48,23 +41,8 @@ bool ExportReceivedTable(const QString& caption, const ExportJob& job)
     QDir().mkpath(job.ExportFolder);
     ExportDxfAsVersion(Native(dxf), Native(job.ExportFolder), FileKindOfExtension(caption),
                        job.ExportVersion, job.ExportFormat,
-                       job.Convert ? job.Convert : TCadConvert(ExportCadConvert));
+                       job.Convert);
     return true;
-}
-
-std::int32_t ExportCadConvert(bool AsDxf, std::int32_t VersionCode,
-                              const std::filesystem::path& Source,
-                              const std::filesystem::path& Target)
-{
-    if (!AsDxf || VersionCode != CadVersion2000)
-        return ConvertCadVersion(AsDxf, VersionCode, Source, Target);
-    QFile in(FromNative(Source));
-    QSaveFile out(FromNative(Target));
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return CadConverterTargetFailed;
-    if (out.write(in.readAll()) < 0 || !out.commit())
-        return CadConverterTargetFailed;
-    return CadConvertDone;
 }
 
 }  // namespace tvx

@@ -102,7 +102,6 @@ TFordeskmain::TFordeskmain(Options options, QWidget* parent)
                       const std::filesystem::path& target) {
         return ConvertCadVersion(asDxf, version, source, target);
     };
-    ExportConverter = ExportCadConvert;
     RxFolderMonitor1.setDelay(1);
     RxFolderMonitor2.setDelay(1);
     connect(&RxFolderMonitor1, &FolderWatcher::changed, this, [this] {
