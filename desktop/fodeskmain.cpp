@@ -818,7 +818,6 @@ void TFordeskmain::SetRunning(bool running)
         a->setEnabled(!running);
     Idioma1->setEnabled(!running);
     ComboBox1->setEnabled(!running);
-    PageControl1->setEnabled(!running);
     setAcceptDrops(!running && !closed_);
     PageControl1Change();
     if (running)

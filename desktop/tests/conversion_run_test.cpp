@@ -280,6 +280,23 @@ TEST_F(ConversionRunTest, LongNamesAskFirstAndAreShortened)
     EXPECT_TRUE(QFileInfo::exists(Install() + QString(24, u'b') + "(1).dxf.pdb"));
 }
 
+TEST_F(ConversionRunTest, AccentedNamesKeepOneNameForTableAndSideFile)
+{
+    auto w = Open();
+    const QString name = QStringLiteral("caf\u00e9 plan.dxf");
+    ASSERT_TRUE(QFile::copy(In("plate.dxf"), root + u'/' + name));
+    w->InsertFiles({root + u'/' + name});
+    const QString table = Install() + QStringLiteral("caf\u00e9_plan.dxf.pdb");
+    ASSERT_TRUE(QFileInfo::exists(table));
+    EXPECT_TRUE(QFileInfo::exists(Places::simfileFolder() + QStringLiteral("/CAD/caf\u00e9_plan.dxf.csx")));
+    EXPECT_EQ(QDir(Places::simfileFolder() + "/CAD").entryList(QDir::Files).size(), 1);
+    // Inside the database the name is Windows-1252, one byte per letter.
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(14), QByteArray("caf\xE9_plan.dxf\0", 14));
+    EXPECT_EQ(Rows(Install() + kProjectsFile), QStringList{QStringLiteral("caf\u00e9_plan.dxf=0")});
+}
+
 TEST_F(ConversionRunTest, UserChangeReloadsThatUsersCatalogue)
 {
     AddUsers({QStringLiteral("Ana"), QStringLiteral("Bob")});
