@@ -495,7 +495,9 @@ void TFordeskmain::SelectUser()
     }
     RxFolderMonitor1.setFolder(InstallFolderOf(folder));
     RxFolderMonitor2.setFolder(BackupFolderOf(folder));
-    RxFolderMonitor1.setActive(true);
+    // A conversion run keeps the Install monitor paused: its own writes
+    // would refill the list mid-run.
+    RxFolderMonitor1.setActive(!running_);
     RxFolderMonitor2.setActive(true);
     FillFileList(true, ListView1);
     FillFileList(false, ListView2);

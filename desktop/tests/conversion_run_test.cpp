@@ -229,13 +229,15 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn)
     bool closeRefused = false;
     bool actionsOff = false;
     w->duringMessage = [&] {
-        actionsOff = !w->Abrir1->isEnabled() && !w->ToolButton7->isEnabled() &&
+        actionsOff = !w->RxFolderMonitor1.isActive() &&
+                     !w->Abrir1->isEnabled() && !w->ToolButton7->isEnabled() &&
                      !w->Categorias1->isEnabled() && !w->Sair1->isEnabled() && w->RunActive();
         closeRefused = !w->close();
     };
     ASSERT_TRUE(test::WriteFile(In("a.dwg"), 10));
     ASSERT_TRUE(test::WriteFile(In("b.dwt"), 10));
-    w->InsertFiles({In("a.dwg"), In("b.dwt"), In("plate.dxf")});
+    // The message comes with the second file, after the lists were refreshed once.
+    w->InsertFiles({In("plate.dxf"), In("a.dwg"), In("b.dwt")});
     EXPECT_EQ(calls, 2);
     ASSERT_FALSE(Msg(199).isEmpty());
     EXPECT_EQ(w->messages, QStringList{Msg(199)});
