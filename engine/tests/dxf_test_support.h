@@ -21,13 +21,13 @@ namespace tvx::testing_dxf {
 
 // "0 LINE|8 0|10 1" -> "0\nLINE\n8\n0\n10\n1\n": pairs split at "|", code and
 // value at the first blank (the value may be empty or hold blanks).
-inline std::string Pairs(std::string_view Spec) {
+inline std::string Pairs(std::string_view Text) {
   std::string out;
   std::size_t start = 0;
-  while (start <= Spec.size()) {
-    std::size_t bar = Spec.find('|', start);
-    if (bar == std::string_view::npos) bar = Spec.size();
-    const std::string_view pair = Spec.substr(start, bar - start);
+  while (start <= Text.size()) {
+    std::size_t bar = Text.find('|', start);
+    if (bar == std::string_view::npos) bar = Text.size();
+    const std::string_view pair = Text.substr(start, bar - start);
     if (!pair.empty()) {
       const std::size_t blank = pair.find(' ');
       out.append(pair.substr(0, blank));
