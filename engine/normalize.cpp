@@ -488,9 +488,36 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
     Sample(El.EndAngle + El.Rotation);
     // One turn of samples covers every point the ellipse has; the bound
     // also ends the walk for huge or infinite angles.
+    // Same angles and formula as EllipsePointAt, but sine and cosine are
+    // turned on by the step rather than asked of libm four times a sample;
+    // they are taken afresh every kReseed samples so rounding cannot build up.
     constexpr int kMaxSamples = 640;
+    constexpr int kReseed = 64;
+    const long double SinStep = std::sin(0.01L), CosStep = std::cos(0.01L);
+    long double SinT = 0, CosT = 0, SinU = 0, CosU = 0;
     long double S = El.StartAngle + 0.01L;
-    for (int N = 0; S < El.EndAngle && N < kMaxSamples; ++N, S += 0.01L) Sample(S + El.Rotation);
+    for (int N = 0; S < El.EndAngle && N < kMaxSamples; ++N, S += 0.01L) {
+      const long double T = S + El.Rotation;
+      if (N % kReseed == 0) {
+        const long double U = T + Offset;
+        SinT = std::sin(T);
+        CosT = std::cos(T);
+        SinU = std::sin(U);
+        CosU = std::cos(U);
+      } else {
+        const long double St = SinT * CosStep + CosT * SinStep;
+        CosT = CosT * CosStep - SinT * SinStep;
+        SinT = St;
+        const long double Su = SinU * CosStep + CosU * SinStep;
+        CosU = CosU * CosStep - SinU * SinStep;
+        SinU = Su;
+      }
+      const long double A = El.MajorRadius * SinU;
+      const long double B = El.MinorRadius * CosU;
+      const long double Den = A * A + B * B;
+      const long double R = Den > 0 ? std::sqrt(K / Den) : 0;
+      Add(El.X + R * CosT, El.Y + R * SinT);
+    }
     for (int Quarter = 1; Quarter <= 4; ++Quarter) {
       const long double Axis = Quarter * kPi / 2;
       if (AngleInArc(true, F(Axis), F(El.StartAngle), F(El.EndAngle)))

@@ -1,0 +1,128 @@
+// The extents walk along an ellipse turns sine and cosine by its step; its box
+// must match sampling every point with EllipsePointAt at the same angles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "engine/geometry.h"
+#include "engine/model.h"
+
+namespace tvx {
+namespace {
+
+constexpr long double kInf = std::numeric_limits<long double>::infinity();
+
+struct TBox {
+  long double MinX = kInf, MinY = kInf, MaxX = -kInf, MaxY = -kInf;
+};
+
+// The walk of samples alone (no end points, no quarter points), one libm call
+// per sine and cosine.
+TBox DirectWalk(const REllipse& El) {
+  TBox B;
+  const long double Offset = kTwoPi - El.Rotation;
+  const long double K = (El.MajorRadius * El.MinorRadius) * (El.MajorRadius * El.MinorRadius);
+  long double S = El.StartAngle + 0.01L;
+  for (int N = 0; S < El.EndAngle && N < 640; ++N, S += 0.01L) {
+    long double Dx, Dy;
+    TObdDXF::EllipsePointAt(Dx, Dy, S + El.Rotation, Offset, K, El.MajorRadius, El.MinorRadius);
+    TObdDXF::GrowBox(B.MinX, B.MinY, B.MaxX, B.MaxY, El.X + Dx, El.Y + Dy);
+  }
+  return B;
+}
+
+// The box BlockExtents gives a model holding only this ellipse.
+TBox WalkOf(REllipse El) {
+  TObdDXF M;
+  M.AddLayer("0", 7, true, true, 0);
+  M.AddBlock("");
+  El.Layer = 0;
+  M.Blocks[0].Entities.Ellipses.push_back(El);
+  TBox B;
+  M.BlockExtents(true, 0, B.MinX, B.MinY, B.MaxX, B.MaxY);
+  return B;
+}
+
+void ExpectSameBox(const REllipse& El) {
+  TBox Direct = DirectWalk(El);
+  // the end and quarter points, taken directly by both
+  const long double Offset = kTwoPi - El.Rotation;
+  const long double K = (El.MajorRadius * El.MinorRadius) * (El.MajorRadius * El.MinorRadius);
+  const auto Add = [&](long double T) {
+    long double Dx, Dy;
+    TObdDXF::EllipsePointAt(Dx, Dy, T, Offset, K, El.MajorRadius, El.MinorRadius);
+    TObdDXF::GrowBox(Direct.MinX, Direct.MinY, Direct.MaxX, Direct.MaxY, El.X + Dx, El.Y + Dy);
+  };
+  Add(El.StartAngle + El.Rotation);
+  Add(El.EndAngle + El.Rotation);
+  for (int Quarter = 1; Quarter <= 4; ++Quarter) {
+    const long double Axis = Quarter * kPi / 2;
+    if (AngleInArc(true, static_cast<float>(Axis), static_cast<float>(El.StartAngle),
+                   static_cast<float>(El.EndAngle)))
+      Add(Axis + El.Rotation);
+  }
+  const TBox Walk = WalkOf(El);
+  const long double Scale =
+      std::max({std::fabs(El.X), std::fabs(El.Y), El.MajorRadius, El.MinorRadius, 1.0L});
+  const double Tol = static_cast<double>(Scale) * 1e-12;
+  SCOPED_TRACE(testing::Message() << "ellipse at " << static_cast<double>(El.X) << ","
+                                  << static_cast<double>(El.Y) << " radii "
+                                  << static_cast<double>(El.MajorRadius) << "/"
+                                  << static_cast<double>(El.MinorRadius) << " rotation "
+                                  << static_cast<double>(El.Rotation) << " angles "
+                                  << static_cast<double>(El.StartAngle) << ".."
+                                  << static_cast<double>(El.EndAngle));
+  EXPECT_NEAR(static_cast<double>(Walk.MinX), static_cast<double>(Direct.MinX), Tol);
+  EXPECT_NEAR(static_cast<double>(Walk.MinY), static_cast<double>(Direct.MinY), Tol);
+  EXPECT_NEAR(static_cast<double>(Walk.MaxX), static_cast<double>(Direct.MaxX), Tol);
+  EXPECT_NEAR(static_cast<double>(Walk.MaxY), static_cast<double>(Direct.MaxY), Tol);
+}
+
+REllipse Make(long double X, long double Y, long double Major, long double Minor,
+              long double Rotation, long double Start, long double End) {
+  REllipse El;
+  El.X = X;
+  El.Y = Y;
+  El.MajorRadius = Major;
+  El.MinorRadius = Minor;
+  El.Rotation = Rotation;
+  El.StartAngle = Start;
+  El.EndAngle = End;
+  return El;
+}
+
+TEST(EllipseExtents, WalkMatchesTheDirectFormula) {
+  const std::vector<REllipse> Cases = {
+      Make(0, 0, 4, 1, 0, 0, kTwoPi),                 // whole, upright
+      Make(10, -5, 4, 1, kPi / 2, 0, kTwoPi),         // whole, turned a quarter
+      Make(3, 3, 2, 2, 0.3L, 0, kTwoPi),              // a circle
+      Make(0, 0, 100, 1e-6L, 1.1L, 0, kTwoPi),        // nearly flat
+      Make(0, 0, 5, 0, 0.7L, 0, kTwoPi),              // flat: its centre only
+      Make(-1e6L, 2e6L, 1e4L, 3e3L, 5, 0.25L, 2.5L),  // far away, partial
+      Make(0, 0, 4, 1, -1, -3, 3),                    // negative angles
+      Make(0, 0, 4, 1, 0.2L, 0.5L, 100),              // more than a turn: bounded walk
+      Make(0, 0, 4, 1, 0.2L, 1000, 1006),             // large angles
+      Make(0, 0, 4, 1, 0, 2, 1),                      // ends before it starts
+      Make(1, 1, 7, 6.999L, 6.2L, 1.234L, 1.2345L),   // shorter than one step
+  };
+  for (const REllipse& El : Cases) ExpectSameBox(El);
+}
+
+TEST(EllipseExtents, WalkMatchesTheDirectFormulaOnRandomEllipses) {
+  std::mt19937_64 Gen(20261214);
+  std::uniform_real_distribution<double> Pos(-1e5, 1e5), Radius(1e-3, 1e3), Ratio(0, 1),
+      Angle(-7, 7), Sweep(0, 7);
+  for (int I = 0; I < 300; ++I) {
+    const long double Major = Radius(Gen);
+    const long double Start = Angle(Gen);
+    ExpectSameBox(Make(Pos(Gen), Pos(Gen), Major, Major * Ratio(Gen), Angle(Gen), Start,
+                       Start + Sweep(Gen)));
+  }
+}
+
+}  // namespace
+}  // namespace tvx
