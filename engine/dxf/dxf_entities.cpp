@@ -443,14 +443,15 @@ bool Reader::ReadInsert(int32_t Block, const BasePoint& B) {
     try {
       ReadText(Block, TextMode::SingleLine, &owner, B);
     } catch (const EntityFailure&) {
-      // Only this attribute is lost: pass over the rest of its pairs.
-      while (true) {
+      // Only this attribute is lost: pass over the rest of its pairs, unless
+      // it failed after reading them all (the next entity is current then).
+      while (!Eof_ && CurrentCode != 0) {
         const PairResult r = Pairs_.Next();
         if (r == PairResult::End) {
           Eof_ = true;
           break;
         }
-        if (r == PairResult::Ok && Code() == 0) break;
+        if (r == PairResult::Ok) CurrentCode = Code();
       }
     }
   }
