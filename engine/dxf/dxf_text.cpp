@@ -319,6 +319,7 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
         break;
       case 71: generation = Integer(Value()); break;
       case 230: ez = Number(Value()); break;
+      case 41: case 44: case 72: case 210: case 220: Number(Value()); break;
       default: TakeCommon(f); break;
     }
   }

@@ -173,7 +173,11 @@ TEST_F(DxfTest, StylesAndAttributes) {
 
 TEST_F(DxfTest, TextWithoutItsGroupsAddsNothing) {
   for (const char* e : {"0 TEXT|8 0|10 0|40 1|1 x", "0 TEXT|8 0|10 0|20 0|40 1",
-                        "0 TEXT|8 0|10 0|20 0|40 1|1    ", "0 TEXT|8 0|10 0|20 0|40 1|1 x|50 y"}) {
+                        "0 TEXT|8 0|10 0|20 0|40 1|1    ", "0 TEXT|8 0|10 0|20 0|40 1|1 x|50 y",
+                        // numbers read for nothing still fail the text when they are none
+                        "0 TEXT|8 0|10 0|20 0|40 1|1 x|41 y", "0 MTEXT|8 0|10 0|20 0|40 1|1 x|44 y",
+                        "0 TEXT|8 0|10 0|20 0|40 1|1 x|72 y", "0 TEXT|8 0|10 0|20 0|40 1|1 x|210 y",
+                        "0 TEXT|8 0|10 0|20 0|40 1|1 x|220 y"}) {
     Read(Drawing(Pairs(e)));
     EXPECT_TRUE(E().Texts.empty()) << e;
   }
