@@ -97,18 +97,15 @@ bool TTableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long
     W = W / static_cast<long double>(TableScale);
   }
   SetScaled(r, colH, H);
-  if (kind9) {
+  if (kind9)
     SetCoordinate(r, colW, RoundToInt32(W));
-    SetCoordinate(r, colZ, Z);
-  } else if (kind8 || kind14) {
+  else
     SetScaled(r, colW, W);
-    SetCoordinate(r, colZ, Z);
-  } else {
-    SetScaled(r, colW, W);
-    SetCoordinate(r, colZ, ScaleToTable(static_cast<long double>(Z)));
-  }
-  if (kind4) SetCoordinate(r, colZ, static_cast<int64_t>(Z) * 100);
-  if (kind3) SetCoordinate(r, colZ, Z);
+  // Z is set once from its final value: a text's or ellipse's angle is no
+  // coordinate, and its scaled form in between must not mark the table.
+  int64_t z = kind9 || kind8 || kind14 || kind3 ? Z : ScaleToTable(static_cast<long double>(Z));
+  if (kind4 || kind6) z = static_cast<int64_t>(Z) * 100;
+  SetCoordinate(r, colZ, z);
 
   const bool keepsE = is("12") || is("2") || kind3 || kind14 || is("5") || kind9;
   cells[colE] = NumberText(keepsE ? E : ScaleToTable(static_cast<long double>(E)));
@@ -121,7 +118,6 @@ bool TTableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long
   cells[colEsp] = NumberText(Esp);
 
   if (kind6) {
-    SetCoordinate(r, colZ, static_cast<int64_t>(Z) * 100);
     cells[colE] = NumberText(static_cast<int64_t>(E) * 100);
     cells[colE2] = NumberText(static_cast<int64_t>(E2) * 100);
     if (cells[colZ] == "0" && cells[colE] == "0") cells[colE] = NumberText(FullEllipseAngle);

@@ -342,5 +342,16 @@ TEST_F(Emitters, CoordinatesBeyondThirtyTwoBitsAreFlagged) {
   EXPECT_TRUE(other.OutOfRange);
 }
 
+// Angles are no coordinates: a text turned many times at the largest scale
+// keeps its hundredths of a degree and leaves the table storable.
+TEST_F(Emitters, TextRotationIsNotFlaggedAsACoordinate) {
+  TableScale = 10000;
+  RTexto t;
+  t.X = 1, t.Y = 2, t.Height = 0.25, t.Rotation = 300000, t.Text = "a";
+  AddTextRow(table_, t, 0);
+  EXPECT_EQ(Cell(0, colZ), "30000000");
+  EXPECT_FALSE(table_.OutOfRange);
+}
+
 }  // namespace
 }  // namespace tvx
