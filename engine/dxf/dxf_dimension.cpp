@@ -110,7 +110,7 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
   EntityFlags f;
   long double p0x = 0, p0y = 0, p1x = 0, p1y = 0, p2x = 0, p2y = 0;
   std::string measurement, overrideText;
-  long double textHeight = 0.2L, arrow = 0.15f, rotation = 0;
+  long double textHeight = 0.2L, arrow = DefaultArrowSize, rotation = 0;
   int32_t decimals = 4, zeroSuppression = 0, dimColour = -1, extColour = -1, textColour = -1;
   int32_t type = -1;
   long double oblique = 0;

@@ -398,7 +398,7 @@ bool Reader::ReadDimStyleEntry() {
   CurrentCode = -1;
   std::string name;
   bool named = false, failed = false;
-  long double arrow = 0.15f, textHeight = 0.2L;
+  long double arrow = DefaultArrowSize, textHeight = 0.2L;
   int32_t decimals = 4, dimColour = 0, extColour = 0, textColour = 0;
   TVX_ENTRY_PAIRS(failed)
     try {

@@ -21,6 +21,9 @@ inline constexpr int32_t DxfStatusOk = 0;
 inline constexpr int32_t DxfStatusFailed = 8;
 inline constexpr int32_t DxfStatusCannotOpen = 22;
 
+// Arrow size of dimensions that neither their style nor the file sets.
+inline constexpr float DefaultArrowSize = 0.15f;
+
 // Progress of the read under way, read by the desktop's gauge timer:
 // DxfReadTotal is the file size / 128, DxfReadCount the pairs the entity
 // loops have read (set to the total at the end). The caller resets both.
