@@ -288,7 +288,7 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
       return true;
     }
     auto segment = [&](const RVertex& a, const RVertex& b) {
-      if (std::fabs(a.Bulge) < 0.01f) {
+      if (std::fabs(static_cast<long double>(a.Bulge)) < 0.01L) {
         M.AddLine(f.LineType, 0, a.X, a.Y, 0, b.X, b.Y, 0, EntityColour, layer, Block);
         return;
       }
@@ -299,7 +299,8 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
     };
     segment(p0, p1);
     // A closed pair has a way back; when both ways are straight it is the same line.
-    if (closed && !(std::fabs(p0.Bulge) < 0.01f && std::fabs(p1.Bulge) < 0.01f))
+    if (closed && !(std::fabs(static_cast<long double>(p0.Bulge)) < 0.01L &&
+                    std::fabs(static_cast<long double>(p1.Bulge)) < 0.01L))
       segment(p1, p0);
     return true;
   }

@@ -148,6 +148,10 @@ TEST_F(DxfTest, LightweightPolylines) {
 
   Read(Drawing(Pairs("0 LWPOLYLINE|8 0|90 2|70 0|10 0|20 0|10 10|20 0")));
   EXPECT_EQ(E().Lines.size(), 1u);
+  // A bulge of 0.01, kept in 32 bits, lies below 0.01: still a line.
+  Read(Drawing(Pairs("0 LWPOLYLINE|8 0|90 2|70 0|10 0|20 0|42 0.01|10 10|20 0")));
+  EXPECT_EQ(E().Lines.size(), 1u);
+  EXPECT_TRUE(E().Arcs.empty());
   Read(Drawing(Pairs("0 LWPOLYLINE|8 0|90 3|70 0|38 5|10 0|20 0|10 10|20 0|10 10|20 10")));
   ASSERT_EQ(E().Polylines.size(), 1u);
   EXPECT_EQ(E().Polylines[0].Vertices.size(), 3u);
