@@ -81,8 +81,8 @@ PairResult DxfPairReader::Next() {
     ++i;
     if (++digits > 10) return PairResult::BadCode;
   }
-  while (i < n && IsBlank(line[i])) ++i;
-  if (digits == 0 || i != n) return PairResult::BadCode;
+  // The number ends at the line's end or a blank; what follows a blank is dropped.
+  if (digits == 0 || (i < n && !IsBlank(line[i]))) return PairResult::BadCode;
   if (negative) value = -value;
   if (value > INT32_MAX || value < INT32_MIN) return PairResult::BadCode;
   Code_ = static_cast<int32_t>(value);

@@ -27,8 +27,9 @@ class DxfPairReader {
   // Back to the first line.
   void Rewind();
 
-  // Reads the next two lines: the code line (blanks before and after the
-  // number allowed, anything else is BadCode) and the value line, whole.
+  // Reads the next two lines: the code line (blanks before the number
+  // allowed; after it the line ends or a blank drops the rest; anything else
+  // is BadCode) and the value line, whole.
   PairResult Next();
 
   bool AtEnd() const { return Pos_ >= Size_; }

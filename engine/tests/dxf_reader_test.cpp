@@ -59,6 +59,11 @@ TEST(DxfPairReader, ValuesKeepTheirBlanksAndCodesMustBeIntegers) {
     DxfPairReader b{std::string_view(bytes)};
     EXPECT_EQ(b.Next(), PairResult::BadCode) << bad;
   }
+  // The number ends at a blank; the rest of the code line is dropped.
+  DxfPairReader rest(std::string_view("10 junk\n5\n"));
+  ASSERT_EQ(rest.Next(), PairResult::Ok);
+  EXPECT_EQ(rest.Code(), 10);
+  EXPECT_EQ(rest.Value(), "5");
   // White space after the last pair ends the file quietly.
   DxfPairReader t(std::string_view("0\nEOF\n\n  \n"));
   EXPECT_EQ(t.Next(), PairResult::Ok);
