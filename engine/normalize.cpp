@@ -491,33 +491,72 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
     // Same angles and formula as EllipsePointAt, but sine and cosine are
     // turned on by the step rather than asked of libm four times a sample;
     // they are taken afresh every kReseed samples so rounding cannot build up.
+    // Only the extreme offsets reach the box: adding the centre is monotonic,
+    // so it is added to those alone. Radii of ordinary size are walked in
+    // doubles (far inside the drawing's 32-bit precision), others in 80 bits.
     constexpr int kMaxSamples = 640;
     constexpr int kReseed = 64;
-    const long double SinStep = std::sin(0.01L), CosStep = std::cos(0.01L);
-    long double SinT = 0, CosT = 0, SinU = 0, CosU = 0;
-    long double S = El.StartAngle + 0.01L;
-    for (int N = 0; S < El.EndAngle && N < kMaxSamples; ++N, S += 0.01L) {
-      const long double T = S + El.Rotation;
-      if (N % kReseed == 0) {
-        const long double U = T + Offset;
-        SinT = std::sin(T);
-        CosT = std::cos(T);
-        SinU = std::sin(U);
-        CosU = std::cos(U);
-      } else {
-        const long double St = SinT * CosStep + CosT * SinStep;
-        CosT = CosT * CosStep - SinT * SinStep;
-        SinT = St;
-        const long double Su = SinU * CosStep + CosU * SinStep;
-        CosU = CosU * CosStep - SinU * SinStep;
-        SinU = Su;
+    const auto Walk = [&]<typename Real>(Real) {
+      const Real Major = static_cast<Real>(El.MajorRadius);
+      const Real Minor = static_cast<Real>(El.MinorRadius);
+      const Real Kr = static_cast<Real>(K);
+      const Real SinStep = static_cast<Real>(std::sin(0.01L));
+      const Real CosStep = static_cast<Real>(std::cos(0.01L));
+      Real SinT = 0, CosT = 0, SinU = 0, CosU = 0;
+      Real LoX = std::numeric_limits<Real>::infinity(), LoY = LoX, HiX = -LoX, HiY = -LoX;
+      // Angles of a few turns lose nothing that matters in the narrower type.
+      const auto SeedAt = [](long double Angle, Real& Sin, Real& Cos) {
+        if (std::fabs(Angle) < 16) {
+          Sin = std::sin(static_cast<Real>(Angle));
+          Cos = std::cos(static_cast<Real>(Angle));
+        } else {
+          Sin = static_cast<Real>(std::sin(Angle));
+          Cos = static_cast<Real>(std::cos(Angle));
+        }
+      };
+      long double S = El.StartAngle + 0.01L;
+      for (int N = 0, Seed = 0; S < El.EndAngle && N < kMaxSamples; ++N, S += 0.01L) {
+        if (--Seed < 0) {
+          Seed = kReseed - 1;
+          const long double T = S + El.Rotation;
+          SeedAt(T, SinT, CosT);
+          SeedAt(T + Offset, SinU, CosU);
+        } else {
+          const Real St = SinT * CosStep + CosT * SinStep;
+          CosT = CosT * CosStep - SinT * SinStep;
+          SinT = St;
+          const Real Su = SinU * CosStep + CosU * SinStep;
+          CosU = CosU * CosStep - SinU * SinStep;
+          SinU = Su;
+        }
+        const Real A = Major * SinU;
+        const Real B = Minor * CosU;
+        const Real Den = A * A + B * B;
+        const Real R = Den > 0 ? std::sqrt(Kr / Den) : 0;
+        const Real Dx = R * CosT, Dy = R * SinT;
+        if (Dx < LoX) LoX = Dx;
+        if (Dx > HiX) HiX = Dx;
+        if (Dy < LoY) LoY = Dy;
+        if (Dy > HiY) HiY = Dy;
       }
-      const long double A = El.MajorRadius * SinU;
-      const long double B = El.MinorRadius * CosU;
-      const long double Den = A * A + B * B;
-      const long double R = Den > 0 ? std::sqrt(K / Den) : 0;
-      Add(El.X + R * CosT, El.Y + R * SinT);
-    }
+      if (LoX <= HiX) {
+        const long double Left = El.X + LoX, Right = El.X + HiX;
+        if (Left < MinX) MinX = Left;
+        if (Right > MaxX) MaxX = Right;
+      }
+      if (LoY <= HiY) {
+        const long double Bottom = El.Y + LoY, Top = El.Y + HiY;
+        if (Bottom < MinY) MinY = Bottom;
+        if (Top > MaxY) MaxY = Top;
+      }
+    };
+    const auto Ordinary = [](long double V) {
+      return V == 0 || (std::fabs(V) > 1e-30L && std::fabs(V) < 1e30L);
+    };
+    if (Ordinary(El.MajorRadius) && Ordinary(El.MinorRadius))
+      Walk(0.0);
+    else
+      Walk(0.0L);
     for (int Quarter = 1; Quarter <= 4; ++Quarter) {
       const long double Axis = Quarter * kPi / 2;
       if (AngleInArc(true, F(Axis), F(El.StartAngle), F(El.EndAngle)))

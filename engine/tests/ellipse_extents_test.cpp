@@ -108,6 +108,9 @@ TEST(EllipseExtents, WalkMatchesTheDirectFormula) {
       Make(0, 0, 4, 1, 0.2L, 1000, 1006),             // large angles
       Make(0, 0, 4, 1, 0, 2, 1),                      // ends before it starts
       Make(1, 1, 7, 6.999L, 6.2L, 1.234L, 1.2345L),   // shorter than one step
+      Make(0, 0, 1e35L, 3e34L, 0.4L, 0, kTwoPi),      // radii beyond the ordinary
+      Make(0, 0, 1e-35L, 2e-36L, 2, 0.1L, 4),
+      Make(0, 0, 8, 1e-40L, 1, 0, kTwoPi),
   };
   for (const REllipse& El : Cases) ExpectSameBox(El);
 }
