@@ -2,6 +2,7 @@
 
 #include "desktop/hotsync_users.h"
 #include "desktop/table_names.h"
+#include "engine/cad_converter.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,23 +27,42 @@ QString ReceivedTablePath(const QString& userFolder, const QString& caption)
     return BackupFolderOf(userFolder) + name + QStringLiteral(".pdb");
 }
 
-bool ExportReceivedTable(const QString& caption, const ExportJob& job)
+bool DwgExportUnavailable(const ExportOutcome& outcome)
 {
+    return outcome.DwgAsked && outcome.DwgResult == CadConverterUnsupported;
+}
+
+ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job)
+{
+    ExportOutcome outcome;
     if (caption.size() <= 4 || job.UserFolder.isEmpty())
-        return false;
+        return outcome;
     QDir().mkpath(job.TempFolder);
     const QString dxf =
         QDir(job.TempFolder).filePath(caption.left(caption.size() - 4) + QStringLiteral(".dxf"));
     const QString table = ReceivedTablePath(job.UserFolder, caption);
     if (!ConvertPdbToDxf(Native(table), Native(dxf), Native(job.TemplateFile))) {
         QFile::remove(dxf);
-        return false;
+        return outcome;
     }
+    outcome.Decoded = true;
     QDir().mkpath(job.ExportFolder);
+    // The export itself does not look at the converter's answer; keep the
+    // one to a DWG request so the run can tell the user.
+    const TCadConvert convert = [&job, &outcome](bool asDxf, std::int32_t version,
+                                                 const std::filesystem::path& source,
+                                                 const std::filesystem::path& target) {
+        const std::int32_t result = job.Convert ? job.Convert(asDxf, version, source, target)
+                                                : ConvertCadVersion(asDxf, version, source, target);
+        if (!asDxf) {
+            outcome.DwgAsked = true;
+            outcome.DwgResult = result;
+        }
+        return result;
+    };
     ExportDxfAsVersion(Native(dxf), Native(job.ExportFolder), FileKindOfExtension(caption),
-                       job.ExportVersion, job.ExportFormat,
-                       job.Convert);
-    return true;
+                       job.ExportVersion, job.ExportFormat, convert);
+    return outcome;
 }
 
 }  // namespace tvx

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace tvx {
 
 // Backup/<caption>.pdb, the extension's dot of the caption turned into "_"
@@ -20,8 +22,18 @@ struct ExportJob {
     TCadConvert Convert;   // the converter library when empty
 };
 
-// Exports one received table into the export folder. False when the table
-// could not be decoded or written as DXF; then nothing is exported.
-bool ExportReceivedTable(const QString& caption, const ExportJob& job);
+struct ExportOutcome {
+    bool Decoded = false;        // the table was read and written as DXF
+    bool DwgAsked = false;       // a DWG file was asked of the converter
+    std::int32_t DwgResult = 0;  // its answer when asked
+};
+
+// True when the converter answered the DWG request that it has no such
+// conversion: every further DWG request would fail the same way.
+bool DwgExportUnavailable(const ExportOutcome& outcome);
+
+// Exports one received table into the export folder. Nothing is exported
+// when the table could not be decoded or written as DXF.
+ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job);
 
 }  // namespace tvx

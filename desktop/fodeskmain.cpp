@@ -1034,9 +1034,16 @@ void TFordeskmain::ExportReceivedFiles()
     QStringList captions;
     for (const QTreeWidgetItem* item : selected)
         captions << item->text(0);
+    bool dwgUnavailableTold = false;
     for (const QString& caption : std::as_const(captions)) {
         RunPump();
-        ExportReceivedTable(caption, job);
+        const ExportOutcome out = ExportReceivedTable(caption, job);
+        if (DwgExportUnavailable(out) && !dwgUnavailableTold) {
+            // Told once a run: every further DWG would fail the same way,
+            // while the DXF files of the run are still written.
+            dwgUnavailableTold = true;
+            ShowMessage(Msg(201));
+        }
     }
     Gauge1->hide();
     Timer2->stop();

@@ -1,5 +1,6 @@
 #include "desktop/categories.h"
 #include "desktop/desk_texts.h"
+#include "desktop/export_run.h"
 #include "desktop/fodeskmain.h"
 #include "desktop/focategoria.h"
 #include "desktop/tests/desk_test_env.h"
@@ -127,6 +128,24 @@ protected:
         return (user.isEmpty() ? Places::defaultFolder() : root + "/Palm/" + user) + "/Backup/";
     }
     QString In(const char* name) const { return root + u'/' + QString::fromLatin1(name); }
+    QString Exported() const { return root + QStringLiteral("/export/"); }
+    QStringList ExportedFiles() const { return QDir(Exported()).entryList(QDir::Files); }
+
+    // The handheld sends house.dxf back under each caption; all rows selected
+    // on the received page.
+    void Receive(RunWindow& w, const QStringList& captions)
+    {
+        w.InsertFiles({In("house.dxf")});
+        QDir().mkpath(Backup());
+        for (const QString& caption : captions)
+            ASSERT_TRUE(QFile::copy(Install() + "house.dxf.pdb",
+                                    ReceivedTablePath(Places::defaultFolder(), caption)));
+        w.CBusuarioChange();
+        ASSERT_EQ(Captions(w.ListView2), captions);
+        w.Settings.ExportFolder = root + QStringLiteral("/export");
+        w.PageControl1->setCurrentIndex(1);
+        w.ListView2->selectAll();
+    }
     QStringList TempLeftovers() const
     {
         return QDir(Places::tempFolder()).entryList(QDir::Files | QDir::Hidden);
@@ -423,6 +442,167 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables)
     w->ListView2DblClick();
     EXPECT_TRUE(QFileInfo::exists(out));
     EXPECT_EQ(w->opened, QStringList{root + "/export/house.dxf"});
+}
+
+// The converter writes DXF (a copy) and answers every DWG request with
+// `dwgAnswer`.
+struct DwgRunCase {
+    const char* name;
+    int format;
+    std::int32_t dwgAnswer;
+    int dwgCalls;               // per run
+    QStringList exported;
+    bool told;
+};
+
+void PrintTo(const DwgRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DwgUnavailableTest : public ConversionRunTest, public ::testing::WithParamInterface<DwgRunCase> {};
+
+TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported)
+{
+    const DwgRunCase& c = GetParam();
+    auto w = Open();
+    ASSERT_NO_FATAL_FAILURE(Receive(*w, {"a.dwg", "b.dwg", "c.dxf"}));
+    int dwgCalls = 0;
+    w->ExportConverter = [&](bool asDxf, std::int32_t, const std::filesystem::path& s,
+                             const std::filesystem::path& t) {
+        if (!asDxf) {
+            ++dwgCalls;
+            return c.dwgAnswer;
+        }
+        return std::filesystem::copy_file(s, t, std::filesystem::copy_options::overwrite_existing)
+                   ? CadConvertDone
+                   : CadConvertCallFailed;
+    };
+    w->Settings.ExportFormat = c.format;
+    ASSERT_FALSE(Msg(201).isEmpty());
+    ASSERT_NE(Msg(201), Msg(199));
+
+    // Told again by the next run, never twice in one.
+    for (int run = 1; run <= 2; ++run) {
+        w->messages.clear();
+        w->ToolButton2Click();
+        EXPECT_EQ(dwgCalls, run * c.dwgCalls);
+        EXPECT_EQ(w->messages, c.told ? QStringList{Msg(201)} : QStringList{});
+        EXPECT_EQ(ExportedFiles(), c.exported);
+        EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+        EXPECT_TRUE(w->Gauge1->isHidden());
+        EXPECT_FALSE(w->RunActive());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DwgUnavailableTest,
+    ::testing::Values(
+        DwgRunCase{"AllDwg", 0, CadConverterUnsupported, 3, {}, true},
+        DwgRunCase{"AllDxf", 1, CadConverterUnsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false},
+        // DWG for the DWG rows, DXF for c.dxf.
+        DwgRunCase{"AsReceived", 2, CadConverterUnsupported, 2, {"c.dxf"}, true},
+        // Other failures stay silent.
+        DwgRunCase{"DwgTargetFailed", 2, CadConverterTargetFailed, 2, {"c.dxf"}, false},
+        DwgRunCase{"DwgCallFailed", 0, CadConvertCallFailed, 3, {}, false}),
+    [](const ::testing::TestParamInfo<DwgRunCase>& info) { return std::string(info.param.name); });
+
+// The header's $ACADVER value of a DXF file; empty when it has none.
+QString AcadVer(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines;
+    while (!f.atEnd())
+        lines << QString::fromLatin1(f.readLine()).trimmed();
+    for (int i = 1; i + 2 < lines.size(); i += 2)
+        if (lines[i - 1] == u"9" && lines[i] == u"$ACADVER" && lines[i + 1] == u"1")
+            return lines[i + 2];
+    return {};
+}
+
+// Through the converter library built beside the program.
+class LibraryExportTest : public ConversionRunTest {
+protected:
+    void SetUp() override
+    {
+        ConversionRunTest::SetUp();
+        library = QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(CadConverterLibraryName);
+        if (!QFileInfo::exists(library))
+            GTEST_SKIP() << "no converter library at " << library.toStdString();
+    }
+    void UseLibrary(RunWindow& w) const
+    {
+        w.ExportConverter = [lib = QFile::encodeName(library).toStdString()](
+                                bool asDxf, std::int32_t version, const std::filesystem::path& s,
+                                const std::filesystem::path& t) {
+            return ConvertCadVersionWith(lib, asDxf, version, s, t);
+        };
+    }
+    QString library;
+};
+
+TEST_F(LibraryExportTest, DxfOfEveryReleaseInTheSettingsList)
+{
+    struct Case {
+        int index;
+        const char* acadVer;
+    };
+    // Version list "2.5", "2.6", "9", "10", "11", "12", "13", "14", ">=2000"
+    // as codes 25, 26, 9 to 14 and 2000.
+    const Case cases[] = {{0, "AC1002"}, {1, "AC1003"}, {2, "AC1004"}, {3, "AC1006"}, {4, "AC1009"},
+                          {5, "AC1009"}, {6, "AC1012"}, {7, "AC1014"}, {8, "AC1015"}};
+    auto w = Open();
+    ASSERT_NO_FATAL_FAILURE(Receive(*w, {"house.dxf", "plan.dwg"}));
+    UseLibrary(*w);
+    w->Settings.ExportFormat = 1;
+    QStringList written;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const QString folder = Exported() + QString::number(c.index) + u'/';
+        w->Settings.ExportFolder = folder;
+        w->Settings.ExportVersion = c.index;
+        w->ToolButton2Click();
+        EXPECT_TRUE(w->messages.isEmpty());
+        EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        ASSERT_EQ(files, (QStringList{"house.dxf", "plan.dxf"}));
+        for (const QString& f : files) {
+            EXPECT_EQ(AcadVer(folder + f), QString::fromLatin1(c.acadVer)) << f.toStdString();
+            written << folder + f;
+        }
+    }
+
+    // An independent reader opens every release with the drawing's entities.
+    QProcess ezdxf;
+    ezdxf.start(QStringLiteral("/usr/bin/python3"),
+                QStringList{QStringLiteral("-c"),
+                            QStringLiteral("import sys, ezdxf\n"
+                                           "for f in sys.argv[1:]:\n"
+                                           "    print(len(ezdxf.readfile(f).modelspace()))")} +
+                    written);
+    ASSERT_TRUE(ezdxf.waitForFinished(120000));
+    ASSERT_EQ(ezdxf.exitCode(), 0) << ezdxf.readAllStandardError().toStdString();
+    const QStringList counts =
+        QString::fromLatin1(ezdxf.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(counts.size(), written.size());
+    EXPECT_GT(counts[0].toInt(), 0);
+    EXPECT_EQ(counts.count(counts[0]), counts.size()) << counts.join(u' ').toStdString();
+}
+
+TEST_F(LibraryExportTest, DwgRequestIsToldAndDxfRowsStillExported)
+{
+    auto w = Open();
+    ASSERT_NO_FATAL_FAILURE(Receive(*w, {"house.dxf", "plan.dwg", "site.dwg"}));
+    UseLibrary(*w);
+    w->Settings.ExportFormat = 2;
+    w->Settings.ExportVersion = 8;
+    w->ToolButton2Click();
+    EXPECT_EQ(w->messages, QStringList{Msg(201)});
+    EXPECT_EQ(ExportedFiles(), QStringList{"house.dxf"});
+    EXPECT_EQ(AcadVer(Exported() + "house.dxf"), QStringLiteral("AC1015"));
+    EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
 
 }  // namespace
