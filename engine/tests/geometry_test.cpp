@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace tvx {
 namespace {
@@ -300,6 +302,38 @@ INSTANTIATE_TEST_SUITE_P(
         BulgeCase{1, 0, 0, 1, 0.41421356237L, 0, 0, 1, 0, kPi / 2},
         // vertical chord going up, half circle to the right
         BulgeCase{0, 0, 0, 10, 1, 0, 5, 5, 3 * kPi / 2, kPi / 2}));
+
+// Any chord direction, near-vertical and level chords included: a positive
+// bulge runs counter-clockwise from the first point to the second, a negative
+// one the other way, with the radius the bulge implies.
+TEST(Geometry, ArcFromBulgeInEveryDirection) {
+  std::mt19937 Random(5);
+  std::uniform_real_distribution<double> Coord(-100, 100), BulgeOf(-3, 3);
+  const auto Apart = [](long double A, long double B) {
+    const long double D = std::fmod(std::fabs(A - B), kTwoPi);
+    return std::min(D, kTwoPi - D);
+  };
+  for (int I = 0; I < 4000; ++I) {
+    const long double X1 = Coord(Random), Y1 = Coord(Random);
+    long double X2 = Coord(Random), Y2 = Coord(Random);
+    if (I % 4 == 1) X2 = X1 + Coord(Random) * 1e-5;  // all but vertical
+    if (I % 4 == 2) Y2 = Y1;                          // level
+    const long double Bulge = BulgeOf(Random);
+    if (std::fabs(Bulge) < 0.01L) continue;
+    long double CX, CY, R, S, E;
+    ArcFromBulge(X1, Y1, X2, Y2, Bulge, CX, CY, R, S, E);
+    const long double HalfChord = std::hypot(X2 - X1, Y2 - Y1) / 2;
+    // arcs too flat to tell from their chord (cross product below 1/1000)
+    if (HalfChord * HalfChord * std::fabs(Bulge) * 2 < 0.01L) continue;
+    EXPECT_NEAR(static_cast<double>(R),
+                static_cast<double>(HalfChord * (1 + Bulge * Bulge) / (2 * std::fabs(Bulge))),
+                1e-3 * static_cast<double>(R));
+    const long double A1 = LineAngle(CX, CY, X1, Y1);
+    const long double A2 = LineAngle(CX, CY, X2, Y2);
+    EXPECT_LT(Apart(S, Bulge > 0 ? A1 : A2), 1e-3L) << I;
+    EXPECT_LT(Apart(E, Bulge > 0 ? A2 : A1), 1e-3L) << I;
+  }
+}
 
 }  // namespace
 }  // namespace tvx

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "engine/dxf/dxf_reader.h"
 #include "engine/geometry.h"
@@ -283,6 +284,60 @@ TEST_F(NormalizeTest, ScalesAreBakedIntoCopies) {
   ExpectNear(E(1).Lines[0].X2, 1);
   ExpectNear(E(2).Lines[0].X2, 2);
   ExpectNear(E(2).Lines[0].Y2, 3);
+}
+
+// Whatever mix of rotations, scales and mirrors model space uses, each insert
+// must end up drawing its block exactly where the insert placed it.
+TEST(Normalize, BlockCopiesReproduceEveryInsertsPlacement) {
+  std::mt19937 Random(11);
+  const auto Pick = [&](int N) { return static_cast<int>(Random() % static_cast<unsigned>(N)); };
+  const long double Degrees[] = {0, 30, 90, -90, 180, 750};
+  const long double Scales[] = {1, 2, -1, 0.5L, 3};
+  struct Placed {
+    int Block;
+    long double X, Rotation, Sx, Sy;
+  };
+  for (int Round = 0; Round < 400; ++Round) {
+    TObdDXF M;
+    M.AddLayer("0", 7, true, true, 0);
+    M.AddBlock("");
+    const int Blocks = 1 + Pick(3);
+    std::vector<RLine> Drawn;
+    for (int B = 0; B < Blocks; ++B) {
+      M.AddBlock("B" + std::to_string(B));
+      M.AddLine(0, 0, Pick(5), Pick(5), 0, 5 + Pick(5), 1 + Pick(7), 0, 1, 0, B + 1);
+      Drawn.push_back(M.Blocks.back().Entities.Lines[0]);
+    }
+    std::vector<Placed> Inserts;
+    for (int I = 0, N = 1 + Pick(7); I < N; ++I) {
+      const Placed P{Pick(Blocks), 100.0L * I, Degrees[Pick(6)] * kPi / 180, Scales[Pick(5)],
+                     Scales[Pick(5)]};
+      Inserts.push_back(P);
+      M.AddInsert(1, P.Block + 2, P.X, 7, 0, P.Sx, P.Sy, 1, P.Rotation, 0, 0);
+    }
+    M.Normalize(true);
+    for (const Placed& P : Inserts) {
+      const RInsert* Found = nullptr;
+      for (const RInsert& I : M.Blocks[0].Entities.Inserts)
+        if (I.X == P.X) Found = &I;
+      ASSERT_NE(Found, nullptr) << Round;
+      EXPECT_EQ(Found->Rotation, 0);
+      EXPECT_EQ(Found->ScaleX, 1);
+      EXPECT_EQ(Found->ScaleY, 1);
+      const auto& Lines = M.Blocks[static_cast<std::size_t>(Found->BlockIndex)].Entities.Lines;
+      ASSERT_EQ(Lines.size(), 1u) << Round;
+      const RLine& L = Drawn[static_cast<std::size_t>(P.Block)];
+      const auto Expect = [&](long double X, long double Y, long double GotX, long double GotY) {
+        X *= P.Sx;
+        Y *= P.Sy;
+        TObdDXF::RotatePoint(X, Y, P.Rotation);
+        ExpectNear(GotX, X);
+        ExpectNear(GotY, Y);
+      };
+      Expect(L.X1, L.Y1, Lines[0].X1, Lines[0].Y1);
+      Expect(L.X2, L.Y2, Lines[0].X2, Lines[0].Y2);
+    }
+  }
 }
 
 TEST_F(NormalizeTest, ASingleMirroredInsertMirrorsItsBlockInPlace) {
