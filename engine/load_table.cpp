@@ -184,7 +184,8 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
       AddArcRow(R, Block);
       return true;
     case TipoRectangle:
-      Model_.AddRectangle(Style, 0, R.X, R.Y - R.W, 0, static_cast<long double>(R.X) + R.H, R.Y, 0,
+      Model_.AddRectangle(Style, 0, R.X, static_cast<long double>(R.Y) - R.W, 0,
+                          static_cast<long double>(R.X) + R.H, R.Y, 0,
                           R.H, R.W, 0, R.Colour, R.Layer, Block);
       return true;
     case TipoRectangle2: {

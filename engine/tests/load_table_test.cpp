@@ -217,6 +217,21 @@ TEST_F(LoadTable, EveryRowKindDecodes) {
   EXPECT_TRUE(E.Points.empty());  // point rows are not read back
 }
 
+TEST_F(LoadTable, OneRowRectangleCornersAreFigured80BitOnTheDecodedValues) {
+  // Corner sums and differences are not rounded back to 32 bits: both
+  // corners keep what the 32-bit cells give in 80 bits.
+  TTableSpec S;
+  S.Scale = 10000;
+  S.Model = {Row(TipoRectangle, 10000001, 10000001, 1, 1, 0, 0, 0, 7, 0, 0)};
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  const auto& R = Model.Blocks.at(0).Entities.Rectangles.at(0);
+  const float Big = static_cast<float>(1000.0001L);
+  const float Small = static_cast<float>(0.0001L);
+  EXPECT_EQ(R.X2, static_cast<long double>(Big) + Small);
+  EXPECT_EQ(R.Y1, static_cast<long double>(Big) - Small);
+  EXPECT_NE(R.Y1, static_cast<long double>(Big - Small));  // the 32-bit difference
+}
+
 TEST_F(LoadTable, LayersComeFromTheRowsBeforeTheDrawing) {
   TTableSpec S;
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
