@@ -265,6 +265,17 @@ class TObdDXF {
   int32_t DxfVersion = 1012;
   bool IgnoreLayerState = false;
 
+  // Expanding nested inserts and copying blocks for rotated or scaled inserts
+  // multiply what a file holds: a few nested levels that each insert the next
+  // block twice, or many differently turned inserts of a large block, grow a
+  // small file without limit. A handheld table holds at most 65,500 rows, so a
+  // few million entities are far beyond any drawing that can be converted.
+  // Each vertex and each 64 characters of text count as one entity more.
+  static constexpr int64_t kEntityBudget = 4'000'000;
+  // The most entities one Normalize may create; the insert that would need
+  // more is dropped, and so is every later one that needs a copy.
+  int64_t EntityBudget = kEntityBudget;
+
   TObdDXF();   // Create
   ~TObdDXF();  // Destroy
   TObdDXF(const TObdDXF&) = delete;
@@ -354,15 +365,17 @@ class TObdDXF {
   int32_t UsedBlocksRowCount() const;
 
   // ---- normalisation and extents (normalize.cpp) ----
-  void Normalize(bool AllLayers);
+  // Normalize and the two steps that create entities answer false when
+  // inserts were dropped because EntityBudget ran out.
+  bool Normalize(bool AllLayers);
   void DeleteUnreachableBlocks();
   void DeleteEmptyTexts();
   void ClearBlockDimensions();
   void DeleteEmptyBlocks();
-  void ExplodeNestedInserts();
+  bool ExplodeNestedInserts();
   void SortInserts();
   void PruneBlocksByInserts();
-  void MakeRotatedBlockCopies();
+  bool MakeRotatedBlockCopies();
   void SortByLength();
   void ComputeExtents(bool AllLayers);
   void BlockExtents(bool AllLayers, int32_t Block, long double& MinX, long double& MinY,
@@ -394,6 +407,11 @@ class TObdDXF {
 
   TPointGrid& PointGridOf(int32_t Block);
   void ForgetPointGrids();
+
+  // The budgeted steps; Left is what may still be created, below 0 once an
+  // insert was refused.
+  bool ExplodeNestedInserts(int64_t& Left);
+  bool MakeRotatedBlockCopies(int64_t& Left);
 };
 
 }  // namespace tvx

@@ -54,13 +54,39 @@ void RebuildReversed(std::vector<T>& List, const std::vector<int32_t>& Positions
   List = std::move(Sorted);
 }
 
+// What copying the entities costs against the budget: each entity one, each
+// vertex and each 64 characters of text one more. Splines are never copied.
+int64_t CopyWeight(const TEntities& E) {
+  int64_t W = static_cast<int64_t>(E.Dimensions.size() + E.Ellipses.size() + E.Points.size() +
+                                   E.Arcs.size() + E.Lines.size() + E.Rectangles.size() +
+                                   E.MLines.size() + E.Circles.size() + E.Polylines.size() +
+                                   E.Inserts.size() + E.Texts.size() + E.Attributes.size());
+  for (const RMLine& M : E.MLines) W += static_cast<int64_t>(M.Vertices.size());
+  for (const RPolyLine& P : E.Polylines) W += static_cast<int64_t>(P.Vertices.size());
+  for (const RTexto& T : E.Texts) W += static_cast<int64_t>(T.Text.size() / 64);
+  for (const RAtributo& A : E.Attributes)
+    W += static_cast<int64_t>((A.Tag.size() + A.Prompt.size() + A.Text.size()) / 64);
+  return W;
+}
+
+// Takes Weight from what is left; once a copy is refused nothing more is
+// granted, so the steps end in time bounded by the budget.
+bool Grant(int64_t& Left, int64_t Weight) {
+  if (Left < 0 || Weight > Left) {
+    Left = -1;
+    return false;
+  }
+  Left -= Weight;
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Normalize and its steps
 // ---------------------------------------------------------------------------
 
-void TObdDXF::Normalize(bool AllLayers) {
+bool TObdDXF::Normalize(bool AllLayers) {
   // Inserts that name no block (an unknown block name) cannot be placed.
   for (RBloco& B : Blocks) {
     std::vector<RInsert>& Inserts = B.Entities.Inserts;
@@ -72,13 +98,15 @@ void TObdDXF::Normalize(bool AllLayers) {
   DeleteEmptyTexts();
   ClearBlockDimensions();
   DeleteEmptyBlocks();
-  ExplodeNestedInserts();
+  int64_t Left = EntityBudget;
+  const bool Exploded = ExplodeNestedInserts(Left);
   PruneBlocksByInserts();
   DeleteEmptyBlocks();
   for (int32_t B = 0; B < Size(Blocks.size()); ++B) Blocks[static_cast<std::size_t>(B)].Index = B;
-  MakeRotatedBlockCopies();
+  const bool Copied = MakeRotatedBlockCopies(Left);
   SortByLength();
   ComputeExtents(AllLayers);
+  return Exploded && Copied;
 }
 
 void TObdDXF::DeleteUnreachableBlocks() {
@@ -121,7 +149,13 @@ void TObdDXF::DeleteEmptyBlocks() {
     if (BlockEntityCount(B) == 0) DeleteBlock(B);
 }
 
-void TObdDXF::ExplodeNestedInserts() {
+bool TObdDXF::ExplodeNestedInserts() {
+  int64_t Left = EntityBudget;
+  return ExplodeNestedInserts(Left);
+}
+
+bool TObdDXF::ExplodeNestedInserts(int64_t& Left) {
+  bool Whole = true;
   const int32_t Existing = Size(Blocks.size());
   for (int32_t Target = 1; Target < Existing; ++Target) {
     // For every insert waiting in the target, the blocks it was carried
@@ -137,6 +171,10 @@ void TObdDXF::ExplodeNestedInserts() {
       const int32_t Source = I.BlockIndex;
       if (!IsBlock(Source) || std::find(Chain.begin(), Chain.end(), Source) != Chain.end())
         continue;  // no block, or the insert closing a cycle: dropped
+      if (!Grant(Left, CopyWeight(Blocks[static_cast<std::size_t>(Source)].Entities))) {
+        Whole = false;  // more than the budget allows: dropped as well
+        continue;
+      }
 
       const int32_t Scratch = AddBlock("temp");
       MergeEntities(Blocks[static_cast<std::size_t>(Scratch)].Entities,
@@ -177,6 +215,7 @@ void TObdDXF::ExplodeNestedInserts() {
       ForgetPointGrids();
     }
   }
+  return Whole;
 }
 
 void TObdDXF::SortInserts() {
@@ -226,8 +265,17 @@ long double PassScale(const RInsert& I, TPass Pass) {
 
 }  // namespace
 
-void TObdDXF::MakeRotatedBlockCopies() {
-  if (Blocks.empty()) return;
+bool TObdDXF::MakeRotatedBlockCopies() {
+  int64_t Left = EntityBudget;
+  return MakeRotatedBlockCopies(Left);
+}
+
+bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
+  if (Blocks.empty()) return true;
+  // An insert whose copy the budget refuses; the inserts that would share
+  // its copy take this mark from it, and all go before the value is applied.
+  constexpr int32_t kRefused = std::numeric_limits<int32_t>::min();
+  bool Whole = true;
 
   // 1. Anchors: the first group of each block whose inserts are all rotated
   //    must still leave the block itself unrotated.
@@ -269,6 +317,10 @@ void TObdDXF::MakeRotatedBlockCopies() {
                                  : NearlyEqual(100, PreviousScale, PassScale(I, Pass));
       if (I.BlockIndex == PreviousBlock && SameValue && P > 0) {
         I.BlockIndex = Blocks[0].Entities.Inserts[P - 1].BlockIndex;
+      } else if (I.BlockIndex == PreviousBlock && IsBlock(I.BlockIndex) &&
+                 !Grant(Left, CopyWeight(Blocks[static_cast<std::size_t>(I.BlockIndex)].Entities))) {
+        I.BlockIndex = kRefused;
+        Whole = false;
       } else if (I.BlockIndex == PreviousBlock && IsBlock(I.BlockIndex)) {
         const int32_t Original = I.BlockIndex;
         const std::string Name =
@@ -285,6 +337,12 @@ void TObdDXF::MakeRotatedBlockCopies() {
       }
       PreviousDegrees = Degrees;
       PreviousScale = PassScale(Blocks[0].Entities.Inserts[P], Pass);
+    }
+    if (!Whole) {
+      std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
+      Inserts.erase(std::remove_if(Inserts.begin(), Inserts.end(),
+                                   [](const RInsert& I) { return I.BlockIndex == kRefused; }),
+                    Inserts.end());
     }
 
     // Apply step.
@@ -339,6 +397,7 @@ void TObdDXF::MakeRotatedBlockCopies() {
   Inserts.erase(std::remove_if(Inserts.begin(), Inserts.end(),
                                [](const RInsert& I) { return I.Layer == kAnchorLayer; }),
                 Inserts.end());
+  return Whole;
 }
 
 void TObdDXF::SortByLength() {

@@ -689,12 +689,22 @@ int32_t ReadDxfBytes(TObdDXF& Model, std::string_view Bytes, const DxfPump& Pump
   DxfReadTotal.store(static_cast<int32_t>(
                          std::min<std::size_t>(total, std::numeric_limits<int32_t>::max())),
                      std::memory_order_relaxed);
-  int32_t status;
-  {
+  // Nothing thrown below (memory running out, the pump) may reach the
+  // caller: it stops the reading and what was read so far stays.
+  int32_t status = DxfStatusFailed;
+  try {
     dxf::Reader reader(Model, Bytes, &Pump);
     status = reader.Run();
+  } catch (...) {
+    status = DxfStatusFailed;
   }
-  if (!Model.Blocks.empty()) Model.Normalize(false);
+  try {
+    // Dropping inserts to stay within the entity budget loses part of the
+    // drawing, so the read counts as failed.
+    if (!Model.Blocks.empty() && !Model.Normalize(false)) status = DxfStatusFailed;
+  } catch (...) {
+    status = DxfStatusFailed;
+  }
   if (!(Model.Xmin < Model.Xmax)) Model.Xmax = Model.Xmin + 1;
   if (!(Model.Ymin < Model.Ymax)) Model.Ymax = Model.Ymin + 1;
   DxfReadCount.store(DxfReadTotal.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -704,7 +714,13 @@ int32_t ReadDxfBytes(TObdDXF& Model, std::string_view Bytes, const DxfPump& Pump
 int32_t ReadDxfFile(TObdDXF& Model, const std::string& FileName, const DxfPump& Pump) {
   FileBytes bytes;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(FileName, ec) || !LoadFileBytes(FileName, bytes)) {
+  bool loaded = false;
+  try {
+    loaded = std::filesystem::is_regular_file(FileName, ec) && LoadFileBytes(FileName, bytes);
+  } catch (...) {
+    loaded = false;  // a file too large to hold cannot be opened
+  }
+  if (!loaded) {
     DxfReadTotal.store(0, std::memory_order_relaxed);
     if (!(Model.Xmin < Model.Xmax)) Model.Xmax = Model.Xmin + 1;
     if (!(Model.Ymin < Model.Ymax)) Model.Ymax = Model.Ymin + 1;
