@@ -541,6 +541,101 @@ TEST(Normalize, SmallRoutines) {
   EXPECT_EQ(TObdDXF::EllipsePointAt(Dx, Dy, 1, 0, 0, 0, 0), 0);  // a point of an ellipse
 }
 
+// Entities and vertices of every block.
+int64_t ModelSize(const TObdDXF& M) {
+  int64_t N = 0;
+  for (const RBloco& B : M.Blocks) {
+    const TEntities& E = B.Entities;
+    N += static_cast<int64_t>(E.Dimensions.size() + E.Ellipses.size() + E.Points.size() +
+                              E.Arcs.size() + E.Lines.size() + E.Rectangles.size() +
+                              E.MLines.size() + E.Circles.size() + E.Polylines.size() +
+                              E.Inserts.size() + E.Texts.size() + E.Attributes.size());
+    for (const RPolyLine& P : E.Polylines) N += static_cast<int64_t>(P.Vertices.size());
+    for (const RMLine& P : E.MLines) N += static_cast<int64_t>(P.Vertices.size());
+  }
+  return N;
+}
+
+// Each block inserts the next one twice: expanding them doubles per level.
+TEST_F(NormalizeTest, DoublingNestedBlocksStopAtTheBudget) {
+  constexpr int32_t kLevels = 40;
+  for (int32_t B = 1; B <= kLevels; ++B) {
+    M.AddBlock("L" + std::to_string(B));
+    Line(B, 0, 0, 1, 0);
+    if (B > 1) {
+      Insert(B - 1, B, 0, 1);
+      Insert(B - 1, B, 1, 0, 90);
+    }
+  }
+  Insert(0, 1, 0, 0);
+  M.EntityBudget = 5000;
+  const int64_t Before = ModelSize(M);
+  EXPECT_FALSE(M.Normalize(true));
+  EXPECT_LE(ModelSize(M), Before + M.EntityBudget);
+  ASSERT_GE(M.Blocks.size(), 2u);
+  for (std::size_t B = 1; B < M.Blocks.size(); ++B)
+    EXPECT_TRUE(M.Blocks[B].Entities.Inserts.empty());
+  EXPECT_GT(E(1).Lines.size(), 1u);  // what fitted stays
+  ASSERT_EQ(E(0).Inserts.size(), 1u);
+  EXPECT_EQ(E(0).Inserts[0].BlockIndex, 1);
+}
+
+TEST_F(NormalizeTest, ShallowNestingWithinTheBudgetIsWhole) {
+  constexpr int32_t kLevels = 8;
+  for (int32_t B = 1; B <= kLevels; ++B) {
+    M.AddBlock("L" + std::to_string(B));
+    Line(B, 0, 0, 1, 0);
+    if (B > 1) {
+      Insert(B - 1, B, 0, 1);
+      Insert(B - 1, B, 1, 0);
+    }
+  }
+  Insert(0, 1, 0, 0);
+  EXPECT_TRUE(M.Normalize(true));
+  ASSERT_EQ(M.Blocks.size(), 2u);
+  EXPECT_EQ(E(1).Lines.size(), (1u << kLevels) - 1);
+}
+
+// Every model-space insert of a large block turned differently needs a copy
+// of its own; the budget ends the copying, and the inserts kept are drawn
+// where they were placed.
+TEST_F(NormalizeTest, ManyRotatedCopiesStopAtTheBudget) {
+  constexpr int kInserts = 300;
+  constexpr std::size_t kLines = 100;
+  for (const int64_t Budget : {TObdDXF::kEntityBudget, int64_t{5000}}) {
+    SCOPED_TRACE(Budget);
+    M.Clear();
+    M.AddLayer("0", 7, true, true, 0);
+    M.AddBlock("");
+    M.AddBlock("B");
+    for (std::size_t L = 0; L < kLines; ++L) Line(1, 0, 0, 10, 0);
+    for (int I = 0; I < kInserts; ++I) Insert(0, 1, I, 0, I);
+    M.EntityBudget = Budget;
+    const int64_t Before = ModelSize(M);
+    const bool Whole = M.Normalize(true);
+    EXPECT_LE(ModelSize(M), Before + Budget);
+    const std::vector<RInsert>& Kept = E(0).Inserts;
+    if (Budget == TObdDXF::kEntityBudget) {
+      EXPECT_TRUE(Whole);
+      EXPECT_EQ(Kept.size(), static_cast<std::size_t>(kInserts));
+    } else {
+      EXPECT_FALSE(Whole);
+      EXPECT_GT(Kept.size(), 1u);
+      EXPECT_LT(Kept.size(), static_cast<std::size_t>(kInserts));
+    }
+    for (const RInsert& I : Kept) {
+      SCOPED_TRACE(static_cast<double>(I.X));
+      ASSERT_TRUE(M.IsBlock(I.BlockIndex) && I.BlockIndex > 0);
+      EXPECT_EQ(I.Rotation, 0);
+      EXPECT_EQ(I.ScaleX, 1);
+      const std::vector<RLine>& Lines = E(I.BlockIndex).Lines;
+      ASSERT_EQ(Lines.size(), kLines);
+      ExpectNear(Lines[0].X2, 10 * std::cos(DegreesToRad(I.X)), 1e-4);
+      ExpectNear(Lines[0].Y2, 10 * std::sin(DegreesToRad(I.X)), 1e-4);
+    }
+  }
+}
+
 // A drawing written by a DXF library: nesting three deep with the outer
 // block defined first, two blocks inserting each other, a block inserting
 // itself and an insert of a block the drawing does not define.
