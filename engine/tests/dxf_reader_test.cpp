@@ -391,6 +391,70 @@ TEST_F(DxfTest, CyclicBlocksEndInBoundedTime) {
   EXPECT_TRUE(testing_dxf::ModelIsFinite(*M));
 }
 
+// A tiny file whose blocks each insert the next one twice would grow to
+// 2^40 lines; normalisation stops at the entity budget and the read fails.
+TEST_F(DxfTest, DoublingNestedBlocksStopAtTheBudgetAndFail) {
+  constexpr int kLevels = 40;
+  std::string blocks;
+  for (int b = 1; b <= kLevels; ++b) {
+    blocks += "0 BLOCK|8 0|2 L" + std::to_string(b) + "|70 0|10 0|20 0|30 0|" + kLine;
+    if (b < kLevels) {
+      const std::string next = std::to_string(b + 1);
+      blocks += "|0 INSERT|8 0|2 L" + next + "|10 0|20 1|0 INSERT|8 0|2 L" + next +
+                "|10 1|20 0|50 90";
+    }
+    blocks += "|0 ENDBLK|";
+  }
+  M = std::make_unique<TObdDXF>();
+  M->EntityBudget = 20000;
+  EXPECT_EQ(ReadDxfBytes(*M, Drawing(Pairs(kLine + "|0 INSERT|8 0|2 L1|10 5|20 5"), "",
+                                     Pairs(blocks))),
+            DxfStatusFailed);
+  EXPECT_TRUE(testing_dxf::InsertsAreValid(*M));
+  EXPECT_TRUE(testing_dxf::ModelIsFinite(*M));
+  std::size_t lines = 0;
+  for (const RBloco& b : M->Blocks) {
+    lines += b.Entities.Lines.size();
+    if (&b != &M->Blocks[0]) EXPECT_TRUE(b.Entities.Inserts.empty());
+  }
+  EXPECT_LE(lines, kLevels + 20000u);
+  // What was read stays: model space, its insert and the part that fitted.
+  EXPECT_EQ(E().Lines.size(), 1u);
+  ASSERT_EQ(E().Inserts.size(), 1u);
+  ASSERT_EQ(M->Blocks.size(), 2u);
+  EXPECT_GT(M->Blocks[1].Entities.Lines.size(), 1000u);
+  EXPECT_LT(M->Xmin, M->Xmax);
+}
+
+// Every model-space insert of a large block turned by another whole degree
+// needs a copy of the block.
+TEST_F(DxfTest, ManyTurnedInsertsOfALargeBlockStopAtTheBudgetAndFail) {
+  std::string block = "0 BLOCK|8 0|2 BIG|70 0|10 0|20 0|30 0";
+  for (int i = 0; i < 50; ++i) block += "|" + kLine;
+  block += "|0 ENDBLK";
+  std::string inserts;
+  for (int i = 0; i < 360; ++i)
+    inserts += "0 INSERT|8 0|2 BIG|10 " + std::to_string(i) + "|20 0|50 " + std::to_string(i) + "|";
+  const std::string file = Drawing(Pairs(inserts + kLine), "", Pairs(block));
+
+  EXPECT_EQ(Read(file), DxfStatusOk);  // within the budget every turn gets its copy
+  EXPECT_EQ(E().Inserts.size(), 360u);
+  EXPECT_EQ(M->Blocks.size(), 361u);
+
+  M = std::make_unique<TObdDXF>();
+  M->EntityBudget = 2000;
+  EXPECT_EQ(ReadDxfBytes(*M, file), DxfStatusFailed);
+  EXPECT_TRUE(testing_dxf::InsertsAreValid(*M));
+  EXPECT_LE(M->Blocks.size(), 2u + 2000 / 50);
+  EXPECT_GT(E().Inserts.size(), 1u);
+  EXPECT_LT(E().Inserts.size(), 360u);
+  EXPECT_EQ(E().Lines.size(), 1u);
+  for (const RInsert& i : E().Inserts) {
+    EXPECT_EQ(i.Rotation, 0);
+    EXPECT_EQ(M->Blocks[static_cast<std::size_t>(i.BlockIndex)].Entities.Lines.size(), 50u);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Damaged files
 // ---------------------------------------------------------------------------
