@@ -27,10 +27,13 @@ int32_t Kind(const TarrayofTvariant& Rows, int32_t Row) {
 // reaching outside the extents to the nearest one.
 int32_t GridIndex(long double V, long double Size, int32_t N) {
   if (!(Size > 0)) return 0;
-  const long double t = std::trunc(V / Size);
-  if (!(t > 0)) return 0;  // also NaN
-  if (t >= N - 1) return N - 1;
-  return static_cast<int32_t>(t);
+  // Compared before truncating: the whole part is positive exactly from 1 on
+  // and reaches the whole number N - 1 exactly from N - 1 on, and the cast
+  // truncates what lies between.
+  const long double q = V / Size;
+  if (!(q >= 1)) return 0;  // also NaN
+  if (q >= N - 1) return N - 1;
+  return static_cast<int32_t>(q);
 }
 
 // Polar radius of an ellipse at angle t from its major axis; where the

@@ -13,6 +13,12 @@ bool FitsInt32(int64_t Value) {
          Value <= std::numeric_limits<int32_t>::max();
 }
 
+// ScaleToTable of a whole number: the product is exact (below 2^63), so
+// rounding it changes nothing and the library's rounding call is not needed.
+int64_t ScaleWholeToTable(int32_t Value) {
+  return static_cast<int64_t>(Value) * static_cast<int64_t>(TableScale);
+}
+
 }  // namespace
 
 std::string NumberText(int64_t Value) {
@@ -103,13 +109,13 @@ bool TTableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long
     SetScaled(r, colW, W);
   // Z is set once from its final value: a text's or ellipse's angle is no
   // coordinate, and its scaled form in between must not mark the table.
-  int64_t z = kind9 || kind8 || kind14 || kind3 ? Z : ScaleToTable(static_cast<long double>(Z));
+  int64_t z = kind9 || kind8 || kind14 || kind3 ? Z : ScaleWholeToTable(Z);
   if (kind4 || kind6) z = static_cast<int64_t>(Z) * 100;
   SetCoordinate(r, colZ, z);
 
   const bool keepsE = is("12") || is("2") || kind3 || kind14 || is("5") || kind9;
-  cells[colE] = NumberText(keepsE ? E : ScaleToTable(static_cast<long double>(E)));
-  cells[colE2] = NumberText(kind3 || kind14 ? E2 : ScaleToTable(static_cast<long double>(E2)));
+  cells[colE] = NumberText(keepsE ? E : ScaleWholeToTable(E));
+  cells[colE2] = NumberText(kind3 || kind14 ? E2 : ScaleWholeToTable(E2));
   cells[colCor] = NumberText(Cor);
   cells[colLayer] = NumberText(Layer);
   cells[colBloco] = NumberText(Bloco);
