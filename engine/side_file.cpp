@@ -117,30 +117,38 @@ std::string SideFilePathForTable(std::string_view pdbFile) {
 }
 
 SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant& rows) {
-  // Encode everything first: a bad cell leaves the disk as if nothing had
-  // been written, apart from dropping the outdated side file.
   if (rows.size() > MaxSideRecords) {
     RemoveQuietly(path);
     return SideFileStatus::TooLarge;
   }
-  std::vector<std::uint8_t> image;
-  image.reserve(rows.size() * SideRecordSize);
+  // Records go to a temporary file through one small buffer, not as an image
+  // of the whole file. A bad cell leaves the disk as if nothing had been
+  // written, apart from dropping the outdated side file; it is looked for to
+  // the end even when the file cannot be written, so it is the answer then.
+  const std::string temp = path + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  bool ok = f != nullptr;
+  constexpr std::size_t kChunkRecords = 256;
+  std::vector<std::uint8_t> chunk;
+  chunk.reserve(kChunkRecords * SideRecordSize);
+  const auto flush = [&] {
+    if (ok && !chunk.empty()) ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
+    chunk.clear();
+  };
   for (const auto& cells : rows) {
     RSideRecord record;
     if (!ParseDrawingRow(cells, record)) {
+      if (f != nullptr) std::fclose(f);
+      RemoveQuietly(temp);
       RemoveQuietly(path);
       return SideFileStatus::BadCell;
     }
     const SideRecordBytes bytes = EncodeSideRecord(record);
-    image.insert(image.end(), bytes.begin(), bytes.end());
+    chunk.insert(chunk.end(), bytes.begin(), bytes.end());
+    if (chunk.size() >= kChunkRecords * SideRecordSize) flush();
   }
-
-  const std::string temp = path + ".tmp";
-  bool ok = false;
-  if (std::FILE* f = std::fopen(temp.c_str(), "wb")) {
-    ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-    ok = (std::fclose(f) == 0) && ok;
-  }
+  flush();
+  if (f != nullptr) ok = (std::fclose(f) == 0) && ok;
   if (ok) {
     std::error_code ec;
     fs::rename(temp, path, ec);
