@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cp1252.h"  // Utf8ToWindows1252 for DXF of release 2007 and later
 #include "engine/model.h"
 
 namespace tvx {
@@ -59,10 +60,6 @@ bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height,
 // %% codes and \U+XXXX character codes replaced by Windows-1252 characters
 // (characters it cannot hold become "?"; a few symbols become a blank).
 std::string ReplaceTextSymbols(std::string_view Text);
-
-// UTF-8 (DXF of release 2007 and later) to Windows-1252; characters it
-// cannot hold become "?". Bytes that are no valid UTF-8 are kept as they are.
-std::string Utf8ToWindows1252(std::string_view Text);
 
 // Other end of a rotated dimension's dimension line (rotation in radians).
 void DimensionLineEnd(long double P0X, long double P0Y, long double P1X, long double P1Y,

@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/cp1252.h"
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
 #include "engine/geometry.h"
@@ -10,21 +11,6 @@
 namespace tvx {
 
 namespace {
-
-// Windows-1252 bytes 0x80..0x9F and the characters they hold (0: none).
-constexpr char32_t kHigh1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// The Windows-1252 byte of a character, or 0 when it has none.
-unsigned char ByteOf(char32_t C) {
-  if (C < 0x80 || (C >= 0xA0 && C <= 0xFF)) return static_cast<unsigned char>(C);
-  for (int i = 0; i < 32; ++i)
-    if (kHigh1252[i] == C) return static_cast<unsigned char>(0x80 + i);
-  return 0;
-}
 
 // Symbols the handheld shows as a blank.
 bool IsBlankSymbol(char32_t C) {
@@ -61,53 +47,6 @@ void ReplaceEvery(std::string& S, std::string_view From, char To) {
 
 }  // namespace
 
-std::string Utf8ToWindows1252(std::string_view T) {
-  std::string out;
-  out.reserve(T.size());
-  std::size_t i = 0;
-  const std::size_t n = T.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(T[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    int len = 0;
-    char32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    }
-    bool valid = len > 0 && i + static_cast<std::size_t>(len) <= n;
-    for (int k = 1; valid && k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(T[i + static_cast<std::size_t>(k)]);
-      if ((cc & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (valid) {
-      const char32_t minimum = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-      valid = cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (!valid) {
-      // Not UTF-8 after all: keep the byte as it is.
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    const unsigned char b = ByteOf(cp);
-    out.push_back(b != 0 ? static_cast<char>(b) : '?');
-    i += static_cast<std::size_t>(len);
-  }
-  return out;
-}
-
 std::string ReplaceTextSymbols(std::string_view Text) {
   std::string s(Text);
   if (s.find('%') != std::string::npos) {
@@ -132,9 +71,9 @@ std::string ReplaceTextSymbols(std::string_view Text) {
         cp = (cp << 4) | static_cast<char32_t>(d < 0 ? 0 : d);
       }
       if (hex) {
-        const unsigned char b = ByteOf(cp);
-        if (b != 0 && cp >= 0x20)
-          out.push_back(static_cast<char>(b));
+        const std::optional<unsigned char> b = Windows1252Byte(cp);
+        if (b && cp >= 0x20)
+          out.push_back(static_cast<char>(*b));
         else
           out.push_back(IsBlankSymbol(cp) ? ' ' : '?');
         i += 7;

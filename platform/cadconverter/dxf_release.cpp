@@ -1,7 +1,6 @@
 #include "dxf_release.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <set>
 #include <unordered_set>
@@ -10,6 +9,7 @@
 #include "dxf_release_entities.h"
 #include "dxf_release_form.h"
 #include "dxf_release_pairs.h"
+#include "engine/cp1252.h"
 
 namespace tvx::cadconverter {
 namespace {
@@ -90,17 +90,6 @@ std::optional<std::uint64_t> HandleValue(std::string_view text) {
   return value;
 }
 
-// Windows-1252 byte of a character of its range 0x80 to 0x9F; 0 when none.
-unsigned char Cp1252HighByte(char32_t c) {
-  static constexpr std::array<char32_t, 32> kHigh = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  for (std::size_t i = 0; i < kHigh.size(); ++i)
-    if (kHigh[i] == c && c != 0) return static_cast<unsigned char>(0x80 + i);
-  return 0;
-}
-
 // Text of releases 2007 and later (UTF-8) in the single-byte code page the
 // older releases use; characters it cannot hold become "?", and bytes that
 // are no UTF-8 stay as they are.
@@ -123,13 +112,8 @@ std::string Utf8ToCp1252(std::string_view s) {
       continue;
     }
     i += static_cast<std::size_t>(length);
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out += static_cast<char>(c);
-    } else if (const unsigned char high = Cp1252HighByte(c); high != 0) {
-      out += static_cast<char>(high);
-    } else {
-      out += '?';
-    }
+    const std::optional<unsigned char> byte = Windows1252Byte(c);
+    out += byte ? static_cast<char>(*byte) : '?';
   }
   return out;
 }

@@ -1,18 +1,12 @@
 #include "tools/lcec/lcec.h"
 
-#include <array>
 #include <charconv>
+
+#include "engine/cp1252.h"
 
 namespace tvx::lcec {
 
 namespace {
-
-// Code points of Windows-1252 bytes 0x80..0x9F; 0 where the byte is unassigned.
-constexpr std::array<char32_t, 32> kHighControls = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 std::string HexCode(char32_t c) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -25,44 +19,12 @@ std::string HexCode(char32_t c) {
   return "U+" + hex;
 }
 
+// Controls have no place in a message text.
 std::optional<char> ToWindows1252(char32_t c) {
-  if (c >= 0x20 && c <= 0x7E) return static_cast<char>(c);
-  if (c >= 0xA0 && c <= 0xFF) return static_cast<char>(static_cast<unsigned char>(c));
-  for (std::size_t i = 0; i < kHighControls.size(); ++i) {
-    if (kHighControls[i] != 0 && kHighControls[i] == c) {
-      return static_cast<char>(static_cast<unsigned char>(0x80 + i));
-    }
-  }
-  return std::nullopt;
-}
-
-// Decodes one UTF-8 sequence at `at`; advances `at`. Nothing on malformed input.
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t extra = 0;
-  char32_t c = 0;
-  char32_t min = 0;
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1; c = lead & 0x1F; min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2; c = lead & 0x0F; min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3; c = lead & 0x07; min = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (at + extra >= text.size()) return std::nullopt;
-  for (std::size_t i = 1; i <= extra; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  at += extra + 1;
-  return c;
+  if (c < 0x20 || c == 0x7F) return std::nullopt;
+  const std::optional<unsigned char> byte = Windows1252Byte(c);
+  if (!byte) return std::nullopt;
+  return static_cast<char>(*byte);
 }
 
 }  // namespace
