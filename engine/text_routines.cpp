@@ -170,31 +170,32 @@ std::optional<long double> TextToFloat(std::string_view text) {
   return ParseDecimal(Swapped(text, ',', '.'));
 }
 
+ScientificParts SplitScientific(long double value, int significant) {
+  // "d.ddde[+-]xx", correctly rounded.
+  char buf[128];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
+                                 significant - 1);
+  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  ScientificParts parts;
+  if (sci.front() == '-') {
+    parts.Negative = true;
+    sci.remove_prefix(1);
+  }
+  const std::size_t ePos = sci.find('e');
+  for (char c : sci.substr(0, ePos))
+    if (c != '.') parts.Digits.push_back(c);
+  std::string_view e = sci.substr(ePos + 1);
+  if (!e.empty() && e.front() == '+') e.remove_prefix(1);
+  std::from_chars(e.data(), e.data() + e.size(), parts.Exponent);
+  return parts;
+}
+
 std::string FloatToText(long double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
 
-  // 15 significant digits, correctly rounded: "d.dddddddddddddde[+-]xx".
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value,
-                                 std::chars_format::scientific, 14);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  bool negative = false;
-  if (sci.front() == '-') {
-    negative = true;
-    sci.remove_prefix(1);
-  }
-  const std::size_t ePos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, ePos))
-    if (c != '.') digits.push_back(c);
-  int exponent = 0;
-  {
-    std::string_view e = sci.substr(ePos + 1);
-    if (!e.empty() && e.front() == '+') e.remove_prefix(1);
-    std::from_chars(e.data(), e.data() + e.size(), exponent);
-  }
+  auto [negative, digits, exponent] = SplitScientific(value, 15);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   std::string out;

@@ -48,6 +48,16 @@ std::optional<long double> TextToFloat(std::string_view text);
 // is at least 0.00001, else d.ddE[-]x (e.g. 0.5, 12, 1E20, 1.5E-7).
 std::string FloatToText(long double value);
 
+// A finite value rounded correctly to `significant` digits, split into its
+// sign, its digits without point (trailing zeros kept) and the power of ten
+// of the first digit: 1234.5 to 3 digits gives "123" and 3.
+struct ScientificParts {
+  bool Negative = false;
+  std::string Digits;
+  int Exponent = 0;
+};
+ScientificParts SplitScientific(long double value, int significant);
+
 // Position of the last character of the last occurrence of search in text;
 // 0 when there is none or either text is empty.
 int LastCharPos(std::string_view search, std::string_view text);

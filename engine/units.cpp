@@ -154,23 +154,7 @@ const RUnitEntry* EntryAt(int entry) {
 std::string FormatFixed9(long double v, int decimals) {
   if (!std::isfinite(v)) return v != v ? "NAN" : (v < 0 ? "-INF" : "INF");
   constexpr int kPrecision = 9;
-  char buf[512];
-  // 9 significant digits: d.dddddddde[+-]xx
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific,
-                           kPrecision - 1);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  bool negative = sci.front() == '-';
-  if (negative) sci.remove_prefix(1);
-  const std::size_t ePos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, ePos))
-    if (c != '.') digits.push_back(c);
-  int exponent = 0;
-  {
-    std::string_view e = sci.substr(ePos + 1);
-    if (!e.empty() && e.front() == '+') e.remove_prefix(1);
-    std::from_chars(e.data(), e.data() + e.size(), exponent);
-  }
+  auto [negative, digits, exponent] = SplitScientific(v, kPrecision);
   const bool allZero = digits.find_first_not_of('0') == std::string::npos;
   if (allZero) negative = false;
 
@@ -191,7 +175,8 @@ std::string FormatFixed9(long double v, int decimals) {
   const int available = kPrecision - 1 - exponent;  // decimals the 9 digits reach
   if (decimals < available) {
     // The decimals are the tighter limit: round the value itself once.
-    res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    char buf[512];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     std::string out(buf, res.ptr);
     if (out.front() == '-' && out.find_first_of("123456789") == std::string::npos)
       out.erase(0, 1);
