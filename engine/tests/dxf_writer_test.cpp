@@ -21,6 +21,7 @@
 #include "engine/dxf/dxf_reader.h"
 #include "engine/geometry.h"
 #include "engine/text_routines.h"
+#include "engine/tests/writer_sample.h"
 #include "engine/units.h"
 
 namespace tvx {
@@ -28,7 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" / "fontef.dxf";
+using testing_writer::kTemplate;
+using testing_writer::PairsOf;
+using testing_writer::SampleModel;
 
 std::string FileText(const fs::path& P) {
   std::ifstream In(P, std::ios::binary);
@@ -38,15 +41,6 @@ std::string FileText(const fs::path& P) {
 }
 
 using TPairs = std::vector<std::pair<int32_t, std::string>>;
-
-TPairs PairsOf(std::string_view Text) {
-  TPairs Out;
-  DxfPairReader R(Text);
-  PairResult Res;
-  while ((Res = R.Next()) == PairResult::Ok) Out.emplace_back(R.Code(), std::string(R.Value()));
-  EXPECT_EQ(Res, PairResult::End);
-  return Out;
-}
 
 // Index of the first pair (Code, Value) at or after From; npos when none.
 std::size_t Find(const TPairs& P, int32_t Code, std::string_view Value, std::size_t From = 0) {
@@ -106,42 +100,6 @@ int Audit(const fs::path& File) {
       "[print(x) for x in m]; sys.exit(1 if a.has_errors or m else 0)' '" +
       File.string() + "'";
   return std::system(Cmd.c_str());
-}
-
-// A drawing with every kind the writer knows.
-void SampleModel(TObdDXF& M) {
-  M.Clear();
-  M.AddLayer("0", 7, true, true, 0);
-  M.AddLayer("Walls|Doors", 1, true, true, 0);
-  M.AddLayer("OFF", 3, false, true, 0);
-  M.AddLayer("defpoints", 7, true, true, 0);
-  M.AddBlock("");
-  const int32_t Door = M.AddBlock("DOOR");
-  M.AddLine(0, 1, 0, 0, 0, 1, 0, 0, 256, 0, Door);
-  M.AddArc(0, 0, 0, 0, 1, 0, kPi / 2, 0, Door);
-
-  M.AddLine(0, 1, 0, 0, 0, 100, 50, 0, 1, 1, 0);
-  std::vector<RVertex> V(3);
-  V[0] = {10, 10, 0};
-  V[1] = {30, 10, 1};
-  V[2] = {30, 30, 0};
-  M.AddPolyline(V, 2.5, 0, 2, 0, 0, false);
-  M.AddPoint(1, 3, 95, 95, 0, 0, 0);
-  M.AddCircle(0, 0, 80, 20, 4, 0, 0);
-  M.AddArc(0, 5, 50, 20, 5, 0, 3 * kPi / 4, 0, 0);
-  TfontX Font;
-  Font.FontName = "txt";
-  M.AddText("Twelve chars", Font, 5, 90, 2.5, 30, 7, 0, 0);
-  M.AddText("a{b}c\\d\r\nnext", Font, 5, 80, 1, 0, 7, 0, 0);
-  M.AddEllipse(0, 4, 20, 70, 8, 4, 0, 1, 1, 0, 0);
-  M.AddRectangle(0, 0, 0, 0, 0, 4, 3, 0, 4, 3, 0, 6, 0, 0);
-  M.AddDimension("5.0000", "", 1e18L, 0, 0, 0, 0, 1, 0, 0, 1, -5, 0, 0, -5, 0, 0.25, 0.15, 1, 2, 3,
-                 0, 0, 0);
-  M.AddInsert(0, Door + 1, 60, 80, 0, 1, 1, 1, 0, 1, 0);
-  M.Xmin = 0;
-  M.Ymin = -5;
-  M.Xmax = 100;
-  M.Ymax = 95;
 }
 
 class DxfWriter : public ::testing::Test {

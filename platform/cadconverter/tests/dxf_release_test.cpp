@@ -26,6 +26,7 @@
 #include "engine/dxf_writer.h"
 #include "engine/geometry.h"
 #include "engine/model.h"
+#include "engine/tests/writer_sample.h"
 #include "engine/units.h"
 
 namespace tvx::cadconverter {
@@ -34,7 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" / "fontef.dxf";
+using testing_writer::kTemplate;
+// The engine's own pair reader, so our splitting is not checked against itself.
+using testing_writer::PairsOf;
+using testing_writer::SampleModel;
 
 std::string Read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -46,17 +50,6 @@ void Write(const fs::path& p, const std::string& text) {
 }
 
 using Pairs = std::vector<std::pair<int, std::string>>;
-
-// Read with the engine's own pair reader, so our splitting is not checked
-// against itself.
-Pairs PairsOf(const std::string& text) {
-  Pairs out;
-  DxfPairReader reader(text);
-  PairResult r;
-  while ((r = reader.Next()) == PairResult::Ok) out.emplace_back(reader.Code(), std::string(reader.Value()));
-  EXPECT_EQ(r, PairResult::End);
-  return out;
-}
 
 std::string HeaderValue(const Pairs& p, const std::string& name) {
   for (std::size_t i = 0; i + 1 < p.size(); ++i)
@@ -96,41 +89,6 @@ double Num(const Pairs& e, int code) {
   for (const auto& [c, v] : e)
     if (c == code) return std::stod(v);
   return NAN;
-}
-
-// A drawing with every kind the writer knows.
-void SampleModel(TObdDXF& m) {
-  m.Clear();
-  m.AddLayer("0", 7, true, true, 0);
-  m.AddLayer("Walls|Doors", 1, true, true, 0);
-  m.AddLayer("OFF", 3, false, true, 0);
-  m.AddLayer("defpoints", 7, true, true, 0);
-  m.AddBlock("");
-  const int32_t door = m.AddBlock("DOOR");
-  m.AddLine(0, 1, 0, 0, 0, 1, 0, 0, 256, 0, door);
-  m.AddArc(0, 0, 0, 0, 1, 0, kPi / 2, 0, door);
-  m.AddLine(0, 1, 0, 0, 0, 100, 50, 0, 1, 1, 0);
-  std::vector<RVertex> v(3);
-  v[0] = {10, 10, 0};
-  v[1] = {30, 10, 1};
-  v[2] = {30, 30, 0};
-  m.AddPolyline(v, 2.5, 0, 2, 0, 0, false);
-  m.AddPoint(1, 3, 95, 95, 0, 0, 0);
-  m.AddCircle(0, 0, 80, 20, 4, 0, 0);
-  m.AddArc(0, 5, 50, 20, 5, 0, 3 * kPi / 4, 0, 0);
-  TfontX font;
-  font.FontName = "txt";
-  m.AddText("Twelve chars", font, 5, 90, 2.5, 30, 7, 0, 0);
-  m.AddText("a{b}c\\d\r\nnext", font, 5, 80, 1, 0, 7, 0, 0);
-  m.AddEllipse(0, 4, 20, 70, 8, 4, 0, 1, 1, 0, 0);
-  m.AddRectangle(0, 0, 0, 0, 0, 4, 3, 0, 4, 3, 0, 6, 0, 0);
-  m.AddDimension("5.0000", "", 1e18L, 0, 0, 0, 0, 1, 0, 0, 1, -5, 0, 0, -5, 0, 0.25, 0.15, 1, 2, 3,
-                 0, 0, 0);
-  m.AddInsert(0, door + 1, 60, 80, 0, 1, 1, 1, 0, 1, 0);
-  m.Xmin = 0;
-  m.Ymin = -5;
-  m.Xmax = 100;
-  m.Ymax = 95;
 }
 
 bool HaveEzdxf() {
