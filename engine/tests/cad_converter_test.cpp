@@ -4,41 +4,30 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "engine/tests/test_files.h"
 
 namespace tvx {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_files::Read;
+using testing_files::Write;
 
 class CadConverterBindingTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tvx_cad_binding_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testing_files::FreshTestFolder("tvx_cad_binding_");
     source_ = dir_ / "plan.dwg";
     target_ = dir_ / "plan.dxf";
     Write(source_, "AC1015 not much of a drawing");
     Write(target_, "older target");
   }
   void TearDown() override { fs::remove_all(dir_); }
-
-  static void Write(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-  }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
 
   fs::path dir_;
   fs::path source_;

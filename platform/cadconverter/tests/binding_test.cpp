@@ -8,14 +8,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "child_process.h"
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
 #include "engine/model.h"
+#include "engine/tests/test_files.h"
 #include "engine/units.h"
 
 namespace tvx {
@@ -24,24 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Write(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
+using testing_files::Read;
+using testing_files::Write;
 
 class TempFolder {
 public:
-  TempFolder() {
-    path_ = fs::temp_directory_path() /
-            ("tvx_cad_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
+  TempFolder() : path_(testing_files::FreshTestFolder("tvx_cad_")) {}
   ~TempFolder() { fs::remove_all(path_); }
   const fs::path& path() const { return path_; }
 

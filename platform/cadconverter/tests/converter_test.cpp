@@ -5,32 +5,29 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/cad_converter.h"
+#include "engine/tests/test_files.h"
 
 namespace tvx::cadconverter {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_files::Read;
+using testing_files::Write;
 
 class ConverterTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tvx_converter_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testing_files::FreshTestFolder("tvx_converter_");
     source_ = dir_ / "plan.dwg";
     target_ = dir_ / "plan.dxf";
     Write(source_, "AC1015 rest of a drawing");
@@ -41,13 +38,6 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static void Write(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-  }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
 
   // A stand-in for Node.js: records its arguments one per line, then runs
   // `body` with $4 the file to write.

@@ -8,8 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -26,6 +24,7 @@
 #include "engine/dxf_writer.h"
 #include "engine/geometry.h"
 #include "engine/model.h"
+#include "engine/tests/test_files.h"
 #include "engine/tests/writer_sample.h"
 #include "engine/units.h"
 
@@ -34,20 +33,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_files::Read;
+using testing_files::Write;
 
 using testing_writer::kTemplate;
 // The engine's own pair reader, so our splitting is not checked against itself.
 using testing_writer::PairsOf;
 using testing_writer::SampleModel;
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Write(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 using Pairs = std::vector<std::pair<int, std::string>>;
 
@@ -114,11 +106,7 @@ std::string EzdxfSummary(const fs::path& dxf, const fs::path& report) {
 class DxfRelease : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tvx_release_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testing_files::FreshTestFolder("tvx_release_");
     CreateDrawingModel();
     InitUnitTable();
     source_ = dir_ / "plan_src.dxf";
