@@ -86,9 +86,7 @@ protected:
         root = dir.path();
         programFolder = root + QStringLiteral("/prog");
         QDir().mkpath(programFolder + QStringLiteral("/Language"));
-        const QString shipped = QStringLiteral(TVX_DIST_DIR "/Language");
-        for (const QString& f : QDir(shipped).entryList(QDir::Files))
-            QFile::copy(shipped + u'/' + f, programFolder + QStringLiteral("/Language/") + f);
+        test::CopyShippedLanguages(programFolder);
         QFile::copy(QStringLiteral(TVX_SOURCE_DIR "/resources/template/fontef.dxf"),
                     programFolder + QStringLiteral("/fontef.dxf"));
         store = SettingsStore(root + QStringLiteral("/user.reg"), root + QStringLiteral("/machine.reg"),

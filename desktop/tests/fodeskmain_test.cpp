@@ -58,13 +58,7 @@ protected:
         root = dir.path();
         programFolder = root + QStringLiteral("/prog");
         QDir().mkpath(programFolder);
-        const QString shipped = QStringLiteral(TVX_DIST_DIR "/Language");
-        haveLanguages = QDir(shipped).exists() && !QDir(shipped).isEmpty(QDir::Files);
-        if (haveLanguages) {
-            QDir().mkpath(programFolder + QStringLiteral("/Language"));
-            for (const QString& f : QDir(shipped).entryList(QDir::Files))
-                QFile::copy(shipped + u'/' + f, programFolder + QStringLiteral("/Language/") + f);
-        }
+        haveLanguages = test::CopyShippedLanguages(programFolder);
         store = SettingsStore(root + QStringLiteral("/user.reg"), root + QStringLiteral("/machine.reg"),
                               root + QStringLiteral("/classes.reg"));
         QDir(Places::userDataFolder()).removeRecursively();
