@@ -190,25 +190,32 @@ ScientificParts SplitScientific(long double value, int significant) {
   return parts;
 }
 
+std::string ScientificText(const ScientificParts& parts) {
+  std::string_view digits = parts.Digits;
+  while (digits.size() > 1 && digits.back() == '0') digits.remove_suffix(1);
+  std::string out = parts.Negative ? "-" : "";
+  out.push_back(digits[0]);
+  if (digits.size() > 1) {
+    out.push_back('.');
+    out.append(digits.substr(1));
+  }
+  out.push_back('E');
+  out.append(std::to_string(parts.Exponent));
+  return out;
+}
+
 std::string FloatToText(long double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
 
   auto [negative, digits, exponent] = SplitScientific(value, 15);
+  if (exponent >= 15 || exponent < -5) return ScientificText({negative, digits, exponent});
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   std::string out;
   if (negative) out.push_back('-');
-  if (exponent >= 15 || exponent < -5) {
-    out.push_back(digits[0]);
-    if (digits.size() > 1) {
-      out.push_back('.');
-      out.append(digits, 1);
-    }
-    out.push_back('E');
-    out.append(std::to_string(exponent));
-  } else if (exponent < 0) {
+  if (exponent < 0) {
     out.append("0.");
     out.append(static_cast<std::size_t>(-exponent - 1), '0');
     out.append(digits);

@@ -58,6 +58,9 @@ struct ScientificParts {
 };
 ScientificParts SplitScientific(long double value, int significant);
 
+// The parts as [-]d.dddE[-]x, the digits' trailing zeros dropped (1.5E20).
+std::string ScientificText(const ScientificParts& parts);
+
 // Position of the last character of the last occurrence of search in text;
 // 0 when there is none or either text is empty.
 int LastCharPos(std::string_view search, std::string_view text);

@@ -158,19 +158,8 @@ std::string FormatFixed9(long double v, int decimals) {
   const bool allZero = digits.find_first_not_of('0') == std::string::npos;
   if (allZero) negative = false;
 
-  if (exponent >= kPrecision) {
-    // Integer part wider than the precision: scientific notation.
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    std::string out = negative ? "-" : "";
-    out.push_back(digits[0]);
-    if (digits.size() > 1) {
-      out.push_back('.');
-      out.append(digits, 1);
-    }
-    out.push_back('E');
-    out.append(std::to_string(exponent));
-    return out;
-  }
+  // Integer part wider than the precision: scientific notation.
+  if (exponent >= kPrecision) return ScientificText({negative, digits, exponent});
 
   const int available = kPrecision - 1 - exponent;  // decimals the 9 digits reach
   if (decimals < available) {
