@@ -17,6 +17,35 @@ void Append(std::vector<T>& Target, const std::vector<T>& Source) {
 
 int32_t Size(std::size_t N) { return static_cast<int32_t>(N); }
 
+// Every position the entities hold (inserts aside), for the block transforms.
+template <typename Fn>
+void ForEachPosition(TEntities& E, Fn At) {
+  for (RPoint& P : E.Points) At(P.X, P.Y);
+  for (RLine& L : E.Lines) {
+    At(L.X1, L.Y1);
+    At(L.X2, L.Y2);
+  }
+  for (RRectangle& R : E.Rectangles) {
+    At(R.X1, R.Y1);
+    At(R.X2, R.Y2);
+  }
+  for (RPolyLine& P : E.Polylines)
+    for (RVertex& V : P.Vertices) At(V.X, V.Y);
+  for (RMLine& M : E.MLines)
+    for (RMLineVertex& V : M.Vertices) At(V.X, V.Y);
+  for (REllipse& El : E.Ellipses) At(El.X, El.Y);
+  for (RArc& A : E.Arcs) At(A.X, A.Y);
+  for (RCircle& C : E.Circles) At(C.X, C.Y);
+  for (RTexto& T : E.Texts) At(T.X, T.Y);
+  for (RAtributo& A : E.Attributes) At(A.X, A.Y);
+  for (RCota& D : E.Dimensions) {
+    At(D.P0.X, D.P0.Y);
+    At(D.P1.X, D.P1.Y);
+    At(D.P2.X, D.P2.Y);
+    At(D.P3.X, D.P3.Y);
+  }
+}
+
 }  // namespace
 
 void TObdDXF::MergeEntities(TEntities& Target, const TEntities& Source) {
@@ -56,35 +85,11 @@ void TObdDXF::DeleteBlock(int32_t Block) {
 
 void TObdDXF::TranslateBlock(int32_t Block, long double Dx, long double Dy) {
   if (!IsBlock(Block)) return;
-  TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
-  const auto Move = [Dx, Dy](long double& X, long double& Y) {
-    X -= Dx;
-    Y -= Dy;
-  };
-  for (RPoint& P : E.Points) Move(P.X, P.Y);
-  for (RLine& L : E.Lines) {
-    Move(L.X1, L.Y1);
-    Move(L.X2, L.Y2);
-  }
-  for (RRectangle& R : E.Rectangles) {
-    Move(R.X1, R.Y1);
-    Move(R.X2, R.Y2);
-  }
-  for (RPolyLine& P : E.Polylines)
-    for (RVertex& V : P.Vertices) Move(V.X, V.Y);
-  for (RMLine& M : E.MLines)
-    for (RMLineVertex& V : M.Vertices) Move(V.X, V.Y);
-  for (REllipse& El : E.Ellipses) Move(El.X, El.Y);
-  for (RArc& A : E.Arcs) Move(A.X, A.Y);
-  for (RCircle& C : E.Circles) Move(C.X, C.Y);
-  for (RTexto& T : E.Texts) Move(T.X, T.Y);
-  for (RAtributo& A : E.Attributes) Move(A.X, A.Y);
-  for (RCota& D : E.Dimensions) {
-    Move(D.P0.X, D.P0.Y);
-    Move(D.P1.X, D.P1.Y);
-    Move(D.P2.X, D.P2.Y);
-    Move(D.P3.X, D.P3.Y);
-  }
+  ForEachPosition(Blocks[static_cast<std::size_t>(Block)].Entities,
+                  [Dx, Dy](long double& X, long double& Y) {
+                    X -= Dx;
+                    Y -= Dy;
+                  });
   ForgetPointGrids();
 }
 
@@ -102,84 +107,41 @@ void TObdDXF::RotateBlock(int32_t Block, long double Angle) {
   RBloco& B = Blocks[static_cast<std::size_t>(Block)];
   B.Rotation = Angle;
   TEntities& E = B.Entities;
-  const auto Turn = [Angle](long double& X, long double& Y) { RotatePoint(X, Y, Angle); };
-  for (RPoint& P : E.Points) Turn(P.X, P.Y);
-  for (RLine& L : E.Lines) {
-    Turn(L.X1, L.Y1);
-    Turn(L.X2, L.Y2);
-  }
-  for (RRectangle& R : E.Rectangles) {
-    Turn(R.X1, R.Y1);
-    Turn(R.X2, R.Y2);
-  }
-  for (RPolyLine& P : E.Polylines)
-    for (RVertex& V : P.Vertices) Turn(V.X, V.Y);
-  for (RMLine& M : E.MLines)
-    for (RMLineVertex& V : M.Vertices) Turn(V.X, V.Y);
+  ForEachPosition(E, [Angle](long double& X, long double& Y) { RotatePoint(X, Y, Angle); });
   for (REllipse& El : E.Ellipses) {
-    Turn(El.X, El.Y);
     El.Rotation += Angle;
     El.StartAngle -= Angle;  // the mirrored form counts against the rotation
     El.EndAngle -= Angle;
   }
   for (RArc& A : E.Arcs) {
-    Turn(A.X, A.Y);
     A.StartAngle += Angle;
     A.EndAngle += Angle;
   }
-  for (RCircle& C : E.Circles) Turn(C.X, C.Y);
   const long double Degrees = RadToDeg360(static_cast<float>(Angle));
-  for (RTexto& T : E.Texts) {
-    Turn(T.X, T.Y);
-    T.Rotation += Degrees;
-  }
-  for (RAtributo& A : E.Attributes) {
-    Turn(A.X, A.Y);
-    A.Rotation += Angle;
-  }
-  for (RCota& D : E.Dimensions) {
-    Turn(D.P0.X, D.P0.Y);
-    Turn(D.P1.X, D.P1.Y);
-    Turn(D.P2.X, D.P2.Y);
-    Turn(D.P3.X, D.P3.Y);
-  }
+  for (RTexto& T : E.Texts) T.Rotation += Degrees;
+  for (RAtributo& A : E.Attributes) A.Rotation += Angle;
   ForgetPointGrids();
 }
 
 void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
   if (!IsBlock(Block)) return;
   TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
-  const auto Stretch = [Sx, Sy](long double& X, long double& Y) {
+  ForEachPosition(E, [Sx, Sy](long double& X, long double& Y) {
     X *= Sx;
     Y *= Sy;
-  };
+  });
   const long double AbsX = std::fabs(Sx);
   const long double AbsY = std::fabs(Sy);
-  for (RPoint& P : E.Points) Stretch(P.X, P.Y);
-  for (RLine& L : E.Lines) {
-    Stretch(L.X1, L.Y1);
-    Stretch(L.X2, L.Y2);
-  }
-  for (RRectangle& R : E.Rectangles) {
-    Stretch(R.X1, R.Y1);
-    Stretch(R.X2, R.Y2);
-  }
   // A mirror in one axis turns every arc segment the other way.
   const bool Mirrored = (Sx < 0) != (Sy < 0);
-  for (RPolyLine& P : E.Polylines)
-    for (RVertex& V : P.Vertices) {
-      Stretch(V.X, V.Y);
-      if (Mirrored) V.Bulge = -V.Bulge;
-    }
-  for (RMLine& M : E.MLines)
-    for (RMLineVertex& V : M.Vertices) Stretch(V.X, V.Y);
+  if (Mirrored)
+    for (RPolyLine& P : E.Polylines)
+      for (RVertex& V : P.Vertices) V.Bulge = -V.Bulge;
   for (REllipse& El : E.Ellipses) {
-    Stretch(El.X, El.Y);
     El.MajorRadius *= AbsX;
     El.MinorRadius *= AbsY;
   }
   for (RArc& A : E.Arcs) {
-    Stretch(A.X, A.Y);
     if (Sx < 0 || Sy < 0) {
       const auto Direction = [&](long double Angle) -> long double {
         return ReduceAngle(static_cast<float>(LineAngle(0, 0, Sx * A.Radius * std::cos(Angle),
@@ -192,21 +154,8 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
     }
     A.Radius *= AbsX;
   }
-  for (RCircle& C : E.Circles) {
-    Stretch(C.X, C.Y);
-    C.Radius *= AbsX;
-  }
-  for (RTexto& T : E.Texts) {
-    Stretch(T.X, T.Y);
-    T.Height *= AbsX;
-  }
-  for (RAtributo& A : E.Attributes) Stretch(A.X, A.Y);
-  for (RCota& D : E.Dimensions) {
-    Stretch(D.P0.X, D.P0.Y);
-    Stretch(D.P1.X, D.P1.Y);
-    Stretch(D.P2.X, D.P2.Y);
-    Stretch(D.P3.X, D.P3.Y);
-  }
+  for (RCircle& C : E.Circles) C.Radius *= AbsX;
+  for (RTexto& T : E.Texts) T.Height *= AbsX;
   ForgetPointGrids();
 }
 
