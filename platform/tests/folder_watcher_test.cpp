@@ -12,12 +12,7 @@ namespace {
 
 class FolderWatcherTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-  }
+  static void SetUpTestSuite() { test::ensureApplication<QCoreApplication>(); }
   void SetUp() override {
     folder = env.path("palm/Ana/Install");
     QDir().mkpath(folder);

@@ -23,14 +23,20 @@ namespace {
 
 const QString kClass = QStringLiteral("TForSimulator");
 
+// A socket of something else bound at path; -1 when it cannot be bound.
+int BoundSocket(const QByteArray& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.constData(), path.size());
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
 class InstanceChannelTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-  }
+  static void SetUpTestSuite() { test::ensureApplication<QCoreApplication>(); }
 
   // Runs `f` on another thread while this one keeps serving events, as a second program would.
   template <class F>
@@ -116,11 +122,8 @@ TEST_F(InstanceChannelTest, SecondListenerIsRefusedWhileTheFirstRuns) {
 
 TEST_F(InstanceChannelTest, SocketLeftByAProgramThatDiedIsTakenOver) {
   const QByteArray path = QFile::encodeName(InstanceChannel::socketPath(kClass));
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.constData(), path.size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const int fd = BoundSocket(path);
+  ASSERT_GE(fd, 0);
   ::close(fd);  // bound, never listening, file left behind
   ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(path)));
 
@@ -154,11 +157,8 @@ TEST_F(InstanceChannelTest, OverlongOrUnfinishedMessagesAreDroppedUnanswered) {
 TEST_F(InstanceChannelTest, SenderStopsWaitingForAListenerThatNeverAnswers) {
   // Something holds the name and accepts connections but never reads or answers.
   const QByteArray path = QFile::encodeName(InstanceChannel::socketPath(kClass));
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.constData(), path.size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const int fd = BoundSocket(path);
+  ASSERT_GE(fd, 0);
   ASSERT_EQ(::listen(fd, 4), 0);
   QElapsedTimer t;
   t.start();

@@ -1,5 +1,7 @@
 #include "platform/shell.h"
 
+#include "platform/tests/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
@@ -19,12 +21,7 @@ class Opener : public QObject {
 
 class ShellTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-  }
+  static void SetUpTestSuite() { test::ensureApplication<QGuiApplication>(); }
   void SetUp() override {
     for (const char* scheme : {"file", "https", "http"})
       QDesktopServices::setUrlHandler(scheme, &opener, "open");

@@ -51,6 +51,16 @@ class TempEnv {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
+// The test program's one application object (App: QCoreApplication or a
+// subclass), made on the first call and kept until the program ends.
+template <typename App>
+void ensureApplication() {
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  static App app(argc, argv);
+}
+
 inline void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(path.section('/', 0, -2));
   QFile f(path);

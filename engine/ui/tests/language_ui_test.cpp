@@ -30,12 +30,7 @@ class Opener : public QObject {
 
 class LanguageUiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-  }
+  static void SetUpTestSuite() { test::ensureApplication<QApplication>(); }
 
   void SetUp() override {
     program = env.path("program");
