@@ -1,5 +1,6 @@
 // Reading speed of the DXF reader.
 //   dxf_read [drawing.dxf]
+//   dxf_read --write drawing.dxf   (only writes its own drawing there)
 // Without an argument it writes a large drawing of its own (every entity kind
 // the reader handles, about 60 MB) to a temporary file and reads that. It
 // prints, one per line: the size, the entity count written (0 for a given
@@ -327,24 +328,27 @@ int main(int argc, char** argv) {
   std::string path;
   long entities = 0;
   bool own = false;
-  if (argc > 1) {
+  const bool writeOnly = argc > 2 && std::strcmp(argv[1], "--write") == 0;
+  if (argc > 1 && !writeOnly) {
     path = argv[1];
   } else {
     const std::string drawing = MakeDrawing(22000, entities);
-    path = (std::filesystem::temp_directory_path() / "tvx-bench-dxf-read.dxf").string();
+    path = writeOnly ? std::string(argv[2])
+                     : (std::filesystem::temp_directory_path() / "tvx-bench-dxf-read.dxf").string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr || std::fwrite(drawing.data(), 1, drawing.size(), f) != drawing.size()) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 1;
     }
     std::fclose(f);
+    if (writeOnly) return 0;
     own = true;
   }
   const double size = static_cast<double>(std::filesystem::file_size(path));
 
   tvx::CreateDrawingModel();
   // Best of three, each run timed the same way for both measures.
-  double read = 1e9, count = 1e9;
+  double read = 1e9, count = 1e9, extents = 1e9, withoutExtents = 1e9;
   long lines = 0;
   int32_t status = -1;
   for (int run = 0; run < 3; ++run) {
@@ -356,13 +360,17 @@ int main(int argc, char** argv) {
     tvx::LengthUnitOverride = 1;
     t0 = Clock::now();
     status = tvx::ReadDxfFile(*tvx::DrawingModel, path);
-    read = std::min(read, Seconds(Clock::now() - t0));
+    const double thisRead = Seconds(Clock::now() - t0);
+    read = std::min(read, thisRead);
+    // Where the time goes: the extents pass the read ends with, timed again
+    // alone on the same model so both figures come from one run.
+    t0 = Clock::now();
+    tvx::DrawingModel->ComputeExtents(false);
+    const double thisExtents = Seconds(Clock::now() - t0);
+    extents = std::min(extents, thisExtents);
+    withoutExtents = std::min(withoutExtents, thisRead - thisExtents);
   }
   if (own) std::filesystem::remove(path);
-  // Where the time goes: the extents pass of the normalisation, timed alone.
-  auto t0 = Clock::now();
-  tvx::DrawingModel->ComputeExtents(false);
-  const double extents = Seconds(Clock::now() - t0);
 
   std::printf("size_mb %.1f\n", size / 1e6);
   std::printf("entities %ld\n", entities);
@@ -373,7 +381,7 @@ int main(int argc, char** argv) {
   std::printf("line_count_s %.4f\n", count);
   std::printf("ratio %.1f\n", read / count);
   std::printf("extents_s %.3f\n", extents);
-  std::printf("ratio_without_extents %.1f\n", (read - extents) / count);
+  std::printf("ratio_without_extents %.1f\n", withoutExtents / count);
   tvx::FreeDrawingModel();
   return status == 0 ? 0 : 1;
 }
