@@ -90,34 +90,6 @@ std::optional<std::uint64_t> HandleValue(std::string_view text) {
   return value;
 }
 
-// Text of releases 2007 and later (UTF-8) in the single-byte code page the
-// older releases use; characters it cannot hold become "?", and bytes that
-// are no UTF-8 stay as they are.
-std::string Utf8ToCp1252(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= s.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      valid = (t & 0xC0) == 0x80;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if (!valid) {
-      out += s[i++];
-      continue;
-    }
-    i += static_cast<std::size_t>(length);
-    const std::optional<unsigned char> byte = Windows1252Byte(c);
-    out += byte ? static_cast<char>(*byte) : '?';
-  }
-  return out;
-}
-
 class ReleaseWriter {
 public:
   explicit ReleaseWriter(const DxfReleaseForm& form) : form_(form) {}
@@ -462,7 +434,7 @@ DxfReleaseStatus ConvertDxfRelease(std::string_view input, std::int32_t versionC
   if (version.size() == 6 && version >= "AC1021")
     for (DxfSection& section : sections)
       for (DxfRecord& record : section.Records)
-        for (DxfPair& p : record) p.Value = Utf8ToCp1252(p.Value);
+        for (DxfPair& p : record) p.Value = Utf8ToWindows1252(p.Value);
 
   std::vector<DxfSection> result;
   ReleaseWriter writer(form);

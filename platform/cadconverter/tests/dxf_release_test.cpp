@@ -395,6 +395,16 @@ TEST_F(DxfRelease, TextOfLaterReleasesIsWrittenInTheSingleByteCodePage) {
   std::string out;
   ASSERT_EQ(ConvertDxfRelease(utf8, 12, out), DxfReleaseStatus::Done);
   EXPECT_TRUE(HasPair(PairsOf(out), 1, "\xE9t\xE9 \x80 ?"));
+
+  // Malformed sequences (an overlong NUL, a surrogate) are no characters:
+  // their bytes stay as they are and never become a NUL in the file.
+  const std::string malformed =
+      "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1024\n  0\nENDSEC\n"
+      "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  8\n0\n 10\n0\n 20\n0\n 40\n1\n"
+      "  1\na\xC0\x80" "b\xED\xA0\x80" "c\n  0\nENDSEC\n  0\nEOF\n";
+  ASSERT_EQ(ConvertDxfRelease(malformed, 12, out), DxfReleaseStatus::Done);
+  EXPECT_EQ(out.find('\0'), std::string::npos);
+  EXPECT_TRUE(HasPair(PairsOf(out), 1, "a\xC0\x80" "b\xED\xA0\x80" "c"));
 }
 
 }  // namespace
