@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace tvx {
 
 void DxfPairReader::Reset(std::string_view Buffer) {
@@ -33,7 +35,16 @@ void DxfPairReader::Rewind() {
 std::string_view DxfPairReader::NextLine() {
   const char* begin = Data_ + Pos_;
   const std::size_t left = Size_ - Pos_;
-  const void* hit = std::memchr(begin, Eol_, left);
+  // Lines are mostly a few bytes long: look at the first ones directly before
+  // paying for a library call.
+  const void* hit = nullptr;
+  const std::size_t near = left < 16 ? left : 16;
+  std::size_t k = 0;
+  while (k < near && begin[k] != Eol_) ++k;
+  if (k < near)
+    hit = begin + k;
+  else if (left > near)
+    hit = std::memchr(begin + near, Eol_, left - near);
   if (hit == nullptr) {
     Pos_ = Size_;
     std::size_t len = left;
@@ -91,6 +102,33 @@ PairResult DxfPairReader::Next() {
   return PairResult::Ok;
 }
 
+void FileBytesRelease::operator()(char* P) const {
+  if (Length != 0)
+    munmap(P, Length);
+  else
+    delete[] P;
+}
+
+// A large file's buffer comes mapped in one go (on huge pages where the system
+// offers them): faulting in a fresh page per 4 KB costs about as much as the
+// copy from the file cache.
+static std::unique_ptr<char, FileBytesRelease> AllocateFileBuffer(std::size_t Bytes) {
+  constexpr std::size_t kMapFrom = std::size_t{1} << 21;
+  if (Bytes >= kMapFrom) {
+    const std::size_t length = (Bytes + kMapFrom - 1) & ~(kMapFrom - 1);
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+      madvise(p, length, MADV_HUGEPAGE);
+#endif
+      return std::unique_ptr<char, FileBytesRelease>(static_cast<char*>(p),
+                                                     FileBytesRelease{length});
+    }
+  }
+  return std::unique_ptr<char, FileBytesRelease>(new (std::nothrow) char[Bytes],
+                                                 FileBytesRelease{0});
+}
+
 bool LoadFileBytes(const std::string& FileName, FileBytes& Out) {
   Out = FileBytes{};
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(FileName.c_str(), "rb"),
@@ -99,9 +137,9 @@ bool LoadFileBytes(const std::string& FileName, FileBytes& Out) {
   if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
   const long size = std::ftell(f.get());
   if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
-  std::unique_ptr<char[]> data(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]);
-  if (!data) return false;
   const std::size_t n = static_cast<std::size_t>(size);
+  std::unique_ptr<char, FileBytesRelease> data = AllocateFileBuffer(n + 1);
+  if (!data) return false;
   if (n > 0 && std::fread(data.get(), 1, n, f.get()) != n) return false;
   Out.Data = std::move(data);
   Out.Size = n;

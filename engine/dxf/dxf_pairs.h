@@ -50,9 +50,15 @@ class DxfPairReader {
   std::string_view Value_;
 };
 
+// Releases the memory a file was loaded into.
+struct FileBytesRelease {
+  std::size_t Length = 0;  // of a page mapping; 0 for memory from new[]
+  void operator()(char* P) const;
+};
+
 // A whole file in memory (not zero-filled first: it is read over at once).
 struct FileBytes {
-  std::unique_ptr<char[]> Data;
+  std::unique_ptr<char, FileBytesRelease> Data;
   std::size_t Size = 0;
   std::string_view View() const { return {Data.get(), Size}; }
 };
