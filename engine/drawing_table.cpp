@@ -10,7 +10,9 @@ TarrayofTvariant HandheldRows;
 std::uint32_t TableScale = 1;
 
 std::int64_t ScaleToTable(long double value) {
-  const long double scaled = std::nearbyint(value * static_cast<long double>(TableScale));
+  // rint rounds like nearbyint in the default mode (halves to even) without
+  // saving and restoring the floating-point environment on every call.
+  const long double scaled = std::rint(value * static_cast<long double>(TableScale));
   if (std::isnan(scaled)) return 0;
   // 2^63 is exact in long double; anything at or beyond it saturates.
   constexpr long double kLimit = 9223372036854775808.0L;
