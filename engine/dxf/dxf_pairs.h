@@ -37,6 +37,7 @@ class DxfPairReader {
   std::string_view Value() const { return Value_; }
   // Byte offset of the next line, for progress.
   std::size_t Offset() const { return Pos_; }
+  std::size_t Left() const { return Size_ - Pos_; }
 
  private:
   std::string_view NextLine();

@@ -443,6 +443,20 @@ void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
   int32_t block = BlockMode ? -1 : 0;
   BasePoint base;
   bool pending = false;
+  if (!BlockMode && !M.Blocks.empty()) {
+    // Most of a large drawing is lines in model space, each at least about
+    // 100 bytes of file: room for them at once spares regrowing (and copying)
+    // the list again and again. Pages never written cost nothing.
+    std::vector<RLine>& lines = M.Blocks[0].Entities.Lines;
+    const std::size_t estimate = Pairs_.Left() / 100;
+    if (estimate > lines.capacity() && estimate >= 4096) {
+      try {
+        lines.reserve(estimate);
+      } catch (...) {
+        // Grown as needed instead.
+      }
+    }
+  }
   while (true) {
     if (!pending) {
       if (Eof_) return;
