@@ -5,7 +5,9 @@
 #include <memory>
 #include <new>
 
+#if defined(__unix__)
 #include <sys/mman.h>
+#endif
 
 namespace tvx {
 
@@ -103,16 +105,20 @@ PairResult DxfPairReader::Next() {
 }
 
 void FileBytesRelease::operator()(char* P) const {
-  if (Length != 0)
+#if defined(__unix__)
+  if (Length != 0) {
     munmap(P, Length);
-  else
-    delete[] P;
+    return;
+  }
+#endif
+  delete[] P;
 }
 
-// A large file's buffer comes mapped in one go (on huge pages where the system
-// offers them): faulting in a fresh page per 4 KB costs about as much as the
-// copy from the file cache.
+// A large file's buffer comes mapped in one go, on huge pages where the system
+// offers them: 4 KB pages, faulted in one by one and walked by the parse, cost
+// more than the copy from the file cache. Elsewhere it is plain new[].
 static std::unique_ptr<char, FileBytesRelease> AllocateFileBuffer(std::size_t Bytes) {
+#if defined(__unix__)
   constexpr std::size_t kMapFrom = std::size_t{1} << 21;
   if (Bytes >= kMapFrom) {
     const std::size_t length = (Bytes + kMapFrom - 1) & ~(kMapFrom - 1);
@@ -125,6 +131,7 @@ static std::unique_ptr<char, FileBytesRelease> AllocateFileBuffer(std::size_t By
                                                      FileBytesRelease{length});
     }
   }
+#endif
   return std::unique_ptr<char, FileBytesRelease>(new (std::nothrow) char[Bytes],
                                                  FileBytesRelease{0});
 }
