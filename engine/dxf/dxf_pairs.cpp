@@ -114,6 +114,19 @@ void FileBytesRelease::operator()(char* P) const {
   delete[] P;
 }
 
+void AdviseHugePages(void* Data, std::size_t Bytes) {
+#if defined(__unix__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(Data);
+  const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t to = (begin + Bytes) & ~(kHuge - 1);
+  if (Data != nullptr && from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)Data;
+  (void)Bytes;
+#endif
+}
+
 // A large file's buffer comes mapped in one go, on huge pages where the system
 // offers them: 4 KB pages, faulted in one by one and walked by the parse, cost
 // more than the copy from the file cache. Elsewhere it is plain new[].
@@ -124,9 +137,7 @@ static std::unique_ptr<char, FileBytesRelease> AllocateFileBuffer(std::size_t By
     const std::size_t length = (Bytes + kMapFrom - 1) & ~(kMapFrom - 1);
     void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p != MAP_FAILED) {
-#ifdef MADV_HUGEPAGE
-      madvise(p, length, MADV_HUGEPAGE);
-#endif
+      AdviseHugePages(p, length);
       return std::unique_ptr<char, FileBytesRelease>(static_cast<char*>(p),
                                                      FileBytesRelease{length});
     }

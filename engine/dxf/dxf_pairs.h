@@ -64,6 +64,11 @@ struct FileBytes {
   std::string_view View() const { return {Data.get(), Size}; }
 };
 
+// Asks the system to back the whole 2 MB pages inside a large block of our own
+// memory with huge pages, where it offers them: far fewer page faults while
+// the block is first written. Only advice; nothing changes where it is not.
+void AdviseHugePages(void* Data, std::size_t Bytes);
+
 // Whole-file load. Returns false when the file cannot be opened or read.
 bool LoadFileBytes(const std::string& FileName, FileBytes& Out);
 bool LoadFileBytes(const std::string& FileName, std::string& Out);

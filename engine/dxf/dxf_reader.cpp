@@ -452,6 +452,7 @@ void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
     if (estimate > lines.capacity() && estimate >= 4096) {
       try {
         lines.reserve(estimate);
+        AdviseHugePages(lines.data(), lines.capacity() * sizeof(RLine));
       } catch (...) {
         // Grown as needed instead.
       }
