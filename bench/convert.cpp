@@ -3,8 +3,6 @@
 // (layers that are on only, split size 5740, block row limit 500, table
 // named by PdbBaseName) and writes DIR/<table>.pdb and DIR/<table>.csx.
 // Prints one line per file and a total line; never asks anything.
-#include <QString>
-
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -12,17 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "desktop/table_names.h"
-#include "engine/side_file.h"
+#include "engine/table/table_names.h"
+#include "engine/table/side_file.h"
 #include "engine/table/convert_dxf_to_pdb.h"
-#include "engine/units.h"
+#include "engine/model/units.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int32_t kSplitSize = 5740;
-constexpr int32_t kBlockRowLimit = 500;
 
 int Usage() {
   std::fprintf(stderr, "usage: tvx-convert --out DIR FILE.dxf...\n");
@@ -58,11 +53,11 @@ int main(int argc, char** argv) {
   double totalMs = 0;
   for (const std::string& file : files) {
     const std::string name = fs::path(file).filename().string();
-    const std::string table = tvx::PdbBaseName(QString::fromUtf8(name.c_str())).toUtf8().toStdString();
+    const std::string table = tvx::PdbBaseName(name);
     tvx::TConvertResult result;
     const auto start = std::chrono::steady_clock::now();
     try {
-      result = tvx::ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, file, name,
+      result = tvx::ConvertDxfToPdb(true, true, tvx::kSplitSize, tvx::kBlockRowLimit, file, name,
                                     out / (table + ".pdb"), table, 1);
     } catch (const std::exception&) {
       result.Status = tvx::ConvertFailed;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/dxf/dxf_reader.h"
-#include "engine/model.h"
-#include "engine/units.h"
+#include "engine/model/model.h"
+#include "engine/model/units.h"
 
 namespace {
 

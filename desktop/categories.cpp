@@ -1,9 +1,9 @@
 #include "desktop/categories.h"
 
 #include "desktop/hotsync_users.h"
-#include "desktop/table_names.h"
-#include "engine/palmdb.h"
-#include "engine/ui/codec.h"
+#include "engine/table/table_names.h"
+#include "engine/palmdb/palmdb.h"
+#include "ui/codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +50,7 @@ QString ProjectPdbPath(const QString& userFolder, const QString& projectName)
 {
     if (projectName.trimmed().isEmpty() || projectName.size() <= 3 || userFolder.isEmpty())
         return {};
-    const QString base = PdbBaseName(projectName);
+    const QString base = QString::fromStdString(PdbBaseName(projectName.toStdString()));
     const QString install = InstallFolderOf(userFolder) + base + QStringLiteral(".pdb");
     if (QFileInfo::exists(install))
         return install;

@@ -1,11 +1,11 @@
 #include "desktop/conversion_run.h"
 
 #include "desktop/hotsync_users.h"
-#include "desktop/table_names.h"
+#include "engine/table/table_names.h"
 #include "engine/cad_converter.h"
-#include "engine/side_file.h"
+#include "engine/table/side_file.h"
 #include "engine/table/convert_dxf_to_pdb.h"
-#include "engine/ui/codec.h"
+#include "ui/codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,17 +20,6 @@ namespace {
 std::string Native(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
-}
-
-// The first `count` characters (Windows-1252 holds one byte per character).
-QString LeftCharacters(const QString& text, int count)
-{
-    if (count <= 0)
-        return {};
-    const QList<uint> points = text.toUcs4();
-    if (points.size() <= count)
-        return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), count);
 }
 
 // The side file is named by the database name's bytes; on this file system
@@ -49,35 +38,13 @@ void NameSideFileAsTable(const QString& tableName)
 
 }  // namespace
 
-int TableNameBytes(const QString& name)
-{
-    return static_cast<int>(ui::ToWindows1252(name).size());
-}
-
-bool NeedsShorteningQuestion(const QString& fileName)
-{
-    return TableNameBytes(fileName) > 32;
-}
-
 QString ShortenedDrawingName(const QString& fileName, const QString& installFolder)
 {
-    if (TableNameBytes(fileName) <= kTableNameLimit)
-        return fileName;
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    const QString extension = dot >= 0 ? fileName.mid(dot) : QString();
-    const QString stem = dot >= 0 ? fileName.left(dot) : fileName;
-    const int room = kTableNameLimit - TableNameBytes(extension);
-    QString candidate = LeftCharacters(stem, room) + extension;
-    auto taken = [&](const QString& name) {
+    auto taken = [&](const std::string& base) {
         return !installFolder.isEmpty() &&
-               QFileInfo::exists(installFolder + PdbBaseName(name) + QStringLiteral(".pdb"));
+               QFileInfo::exists(installFolder + QString::fromStdString(base) + QStringLiteral(".pdb"));
     };
-    // "(n)" grows with n: the start gives way so the name keeps its limit.
-    for (int n = 1; taken(candidate) && n < 1000000; ++n) {
-        const QString mark = u'(' + QString::number(n) + u')';
-        candidate = LeftCharacters(stem, room - static_cast<int>(mark.size())) + mark + extension;
-    }
-    return candidate;
+    return QString::fromStdString(tvx::ShortenedDrawingName(fileName.toStdString(), taken));
 }
 
 ConversionOutcome ConvertAndInstallFile(const ConversionJob& job)
@@ -105,7 +72,7 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job)
 
         const QString install = InstallFolderOf(job.UserFolder);
         const QString name = ShortenedDrawingName(source.fileName(), install);
-        out.TableName = PdbBaseName(name);
+        out.TableName = QString::fromStdString(PdbBaseName(name.toStdString()));
         const QString tableFile = out.TableName + QStringLiteral(".pdb");
         tempTable = temp + tableFile;
         QFile::remove(tempTable);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/table/table_names.h"
+#include "engine/table/convert_dxf_to_pdb.h"
 #include "platform/handheld_sync.h"
 
 #include <QString>
@@ -10,19 +12,8 @@
 
 namespace tvx {
 
-// A handheld database name holds 31 bytes of Windows-1252 text.
-inline constexpr int kTableNameLimit = 31;
-
-// Windows-1252 bytes of a name.
-int TableNameBytes(const QString& name);
-
-// Whether a drawing's file name is too long for the handheld and asks before
-// being shortened (more than 32 bytes; exactly 32 is shortened unasked).
-bool NeedsShorteningQuestion(const QString& fileName);
-
-// The name the table is made from: the file name itself when it fits, else
-// its start + "(n)" + extension, the first candidate whose table is not yet
-// in `installFolder`, always within kTableNameLimit bytes.
+// The engine's shortened table name, numbered past the tables already in
+// `installFolder`.
 QString ShortenedDrawingName(const QString& fileName, const QString& installFolder);
 
 // Results of ConvertAndInstallFile besides the converter's own codes.
@@ -41,8 +32,8 @@ struct ConversionJob {
     int Kind = 3;
     QString UserFolder;
     bool Quadrant = true;
-    int SplitSize = 5740;
-    int BlockRowLimit = 500;
+    int SplitSize = kSplitSize;
+    int BlockRowLimit = kBlockRowLimit;
     bool LayersOnly = true;
     QString Source;
     QString TempFolder;  // created for every file

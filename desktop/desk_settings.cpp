@@ -1,6 +1,6 @@
 #include "desktop/desk_settings.h"
 
-#include "desktop/desk_texts.h"
+#include "ui/texts.h"
 #include "platform/places.h"
 #include "platform/settings_store.h"
 

@@ -1,7 +1,7 @@
 #include "desktop/export_run.h"
 
 #include "desktop/hotsync_users.h"
-#include "desktop/table_names.h"
+#include "engine/table/table_names.h"
 #include "engine/cad_converter.h"
 
 #include <QDir>
@@ -60,7 +60,7 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job)
         }
         return result;
     };
-    ExportDxfAsVersion(Native(dxf), Native(job.ExportFolder), FileKindOfExtension(caption),
+    ExportDxfAsVersion(Native(dxf), Native(job.ExportFolder), FileKindOfExtension(caption.toStdString()),
                        job.ExportVersion, job.ExportFormat, convert);
     return outcome;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/export.h"
+#include "engine/table/export.h"
 
 #include <QString>
 

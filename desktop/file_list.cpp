@@ -1,6 +1,6 @@
 #include "desktop/file_list.h"
 
-#include "desktop/table_names.h"
+#include "engine/table/table_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,8 +22,8 @@ std::vector<FileRow> ListTableFiles(const QString& folder, bool installSide)
             continue;
         FileRow row;
         row.fileName = info.fileName();
-        row.caption = TableDisplayName(row.fileName);
-        row.kind = FileKindOfExtension(row.caption);
+        row.caption = QString::fromStdString(TableDisplayName(row.fileName.toStdString()));
+        row.kind = FileKindOfExtension(row.caption.toStdString());
         const bool kept = installSide ? row.kind <= 2 : row.kind <= 1;
         if (!kept)
             continue;

@@ -1,6 +1,6 @@
-#include "desktop/desk_texts.h"
-#include "desktop/file_version.h"
-#include "desktop/fodeskmain.h"
+#include "ui/texts.h"
+#include "ui/file_version.h"
+#include "desktop/main_window.h"
 
 #include <QApplication>
 

@@ -167,8 +167,8 @@ TEST_F(CatalogueFiles, ShortenedNamesKeepTheDatabaseNameLimitInBytes)
 {
     const QString install = user + QStringLiteral("/Install/");
     const QString name32 = QString(28, u'a') + QStringLiteral(".dwg");
-    EXPECT_FALSE(NeedsShorteningQuestion(name32));
-    EXPECT_TRUE(NeedsShorteningQuestion(QString(29, u'a') + QStringLiteral(".dwg")));
+    EXPECT_FALSE(NeedsShorteningQuestion(name32.toStdString()));
+    EXPECT_TRUE(NeedsShorteningQuestion((QString(29, u'a') + QStringLiteral(".dwg")).toStdString()));
     EXPECT_EQ(ShortenedDrawingName(QStringLiteral("short.dwg"), install), QStringLiteral("short.dwg"));
     EXPECT_EQ(ShortenedDrawingName(name32, install), QString(27, u'a') + QStringLiteral(".dwg"));
 
@@ -182,7 +182,7 @@ TEST_F(CatalogueFiles, ShortenedNamesKeepTheDatabaseNameLimitInBytes)
         ASSERT_TRUE(test::WriteFile(install + QString(24, u'a') + QStringLiteral("(%1).dwg.pdb").arg(n)));
     const QString tenth = ShortenedDrawingName(name32, install);
     EXPECT_EQ(tenth, QString(23, u'a') + QStringLiteral("(10).dwg"));
-    EXPECT_EQ(TableNameBytes(tenth), kTableNameLimit);
+    EXPECT_EQ(TableNameBytes(tenth.toStdString()), kTableNameLimit);
 }
 
 }  // namespace

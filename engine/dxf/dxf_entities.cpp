@@ -6,7 +6,7 @@
 
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
-#include "engine/geometry.h"
+#include "engine/model/geometry.h"
 
 namespace tvx::dxf {
 

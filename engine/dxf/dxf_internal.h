@@ -13,7 +13,7 @@
 
 #include "engine/dxf/dxf_pairs.h"
 #include "engine/dxf/dxf_reader.h"
-#include "engine/model.h"
+#include "engine/model/model.h"
 
 namespace tvx::dxf {
 

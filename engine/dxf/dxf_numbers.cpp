@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/text_routines.h"
+#include "engine/model/text_routines.h"
 
 namespace tvx::dxf {
 

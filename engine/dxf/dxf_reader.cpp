@@ -10,8 +10,8 @@
 
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
-#include "engine/sorting.h"
-#include "engine/units.h"
+#include "engine/model/sorting.h"
+#include "engine/model/units.h"
 
 namespace tvx {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/cp1252.h"  // Utf8ToWindows1252 for DXF of release 2007 and later
-#include "engine/model.h"
+#include "engine/model/cp1252.h"  // Utf8ToWindows1252 for DXF of release 2007 and later
+#include "engine/model/model.h"
 
 namespace tvx {
 

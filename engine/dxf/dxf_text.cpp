@@ -2,11 +2,11 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/cp1252.h"
+#include "engine/model/cp1252.h"
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
-#include "engine/geometry.h"
-#include "engine/text_routines.h"
+#include "engine/model/geometry.h"
+#include "engine/model/text_routines.h"
 
 namespace tvx {
 

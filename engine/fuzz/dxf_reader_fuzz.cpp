@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/dxf/dxf_reader.h"
-#include "engine/model.h"
-#include "engine/units.h"
+#include "engine/model/model.h"
+#include "engine/model/units.h"
 
 namespace {
 

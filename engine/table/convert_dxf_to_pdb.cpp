@@ -4,16 +4,16 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/colours.h"
-#include "engine/drawing_table.h"
+#include "engine/model/colours.h"
+#include "engine/table/drawing_table.h"
 #include "engine/dxf/dxf_reader.h"
-#include "engine/geometry.h"
+#include "engine/model/geometry.h"
 #include "engine/language.h"
-#include "engine/palmdb.h"
-#include "engine/side_file.h"
+#include "engine/palmdb/palmdb.h"
+#include "engine/table/side_file.h"
 #include "engine/table/quadrant_index.h"
 #include "engine/table/row_emitters.h"
-#include "engine/units.h"
+#include "engine/model/units.h"
 
 namespace tvx {
 

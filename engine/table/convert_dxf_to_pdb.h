@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/model.h"
+#include "engine/model/model.h"
 #include "engine/table/row_writer.h"
 
 namespace tvx {
@@ -27,6 +27,11 @@ inline constexpr int32_t ConvertOutOfRange = 5;     // coordinates beyond the 32
 inline constexpr int32_t ConvertFailed = 6;         // the conversion stopped on an internal error
 
 // Texts the conversion asks for by number.
+// The fixed parameters every conversion uses: rows per quadrant split and the
+// largest block kept as block rows.
+inline constexpr int32_t kSplitSize = 5740;
+inline constexpr int32_t kBlockRowLimit = 500;
+
 inline constexpr int32_t MessageNotes = 11;
 inline constexpr int32_t MessageTooLarge = 19;
 

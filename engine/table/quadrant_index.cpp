@@ -5,8 +5,8 @@
 #include <numeric>
 #include <utility>
 
-#include "engine/geometry.h"
-#include "engine/text_routines.h"
+#include "engine/model/geometry.h"
+#include "engine/model/text_routines.h"
 
 namespace tvx {
 

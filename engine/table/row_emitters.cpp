@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/colours.h"
-#include "engine/geometry.h"
-#include "engine/text_routines.h"
+#include "engine/model/colours.h"
+#include "engine/model/geometry.h"
+#include "engine/model/text_routines.h"
 
 namespace tvx {
 

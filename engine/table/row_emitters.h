@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/model.h"
+#include "engine/model/model.h"
 #include "engine/table/row_writer.h"
 
 namespace tvx {

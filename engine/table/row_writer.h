@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/drawing_table.h"
+#include "engine/table/drawing_table.h"
 
 namespace tvx {
 

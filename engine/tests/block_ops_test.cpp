@@ -1,10 +1,10 @@
-#include "engine/block_ops.h"
+#include "engine/model/block_ops.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/geometry.h"
+#include "engine/model/geometry.h"
 
 namespace tvx {
 namespace {

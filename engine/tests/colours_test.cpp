@@ -1,4 +1,4 @@
-#include "engine/colours.h"
+#include "engine/model/colours.h"
 
 #include <gtest/gtest.h>
 

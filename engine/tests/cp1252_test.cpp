@@ -1,7 +1,7 @@
 // The code page both ways: every defined byte goes to its code point and back.
 #include <gtest/gtest.h>
 
-#include "engine/cp1252.h"
+#include "engine/model/cp1252.h"
 
 namespace tvx {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/drawing_table.h"
+#include "engine/table/drawing_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/palmdb_fields.h"
+#include "engine/palmdb/palmdb_fields.h"
 
 namespace tvx {
 namespace {

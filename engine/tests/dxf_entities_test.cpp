@@ -2,7 +2,7 @@
 // faces, polylines, multilines, inserts with attributes.
 #include <gtest/gtest.h>
 
-#include "engine/geometry.h"
+#include "engine/model/geometry.h"
 #include "engine/tests/dxf_test_support.h"
 
 namespace tvx {

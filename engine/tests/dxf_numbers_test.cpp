@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/text_routines.h"
+#include "engine/model/text_routines.h"
 
 namespace tvx::dxf {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "engine/dxf/dxf_dump.h"
 #include "engine/dxf/dxf_reader.h"
-#include "engine/model.h"
-#include "engine/units.h"
+#include "engine/model/model.h"
+#include "engine/model/units.h"
 
 namespace tvx::testing_dxf {
 

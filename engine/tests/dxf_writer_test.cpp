@@ -1,7 +1,7 @@
 // The DXF writer: what it puts into the template, the entity groups, the
 // template keywords it reacts to, failures, and files that an independent
 // checker accepts and our reader reads back.
-#include "engine/dxf_writer.h"
+#include "engine/dxf/dxf_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,10 +19,10 @@
 
 #include "engine/dxf/dxf_pairs.h"
 #include "engine/dxf/dxf_reader.h"
-#include "engine/geometry.h"
-#include "engine/text_routines.h"
+#include "engine/model/geometry.h"
+#include "engine/model/text_routines.h"
 #include "engine/tests/writer_sample.h"
-#include "engine/units.h"
+#include "engine/model/units.h"
 
 namespace tvx {
 namespace {

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/geometry.h"
-#include "engine/model.h"
+#include "engine/model/geometry.h"
+#include "engine/model/model.h"
 
 namespace tvx {
 namespace {

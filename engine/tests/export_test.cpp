@@ -1,6 +1,6 @@
 // Export of received tables: table to DXF through the template, and the
 // hand-over to the converter with the chosen kind and release.
-#include "engine/export.h"
+#include "engine/table/export.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,9 +13,9 @@
 
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
-#include "engine/side_file.h"
+#include "engine/table/side_file.h"
 #include "engine/table/convert_dxf_to_pdb.h"
-#include "engine/units.h"
+#include "engine/model/units.h"
 
 namespace tvx {
 namespace {

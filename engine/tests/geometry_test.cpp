@@ -1,4 +1,4 @@
-#include "engine/geometry.h"
+#include "engine/model/geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Loading handheld tables back into the drawing model: row decoding by kind,
 // blocks and inserts, layers, the choice between side file and database,
 // and tables that are damaged or hostile.
-#include "engine/load_table.h"
+#include "engine/table/load_table.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/colours.h"
-#include "engine/drawing_table.h"
+#include "engine/model/colours.h"
+#include "engine/table/drawing_table.h"
 #include "engine/dxf/dxf_reader.h"
-#include "engine/geometry.h"
-#include "engine/palmdb.h"
-#include "engine/side_file.h"
+#include "engine/model/geometry.h"
+#include "engine/palmdb/palmdb.h"
+#include "engine/table/side_file.h"
 #include "engine/table/convert_dxf_to_pdb.h"
-#include "engine/units.h"
+#include "engine/model/units.h"
 
 namespace tvx {
 namespace {

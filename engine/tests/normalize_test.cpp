@@ -1,4 +1,4 @@
-#include "engine/normalize.h"
+#include "engine/model/normalize.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <random>
 
 #include "engine/dxf/dxf_reader.h"
-#include "engine/geometry.h"
-#include "engine/units.h"
+#include "engine/model/geometry.h"
+#include "engine/model/units.h"
 
 namespace tvx {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/palmdb_dates.h"
-#include "engine/palmdb_fields.h"
+#include "engine/palmdb/palmdb_dates.h"
+#include "engine/palmdb/palmdb_fields.h"
 
 namespace tvx {
 namespace {

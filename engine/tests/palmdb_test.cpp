@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "engine/palmdb.h"
-#include "engine/palmdb_pdx.h"
+#include "engine/palmdb/palmdb.h"
+#include "engine/palmdb/palmdb_pdx.h"
 
 namespace tvx {
 namespace {

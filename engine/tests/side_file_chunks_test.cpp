@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/side_file.h"
+#include "engine/table/side_file.h"
 
 namespace tvx {
 namespace {

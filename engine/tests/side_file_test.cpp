@@ -1,4 +1,4 @@
-#include "engine/side_file.h"
+#include "engine/table/side_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/palmdb.h"
+#include "engine/palmdb/palmdb.h"
 
 namespace tvx {
 namespace {

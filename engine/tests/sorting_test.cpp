@@ -1,4 +1,4 @@
-#include "engine/sorting.h"
+#include "engine/model/sorting.h"
 
 #include <gtest/gtest.h>
 

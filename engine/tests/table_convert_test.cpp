@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/drawing_table.h"
-#include "engine/palmdb.h"
-#include "engine/side_file.h"
-#include "engine/units.h"
+#include "engine/table/drawing_table.h"
+#include "engine/palmdb/palmdb.h"
+#include "engine/table/side_file.h"
+#include "engine/model/units.h"
 
 namespace tvx {
 namespace {

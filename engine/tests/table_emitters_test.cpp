@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/geometry.h"
+#include "engine/model/geometry.h"
 
 namespace tvx {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/text_routines.h"
+#include "engine/model/text_routines.h"
 
 #include <gtest/gtest.h>
 

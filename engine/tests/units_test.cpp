@@ -1,11 +1,11 @@
-#include "engine/units.h"
+#include "engine/model/units.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "engine/model.h"
+#include "engine/model/model.h"
 
 namespace tvx {
 namespace {

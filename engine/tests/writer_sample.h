@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/dxf/dxf_pairs.h"
-#include "engine/geometry.h"
-#include "engine/model.h"
+#include "engine/model/geometry.h"
+#include "engine/model/model.h"
 
 namespace tvx::testing_writer {
 

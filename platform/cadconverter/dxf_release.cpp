@@ -9,7 +9,7 @@
 #include "dxf_release_entities.h"
 #include "dxf_release_form.h"
 #include "dxf_release_pairs.h"
-#include "engine/cp1252.h"
+#include "engine/model/cp1252.h"
 
 namespace tvx::cadconverter {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "engine/cp1252.h"
+#include "engine/model/cp1252.h"
 
 namespace tvx::lcec {
 

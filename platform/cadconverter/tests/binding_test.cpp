@@ -13,9 +13,9 @@
 #include "child_process.h"
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
-#include "engine/model.h"
+#include "engine/model/model.h"
 #include "engine/tests/test_files.h"
-#include "engine/units.h"
+#include "engine/model/units.h"
 
 namespace tvx {
 namespace {

@@ -21,12 +21,12 @@
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_pairs.h"
 #include "engine/dxf/dxf_reader.h"
-#include "engine/dxf_writer.h"
-#include "engine/geometry.h"
-#include "engine/model.h"
+#include "engine/dxf/dxf_writer.h"
+#include "engine/model/geometry.h"
+#include "engine/model/model.h"
 #include "engine/tests/test_files.h"
 #include "engine/tests/writer_sample.h"
-#include "engine/units.h"
+#include "engine/model/units.h"
 
 namespace tvx::cadconverter {
 namespace {

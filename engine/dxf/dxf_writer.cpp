@@ -1,0 +1,781 @@
+#include "engine/dxf/dxf_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/dxf/dxf_pairs.h"
+#include "engine/model/geometry.h"
+#include "engine/model/text_routines.h"
+#include "engine/model/units.h"
+
+namespace tvx {
+
+namespace {
+
+// Handles the template must give these objects; the writer refers to them.
+constexpr std::string_view kBlockRecordTableHandle = "1";
+constexpr std::string_view kLayerTableHandle = "2";
+constexpr std::string_view kModelSpaceHandle = "1F";
+constexpr std::string_view kPlotStyleHandle = "F";
+constexpr std::string_view kLayerZeroHandle = "10";
+
+std::string Upper(std::string_view S) {
+  std::string R(S);
+  for (char& C : R)
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+  return R;
+}
+
+std::string_view Trim(std::string_view S) {
+  while (!S.empty() && (S.front() == ' ' || S.front() == '\t')) S.remove_prefix(1);
+  while (!S.empty() && (S.back() == ' ' || S.back() == '\t')) S.remove_suffix(1);
+  return S;
+}
+
+std::string Key(std::string_view Value) { return Upper(Trim(Value)); }
+
+std::string Hex(uint64_t V, int MinDigits = 1) {
+  char Buf[32];
+  const auto Res = std::to_chars(Buf, Buf + sizeof Buf, V, 16);
+  std::string S(Buf, Res.ptr);
+  for (char& C : S)
+    if (C >= 'a' && C <= 'f') C = static_cast<char>(C - 'a' + 'A');
+  if (static_cast<int>(S.size()) < MinDigits) S.insert(0, static_cast<std::size_t>(MinDigits) - S.size(), '0');
+  return S;
+}
+
+std::optional<uint64_t> ParseHex(std::string_view S) {
+  S = Trim(S);
+  if (S.empty()) return std::nullopt;
+  uint64_t V = 0;
+  const auto Res = std::from_chars(S.data(), S.data() + S.size(), V, 16);
+  if (Res.ec != std::errc() || Res.ptr != S.data() + S.size()) return std::nullopt;
+  return V;
+}
+
+// A number as DXF text; a value that is no number would break every reader.
+std::string Num(long double V) { return std::isfinite(V) ? FloatToText(V) : std::string("0"); }
+
+// Names and other values on one line: a line break would split the pair.
+std::string OneLine(std::string_view S) {
+  std::string R(S);
+  for (char& C : R)
+    if (C == '\r' || C == '\n') C = ' ';
+  return R;
+}
+
+// Dimension texts keep their codes; only line breaks become paragraph codes.
+std::string ParagraphBreaks(std::string_view S) {
+  std::string R;
+  for (std::size_t I = 0; I < S.size(); ++I) {
+    const char C = S[I];
+    if (C == '\r' || C == '\n') {
+      if (C == '\r' && I + 1 < S.size() && S[I + 1] == '\n') ++I;
+      R += "\\P";
+    } else {
+      R.push_back(C);
+    }
+  }
+  return R;
+}
+
+std::string LayerNameText(std::string_view Name) { return OneLine(ReplaceAll(Name, "-", "|")); }
+
+struct TKeptEntry {
+  std::string Name;
+  bool Header = false;
+  std::vector<int32_t> Codes;
+  std::vector<std::string> Values;
+};
+using TarrayListaBloco = std::vector<TKeptEntry>;
+
+enum class TStep { Ok, Unusable };
+
+class TDxfWriter {
+ public:
+  TDxfWriter(const TObdDXF& Model, std::string_view Template, std::string& Out)
+      : M_(Model), Out_(Out) {
+    In_.Reset(Template);
+  }
+
+  DxfWriteStatus Run();
+
+ private:
+  // Pairs.
+  bool Next() {
+    const PairResult R = In_.Next();
+    if (R == PairResult::BadCode) Broken_ = true;
+    return R == PairResult::Ok;
+  }
+  void Pair(int32_t Code, std::string_view Value) {
+    Out_ += std::to_string(Code);
+    Out_ += "\r\n";
+    Out_.append(Value);
+    Out_ += "\r\n";
+  }
+  void PairNum(int32_t Code, long double V) { Pair(Code, Num(V)); }
+  void Current() { Pair(In_.Code(), In_.Value()); }
+  std::string NewHandle() { return Hex(++Handle_); }
+
+  // Template parts.
+  TStep Extents();
+  TStep HandleSeed();
+  TStep Viewport();
+  TStep LayerTable();
+  TStep BlockRecordTable();
+  TStep BlocksSection();
+  TStep EntitiesSection();
+
+  // Model parts.
+  std::string LayerName(int32_t Layer) const;
+  void EntityHead(std::string_view Kind, std::string_view Owner, int32_t Colour,
+                  std::string_view Layer);
+  void WriteLayerRecord(const RLayer& Layer, bool& ZeroDone);
+  void WriteBlockRecord(const RBloco& Block, const std::string& Handle);
+  void WriteBlockBegin(const RBloco& Block, const std::string& Owner);
+  void WriteEndBlk(const std::string& Owner);
+  void WriteBlockEntities(int32_t Block, std::string_view Owner);
+  void WriteLine(std::string_view Owner, const RLine& E);
+  void WriteLwPolyline(std::string_view Owner, const RPolyLine& E);
+  void WritePoint(std::string_view Owner, const RPoint& E);
+  void WriteCircle(std::string_view Owner, const RCircle& E);
+  void WriteArc(std::string_view Owner, const RArc& E);
+  void WriteMText(std::string_view Owner, const RTexto& E);
+  void WriteEllipse(std::string_view Owner, const REllipse& E);
+  void WriteRectangle(std::string_view Owner, const RRectangle& E);
+  void WriteDimension(std::string_view Owner, const RCota& E);
+  void WriteInsert(std::string_view Owner, const RInsert& E);
+  bool IsModelBlockName(const std::string& UpperName) const {
+    return BlockNames_.count(UpperName) != 0;
+  }
+
+  const TObdDXF& M_;
+  std::string& Out_;
+  DxfPairReader In_;
+  bool Broken_ = false;
+  uint64_t Handle_ = DxfFirstHandleCounter;
+  std::vector<std::string> BlockHandles_;  // block record handle per model block
+  std::unordered_set<std::string> BlockNames_;
+  std::string Section_;
+  // What the template must hold for the file to be whole.
+  bool SawExtents_ = false, SawSeed_ = false, SawViewport_ = false, SawLayers_ = false,
+       SawBlockRecords_ = false, SawBlocks_ = false, SawEntities_ = false;
+};
+
+DxfWriteStatus TDxfWriter::Run() {
+  for (std::size_t B = 1; B < M_.Blocks.size(); ++B) BlockNames_.insert(Upper(M_.Blocks[B].Name));
+  BlockHandles_.assign(M_.Blocks.size(), std::string());
+
+  bool SectionName = false;  // the pair after 0 SECTION names it
+  bool TableName = false;    // the pair after 0 TABLE names it
+  std::string Table;
+  while (Next()) {
+    const int32_t Code = In_.Code();
+    const std::string K = Key(In_.Value());
+    TStep Step = TStep::Ok;
+    if (SectionName && Code == 2) {
+      SectionName = false;
+      Section_ = K;
+      if (K == "BLOCKS") Step = BlocksSection();
+      else if (K == "ENTITIES") Step = EntitiesSection();
+      else Current();
+    } else if (TableName && Code == 2) {
+      TableName = false;
+      Table = K;
+      if (K == "LAYER") Step = LayerTable();
+      else if (K == "BLOCK_RECORD") Step = BlockRecordTable();
+      else Current();
+    } else {
+      SectionName = TableName = false;
+      if (Code == 0 && K == "SECTION") {
+        SectionName = true;
+        Current();
+      } else if (Code == 0 && K == "ENDSEC") {
+        Section_.clear();
+        Current();
+      } else if (Section_ == "HEADER" && Code == 9 && K == "$EXTMIN") {
+        Step = Extents();
+      } else if (Section_ == "HEADER" && Code == 9 && K == "$HANDSEED") {
+        Step = HandleSeed();
+      } else if (Section_ == "TABLES" && Code == 0 && K == "TABLE") {
+        TableName = true;
+        Table.clear();
+        Current();
+      } else if (Section_ == "TABLES" && Table == "VPORT" && Code == 0 && K == "VPORT") {
+        Step = Viewport();
+      } else {
+        Current();
+      }
+    }
+    if (Step != TStep::Ok) return DxfWriteStatus::TemplateUnusable;
+  }
+  if (Broken_ || !SawExtents_ || !SawSeed_ || !SawViewport_ || !SawLayers_ || !SawBlockRecords_ ||
+      !SawBlocks_ || !SawEntities_)
+    return DxfWriteStatus::TemplateUnusable;
+  return DxfWriteStatus::Ok;
+}
+
+TStep TDxfWriter::Extents() {
+  // The template's 10, 20, 30, 9 $EXTMAX, 10, 20, 30 are replaced.
+  static constexpr int32_t Expected[7] = {10, 20, 30, 9, 10, 20, 30};
+  for (int32_t C : Expected) {
+    if (!Next() || In_.Code() != C) return TStep::Unusable;
+    if (C == 9 && Key(In_.Value()) != "$EXTMAX") return TStep::Unusable;
+  }
+  Pair(9, "$EXTMIN");
+  PairNum(10, M_.Xmin);
+  PairNum(20, M_.Ymin);
+  Pair(30, "-0.0015");
+  Pair(9, "$EXTMAX");
+  PairNum(10, M_.Xmax);
+  PairNum(20, M_.Ymax);
+  Pair(30, "1.000000000000000");
+  SawExtents_ = true;
+  return TStep::Ok;
+}
+
+TStep TDxfWriter::HandleSeed() {
+  Current();
+  if (!Next() || In_.Code() != 5) return TStep::Unusable;
+  const std::optional<uint64_t> Seed = ParseHex(In_.Value());
+  if (!Seed || *Seed > (uint64_t{1} << 40)) return TStep::Unusable;
+  Handle_ = *Seed;
+  // Room for every handle this file adds, with margin.
+  const uint64_t Used = static_cast<uint64_t>(std::max(0, M_.TotalEntityCount())) + M_.Layers.size() +
+                        2 * M_.Blocks.size() + 2;
+  Pair(5, Hex(2 * (*Seed + Used), 6));
+  SawSeed_ = true;
+  return TStep::Ok;
+}
+
+TStep TDxfWriter::Viewport() {
+  Current();
+  while (true) {
+    if (!Next() || In_.Code() == 0) return TStep::Unusable;
+    if (In_.Code() == 12) break;
+    Current();
+  }
+  PairNum(12, (M_.Xmax + M_.Xmin) / 2);
+  PairNum(22, (M_.Ymax + M_.Ymin) / 2);
+  if (!Next() || In_.Code() != 22) return TStep::Unusable;
+  while (true) {
+    if (!Next() || In_.Code() == 0) return TStep::Unusable;
+    if (In_.Code() == 40) break;
+    Current();
+  }
+  const long double Height = M_.Ymax - M_.Ymin;
+  if (Height == 0) {
+    Pair(40, "10");
+    Pair(41, "10");
+  } else {
+    PairNum(40, Height);
+    PairNum(41, (M_.Xmax - M_.Xmin) / Height);
+  }
+  if (!Next() || In_.Code() != 41) return TStep::Unusable;
+  SawViewport_ = true;
+  return TStep::Ok;
+}
+
+std::string TDxfWriter::LayerName(int32_t Layer) const {
+  // An entity whose layer number names no layer goes to layer 0.
+  if (Layer < 0 || static_cast<std::size_t>(Layer) >= M_.Layers.size()) return "0";
+  return LayerNameText(M_.Layers[static_cast<std::size_t>(Layer)].Name);
+}
+
+void TDxfWriter::WriteLayerRecord(const RLayer& L, bool& ZeroDone) {
+  Pair(0, "LAYER");
+  // Only one record can own the fixed handle of layer 0.
+  if (L.Name == "0" && !ZeroDone) {
+    ZeroDone = true;
+    Pair(5, kLayerZeroHandle);
+  } else {
+    Pair(5, NewHandle());
+  }
+  Pair(330, kLayerTableHandle);
+  Pair(100, "AcDbSymbolTableRecord");
+  Pair(100, "AcDbLayerTableRecord");
+  Pair(2, LayerNameText(L.Name));
+  Pair(70, "0");
+  Pair(62, std::to_string(L.On ? L.Colour : -L.Colour));
+  Pair(6, "Continuous");
+  if (Upper(L.Name) == "DEFPOINTS") Pair(290, "0");
+  Pair(370, "-3");
+  Pair(390, kPlotStyleHandle);
+}
+
+TStep TDxfWriter::LayerTable() {
+  Pair(2, "LAYER");
+  Pair(5, kLayerTableHandle);
+  Pair(330, "0");
+  Pair(100, "AcDbSymbolTable");
+  Pair(70, std::to_string(M_.Layers.size()));
+  bool ZeroDone = false;
+  for (const RLayer& L : M_.Layers) WriteLayerRecord(L, ZeroDone);
+  Pair(0, "ENDTAB");
+  // The template's own layers are replaced.
+  while (Next()) {
+    if (In_.Code() == 0 && Key(In_.Value()) == "ENDTAB") {
+      SawLayers_ = true;
+      return TStep::Ok;
+    }
+  }
+  return TStep::Unusable;
+}
+
+void TDxfWriter::WriteBlockRecord(const RBloco& B, const std::string& Handle) {
+  Pair(0, "BLOCK_RECORD");
+  Pair(5, Handle);
+  Pair(330, kBlockRecordTableHandle);
+  Pair(100, "AcDbSymbolTableRecord");
+  Pair(100, "AcDbBlockTableRecord");
+  Pair(2, OneLine(B.Name));
+  Pair(340, "0");
+  static const std::vector<std::string> Preview = [] {
+    const auto Bytes = DxfPreviewBytes();
+    std::string HexText;
+    for (uint8_t Byte : Bytes) HexText += Hex(Byte, 2);
+    std::vector<std::string> Lines;
+    for (std::size_t P = 0; P < HexText.size(); P += 254) Lines.push_back(HexText.substr(P, 254));
+    return Lines;
+  }();
+  for (const std::string& Line : Preview) Pair(310, Line);
+  Pair(102, "{BLKREFS");
+  Pair(102, "}");
+  Pair(1001, "ACAD");
+  Pair(1000, "DesignCenter Data");
+  Pair(1002, "{");
+  Pair(1070, "1");
+  Pair(1070, "1");
+  Pair(1002, "}");
+}
+
+TStep TDxfWriter::BlockRecordTable() {
+  TarrayListaBloco Kept;
+  Kept.push_back(TKeptEntry{"", true, {In_.Code()}, {std::string(In_.Value())}});
+  bool Ended = false;
+  while (Next()) {
+    const int32_t Code = In_.Code();
+    const std::string K = Key(In_.Value());
+    if (Code == 0 && K == "ENDTAB") {
+      Ended = true;
+      break;
+    }
+    if (Code == 0 && K == "BLOCK_RECORD") Kept.push_back(TKeptEntry{});
+    TKeptEntry& E = Kept.back();
+    if (Code == 2 && !E.Header && E.Name.empty()) E.Name = std::string(In_.Value());
+    E.Codes.push_back(Code);
+    E.Values.emplace_back(In_.Value());
+  }
+  if (!Ended) return TStep::Unusable;
+
+  // Template records of a block the model brings are replaced by the model's.
+  int64_t Dropped = 0;
+  for (const TKeptEntry& E : Kept)
+    if (!E.Header && IsModelBlockName(Upper(E.Name))) ++Dropped;
+  TKeptEntry& Head = Kept.front();
+  for (std::size_t I = 0; I < Head.Codes.size(); ++I) {
+    if (Head.Codes[I] != 70) continue;
+    int64_t Count = 0;
+    const std::string_view V = Trim(Head.Values[I]);
+    std::from_chars(V.data(), V.data() + V.size(), Count);
+    Head.Values[I] = std::to_string(Count + static_cast<int64_t>(M_.Blocks.size()) - 1 - Dropped);
+    break;
+  }
+  for (const TKeptEntry& E : Kept) {
+    if (!E.Header && IsModelBlockName(Upper(E.Name))) continue;
+    for (std::size_t I = 0; I < E.Codes.size(); ++I) Pair(E.Codes[I], E.Values[I]);
+  }
+  for (std::size_t B = 1; B < M_.Blocks.size(); ++B) {
+    BlockHandles_[B] = NewHandle();
+    WriteBlockRecord(M_.Blocks[B], BlockHandles_[B]);
+  }
+  Pair(0, "ENDTAB");
+  SawBlockRecords_ = true;
+  return TStep::Ok;
+}
+
+void TDxfWriter::WriteBlockBegin(const RBloco& B, const std::string& Owner) {
+  Pair(0, "BLOCK");
+  Pair(5, NewHandle());
+  Pair(330, Owner);
+  Pair(100, "AcDbEntity");
+  Pair(8, "0");
+  Pair(100, "AcDbBlockBegin");
+  Pair(2, OneLine(B.Name));
+  Pair(70, "0");
+  Pair(10, "0");
+  Pair(20, "0");
+  Pair(30, "0");
+  Pair(3, OneLine(B.Name));
+  Pair(1, "");
+}
+
+void TDxfWriter::WriteEndBlk(const std::string& Owner) {
+  Pair(0, "ENDBLK");
+  Pair(5, NewHandle());
+  Pair(330, Owner);
+  Pair(100, "AcDbEntity");
+  Pair(8, "0");
+  Pair(100, "AcDbBlockEnd");
+}
+
+TStep TDxfWriter::BlocksSection() {
+  Current();
+  // The template's blocks, up to the section's end (which is written anew).
+  TarrayListaBloco Kept;
+  bool Ended = false;
+  while (Next()) {
+    const int32_t Code = In_.Code();
+    const std::string_view V = In_.Value();
+    if (Code == 0 && V == "ENDSEC") {
+      Ended = true;
+      break;
+    }
+    if ((Code == 0 && V == "BLOCK") || Kept.empty()) Kept.push_back(TKeptEntry{});
+    TKeptEntry& E = Kept.back();
+    if (Code == 2 && E.Name.empty()) E.Name = std::string(V);
+    E.Codes.push_back(Code);
+    E.Values.emplace_back(V);
+  }
+  if (!Ended) return TStep::Unusable;
+  for (const TKeptEntry& E : Kept) {
+    if (IsModelBlockName(Upper(E.Name))) continue;
+    for (std::size_t I = 0; I < E.Codes.size(); ++I) Pair(E.Codes[I], E.Values[I]);
+  }
+  for (std::size_t B = 1; B < M_.Blocks.size(); ++B) {
+    // Blocks come after their records; a template without a block record
+    // table gives them handles here.
+    if (BlockHandles_[B].empty()) return TStep::Unusable;
+    WriteBlockBegin(M_.Blocks[B], BlockHandles_[B]);
+    WriteBlockEntities(static_cast<int32_t>(B), BlockHandles_[B]);
+    WriteEndBlk(BlockHandles_[B]);
+  }
+  Pair(0, "ENDSEC");
+  Section_.clear();
+  SawBlocks_ = true;
+  return TStep::Ok;
+}
+
+TStep TDxfWriter::EntitiesSection() {
+  Pair(2, "ENTITIES");
+  while (true) {
+    if (!Next()) return TStep::Unusable;
+    if (In_.Code() == 0 && Key(In_.Value()) == "ENDSEC") break;
+    Current();
+  }
+  if (!M_.Blocks.empty()) WriteBlockEntities(0, kModelSpaceHandle);
+  Pair(0, "ENDSEC");
+  Section_.clear();
+  SawEntities_ = true;
+  return TStep::Ok;
+}
+
+void TDxfWriter::EntityHead(std::string_view Kind, std::string_view Owner, int32_t Colour,
+                            std::string_view Layer) {
+  Pair(0, Kind);
+  Pair(5, NewHandle());
+  Pair(330, Owner);
+  Pair(100, "AcDbEntity");
+  Pair(8, Layer);
+  if (Colour > 0) Pair(62, std::to_string(Colour));
+}
+
+void TDxfWriter::WriteLine(std::string_view Owner, const RLine& E) {
+  EntityHead("LINE", Owner, E.Colour, LayerName(E.Layer));
+  Pair(100, "AcDbLine");
+  PairNum(10, E.X1);
+  PairNum(20, E.Y1);
+  PairNum(30, E.Z1);
+  PairNum(11, E.X2);
+  PairNum(21, E.Y2);
+  PairNum(31, E.Z2);
+}
+
+void TDxfWriter::WriteLwPolyline(std::string_view Owner, const RPolyLine& E) {
+  EntityHead("LWPOLYLINE", Owner, E.Colour, LayerName(E.Layer));
+  Pair(100, "AcDbPolyline");
+  Pair(90, std::to_string(E.Vertices.size()));
+  Pair(70, E.Closed ? "1" : "0");
+  Pair(39, "0");
+  PairNum(38, E.Elevation);
+  for (const RVertex& V : E.Vertices) {
+    PairNum(10, V.X);
+    PairNum(20, V.Y);
+    if (V.Bulge != 0) PairNum(42, V.Bulge);
+  }
+}
+
+void TDxfWriter::WritePoint(std::string_view Owner, const RPoint& E) {
+  EntityHead("POINT", Owner, E.Colour, LayerName(E.Layer));
+  Pair(100, "AcDbPoint");
+  PairNum(10, E.X);
+  PairNum(20, E.Y);
+}
+
+void TDxfWriter::WriteCircle(std::string_view Owner, const RCircle& E) {
+  EntityHead("CIRCLE", Owner, E.Colour, LayerName(E.Layer));
+  Pair(100, "AcDbCircle");
+  PairNum(10, E.X);
+  PairNum(20, E.Y);
+  Pair(30, "0");
+  PairNum(40, E.Radius);
+}
+
+// Radians to the degrees the unit table's angle entry shows.
+long double AngleDegrees(long double Radians) {
+  if (UnitTable.size() <= static_cast<std::size_t>(UnitEntryAngleDegree))
+    return Radians * 180.0L / kPi;
+  return RoundToUnitDecimals(UnitEntryAngleDegree, static_cast<double>(Radians));
+}
+
+void TDxfWriter::WriteArc(std::string_view Owner, const RArc& E) {
+  EntityHead("ARC", Owner, E.Colour, LayerName(E.Layer));
+  Pair(100, "AcDbCircle");
+  PairNum(10, E.X);
+  PairNum(20, E.Y);
+  Pair(30, "0");
+  PairNum(40, E.Radius);
+  Pair(100, "AcDbArc");
+  PairNum(50, AngleDegrees(E.StartAngle));
+  PairNum(51, AngleDegrees(E.EndAngle));
+}
+
+void TDxfWriter::WriteMText(std::string_view Owner, const RTexto& E) {
+  EntityHead("MTEXT", Owner, E.Colour, LayerName(E.Layer));
+  Pair(100, "AcDbMText");
+  PairNum(10, E.X);
+  PairNum(20, E.Y);
+  Pair(30, "0");
+  PairNum(40, E.Height);
+  PairNum(41, E.Height * static_cast<long double>(std::max<std::size_t>(1, E.Text.size())));
+  Pair(71, "     1");
+  Pair(72, "     5");
+  Pair(1, EscapeMText(E.Text));
+  if (E.Rotation != 0) {
+    const long double R = E.Rotation * kPi / 180.0L;
+    PairNum(11, std::cos(R));
+    PairNum(21, std::sin(R));
+    Pair(31, "0.0");
+  }
+  Pair(73, "     2");
+  Pair(44, "1.0");
+}
+
+void TDxfWriter::WriteEllipse(std::string_view Owner, const REllipse& E) {
+  const long double A = E.MajorRadius;
+  const long double B = E.MinorRadius;
+  const long double Rho = E.Rotation;
+  const long double S0 = kTwoPi - E.EndAngle - Rho;
+  const long double E0 = kTwoPi - E.StartAngle - Rho;
+  auto Parameter = [&](long double X) {
+    return ReduceAngle(static_cast<float>(LineAngle(0, 0, B * std::cos(X), A * std::sin(X))));
+  };
+  float Start = Parameter(S0);
+  float End = Parameter(E0);
+  if (SameAngle(Start, End)) {
+    Start = 0;
+    End = static_cast<float>(kTwoPi);
+  }
+  EntityHead("ELLIPSE", Owner, E.Colour, LayerName(E.Layer));
+  Pair(100, "AcDbEllipse");
+  PairNum(10, E.X);
+  PairNum(20, E.Y);
+  Pair(30, "0");
+  PairNum(11, A * std::cos(Rho));
+  PairNum(21, A * std::sin(Rho));
+  Pair(31, "0");
+  Pair(210, "0.0");
+  Pair(220, "0.0");
+  Pair(230, "1.0");
+  PairNum(40, A != 0 ? B / A : 1);
+  PairNum(41, SameAngle(Start, 0) ? 0.0L : static_cast<long double>(Start));
+  PairNum(42, SameAngle(End, 0) ? kTwoPi : static_cast<long double>(End));
+}
+
+void TDxfWriter::WriteRectangle(std::string_view Owner, const RRectangle& E) {
+  EntityHead("LWPOLYLINE", Owner, E.Colour, LayerName(E.Layer));
+  Pair(100, "AcDbPolyline");
+  Pair(90, "4");
+  Pair(70, "1");
+  Pair(39, "0");
+  Pair(38, "0");
+  const long double Side = E.Angle + kPi / 2;
+  const long double Xs[4] = {E.X1, E.X1 + E.RectWidth * std::cos(E.Angle), E.X2,
+                             E.X1 + E.RectHeight * std::cos(Side)};
+  const long double Ys[4] = {E.Y1, E.Y1 + E.RectWidth * std::sin(E.Angle), E.Y2,
+                             E.Y1 + E.RectHeight * std::sin(Side)};
+  for (int I = 0; I < 4; ++I) {
+    PairNum(10, Xs[I]);
+    PairNum(20, Ys[I]);
+  }
+}
+
+void TDxfWriter::WriteDimension(std::string_view Owner, const RCota& E) {
+  float Theta = RadToDeg(static_cast<float>(LineAngle(E.P0.X, E.P0.Y, E.P3.X, E.P3.Y)));
+  if (Theta == 270.0f) Theta = 90.0f;
+  // Every dimension goes to layer 0.
+  EntityHead("DIMENSION", Owner, E.Colour, "0");
+  Pair(100, "AcDbDimension");
+  PairNum(10, E.P0.X);
+  PairNum(20, E.P0.Y);
+  PairNum(30, E.P0.Z);
+  PairNum(11, (E.P0.X + E.P3.X) / 2);
+  PairNum(21, (E.P0.Y + E.P3.Y) / 2);
+  Pair(31, "0.0");
+  if (Theta != 90.0f) Pair(70, "161");
+  Pair(70, "160");
+  if (!E.OverrideText.empty()) Pair(1, ParagraphBreaks(E.OverrideText));
+  Pair(71, "5");
+  PairNum(42, TextToFloat(E.Text).value_or(0));
+  Pair(3, "Standard");
+  Pair(100, "AcDbAlignedDimension");
+  PairNum(13, E.P1.X);
+  PairNum(23, E.P1.Y);
+  PairNum(33, E.P1.Z);
+  PairNum(14, E.P2.X);
+  PairNum(24, E.P2.Y);
+  PairNum(34, E.P2.Z);
+  PairNum(50, Theta);
+  if (Theta == 90.0f) Pair(100, "AcDbAlignedDimension");
+  Pair(1001, "ACAD");
+  Pair(1000, "DSTYLE");
+  Pair(1002, "{");
+  Pair(1070, "140");
+  PairNum(1040, E.TextHeight);
+  Pair(1002, "}");
+}
+
+void TDxfWriter::WriteInsert(std::string_view Owner, const RInsert& E) {
+  // An insert of no block has no name to write.
+  if (E.BlockIndex <= 0 || static_cast<std::size_t>(E.BlockIndex) >= M_.Blocks.size()) return;
+  EntityHead("INSERT", Owner, E.Colour, LayerName(E.Layer));
+  Pair(100, "AcDbBlockReference");
+  Pair(2, OneLine(M_.Blocks[static_cast<std::size_t>(E.BlockIndex)].Name));
+  PairNum(10, E.X);
+  PairNum(20, E.Y);
+  PairNum(30, E.Z);
+  PairNum(41, E.ScaleX);
+  PairNum(42, E.ScaleY);
+  PairNum(43, E.ScaleX);
+  PairNum(50, E.Rotation * 180.0L / kPi);
+}
+
+void TDxfWriter::WriteBlockEntities(int32_t Block, std::string_view Owner) {
+  const TEntities& E = M_.Blocks[static_cast<std::size_t>(Block)].Entities;
+  for (const RLine& X : E.Lines) WriteLine(Owner, X);
+  for (const RPolyLine& X : E.Polylines) WriteLwPolyline(Owner, X);
+  for (const RPoint& X : E.Points) WritePoint(Owner, X);
+  for (const RCircle& X : E.Circles) WriteCircle(Owner, X);
+  for (const RArc& X : E.Arcs) WriteArc(Owner, X);
+  for (const RTexto& X : E.Texts) WriteMText(Owner, X);
+  for (const REllipse& X : E.Ellipses) WriteEllipse(Owner, X);
+  for (const RRectangle& X : E.Rectangles) WriteRectangle(Owner, X);
+  for (const RCota& X : E.Dimensions) WriteDimension(Owner, X);
+  for (const RInsert& X : E.Inserts) WriteInsert(Owner, X);
+}
+
+}  // namespace
+
+const char* DxfWriteStatusText(DxfWriteStatus Status) {
+  switch (Status) {
+    case DxfWriteStatus::Ok: return "written";
+    case DxfWriteStatus::TemplateMissing: return "template missing or unreadable";
+    case DxfWriteStatus::TemplateUnusable: return "template lacks what the writer needs";
+    case DxfWriteStatus::CannotWrite: return "output could not be written";
+  }
+  return "unknown";
+}
+
+std::array<uint8_t, DxfPreviewSize> DxfPreviewBytes() {
+  std::array<uint8_t, DxfPreviewSize> B{};
+  auto Put32 = [&](std::size_t At, uint32_t V) {
+    for (int I = 0; I < 4; ++I) B[At + static_cast<std::size_t>(I)] = static_cast<uint8_t>(V >> (8 * I));
+  };
+  Put32(0, 40);    // header size
+  Put32(4, 32);    // width
+  Put32(8, 32);    // height
+  B[12] = 1;       // planes
+  B[14] = 8;       // bits per pixel
+  Put32(20, 1024); // image size
+  const std::size_t Palette = 40;
+  B[Palette + 255 * 4 + 0] = 255;
+  B[Palette + 255 * 4 + 1] = 255;
+  B[Palette + 255 * 4 + 2] = 255;
+  const std::size_t Pixels = Palette + 256 * 4;
+  for (std::size_t R = 1; R <= 30; ++R) B[Pixels + R * 32 + R] = 255;
+  return B;
+}
+
+std::string EscapeMText(std::string_view Text) {
+  std::string R;
+  R.reserve(Text.size());
+  for (std::size_t I = 0; I < Text.size(); ++I) {
+    const char C = Text[I];
+    switch (C) {
+      case '\\': R += "\\\\"; break;
+      case '{': R += "\\{"; break;
+      case '}': R += "\\}"; break;
+      case '\r':
+        if (I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
+        R += "\\P";
+        break;
+      case '\n': R += "\\P"; break;
+      default:
+        R.push_back(static_cast<unsigned char>(C) < 0x20 ? ' ' : C);
+        break;
+    }
+  }
+  return R;
+}
+
+DxfWriteStatus WriteDxfText(const TObdDXF& Model, std::string_view Template, std::string& Out) {
+  Out.clear();
+  TDxfWriter Writer(Model, Template, Out);
+  return Writer.Run();
+}
+
+DxfWriteStatus WriteDxfFile(const TObdDXF& Model, const std::filesystem::path& DxfFile,
+                            const std::filesystem::path& TemplateFile) {
+  std::string Template;
+  {
+    std::ifstream In(TemplateFile, std::ios::binary);
+    if (!In) return DxfWriteStatus::TemplateMissing;
+    std::ostringstream Bytes;
+    Bytes << In.rdbuf();
+    if (In.bad()) return DxfWriteStatus::TemplateMissing;
+    Template = std::move(Bytes).str();
+  }
+  std::string Text;
+  const DxfWriteStatus Status = WriteDxfText(Model, Template, Text);
+  if (Status != DxfWriteStatus::Ok) return Status;
+
+  std::filesystem::path Temp = DxfFile;
+  Temp += ".tmp";
+  {
+    std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
+    if (!Out) return DxfWriteStatus::CannotWrite;
+    Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
+    Out.close();
+    if (!Out) {
+      std::error_code Ec;
+      std::filesystem::remove(Temp, Ec);
+      return DxfWriteStatus::CannotWrite;
+    }
+  }
+  std::error_code Ec;
+  std::filesystem::rename(Temp, DxfFile, Ec);
+  if (Ec) {
+    std::filesystem::remove(Temp, Ec);
+    return DxfWriteStatus::CannotWrite;
+  }
+  return DxfWriteStatus::Ok;
+}
+
+}  // namespace tvx

@@ -1,0 +1,450 @@
+#include "engine/model/model.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "engine/model/geometry.h"
+
+namespace tvx {
+
+namespace {
+
+// Points closer than this in X and in Y (strictly) are the same point.
+constexpr int32_t kPointTolerance = 100;  // 1/100 drawing units
+// Grid cells are twice the tolerance wide, so a point within the tolerance
+// always lies in the same or a neighbouring cell.
+constexpr long double kCellsPerUnit = 50.0L;
+
+int64_t CellOf(long double V) {
+  const long double C = std::floor(V * kCellsPerUnit);
+  constexpr long double Limit = 4.0e18L;  // inside int64 range
+  if (C > Limit) return static_cast<int64_t>(Limit);
+  if (C < -Limit) return -static_cast<int64_t>(Limit);
+  return static_cast<int64_t>(C);
+}
+
+uint64_t CellKey(int64_t CX, int64_t CY) {
+  // Distinct cells may share a key; candidates are always compared exactly.
+  return static_cast<uint64_t>(CX) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(CY);
+}
+
+bool SameValue(long double A, long double B) {
+  return A == B || (std::isnan(A) && std::isnan(B));
+}
+
+template <typename T>
+int32_t FindByName(const std::vector<T>& List, const std::string& Name,
+                   std::string T::*Field) {
+  for (std::size_t I = 0; I < List.size(); ++I)
+    if (List[I].*Field == Name) return static_cast<int32_t>(I);
+  return static_cast<int32_t>(List.size());
+}
+
+}  // namespace
+
+TObdDXF::TObdDXF() = default;
+
+TObdDXF::~TObdDXF() { Clear(); }
+
+void TObdDXF::Clear() {
+  Blocks.clear();
+  Layers.clear();
+  Styles.TextStyles.clear();
+  ForgetPointGrids();
+}
+
+// ---------------------------------------------------------------------------
+// Finders
+// ---------------------------------------------------------------------------
+
+int32_t TObdDXF::LayerIndex(const std::string& Name) const {
+  return FindByName(Layers, Name, &RLayer::Name);
+}
+
+int32_t TObdDXF::TextStyleIndex(const std::string& Name) const {
+  return FindByName(Styles.TextStyles, Name, &RStylefont::Name);
+}
+
+int32_t TObdDXF::TextStyleIndexByHandle(const std::string& Handle) const {
+  return FindByName(Styles.TextStyles, Handle, &RStylefont::Handle);
+}
+
+int32_t TObdDXF::DimStyleIndex(const std::string& Name) const {
+  return FindByName(Styles.DimStyles, Name, &RStyleCota::Name);
+}
+
+int32_t TObdDXF::BlockIndexOf(const std::string& Name) const {
+  return FindByName(Blocks, Name, &RBloco::Name);
+}
+
+// ---------------------------------------------------------------------------
+// Table adders
+// ---------------------------------------------------------------------------
+
+void TObdDXF::AddLayer(const std::string& Name, int32_t Colour, bool On, bool Thawed,
+                       uint8_t LineType) {
+  RLayer L;
+  L.Name = Name;
+  L.Colour = Colour;
+  L.On = On;
+  L.Thawed = Thawed;
+  L.LineType = LineType;
+  Layers.push_back(std::move(L));
+}
+
+int32_t TObdDXF::AddTextStyle(const std::string& Name, const std::string& FontFile,
+                              const std::string& Handle, long double Height) {
+  RStylefont S;
+  S.Name = Name;
+  S.FontFile = FontFile;
+  S.Handle = Handle;
+  S.Height = Height;
+  Styles.TextStyles.push_back(std::move(S));
+  return static_cast<int32_t>(Styles.TextStyles.size()) - 1;
+}
+
+void TObdDXF::AddDimStyle(const std::string& Name, int32_t DimLineColour, long double TextHeight,
+                          long double ArrowSize, int32_t ExtLineColour, int32_t TextColour,
+                          int32_t Decimals) {
+  RStyleCota S;
+  S.Name = Name;
+  S.DimLineColour = DimLineColour;
+  S.TextHeight = TextHeight;
+  S.ArrowSize = ArrowSize;
+  S.ExtLineColour = ExtLineColour;
+  S.TextColour = TextColour;
+  S.Decimals = Decimals;
+  Styles.DimStyles.push_back(std::move(S));
+}
+
+int32_t TObdDXF::AddBlock(const std::string& Name) {
+  RBloco B;
+  B.Name = Name;
+  B.Index = static_cast<int32_t>(Blocks.size());
+  Blocks.push_back(std::move(B));
+  return Blocks.back().Index;
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+// ---------------------------------------------------------------------------
+
+int32_t TObdDXF::WidthFromLineWeight(int32_t LineWeight) {
+  const int64_t W = (static_cast<int64_t>(LineWeight) - 20) / 10;  // truncates toward zero
+  return W < 1 ? 1 : static_cast<int32_t>(W);
+}
+
+bool TObdDXF::IsBlock(int32_t Block) const {
+  return Block >= 0 && static_cast<std::size_t>(Block) < Blocks.size();
+}
+
+bool TObdDXF::LayerIsOn(int32_t Layer) const {
+  if (Layer < 0 || static_cast<std::size_t>(Layer) >= Layers.size()) return true;
+  return Layers[static_cast<std::size_t>(Layer)].On;
+}
+
+TObdDXF::TPointGrid& TObdDXF::PointGridOf(int32_t Block) {
+  if (PointGrids.size() < Blocks.size()) PointGrids.resize(Blocks.size());
+  TPointGrid& G = PointGrids[static_cast<std::size_t>(Block)];
+  const std::vector<RPoint>& Points = Blocks[static_cast<std::size_t>(Block)].Entities.Points;
+  const bool Valid = G.Data == Points.data() && G.Count == Points.size() &&
+                     (Points.empty() || (SameValue(Points.back().X, G.LastX) &&
+                                         SameValue(Points.back().Y, G.LastY)));
+  if (Valid) return G;
+  // The list was changed behind the index: rebuild it.
+  G.Cells.clear();
+  for (std::size_t I = 0; I < Points.size(); ++I) {
+    const RPoint& P = Points[I];
+    if (!std::isfinite(P.X) || !std::isfinite(P.Y)) continue;  // never near anything
+    G.Cells[CellKey(CellOf(P.X), CellOf(P.Y))].push_back(static_cast<int32_t>(I));
+  }
+  G.Data = Points.data();
+  G.Count = Points.size();
+  if (!Points.empty()) {
+    G.LastX = Points.back().X;
+    G.LastY = Points.back().Y;
+  }
+  return G;
+}
+
+void TObdDXF::ForgetPointGrids() { PointGrids.clear(); }
+
+// ---------------------------------------------------------------------------
+// Entity adders
+// ---------------------------------------------------------------------------
+
+void TObdDXF::AddLine(uint8_t Style, int32_t LineWeight, long double X1, long double Y1,
+                      long double Z1, long double X2, long double Y2, long double Z2,
+                      int32_t Colour, int32_t Layer, int32_t Block) {
+  if (!IsBlock(Block)) return;
+  const float Length = PointDistance(static_cast<float>(X1), static_cast<float>(Y1),
+                                     static_cast<float>(X2), static_cast<float>(Y2));
+  if (Length < 0.00001L) {
+    AddPoint(LineWeight, Colour, X1, Y1, Z1, Layer, Block);
+    return;
+  }
+  RLine L;
+  L.X1 = X1;
+  L.Y1 = Y1;
+  L.Z1 = Z1;
+  L.X2 = X2;
+  L.Y2 = Y2;
+  L.Z2 = Z2;
+  L.Width = WidthFromLineWeight(LineWeight);
+  L.Colour = Colour;
+  L.Layer = Layer;
+  L.Block = Block;
+  L.Style = Style;
+  try {
+    Blocks[static_cast<std::size_t>(Block)].Entities.Lines.push_back(L);
+  } catch (const std::bad_alloc&) {
+    // Nothing is added.
+  }
+}
+
+void TObdDXF::AddPoint(int32_t LineWeight, int32_t Colour, long double X, long double Y,
+                       long double Z, int32_t Layer, int32_t Block) {
+  if (!IsBlock(Block)) return;
+  TPointGrid& G = PointGridOf(Block);
+  std::vector<RPoint>& Points = Blocks[static_cast<std::size_t>(Block)].Entities.Points;
+
+  const bool Indexable = std::isfinite(X) && std::isfinite(Y);
+  int64_t CX = 0, CY = 0;
+  if (Indexable) {
+    CX = CellOf(X);
+    CY = CellOf(Y);
+    for (int64_t IX = CX - 1; IX <= CX + 1; ++IX) {
+      for (int64_t IY = CY - 1; IY <= CY + 1; ++IY) {
+        const auto Cell = G.Cells.find(CellKey(IX, IY));
+        if (Cell == G.Cells.end()) continue;
+        for (const int32_t Index : Cell->second) {
+          const RPoint& P = Points[static_cast<std::size_t>(Index)];
+          if (NearlyEqual(kPointTolerance, P.X, X) && NearlyEqual(kPointTolerance, P.Y, Y))
+            return;  // already there
+        }
+      }
+    }
+  }
+
+  RPoint P;
+  P.X = X;
+  P.Y = Y;
+  P.Z = Z;
+  P.Width = WidthFromLineWeight(LineWeight);
+  P.Colour = Colour;
+  P.Layer = Layer;
+  P.Block = Block;
+  Points.push_back(P);
+  if (Indexable) G.Cells[CellKey(CX, CY)].push_back(static_cast<int32_t>(Points.size() - 1));
+  G.Data = Points.data();
+  G.Count = Points.size();
+  G.LastX = X;
+  G.LastY = Y;
+}
+
+void TObdDXF::AddArc(uint8_t Style, int32_t Colour, long double X, long double Y,
+                     long double Radius, long double StartAngle, long double EndAngle,
+                     int32_t Layer, int32_t Block) {
+  if (!IsBlock(Block)) return;
+  RArc A;
+  A.X = X;
+  A.Y = Y;
+  A.Radius = Radius;
+  A.StartAngle = StartAngle;
+  A.EndAngle = EndAngle;
+  A.Colour = Colour;
+  A.Layer = Layer;
+  A.Block = Block;
+  A.Style = Style;
+  Blocks[static_cast<std::size_t>(Block)].Entities.Arcs.push_back(A);
+}
+
+void TObdDXF::AddCircle(uint8_t Style, int32_t Colour, long double X, long double Y,
+                        long double Radius, int32_t Layer, int32_t Block) {
+  if (!IsBlock(Block)) return;
+  RCircle C;
+  C.X = X;
+  C.Y = Y;
+  C.Radius = Radius;
+  C.Colour = Colour;
+  C.Layer = Layer;
+  C.Block = Block;
+  C.Style = Style;
+  Blocks[static_cast<std::size_t>(Block)].Entities.Circles.push_back(C);
+}
+
+void TObdDXF::AddEllipse(uint8_t Style, int32_t Colour, long double X, long double Y,
+                         long double MajorRadius, long double MinorRadius, long double Rotation,
+                         long double StartAngle, long double EndAngle, int32_t Layer,
+                         int32_t Block) {
+  if (!IsBlock(Block)) return;
+  if (std::isfinite(StartAngle) && std::isfinite(EndAngle)) {
+    // Whole turns at once for absurd spans, so the loop below stays short;
+    // it is bounded as well, since a turn may vanish in a huge angle.
+    for (int Round = 0; Round < 8 && EndAngle <= StartAngle; ++Round) {
+      const long double Turns = (StartAngle - EndAngle) / kTwoPi;
+      if (Turns <= 1000) break;
+      EndAngle += std::floor(Turns) * kTwoPi;
+    }
+    for (int Guard = 0; EndAngle <= StartAngle && Guard < 2000; ++Guard) EndAngle += kTwoPi;
+  }
+  REllipse E;
+  E.X = X;
+  E.Y = Y;
+  E.MajorRadius = MajorRadius;
+  E.MinorRadius = MinorRadius;
+  E.Rotation = Rotation;
+  E.StartAngle = StartAngle;
+  E.EndAngle = EndAngle;
+  E.Colour = Colour;
+  E.Layer = Layer;
+  E.Block = Block;
+  E.Style = Style;
+  Blocks[static_cast<std::size_t>(Block)].Entities.Ellipses.push_back(E);
+}
+
+void TObdDXF::AddRectangle(uint8_t Style, int32_t /*Unused*/, long double X1, long double Y1,
+                           long double Z1, long double X2, long double Y2, long double Z2,
+                           long double RectWidth, long double RectHeight, long double Angle,
+                           int32_t Colour, int32_t Layer, int32_t Block) {
+  if (!IsBlock(Block)) return;
+  RRectangle R;
+  R.X1 = X1;
+  R.Y1 = Y1;
+  R.Z1 = Z1;
+  R.X2 = X2;
+  R.Y2 = Y2;
+  R.Z2 = Z2;
+  R.RectWidth = RectWidth;
+  R.RectHeight = RectHeight;
+  R.Angle = Angle;
+  R.Colour = Colour;
+  R.Layer = Layer;
+  R.Block = Block;
+  R.Style = Style;
+  Blocks[static_cast<std::size_t>(Block)].Entities.Rectangles.push_back(R);
+}
+
+void TObdDXF::AddMLine(const std::vector<RMLineVertex>& Vertices, long double Scale,
+                       long double Value2, uint8_t Style, int32_t Colour, int32_t Layer,
+                       int32_t Block, bool Closed) {
+  if (!IsBlock(Block)) return;
+  RMLine M;
+  M.Vertices = Vertices;
+  M.Scale = Scale;
+  M.Value2 = Value2;
+  M.Colour = Colour;
+  M.Layer = Layer;
+  M.Block = Block;
+  M.Closed = Closed;
+  M.Style = Style;
+  Blocks[static_cast<std::size_t>(Block)].Entities.MLines.push_back(std::move(M));
+}
+
+void TObdDXF::AddPolyline(const std::vector<RVertex>& Vertices, long double Elevation,
+                          uint8_t Style, int32_t Colour, int32_t Layer, int32_t Block,
+                          bool Closed) {
+  if (!IsBlock(Block)) return;
+  RPolyLine P;
+  P.Vertices = Vertices;
+  P.Elevation = Elevation;
+  P.Colour = Colour;
+  P.Layer = Layer;
+  P.Block = Block;
+  P.Closed = Closed;
+  P.Style = Style;
+  // A single vertex is no closing vertex of anything.
+  if (P.Vertices.size() >= 2) {
+    const RVertex& First = P.Vertices.front();
+    const RVertex& Last = P.Vertices.back();
+    if (NearlyEqual(100, Last.X, First.X) && NearlyEqual(100, Last.Y, First.Y)) {
+      P.Vertices.pop_back();
+      P.Closed = true;
+    } else if (std::fabs(static_cast<long double>(Last.Bulge)) > 0.00001L && NearlyEqual(5, Last.X, First.X) &&
+               NearlyEqual(5, Last.Y, First.Y)) {
+      P.Vertices.pop_back();
+      P.Closed = true;
+    }
+  }
+  Blocks[static_cast<std::size_t>(Block)].Entities.Polylines.push_back(std::move(P));
+}
+
+void TObdDXF::AddInsert(int32_t Colour, int32_t BlockNumber, long double X, long double Y,
+                        long double Z, long double ScaleX, long double ScaleY, long double ScaleZ,
+                        long double Rotation, int32_t Layer, int32_t Block) {
+  if (!IsBlock(Block)) return;
+  RInsert I;
+  I.X = X;
+  I.Y = Y;
+  I.Z = Z;
+  I.ScaleX = ScaleX;
+  I.ScaleY = ScaleY;
+  I.ScaleZ = ScaleZ;
+  I.Rotation = Rotation;
+  I.ScaleXAsRead = ScaleX;
+  I.ScaleYAsRead = ScaleY;
+  I.Colour = Colour;
+  // The reader passes the block's index plus one; INT32_MIN stays an unknown block.
+  I.BlockIndex = BlockNumber == std::numeric_limits<int32_t>::min() ? BlockNumber : BlockNumber - 1;
+  I.Layer = Layer;
+  Blocks[static_cast<std::size_t>(Block)].Entities.Inserts.push_back(I);
+}
+
+void TObdDXF::AddText(const std::string& Text, const TfontX& Font, long double X, long double Y,
+                      long double Height, long double Rotation, int32_t Colour, int32_t Layer,
+                      int32_t Block) {
+  if (!IsBlock(Block)) return;
+  RTexto T;
+  T.X = X;
+  T.Y = Y;
+  T.Height = Height;
+  T.Rotation = Rotation;
+  T.Colour = Colour;
+  T.Layer = Layer;
+  T.Text = Text;
+  T.Font = Font;
+  Blocks[static_cast<std::size_t>(Block)].Entities.Texts.push_back(std::move(T));
+}
+
+void TObdDXF::AddDimension(const std::string& Text, const std::string& OverrideText,
+                           long double TextX, long double TextY, long double P0X, long double P0Y,
+                           long double P0Z, long double P1X, long double P1Y, long double P1Z,
+                           long double P2X, long double P2Y, long double P2Z, long double P3X,
+                           long double P3Y, long double P3Z, long double TextHeight,
+                           long double ArrowSize, int32_t DimLineColour, int32_t ExtLineColour,
+                           int32_t TextColour, int32_t Colour, int32_t Layer, int32_t Block) {
+  (void)P0Z;
+  (void)P1Z;
+  (void)P2Z;
+  (void)P3Z;
+  if (!IsBlock(Block)) return;
+  RCota D;
+  D.Text = Text;
+  D.OverrideText = OverrideText;
+  if (TextX > 1e17L) {  // no text position given
+    TextX = (P0X + P3X) / 2;
+    TextY = (P0Y + P3Y) / 2;
+  }
+  D.TextX = TextX;
+  D.TextY = TextY;
+  D.P0.X = P0X;
+  D.P0.Y = P0Y;
+  D.P1.X = P1X;
+  D.P1.Y = P1Y;
+  D.P2.X = P2X;
+  D.P2.Y = P2Y;
+  D.P3.X = P3X;
+  D.P3.Y = P3Y;
+  D.TextHeight = TextHeight;
+  D.ArrowSize = ArrowSize;
+  D.DimLineColour = DimLineColour;
+  D.ExtLineColour = ExtLineColour;
+  D.TextColour = TextColour;
+  D.Colour = Colour;
+  D.Layer = Layer;
+  Blocks[static_cast<std::size_t>(Block)].Entities.Dimensions.push_back(std::move(D));
+}
+
+}  // namespace tvx

@@ -1,0 +1,695 @@
+#include "engine/model/normalize.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "engine/model/geometry.h"
+#include "engine/model/sorting.h"
+#include "engine/model/text_routines.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr long double kInf = std::numeric_limits<long double>::infinity();
+
+int32_t Size(std::size_t N) { return static_cast<int32_t>(N); }
+
+std::string IntToText(int64_t V) {
+  char Buffer[24];
+  const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, V);
+  return std::string(Buffer, Result.ptr);
+}
+
+// RadToDeg360 rounded to a whole number (halves to even).
+int32_t WholeDegrees(long double Radians) {
+  return static_cast<int32_t>(std::nearbyint(RadToDeg360(static_cast<float>(Radians))));
+}
+
+// Blanks and control characters at both ends do not make a text.
+bool IsBlankText(const std::string& Text) {
+  return std::all_of(Text.begin(), Text.end(),
+                     [](char C) { return static_cast<unsigned char>(C) <= ' '; });
+}
+
+// Rounded key of a length for the longest-first order.
+int32_t LengthKey(long double Length) {
+  const long double K = std::nearbyint(Length * 100);
+  if (!(K == K)) return 0;
+  if (K > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (K < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(K);
+}
+
+// Rebuilds List in the order of Positions, last first.
+template <typename T>
+void RebuildReversed(std::vector<T>& List, const std::vector<int32_t>& Positions) {
+  std::vector<T> Sorted;
+  Sorted.reserve(List.size());
+  for (auto It = Positions.rbegin(); It != Positions.rend(); ++It)
+    Sorted.push_back(std::move(List[static_cast<std::size_t>(*It)]));
+  List = std::move(Sorted);
+}
+
+// What copying the entities costs against the budget: each entity one, each
+// vertex and each 64 characters of text one more. Splines are never copied.
+int64_t CopyWeight(const TEntities& E) {
+  int64_t W = static_cast<int64_t>(E.Dimensions.size() + E.Ellipses.size() + E.Points.size() +
+                                   E.Arcs.size() + E.Lines.size() + E.Rectangles.size() +
+                                   E.MLines.size() + E.Circles.size() + E.Polylines.size() +
+                                   E.Inserts.size() + E.Texts.size() + E.Attributes.size());
+  for (const RMLine& M : E.MLines) W += static_cast<int64_t>(M.Vertices.size());
+  for (const RPolyLine& P : E.Polylines) W += static_cast<int64_t>(P.Vertices.size());
+  for (const RTexto& T : E.Texts) W += static_cast<int64_t>(T.Text.size() / 64);
+  for (const RAtributo& A : E.Attributes)
+    W += static_cast<int64_t>((A.Tag.size() + A.Prompt.size() + A.Text.size()) / 64);
+  return W;
+}
+
+// Takes Weight from what is left; once a copy is refused nothing more is
+// granted, so the steps end in time bounded by the budget.
+bool Grant(int64_t& Left, int64_t Weight) {
+  if (Left < 0 || Weight > Left) {
+    Left = -1;
+    return false;
+  }
+  Left -= Weight;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Normalize and its steps
+// ---------------------------------------------------------------------------
+
+bool TObdDXF::Normalize(bool AllLayers) {
+  // Inserts that name no block (an unknown block name) cannot be placed.
+  for (RBloco& B : Blocks) {
+    std::vector<RInsert>& Inserts = B.Entities.Inserts;
+    Inserts.erase(std::remove_if(Inserts.begin(), Inserts.end(),
+                                 [this](const RInsert& I) { return !IsBlock(I.BlockIndex); }),
+                  Inserts.end());
+  }
+  DeleteUnreachableBlocks();
+  DeleteEmptyTexts();
+  ClearBlockDimensions();
+  DeleteEmptyBlocks();
+  int64_t Left = EntityBudget;
+  const bool Exploded = ExplodeNestedInserts(Left);
+  PruneBlocksByInserts();
+  DeleteEmptyBlocks();
+  for (int32_t B = 0; B < Size(Blocks.size()); ++B) Blocks[static_cast<std::size_t>(B)].Index = B;
+  const bool Copied = MakeRotatedBlockCopies(Left);
+  SortByLength();
+  ComputeExtents(AllLayers);
+  return Exploded && Copied;
+}
+
+void TObdDXF::DeleteUnreachableBlocks() {
+  if (Blocks.empty()) return;
+  std::vector<bool> Reached(Blocks.size(), false);
+  // Depth first from model space; a block is marked before its inserts are
+  // followed, so references back to it end there.
+  std::vector<int32_t> Pending{0};
+  Reached[0] = true;
+  while (!Pending.empty()) {
+    const int32_t B = Pending.back();
+    Pending.pop_back();
+    const std::vector<RInsert>& Inserts = Blocks[static_cast<std::size_t>(B)].Entities.Inserts;
+    for (auto It = Inserts.rbegin(); It != Inserts.rend(); ++It) {
+      const int32_t Target = It->BlockIndex;
+      if (!IsBlock(Target) || Reached[static_cast<std::size_t>(Target)]) continue;
+      Reached[static_cast<std::size_t>(Target)] = true;
+      Pending.push_back(Target);
+    }
+  }
+  for (int32_t B = Size(Blocks.size()) - 1; B >= 1; --B)
+    if (!Reached[static_cast<std::size_t>(B)]) DeleteBlock(B);
+}
+
+void TObdDXF::DeleteEmptyTexts() {
+  for (RBloco& B : Blocks) {
+    std::vector<RTexto>& Texts = B.Entities.Texts;
+    Texts.erase(std::remove_if(Texts.begin(), Texts.end(),
+                               [](const RTexto& T) { return IsBlankText(T.Text); }),
+                Texts.end());
+  }
+}
+
+void TObdDXF::ClearBlockDimensions() {
+  for (std::size_t B = 1; B < Blocks.size(); ++B) Blocks[B].Entities.Dimensions.clear();
+}
+
+void TObdDXF::DeleteEmptyBlocks() {
+  for (int32_t B = Size(Blocks.size()) - 1; B >= 1; --B)
+    if (BlockEntityCount(B) == 0) DeleteBlock(B);
+}
+
+bool TObdDXF::ExplodeNestedInserts() {
+  int64_t Left = EntityBudget;
+  return ExplodeNestedInserts(Left);
+}
+
+bool TObdDXF::ExplodeNestedInserts(int64_t& Left) {
+  bool Whole = true;
+  const int32_t Existing = Size(Blocks.size());
+  for (int32_t Target = 1; Target < Existing; ++Target) {
+    // For every insert waiting in the target, the blocks it was carried
+    // through; an insert of one of them would repeat the chain for ever.
+    std::vector<std::vector<int32_t>> Chains(
+        Blocks[static_cast<std::size_t>(Target)].Entities.Inserts.size(),
+        std::vector<int32_t>{Target});
+    while (!Blocks[static_cast<std::size_t>(Target)].Entities.Inserts.empty()) {
+      const RInsert I = Blocks[static_cast<std::size_t>(Target)].Entities.Inserts.back();
+      std::vector<int32_t> Chain = std::move(Chains.back());
+      Chains.pop_back();
+      Blocks[static_cast<std::size_t>(Target)].Entities.Inserts.pop_back();
+      const int32_t Source = I.BlockIndex;
+      if (!IsBlock(Source) || std::find(Chain.begin(), Chain.end(), Source) != Chain.end())
+        continue;  // no block, or the insert closing a cycle: dropped
+      if (!Grant(Left, CopyWeight(Blocks[static_cast<std::size_t>(Source)].Entities))) {
+        Whole = false;  // more than the budget allows: dropped as well
+        continue;
+      }
+
+      const int32_t Scratch = AddBlock("temp");
+      MergeEntities(Blocks[static_cast<std::size_t>(Scratch)].Entities,
+                    Blocks[static_cast<std::size_t>(Source)].Entities);
+      std::vector<RInsert>& Carried = Blocks[static_cast<std::size_t>(Scratch)].Entities.Inserts;
+      const bool Scaled = I.ScaleX != 1 || I.ScaleY != 1;
+      const bool Rotated = I.Rotation != 0;
+      if (Scaled) {
+        ScaleBlock(Scratch, I.ScaleX, I.ScaleY);
+        // Inserts brought along take the same scale; a mirror turns them back.
+        const bool Mirror = (I.ScaleX < 0) != (I.ScaleY < 0);
+        for (RInsert& C : Carried) {
+          C.X *= I.ScaleX;
+          C.Y *= I.ScaleY;
+          C.ScaleX *= I.ScaleX;
+          C.ScaleY *= I.ScaleY;
+          if (Mirror) C.Rotation = -C.Rotation;
+        }
+      }
+      if (Rotated) {
+        RotateBlock(Scratch, I.Rotation);
+        for (RInsert& C : Carried) {
+          RotatePoint(C.X, C.Y, I.Rotation);
+          C.Rotation += I.Rotation;
+        }
+      }
+      TranslateBlock(Scratch, -I.X, -I.Y);
+      for (RInsert& C : Carried) {
+        C.X += I.X;
+        C.Y += I.Y;
+      }
+
+      Chain.push_back(Source);
+      Chains.insert(Chains.end(), Carried.size(), Chain);
+      MergeEntities(Blocks[static_cast<std::size_t>(Target)].Entities,
+                    Blocks[static_cast<std::size_t>(Scratch)].Entities);
+      Blocks.pop_back();
+      ForgetPointGrids();
+    }
+  }
+  return Whole;
+}
+
+void TObdDXF::SortInserts() {
+  if (Blocks.empty()) return;
+  std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
+  std::vector<std::string> Keys;
+  std::vector<int32_t> Positions;
+  Keys.reserve(Inserts.size());
+  Positions.reserve(Inserts.size());
+  for (std::size_t P = 0; P < Inserts.size(); ++P) {
+    const RInsert& I = Inserts[P];
+    std::string Key = PadLeft(IntToText(I.BlockIndex), '0', 4);
+    Key += ';';
+    Key += IntToText(WholeDegrees(I.Rotation));
+    Key += ';';
+    Key += PadLeft(IntToText(WholeDegrees(I.ScaleX)), '0', 5);
+    Key += ';';
+    Key += PadLeft(IntToText(WholeDegrees(I.ScaleY)), '0', 5);
+    Keys.push_back(std::move(Key));
+    Positions.push_back(static_cast<int32_t>(P));
+  }
+  SortStrings(Keys, Positions);
+  std::vector<RInsert> Sorted;
+  Sorted.reserve(Inserts.size());
+  for (const int32_t P : Positions) Sorted.push_back(Inserts[static_cast<std::size_t>(P)]);
+  Inserts = std::move(Sorted);
+}
+
+void TObdDXF::PruneBlocksByInserts() {
+  if (Blocks.empty()) return;
+  SortInserts();
+  std::vector<int32_t> Used;
+  for (const RInsert& I : Blocks[0].Entities.Inserts)
+    if (Used.empty() || Used.back() != I.BlockIndex) Used.push_back(I.BlockIndex);
+  // Downwards: deleting a block renumbers only references to higher blocks.
+  for (int32_t B = Size(Blocks.size()) - 1; B >= 1; --B)
+    if (std::find(Used.begin(), Used.end(), B) == Used.end()) DeleteBlock(B);
+}
+
+namespace {
+
+enum class TPass { ScaleY, ScaleX, Rotation };
+
+long double PassScale(const RInsert& I, TPass Pass) {
+  return Pass == TPass::ScaleX ? I.ScaleX : I.ScaleY;
+}
+
+}  // namespace
+
+bool TObdDXF::MakeRotatedBlockCopies() {
+  int64_t Left = EntityBudget;
+  return MakeRotatedBlockCopies(Left);
+}
+
+bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
+  if (Blocks.empty()) return true;
+  // An insert whose copy the budget refuses; the inserts that would share
+  // its copy take this mark from it, and all go before the value is applied.
+  constexpr int32_t kRefused = std::numeric_limits<int32_t>::min();
+  bool Whole = true;
+
+  // 1. Anchors: the first group of each block whose inserts are all rotated
+  //    must still leave the block itself unrotated.
+  SortInserts();
+  {
+    std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
+    const std::size_t Count = Inserts.size();
+    int32_t Previous = -1;
+    for (std::size_t P = 0; P < Count; ++P) {
+      const RInsert I = Inserts[P];
+      if (I.BlockIndex != Previous && WholeDegrees(I.Rotation) != 0) {
+        RInsert Anchor;
+        Anchor.Colour = 0;
+        Anchor.BlockIndex = I.BlockIndex;
+        Anchor.ScaleX = Anchor.ScaleXAsRead = I.ScaleX;
+        Anchor.ScaleY = Anchor.ScaleYAsRead = I.ScaleY;
+        Anchor.ScaleZ = I.ScaleZ;
+        Anchor.Rotation = 0;
+        Anchor.Layer = kAnchorLayer;
+        Inserts.push_back(Anchor);
+      }
+      Previous = I.BlockIndex;
+    }
+  }
+
+  // 2. One pass per value: copy blocks so that every distinct value gets a
+  //    block of its own, then bake the value into that block.
+  for (const TPass Pass : {TPass::ScaleY, TPass::ScaleX, TPass::Rotation}) {
+    // Copy step.
+    int32_t PreviousBlock = -1;
+    int32_t PreviousDegrees = -999;
+    long double PreviousScale = -1;
+    SortInserts();
+    for (std::size_t P = 0; P < Blocks[0].Entities.Inserts.size(); ++P) {
+      RInsert& I = Blocks[0].Entities.Inserts[P];
+      const int32_t Degrees = WholeDegrees(I.Rotation);
+      const bool SameValue = Pass == TPass::Rotation
+                                 ? Degrees == PreviousDegrees
+                                 : NearlyEqual(100, PreviousScale, PassScale(I, Pass));
+      if (I.BlockIndex == PreviousBlock && SameValue && P > 0) {
+        I.BlockIndex = Blocks[0].Entities.Inserts[P - 1].BlockIndex;
+      } else if (I.BlockIndex == PreviousBlock && IsBlock(I.BlockIndex) &&
+                 !Grant(Left, CopyWeight(Blocks[static_cast<std::size_t>(I.BlockIndex)].Entities))) {
+        I.BlockIndex = kRefused;
+        Whole = false;
+      } else if (I.BlockIndex == PreviousBlock && IsBlock(I.BlockIndex)) {
+        const int32_t Original = I.BlockIndex;
+        const std::string Name =
+            Blocks[static_cast<std::size_t>(Original)].Name + IntToText(Size(Blocks.size()));
+        const int32_t Copy = AddBlock(Name);
+        Blocks[static_cast<std::size_t>(Copy)].Index =
+            Blocks[static_cast<std::size_t>(Original)].Index;
+        MergeEntities(Blocks[static_cast<std::size_t>(Copy)].Entities,
+                      Blocks[static_cast<std::size_t>(Original)].Entities);
+        SetEntitiesBlock(Copy, Copy);
+        Blocks[0].Entities.Inserts[P].BlockIndex = Copy;
+      } else {
+        PreviousBlock = I.BlockIndex;
+      }
+      PreviousDegrees = Degrees;
+      PreviousScale = PassScale(Blocks[0].Entities.Inserts[P], Pass);
+    }
+    if (!Whole) {
+      std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
+      Inserts.erase(std::remove_if(Inserts.begin(), Inserts.end(),
+                                   [](const RInsert& I) { return I.BlockIndex == kRefused; }),
+                    Inserts.end());
+    }
+
+    // Apply step.
+    PreviousBlock = -1;
+    PreviousDegrees = -999;
+    PreviousScale = -1;
+    SortInserts();
+    for (RInsert& I : Blocks[0].Entities.Inserts) {
+      const int32_t Degrees = WholeDegrees(I.Rotation);
+      const long double Scale = PassScale(I, Pass);
+      const bool Needed =
+          Pass == TPass::Rotation ? Degrees != 0 : !NearlyEqual(100, 1, Scale);
+      const bool Changed = Pass == TPass::Rotation ? Degrees != PreviousDegrees
+                                                   : !NearlyEqual(100, PreviousScale, Scale);
+      if (Needed && (I.BlockIndex != PreviousBlock || Changed)) {
+        switch (Pass) {
+          case TPass::Rotation: RotateBlock(I.BlockIndex, I.Rotation); break;
+          case TPass::ScaleX: ScaleBlock(I.BlockIndex, I.ScaleX, 1); break;
+          case TPass::ScaleY: ScaleBlock(I.BlockIndex, 1, I.ScaleY); break;
+        }
+      }
+      PreviousBlock = I.BlockIndex;
+      PreviousDegrees = Degrees;
+      PreviousScale = Scale;
+      switch (Pass) {
+        case TPass::Rotation: I.Rotation = 0; break;
+        case TPass::ScaleX: I.ScaleX = 1; break;
+        case TPass::ScaleY: I.ScaleY = 1; break;
+      }
+    }
+  }
+
+  // 5. Block sizes, over every layer.
+  IgnoreLayerState = true;
+  for (int32_t B = 1; B < Size(Blocks.size()); ++B) {
+    long double MinX = kInf, MinY = kInf, MaxX = -kInf, MaxY = -kInf;
+    BlockExtents(true, B, MinX, MinY, MaxX, MaxY);
+    if (std::isinf(MinX)) MinX = 0;
+    if (std::isinf(MinY)) MinY = 0;
+    if (std::isinf(MaxX)) MaxX = 0;
+    if (std::isinf(MaxY)) MaxY = 0;
+    RBloco& Block = Blocks[static_cast<std::size_t>(B)];
+    Block.Width = MaxX - MinX;
+    Block.Height = MaxY - MinY;
+    if (Block.Width == 0) Block.Width = 0.1L;
+    if (Block.Height == 0) Block.Height = 0.1L;
+  }
+  IgnoreLayerState = false;
+
+  // 6. The anchors go.
+  std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
+  Inserts.erase(std::remove_if(Inserts.begin(), Inserts.end(),
+                               [](const RInsert& I) { return I.Layer == kAnchorLayer; }),
+                Inserts.end());
+  return Whole;
+}
+
+void TObdDXF::SortByLength() {
+  for (std::size_t B = 1; B < Blocks.size(); ++B) {
+    TEntities& E = Blocks[B].Entities;
+    {
+      std::vector<int32_t> Keys, Positions;
+      for (std::size_t P = 0; P < E.Lines.size(); ++P) {
+        const RLine& L = E.Lines[P];
+        const long double Length =
+            PointDistance(static_cast<float>(L.X1), static_cast<float>(L.Y1),
+                          static_cast<float>(L.X2), static_cast<float>(L.Y2));
+        Keys.push_back(LengthKey(Length));
+        Positions.push_back(static_cast<int32_t>(P));
+      }
+      SortIntegers(Keys, Positions);
+      RebuildReversed(E.Lines, Positions);
+    }
+    {
+      std::vector<int32_t> Keys, Positions;
+      for (std::size_t P = 0; P < E.Polylines.size(); ++P) {
+        const std::vector<RVertex>& V = E.Polylines[P].Vertices;
+        long double Length = 0;
+        for (std::size_t J = 1; J < V.size(); ++J)
+          Length += PointDistance(static_cast<float>(V[J - 1].X), static_cast<float>(V[J - 1].Y),
+                                  static_cast<float>(V[J].X), static_cast<float>(V[J].Y));
+        Keys.push_back(LengthKey(Length));
+        Positions.push_back(static_cast<int32_t>(P));
+      }
+      SortIntegers(Keys, Positions);
+      RebuildReversed(E.Polylines, Positions);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Extents
+// ---------------------------------------------------------------------------
+
+void TObdDXF::ComputeExtents(bool AllLayers) {
+  Xmax = -1e18L;
+  Ymax = -1e18L;
+  Xmin = 1e18L;
+  Ymin = 1e18L;
+  const auto Widen = [this](long double MinX, long double MinY, long double MaxX,
+                            long double MaxY) {
+    if (MinX < Xmin) Xmin = MinX;
+    if (MinY < Ymin) Ymin = MinY;
+    if (MaxX > Xmax) Xmax = MaxX;
+    if (MaxY > Ymax) Ymax = MaxY;
+  };
+  if (!Blocks.empty() && BlockEntityCount(0) > 0) {
+    long double MinX = kInf, MinY = kInf, MaxX = -kInf, MaxY = -kInf;
+    BlockExtents(AllLayers, 0, MinX, MinY, MaxX, MaxY);
+    Widen(MinX, MinY, MaxX, MaxY);
+    const std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
+    for (std::size_t I = 0; I < Inserts.size(); ++I) {
+      if (!LayerIsOn(Inserts[I].Layer)) continue;
+      InsertExtents(static_cast<int32_t>(I), MinX, MinY, MaxX, MaxY);
+      Widen(MinX, MinY, MaxX, MaxY);
+    }
+  }
+  if (Xmin > 1e17L) Xmin = 0;
+  if (Ymin > 1e17L) Ymin = 0;
+  if (Xmax < -1e17L) Xmax = 10;
+  if (Ymax < -1e17L) Ymax = 10;
+}
+
+void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, long double& MinY,
+                           long double& MaxX, long double& MaxY) const {
+  if (!IsBlock(Block)) return;
+  const TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
+  const auto Counts = [&](int32_t Layer) {
+    return AllLayers || IgnoreLayerState || LayerIsOn(Layer);
+  };
+  const auto Add = [&](long double X, long double Y) { GrowBox(MinX, MinY, MaxX, MaxY, X, Y); };
+  const auto F = [](long double V) { return static_cast<float>(V); };
+
+  for (const RPoint& P : E.Points)
+    if (Counts(P.Layer)) Add(P.X, P.Y);
+  for (const RLine& L : E.Lines)
+    if (Counts(L.Layer)) {
+      Add(L.X1, L.Y1);
+      Add(L.X2, L.Y2);
+    }
+  for (const RRectangle& R : E.Rectangles)
+    if (Counts(R.Layer)) {
+      Add(R.X1, R.Y1);
+      Add(R.X2, R.Y2);
+    }
+  for (const RMLine& M : E.MLines)
+    if (Counts(M.Layer))
+      for (const RMLineVertex& V : M.Vertices) Add(V.X, V.Y);
+  for (const RPolyLine& P : E.Polylines) {
+    if (!Counts(P.Layer)) continue;
+    const std::vector<RVertex>& V = P.Vertices;
+    for (std::size_t J = 0; J < V.size(); ++J) {
+      if (V[J].Bulge != 0 && J + 1 < V.size()) {
+        long double CX, CY, R, Start, End;
+        ArcFromBulge(V[J].X, V[J].Y, V[J + 1].X, V[J + 1].Y, V[J].Bulge, CX, CY, R, Start, End);
+        GrowBoxByArc(MinX, MinY, MaxX, MaxY, F(CX), F(CY), F(R), F(Start), F(End));
+      } else {
+        Add(V[J].X, V[J].Y);
+      }
+    }
+  }
+  for (const RCota& D : E.Dimensions)
+    if (Counts(D.Layer)) {
+      Add(D.P0.X, D.P0.Y);
+      Add(D.P1.X, D.P1.Y);
+      Add(D.P2.X, D.P2.Y);
+      Add(D.P3.X, D.P3.Y);
+    }
+  for (const RCircle& C : E.Circles)
+    if (Counts(C.Layer)) {
+      Add(C.X - C.Radius, C.Y - C.Radius);
+      Add(C.X + C.Radius, C.Y + C.Radius);
+    }
+  for (const RTexto& T : E.Texts) {
+    if (!Counts(T.Layer)) continue;
+    const long double A = DegToRad(F(T.Rotation));
+    const long double W = static_cast<long double>(T.Text.size()) * T.Height;
+    const long double Drop = A - kPi / 2;
+    const long double EndX = T.X + W * std::cos(A);
+    const long double EndY = T.Y + W * std::sin(A);
+    const long double DownX = T.Height * std::cos(Drop);
+    const long double DownY = T.Height * std::sin(Drop);
+    Add(T.X, T.Y);
+    Add(EndX, EndY);
+    Add(T.X + DownX, T.Y + DownY);
+    Add(EndX + DownX, EndY + DownY);
+  }
+  for (const RArc& A : E.Arcs)
+    if (Counts(A.Layer))
+      GrowBoxByArc(MinX, MinY, MaxX, MaxY, F(A.X), F(A.Y), F(A.Radius), F(A.StartAngle),
+                   F(A.EndAngle));
+  for (const REllipse& El : E.Ellipses) {
+    if (!Counts(El.Layer)) continue;
+    const long double Offset = kTwoPi - El.Rotation;
+    const long double K = (El.MajorRadius * El.MinorRadius) * (El.MajorRadius * El.MinorRadius);
+    const auto Sample = [&](long double T) {
+      long double Dx, Dy;
+      EllipsePointAt(Dx, Dy, T, Offset, K, El.MajorRadius, El.MinorRadius);
+      Add(El.X + Dx, El.Y + Dy);
+    };
+    Sample(El.StartAngle + El.Rotation);
+    Sample(El.EndAngle + El.Rotation);
+    // One turn of samples covers every point the ellipse has; the bound
+    // also ends the walk for huge or infinite angles.
+    // Same angles and formula as EllipsePointAt, but sine and cosine are
+    // turned on by the step rather than asked of libm four times a sample;
+    // they are taken afresh every kReseed samples so rounding cannot build up.
+    // Only the extreme offsets reach the box: adding the centre is monotonic,
+    // so it is added to those alone. Radii of ordinary size are walked in
+    // doubles (far inside the drawing's 32-bit precision), others in 80 bits.
+    constexpr int kMaxSamples = 640;
+    constexpr int kReseed = 64;
+    const auto Walk = [&]<typename Real>(Real) {
+      const Real Major = static_cast<Real>(El.MajorRadius);
+      const Real Minor = static_cast<Real>(El.MinorRadius);
+      const Real Kr = static_cast<Real>(K);
+      const Real SinStep = static_cast<Real>(std::sin(0.01L));
+      const Real CosStep = static_cast<Real>(std::cos(0.01L));
+      Real SinT = 0, CosT = 0, SinU = 0, CosU = 0;
+      Real LoX = std::numeric_limits<Real>::infinity(), LoY = LoX, HiX = -LoX, HiY = -LoX;
+      // Angles of a few turns lose nothing that matters in the narrower type.
+      const auto SeedAt = [](long double Angle, Real& Sin, Real& Cos) {
+        if (std::fabs(Angle) < 16) {
+          Sin = std::sin(static_cast<Real>(Angle));
+          Cos = std::cos(static_cast<Real>(Angle));
+        } else {
+          Sin = static_cast<Real>(std::sin(Angle));
+          Cos = static_cast<Real>(std::cos(Angle));
+        }
+      };
+      long double S = El.StartAngle + 0.01L;
+      for (int N = 0, Seed = 0; S < El.EndAngle && N < kMaxSamples; ++N, S += 0.01L) {
+        if (--Seed < 0) {
+          Seed = kReseed - 1;
+          const long double T = S + El.Rotation;
+          SeedAt(T, SinT, CosT);
+          SeedAt(T + Offset, SinU, CosU);
+        } else {
+          const Real St = SinT * CosStep + CosT * SinStep;
+          CosT = CosT * CosStep - SinT * SinStep;
+          SinT = St;
+          const Real Su = SinU * CosStep + CosU * SinStep;
+          CosU = CosU * CosStep - SinU * SinStep;
+          SinU = Su;
+        }
+        const Real A = Major * SinU;
+        const Real B = Minor * CosU;
+        const Real Den = A * A + B * B;
+        const Real R = Den > 0 ? std::sqrt(Kr / Den) : 0;
+        const Real Dx = R * CosT, Dy = R * SinT;
+        if (Dx < LoX) LoX = Dx;
+        if (Dx > HiX) HiX = Dx;
+        if (Dy < LoY) LoY = Dy;
+        if (Dy > HiY) HiY = Dy;
+      }
+      if (LoX <= HiX) {
+        const long double Left = El.X + LoX, Right = El.X + HiX;
+        if (Left < MinX) MinX = Left;
+        if (Right > MaxX) MaxX = Right;
+      }
+      if (LoY <= HiY) {
+        const long double Bottom = El.Y + LoY, Top = El.Y + HiY;
+        if (Bottom < MinY) MinY = Bottom;
+        if (Top > MaxY) MaxY = Top;
+      }
+    };
+    const auto Ordinary = [](long double V) {
+      return V == 0 || (std::fabs(V) > 1e-30L && std::fabs(V) < 1e30L);
+    };
+    if (Ordinary(El.MajorRadius) && Ordinary(El.MinorRadius))
+      Walk(0.0);
+    else
+      Walk(0.0L);
+    for (int Quarter = 1; Quarter <= 4; ++Quarter) {
+      const long double Axis = Quarter * kPi / 2;
+      if (AngleInArc(true, F(Axis), F(El.StartAngle), F(El.EndAngle)))
+        Sample(Axis + El.Rotation);
+    }
+  }
+}
+
+void TObdDXF::InsertExtents(int32_t Insert, long double& MinX, long double& MinY,
+                            long double& MaxX, long double& MaxY) const {
+  MinX = kInf;
+  MinY = kInf;
+  MaxX = -kInf;
+  MaxY = -kInf;
+  if (Blocks.empty() || Insert < 0 || Insert >= Size(Blocks[0].Entities.Inserts.size())) return;
+  const RInsert& I = Blocks[0].Entities.Inserts[static_cast<std::size_t>(Insert)];
+  if (BlockEntityCount(I.BlockIndex) < 1) return;
+  BlockExtents(true, I.BlockIndex, MinX, MinY, MaxX, MaxY);
+  if (MinX == kInf) return;
+  TransformByInsert(MinX, MinY, I.X, I.Y, I.Rotation, I.ScaleX, I.ScaleY);
+  TransformByInsert(MaxX, MaxY, I.X, I.Y, I.Rotation, I.ScaleX, I.ScaleY);
+  OrderPair(MinX, MaxX);
+  OrderPair(MinY, MaxY);
+}
+
+void TObdDXF::TransformByInsert(long double& X, long double& Y, long double InsertX,
+                                long double InsertY, long double Rotation, long double ScaleX,
+                                long double ScaleY) {
+  X *= ScaleX;
+  Y *= ScaleY;
+  const long double A = LineAngle(0, 0, X, Y) + Rotation;
+  const long double R = PointDistance(0, 0, static_cast<float>(X), static_cast<float>(std::fabs(Y)));
+  X = InsertX + R * std::cos(A);
+  Y = InsertY + R * std::sin(A);
+}
+
+void TObdDXF::GrowBox(long double& MinX, long double& MinY, long double& MaxX, long double& MaxY,
+                      long double X, long double Y) {
+  if (X < MinX) MinX = X;
+  if (Y < MinY) MinY = Y;
+  if (X > MaxX) MaxX = X;
+  if (Y > MaxY) MaxY = Y;
+}
+
+void TObdDXF::GrowBoxByArc(long double& MinX, long double& MinY, long double& MaxX,
+                           long double& MaxY, float CenterX, float CenterY, float Radius,
+                           float Start, float End) {
+  const auto F = [](long double V) { return static_cast<float>(V); };
+  const long double CX = CenterX, CY = CenterY, R = Radius;
+  GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R * std::cos(static_cast<long double>(Start))),
+          F(CY + R * std::sin(static_cast<long double>(Start))));
+  GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R * std::cos(static_cast<long double>(End))),
+          F(CY + R * std::sin(static_cast<long double>(End))));
+  const float HalfPi = F(kPi / 2);
+  const float Pi = F(kPi);
+  const float ThreeHalfPi = F(3 * kPi / 2);
+  const float TwoPi = F(kTwoPi);
+  if (AngleInArc(true, HalfPi, Start, End)) GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY + R));
+  if (AngleInArc(true, ThreeHalfPi, Start, End)) GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY - R));
+  if (AngleInArc(true, TwoPi, Start, End)) GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R), CY);
+  if (AngleInArc(true, Pi, Start, End)) GrowBox(MinX, MinY, MaxX, MaxY, F(CX - R), CY);
+}
+
+long double TObdDXF::EllipsePointAt(long double& Dx, long double& Dy, long double Angle,
+                                    long double Offset, long double K, long double Major,
+                                    long double Minor) {
+  const long double S = Angle + Offset;
+  const long double A = Major * std::sin(S);
+  const long double B = Minor * std::cos(S);
+  const long double Den = A * A + B * B;
+  const long double R = Den > 0 ? std::sqrt(K / Den) : 0;  // a degenerate ellipse is its centre
+  Dx = R * std::cos(Angle);
+  Dy = R * std::sin(Angle);
+  return R;
+}
+
+}  // namespace tvx

@@ -1,0 +1,124 @@
+// The handheld drawing table: 14 columns per row, the row kinds, the fixed
+// rows at its head, and the one in-memory table HandheldRows. The same rows
+// go to the Palm database and to the side file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/palmdb/palmdb.h"
+
+namespace tvx {
+
+// Column order of a row (also the field order of the database records).
+enum DrawingColumn : int {
+  colTipo = 0,
+  colX,
+  colY,
+  colH,
+  colW,
+  colZ,
+  colE,
+  colE2,
+  colCor,
+  colLayer,
+  colBloco,
+  colTexto,
+  colEstilo,
+  colEsp,
+};
+inline constexpr int DrawingColumnCount = 14;
+
+// Field names and database field types of the 14 columns.
+inline constexpr std::array<std::string_view, DrawingColumnCount> DrawingFieldNames = {
+    "Tipo", "X", "Y", "H", "W", "Z", "E", "E2", "Cor", "Layer", "Bloco", "Texto", "Estilo",
+    "Esp."};
+inline constexpr std::array<std::uint16_t, DrawingColumnCount> DrawingFieldTypes = {
+    ftUInt8,  ftInt32,  ftInt32,  ftInt32,  ftInt32, ftInt32, ftUInt16,
+    ftUInt16, ftUInt16, ftUInt16, ftUInt16, ftString, ftUInt8, ftUInt8};
+
+// One row, typed as in the database records.
+struct RDrawingRow {
+  std::uint8_t Tipo = 0;
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int32_t H = 0;
+  std::int32_t W = 0;
+  std::int32_t Z = 0;
+  std::uint16_t E = 0;
+  std::uint16_t E2 = 0;
+  std::uint16_t Cor = 0;
+  std::uint16_t Layer = 0;
+  std::uint16_t Bloco = 0;
+  std::string Texto;
+  std::uint8_t Estilo = 0;
+  std::uint8_t Esp = 0;  // column "Esp."
+
+  bool operator==(const RDrawingRow&) const = default;
+};
+
+// Row kinds (Tipo). Some numbers serve more than one kind of row.
+inline constexpr std::uint8_t TipoHeader = 0;        // row 1
+inline constexpr std::uint8_t TipoLayer = 1;
+inline constexpr std::uint8_t TipoExtents = 2;       // row 0
+inline constexpr std::uint8_t TipoSplit = 2;
+inline constexpr std::uint8_t TipoFinal = 2;
+inline constexpr std::uint8_t TipoBlock = 3;         // block definition
+inline constexpr std::uint8_t TipoInsert = 3;        // insert in model space
+inline constexpr std::uint8_t TipoText = 4;
+inline constexpr std::uint8_t TipoLine = 5;          // also a straight polyline segment
+inline constexpr std::uint8_t TipoEllipse = 6;
+inline constexpr std::uint8_t TipoPoint = 7;
+inline constexpr std::uint8_t TipoCircle = 8;
+inline constexpr std::uint8_t TipoArc = 9;           // also a curved polyline segment
+inline constexpr std::uint8_t TipoEnd = 10;
+inline constexpr std::uint8_t TipoPointLike = 11;    // read, never written
+inline constexpr std::uint8_t TipoRectangle = 12;    // one row, axis-parallel; read, never written
+inline constexpr std::uint8_t TipoRectangle2 = 13;   // two rows
+inline constexpr std::uint8_t TipoDimension = 14;    // three rows
+inline constexpr std::uint8_t TipoDirectory = 200;   // rows 2 to 24
+
+// Fixed rows at the head of the table.
+inline constexpr int ExtentsRow = 0;
+inline constexpr int HeaderRow = 1;
+inline constexpr int FirstDirectoryRow = 2;      // node n is row 2 + n
+inline constexpr int DirectoryNodeCount = 21;    // nodes 0 to 20
+inline constexpr int SpareDirectoryRow = 23;
+inline constexpr int LastAreaRow = 24;           // names the last row of the drawing area
+inline constexpr int FirstBlockRow = 25;         // first block definition row
+
+// Tables of this many rows or more are not stored.
+inline constexpr int MaxTableRows = 65500;
+
+// Fixed markers written into rows.
+inline constexpr std::uint16_t HeaderCorMarker = 250;   // row 1 and the notes row
+inline constexpr std::uint16_t BlockLayerMarker = 150;  // block definitions and the notes row
+inline constexpr std::uint16_t FullEllipseAngle = 36000;
+inline constexpr std::uint16_t FirstRunNumber = 25;     // E of a polyline's first segment
+
+// The program's one table, emptied after every conversion.
+extern TarrayofTvariant HandheldRows;
+
+// Coordinate scale of the table (10 to 10000), set per conversion and kept
+// in row 0's Layer cell.
+extern std::uint32_t TableScale;
+
+// value x TableScale rounded to the nearest integer, halves to even.
+// Saturates at the 64-bit range; NaN gives 0.
+std::int64_t ScaleToTable(long double value);
+
+// 1 to 4 unchanged, every other code 0.
+std::uint16_t LineTypeCode(std::uint8_t code);
+
+// The 14 text cells of a row, numbers as decimal text.
+TarrayofTvariant::value_type DrawingRowCells(const RDrawingRow& row);
+
+// Reads 14 text cells into a typed row the way the database writer encodes
+// them: an empty numeric cell counts as -1, a value outside its column's
+// range is clamped to it. False, with row untouched, when a numeric cell is
+// not a decimal integer or cells are missing.
+bool ParseDrawingRow(const TarrayofTvariant::value_type& cells, RDrawingRow& row);
+
+}  // namespace tvx

@@ -1,0 +1,43 @@
+// The road back to CAD files: a table received from the handheld is loaded
+// into the drawing model and written as DXF through the template, then
+// turned into the DXF or DWG release chosen in the settings.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+#include "engine/model/model.h"
+
+namespace tvx {
+
+// Output kinds of the export settings (DwgDxf) and file kinds of a source.
+inline constexpr int32_t ExportAsDwg = 0;
+inline constexpr int32_t ExportAsDxf = 1;
+inline constexpr int32_t ExportAsSource = 2;  // the kind of the file the drawing came from
+
+// Release code of an entry of the settings list "2.5", "2.6", "9", "10",
+// "11", "12", "13", "14", ">=2000".
+int32_t ExportVersionCode(int32_t VersionIndex);
+
+// Loads PdbFile into Model and writes it as DxfFile through TemplateFile.
+// True when both succeeded; nothing is written when the load failed.
+bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
+                     const std::filesystem::path& TemplateFile, TObdDXF& Model);
+// The same with the program's DrawingModel (made when missing).
+bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
+                     const std::filesystem::path& TemplateFile);
+
+// The converter call (ConvertCadVersion's shape), replaceable in tests.
+using TCadConvert = std::function<int32_t(bool AsDxf, int32_t VersionCode,
+                                          const std::filesystem::path& Source,
+                                          const std::filesystem::path& Target)>;
+
+// Converts DxfFile into ExportFolder as the chosen kind and release, then
+// deletes DxfFile. Always 0: a failed conversion only leaves the export
+// folder without the file.
+int32_t ExportDxfAsVersion(const std::filesystem::path& DxfFile,
+                           const std::filesystem::path& ExportFolder, int32_t SourceKind,
+                           int32_t VersionIndex, int32_t DwgDxf, const TCadConvert& Convert = {});
+
+}  // namespace tvx

@@ -1,0 +1,520 @@
+#include "engine/table/load_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/model/colours.h"
+#include "engine/table/drawing_table.h"
+#include "engine/model/geometry.h"
+#include "engine/model/normalize.h"
+#include "engine/table/side_file.h"
+#include "engine/model/text_routines.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr float kArrowSize = 0.15f;
+// AddDimension takes a text position above this as "none given".
+constexpr long double kNoTextPosition = 1e18L;
+
+using TRow = TarrayofTvariant::value_type;
+// Table block number -> index of the block in the loaded model.
+using TBlockMap = std::unordered_map<int64_t, int32_t>;
+
+std::optional<int64_t> CellInteger(std::string_view Cell) {
+  while (!Cell.empty() && Cell.front() == ' ') Cell.remove_prefix(1);
+  while (!Cell.empty() && Cell.back() == ' ') Cell.remove_suffix(1);
+  if (Cell.empty()) return std::nullopt;
+  int64_t Value = 0;
+  const char* End = Cell.data() + Cell.size();
+  const auto [Ptr, Ec] = std::from_chars(Cell.data(), End, Value);
+  if (Ec != std::errc() || Ptr != End) return std::nullopt;
+  return Value;
+}
+
+std::optional<int64_t> CellOf(const TarrayofTvariant& Rows, int64_t Row, int Column) {
+  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size()) return std::nullopt;
+  const TRow& R = Rows[static_cast<std::size_t>(Row)];
+  if (static_cast<std::size_t>(Column) >= R.size()) return std::nullopt;
+  return CellInteger(R[static_cast<std::size_t>(Column)]);
+}
+
+int32_t ClampToInt32(int64_t V) {
+  if (V > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (V < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(V);
+}
+
+// Coordinates are divided in 80 bits, then kept as 32-bit values.
+float Scaled(int64_t Cell, uint32_t Scale) {
+  return static_cast<float>(static_cast<long double>(Cell) / static_cast<long double>(Scale));
+}
+
+// Line style of an entity: the Estilo value as the model keeps it.
+uint8_t StyleOf(int32_t Style) { return Style >= 0 && Style <= 255 ? static_cast<uint8_t>(Style) : 0; }
+
+float Hundredths(float V) { return static_cast<float>(static_cast<long double>(V) / 100.0L); }
+
+long double Dist(TTablePoint A, TTablePoint B, TDecodeGeometry G) {
+  if (G == TDecodeGeometry::Extended) return std::hypot(B.X - A.X, B.Y - A.Y);
+  return PointDistance(static_cast<float>(A.X), static_cast<float>(A.Y), static_cast<float>(B.X),
+                       static_cast<float>(B.Y));
+}
+
+// A computed point as the precision keeps it.
+TTablePoint Kept(TTablePoint P, TDecodeGeometry G) {
+  if (G == TDecodeGeometry::Extended) return P;
+  return {static_cast<float>(P.X), static_cast<float>(P.Y)};
+}
+
+long double KeptAngle(long double A, TDecodeGeometry G) {
+  return G == TDecodeGeometry::Extended ? A : static_cast<float>(A);
+}
+
+// The measured length as the dimension shows it: four decimals, always.
+std::string MeasureText(long double Length) {
+  const long double Scaled4 = std::nearbyint(static_cast<long double>(Length) * 10000.0L);
+  if (!std::isfinite(Scaled4) || std::fabs(Scaled4) > 9e18L) return "0.0000";
+  const int64_t N = static_cast<int64_t>(Scaled4);
+  const int64_t Abs = N < 0 ? -N : N;
+  std::string Frac = std::to_string(Abs % 10000);
+  Frac.insert(0, 4 - Frac.size(), '0');
+  return (N < 0 ? "-" : "") + std::to_string(Abs / 10000) + "." + Frac;
+}
+
+// Decoding state of one range of rows: multi-row objects may only be
+// completed by rows of the same range that follow their first row.
+struct TPendingRows {
+  bool HasRectangle = false;
+  TTablePoint RectP;
+  long double RectAngle = 0;
+  long double RectWidth = 0;
+
+  bool HasDimP2 = false;
+  bool HasDimP1 = false;
+  TTablePoint DimP1, DimP2;
+  int32_t DimLineColour = 0;
+  int32_t ExtLineColour = 0;
+};
+
+class TTableDecoder {
+ public:
+  TTableDecoder(const TarrayofTvariant& Rows, uint32_t Scale, const TBlockMap& Blocks,
+                TObdDXF& Model, TDecodeGeometry Geometry)
+      : Rows_(Rows), Scale_(Scale), Blocks_(Blocks), Model_(Model), G_(Geometry) {}
+
+  // False when a row's numeric cell is bad: the load ends there.
+  bool DecodeDrawingRows(int64_t FirstRow, int64_t LastRow);
+
+ private:
+  std::optional<int32_t> BlockOf(int32_t Number) const {
+    const auto It = Blocks_.find(Number);
+    if (It == Blocks_.end()) return std::nullopt;
+    return It->second;
+  }
+  bool DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow& Row, int32_t Block,
+                 TPendingRows& Pending);
+  bool CollectPolylineRows(int32_t& Index, int64_t LastRow, const TDecodedRow& First,
+                           int32_t Block);
+  void AddEllipseRow(const TDecodedRow& Row, int32_t Block);
+  void AddArcRow(const TDecodedRow& Row, int32_t Block);
+
+  const TarrayofTvariant& Rows_;
+  uint32_t Scale_;
+  const TBlockMap& Blocks_;
+  TObdDXF& Model_;
+  TDecodeGeometry G_;
+};
+
+bool TTableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow) {
+  // Entity rows never lie in the fixed head, nor past the table.
+  if (FirstRow < FirstBlockRow) FirstRow = FirstBlockRow;
+  if (LastRow >= static_cast<int64_t>(Rows_.size())) LastRow = static_cast<int64_t>(Rows_.size()) - 1;
+  TPendingRows Pending;
+  for (int64_t I = FirstRow; I <= LastRow; ++I) {
+    int32_t Index = static_cast<int32_t>(I);
+    TDecodedRow Row;
+    if (!DecodeTableRow(Index, Rows_, Scale_, Row)) return false;
+    // Inserts always belong to model space; their Bloco names the block shown.
+    std::optional<int32_t> Block = Row.Tipo == TipoInsert ? std::optional<int32_t>(0)
+                                                          : BlockOf(Row.Block);
+    if (!Block) continue;  // a block number the table does not define
+    if (!DecodeRow(Index, LastRow, Row, *Block, Pending)) return false;
+    I = Index;
+  }
+  return true;
+}
+
+bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow& R,
+                              int32_t Block, TPendingRows& Pending) {
+  const uint8_t Style = StyleOf(R.Style);
+  switch (R.Tipo) {
+    case TipoInsert: {
+      const std::optional<int32_t> Target = BlockOf(R.Block);
+      if (!Target || *Target <= 0) return true;  // names no block of this table
+      Model_.AddInsert(R.Colour, *Target + 1, R.X, R.Y, 0, 1, 1, 1, DegToRad(Hundredths(R.Z)),
+                       R.Layer, 0);
+      return true;
+    }
+    case TipoText: {
+      TfontX Font;
+      Font.FontName = "txt";
+      Model_.AddText(R.Text, Font, R.X, R.Y, R.H, Hundredths(R.Z), R.Colour, R.Layer, Block);
+      return true;
+    }
+    case TipoLine:
+      if (R.E == FirstRunNumber) return CollectPolylineRows(Index, LastRow, R, Block);
+      Model_.AddLine(Style, R.Width, R.X, R.Y, 0, R.H, R.W, 0, R.Colour, R.Layer, Block);
+      return true;
+    case TipoEllipse:
+      AddEllipseRow(R, Block);
+      return true;
+    case TipoCircle:
+      Model_.AddCircle(Style, R.Colour, R.X, R.Y, R.H, R.Layer, Block);
+      return true;
+    case TipoArc:
+      if (R.E == FirstRunNumber) return CollectPolylineRows(Index, LastRow, R, Block);
+      AddArcRow(R, Block);
+      return true;
+    case TipoRectangle:
+      Model_.AddRectangle(Style, 0, R.X, static_cast<long double>(R.Y) - R.W, 0,
+                          static_cast<long double>(R.X) + R.H, R.Y, 0,
+                          R.H, R.W, 0, R.Colour, R.Layer, Block);
+      return true;
+    case TipoRectangle2: {
+      const TTablePoint P{R.X, R.Y};
+      const TTablePoint Q{R.H, R.W};
+      if (R.E == 0) {
+        Pending.HasRectangle = true;
+        Pending.RectP = P;
+        Pending.RectAngle = KeptAngle(LineAngle(P.X, P.Y, Q.X, Q.Y), G_);
+        Pending.RectWidth = Dist(P, Q, G_);
+        return true;
+      }
+      if (!Pending.HasRectangle) return true;  // second row without its first
+      Pending.HasRectangle = false;
+      const TTablePoint F = Pending.RectP;
+      Model_.AddRectangle(Style, 0, F.X, F.Y, 0, Q.X, Q.Y, 0, Pending.RectWidth,
+                          Dist(F, P, G_), Pending.RectAngle, R.Colour, R.Layer, Block);
+      return true;
+    }
+    case TipoDimension: {
+      const long double Part = std::trunc(static_cast<long double>(R.E));
+      if (Part == 0) {
+        Pending.HasDimP2 = true;
+        Pending.DimP2 = {R.X, R.Y};
+        Pending.DimLineColour = R.Colour;
+      } else if (Part == 1) {
+        Pending.HasDimP1 = true;
+        Pending.DimP1 = {R.X, R.Y};
+        Pending.ExtLineColour = R.Colour;
+      } else if (Part == 2) {
+        if (!Pending.HasDimP1 || !Pending.HasDimP2) return true;  // its first rows are missing
+        Pending.HasDimP1 = Pending.HasDimP2 = false;
+        const std::string Measure = MeasureText(Dist({R.X, R.Y}, {R.H, R.W}, G_));
+        const long double TextHeight =
+            static_cast<long double>(R.E2) / static_cast<long double>(Scale_);
+        Model_.AddDimension(Measure, R.Text, kNoTextPosition, kNoTextPosition, R.X, R.Y, 0,
+                            Pending.DimP1.X, Pending.DimP1.Y, 0, Pending.DimP2.X, Pending.DimP2.Y, 0,
+                            R.H, R.W, 0, TextHeight, kArrowSize, Pending.DimLineColour,
+                            Pending.ExtLineColour, R.Colour, R.Colour, R.Layer, Block);
+      }
+      return true;
+    }
+    default:
+      return true;  // points and the table's own rows are not read back
+  }
+}
+
+void TTableDecoder::AddArcRow(const TDecodedRow& R, int32_t Block) {
+  const long double Start = ReduceAngle(DegToRad(R.Z));
+  long double End = ReduceAngle(DegToRad(R.W));
+  if (End < Start) End += kTwoPi;
+  const uint8_t Style = StyleOf(R.Style);
+  Model_.AddArc(Style, R.Colour, R.X, R.Y, R.H, Start, End, R.Layer, Block);
+}
+
+void TTableDecoder::AddEllipseRow(const TDecodedRow& R, int32_t Block) {
+  const uint8_t Style = StyleOf(R.Style);
+  const long double Rot = DegToRad(Hundredths(R.E2));
+  const float ZDeg = Hundredths(R.Z);
+  const float EDeg = Hundredths(R.E);
+  if (std::nearbyint(ZDeg) == 0 && std::nearbyint(EDeg) == 0) {
+    Model_.AddEllipse(Style, R.Colour, R.X, R.Y, R.H, R.W, Rot - kPi / 2, 0, kTwoPi, R.Layer, Block);
+    return;
+  }
+  const long double A =
+      NormalizeAngle(static_cast<float>(kTwoPi - static_cast<long double>(DegToRad(ZDeg)) - Rot));
+  const long double B =
+      NormalizeAngle(static_cast<float>(kTwoPi - static_cast<long double>(DegToRad(EDeg)) - Rot));
+  // Start and end on the same angle make a full turn; rounding must not
+  // leave the end a hair above the start instead.
+  Model_.AddEllipse(Style, R.Colour, R.X, R.Y, R.H, R.W, Rot, B,
+                    SameAngle(static_cast<float>(A), static_cast<float>(B)) ? B : A, R.Layer, Block);
+}
+
+bool ContinuesRun(const TDecodedRow& R) {
+  return (R.Tipo == TipoLine || R.Tipo == TipoArc) &&
+         std::nearbyint(static_cast<long double>(R.E)) > FirstRunNumber;
+}
+
+bool TTableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const TDecodedRow& First,
+                                        int32_t Block) {
+  const long double Elevation = TextToFloat(First.Text).value_or(0);
+  const int64_t Last = std::min<int64_t>(LastRow, static_cast<int64_t>(Rows_.size()) - 1);
+
+  // The next row, only when it continues this polyline.
+  auto NextOf = [&](int32_t I, TDecodedRow& Next, bool& Failed) {
+    Failed = false;
+    if (I + 1 > Last) return false;
+    if (!DecodeTableRow(I + 1, Rows_, Scale_, Next)) {
+      Failed = true;
+      return false;
+    }
+    return ContinuesRun(Next);
+  };
+
+  // The starting point: the end of the first arc that does not meet the second segment.
+  TTablePoint P{First.X, First.Y};
+  TDecodedRow Next;
+  bool Failed = false;
+  bool HasNext = NextOf(Index, Next, Failed);
+  if (Failed) return false;
+  if (First.Tipo == TipoArc) {
+    TTablePoint A, B;
+    ArcEndPoints({First.X, First.Y}, First.H, First.Z, First.W, A, B, G_);
+    P = A;
+    if (HasNext && Next.Tipo == TipoLine) {
+      const TTablePoint N{Next.X, Next.Y};
+      if (Dist(B, N, G_) > Dist(A, N, G_)) P = B;
+    } else if (HasNext) {
+      TTablePoint C, D;
+      ArcEndPoints({Next.X, Next.Y}, Next.H, Next.Z, Next.W, C, D, G_);
+      if (std::min(Dist(A, C, G_), Dist(A, D, G_)) < std::min(Dist(B, C, G_), Dist(B, D, G_))) P = B;
+    }
+  }
+
+  std::vector<RVertex> Vertices;
+  float LastBulge = 0;
+  TDecodedRow Row = First;
+  for (;;) {
+    RVertex V;
+    if (Row.Tipo == TipoArc) {
+      TTablePoint S;
+      ArcToBulge(P, {Row.X, Row.Y}, Row.H, Row.Z, Row.W, S, V.Bulge, G_);
+      V.X = S.X;
+      V.Y = S.Y;
+    } else {
+      V.X = Row.X;
+      V.Y = Row.Y;
+      V.Bulge = 0;
+      P = {Row.H, Row.W};
+    }
+    LastBulge = V.Bulge;
+    Vertices.push_back(V);
+    if (!HasNext) break;
+    ++Index;
+    Row = Next;
+    HasNext = NextOf(Index, Next, Failed);
+    if (Failed) return false;
+  }
+  RVertex End;
+  End.X = P.X;
+  End.Y = P.Y;
+  End.Bulge = LastBulge;
+  Vertices.push_back(End);
+  const uint8_t Style = StyleOf(First.Style);
+  Model_.AddPolyline(Vertices, Elevation, Style, First.Colour, First.Layer, Block, false);
+  return true;
+}
+
+// Layer rows lie just before the first drawing row; the header counts them.
+bool AddLayers(const TarrayofTvariant& Rows, TObdDXF& Model) {
+  const int64_t N = CellOf(Rows, HeaderRow, colEsp).value_or(0);
+  const std::optional<int64_t> F = CellOf(Rows, FirstDirectoryRow, colE);
+  if (!F) return false;
+  for (int64_t I = *F - N; I <= *F - 1; ++I) {
+    // Rows of the fixed head or past the table are no layer rows.
+    if (I < FirstBlockRow || I >= static_cast<int64_t>(Rows.size())) continue;
+    const TRow& R = Rows[static_cast<std::size_t>(I)];
+    if (R.size() < DrawingColumnCount) return false;
+    const std::optional<int64_t> X = CellInteger(R[colX]);
+    const std::optional<int64_t> Cor = CellInteger(R[colCor]);
+    if (!X || !Cor) return false;
+    const uint8_t LineType = LineTypeOfCode(CellInteger(R[colEstilo]).value_or(0));
+    Model.AddLayer(R[colTexto], ColourOfCell(*Cor), *X > 0, true, LineType);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t ColourOfCell(int64_t Cor) {
+  if (Cor == CorByLayer) return 256;
+  if (Cor == CorByBlock) return 0;
+  return PaletteIndexToAci(ClampToInt32(Cor));
+}
+
+uint8_t LineTypeOfCode(int64_t Code) {
+  return Code >= 1 && Code <= 4 ? static_cast<uint8_t>(Code) : 0;
+}
+
+bool IsTableScale(int64_t Scale) {
+  return Scale == 10 || Scale == 100 || Scale == 1000 || Scale == 10000;
+}
+
+bool DecodeTableRow(int32_t RowIndex, const TarrayofTvariant& Rows, uint32_t Scale,
+                    TDecodedRow& Row) {
+  if (RowIndex < 0 || static_cast<std::size_t>(RowIndex) >= Rows.size() || Scale == 0) return false;
+  const TRow& C = Rows[static_cast<std::size_t>(RowIndex)];
+  if (C.size() < DrawingColumnCount) return false;
+  int64_t V[DrawingColumnCount] = {};
+  for (int Col = 0; Col < DrawingColumnCount; ++Col) {
+    if (Col == colTexto) continue;
+    const std::optional<int64_t> Cell = CellInteger(C[static_cast<std::size_t>(Col)]);
+    if (!Cell) {
+      if (Col == colBloco || Col == colEstilo) continue;  // these read as 0
+      return false;
+    }
+    V[Col] = *Cell;
+  }
+  TDecodedRow R;
+  R.Tipo = ClampToInt32(V[colTipo]);
+  R.X = Scaled(V[colX], Scale);
+  R.Y = Scaled(V[colY], Scale);
+  R.H = Scaled(V[colH], Scale);
+  R.W = R.Tipo == TipoArc ? static_cast<float>(V[colW]) : Scaled(V[colW], Scale);
+  R.Z = static_cast<float>(V[colZ]);
+  R.E = static_cast<float>(V[colE]);
+  R.E2 = static_cast<float>(V[colE2]);
+  R.Colour = ColourOfCell(V[colCor]);
+  R.Layer = ClampToInt32(V[colLayer]);
+  R.Block = ClampToInt32(V[colBloco]);
+  R.Text = C[colTexto];
+  R.Style = ClampToInt32(V[colEstilo]);
+  R.Width = ClampToInt32(V[colEsp]);
+  Row = std::move(R);
+  return true;
+}
+
+void ArcEndPoints(TTablePoint Centre, long double Radius, long double StartDeg, long double EndDeg,
+                  TTablePoint& A, TTablePoint& B, TDecodeGeometry Geometry) {
+  const long double S = StartDeg * kPi / 180.0L;
+  const long double E = EndDeg * kPi / 180.0L;
+  A = Kept({Centre.X + Radius * std::cos(S), Centre.Y + Radius * std::sin(S)}, Geometry);
+  B = Kept({Centre.X + Radius * std::cos(E), Centre.Y + Radius * std::sin(E)}, Geometry);
+}
+
+void ArcToBulge(TTablePoint& P, TTablePoint Centre, long double Radius, long double StartDeg,
+                long double EndDeg, TTablePoint& Vertex, float& Bulge, TDecodeGeometry Geometry) {
+  const TDecodeGeometry G = Geometry;
+  const long double S = NormalizeDegrees(StartDeg) * kPi / 180.0L;
+  const long double E = NormalizeDegrees(EndDeg) * kPi / 180.0L;
+  TTablePoint SP = Kept({Centre.X + Radius * std::cos(S), Centre.Y + Radius * std::sin(S)}, G);
+  TTablePoint TP = Kept({Centre.X + Radius * std::cos(E), Centre.Y + Radius * std::sin(E)}, G);
+  long double Sign = 1;
+  long double Theta = 0;
+  // The ends change places only when the start lies strictly farther from P.
+  if (Dist(TP, P, G) >= Dist(SP, P, G)) {
+    Theta = KeptAngle(LineAngle(SP.X, SP.Y, TP.X, TP.Y) - kPi / 2, G);
+  } else {
+    std::swap(SP, TP);
+    Sign = -1;
+    Theta = KeptAngle(LineAngle(SP.X, SP.Y, TP.X, TP.Y) + kPi / 2, G);
+  }
+  const TTablePoint M =
+      Kept({Centre.X + Radius * std::cos(Theta), Centre.Y + Radius * std::sin(Theta)}, G);
+  const TTablePoint Mid = Kept({(SP.X + TP.X) / 2, (SP.Y + TP.Y) / 2}, G);
+  const long double Chord = Dist(SP, TP, G);
+  Bulge = Chord > 0 ? static_cast<float>(Sign * 2 * Dist(Mid, M, G) / Chord) : 0.0f;
+  Vertex = SP;
+  P = TP;
+}
+
+bool TableLooksWhole(const TarrayofTvariant& Rows) {
+  // Head rows, two layer rows, the final row and the end row at least.
+  if (Rows.size() < static_cast<std::size_t>(FirstBlockRow) + 4) return false;
+  if (Rows.size() >= static_cast<std::size_t>(MaxTableRows)) return false;
+  for (const TRow& R : Rows)
+    if (R.size() < DrawingColumnCount) return false;
+  if (!IsTableScale(CellOf(Rows, ExtentsRow, colLayer).value_or(0))) return false;
+  const int64_t Last = static_cast<int64_t>(Rows.size()) - 1;
+  for (int64_t I = 0; I < Last; ++I)
+    if (CellOf(Rows, I, colTipo) == TipoEnd) return false;
+  if (CellOf(Rows, Last, colTipo) != TipoEnd) return false;
+  if (CellOf(Rows, HeaderRow, colBloco) != Last) return false;
+  const std::optional<int64_t> First = CellOf(Rows, FirstDirectoryRow, colE);
+  return First && *First >= FirstBlockRow && *First <= Last;
+}
+
+int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model, TDecodeGeometry Geometry) {
+  // The head must be there before the model is touched.
+  if (Rows.size() <= static_cast<std::size_t>(LastAreaRow)) return LoadFailed;
+  const std::optional<int64_t> Scale = CellOf(Rows, ExtentsRow, colLayer);
+  if (!Scale || !IsTableScale(*Scale)) return LoadFailed;
+  const uint32_t Scale32 = static_cast<uint32_t>(*Scale);
+
+  Model.Clear();
+  if (!AddLayers(Rows, Model)) return LoadFailed;
+  Model.AddBlock("0");
+
+  // Block definition rows, numbered by their Bloco cell; entity and insert
+  // rows name their block by that number.
+  const std::optional<int64_t> FirstEntityRow = CellOf(Rows, ExtentsRow, colE2);
+  if (!FirstEntityRow) return LoadFailed;
+  const int64_t DefinitionEnd = std::min<int64_t>(*FirstEntityRow, static_cast<int64_t>(Rows.size()));
+  TBlockMap Blocks{{0, 0}};
+  std::vector<int32_t> DefinitionRows;
+  for (int64_t J = FirstBlockRow; J < DefinitionEnd; ++J) {
+    TDecodedRow R;
+    if (!DecodeTableRow(static_cast<int32_t>(J), Rows, Scale32, R)) return LoadFailed;
+    if (R.Tipo != TipoBlock) continue;  // not a block definition
+    DefinitionRows.push_back(static_cast<int32_t>(J));
+    Blocks.try_emplace(R.Block, static_cast<int32_t>(DefinitionRows.size()));
+  }
+  TTableDecoder Decoder(Rows, Scale32, Blocks, Model, Geometry);
+  int64_t Base = *FirstEntityRow;
+  for (const int32_t J : DefinitionRows) {
+    TDecodedRow R;
+    DecodeTableRow(J, Rows, Scale32, R);
+    Model.AddBlock(R.Text);
+    // From the first absolute block on, every block row names absolute rows.
+    if (R.Width == 0) Base = 0;
+    const int64_t E = CellOf(Rows, J, colE).value_or(0);
+    const int64_t E2 = CellOf(Rows, J, colE2).value_or(-1);
+    if (!Decoder.DecodeDrawingRows(Base + E, Base + E2)) return LoadFailed;
+  }
+
+  const std::optional<int64_t> ModelFirst = CellOf(Rows, FirstDirectoryRow, colE);
+  const std::optional<int64_t> AreaLast = CellOf(Rows, LastAreaRow, colE);
+  const std::optional<int64_t> AreaExtra = CellOf(Rows, LastAreaRow, colE2);
+  if (!ModelFirst || !AreaLast || !AreaExtra) return LoadFailed;
+  if (!Decoder.DecodeDrawingRows(*ModelFirst, *AreaLast + *AreaExtra)) return LoadFailed;
+
+  Model.Normalize(false);
+  return LoadOk;
+}
+
+int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model,
+                            TDecodeGeometry Geometry) {
+  TarrayofTvariant Rows;
+  // A side file that is cut short or damaged would hide the database.
+  if (ReadSideFile(PdbFile.string(), Rows) != 0 || !TableLooksWhole(Rows)) {
+    Rows.clear();
+    std::vector<std::string> Names(DrawingFieldNames.begin(), DrawingFieldNames.end());
+    std::vector<int32_t> Types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
+    arrayTlistacampo Fields = MakeFieldList(Names, Types);
+    Tarrayboolean Flags;
+    if (ReadPalmDatabase(false, PdbFile, Rows, Flags, Fields) != 0) return LoadFailed;
+  }
+  return LoadTableRows(Rows, Model, Geometry);
+}
+
+}  // namespace tvx

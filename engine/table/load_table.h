@@ -1,0 +1,89 @@
+// Loading a handheld drawing table back into the drawing model: the table
+// comes from its side file when a sound one exists, else from the Palm
+// database, and its rows are decoded into layers, blocks and entities.
+//
+// Received tables are outside input: every row index, block number and
+// range is checked, rows that point nowhere are skipped, and a table whose
+// scale is not 10, 100, 1000 or 10000 is refused.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/model/model.h"
+#include "engine/palmdb/palmdb.h"
+
+namespace tvx {
+
+inline constexpr int32_t LoadOk = 0;
+inline constexpr int32_t LoadFailed = 1;
+
+// One row as the decoder sees it. Coordinates are divided by the table
+// scale; W stays an angle for arcs (Tipo 9).
+struct TDecodedRow {
+  int32_t Tipo = 0;
+  float X = 0, Y = 0, H = 0, W = 0;
+  float Z = 0, E = 0, E2 = 0;
+  int32_t Colour = 0;
+  int32_t Layer = 0;
+  int32_t Block = 0;
+  std::string Text;
+  int32_t Style = 0;
+  int32_t Width = 0;
+};
+
+struct TTablePoint {
+  long double X = 0;
+  long double Y = 0;
+};
+
+// Precision of the decoder's geometry: the desktop rounds distances, end
+// points and angles to 32-bit floats; the simulator keeps them in 80 bits.
+enum class TDecodeGeometry { Single, Extended };
+
+// Cor cell to an AutoCAD colour: by layer (65535) gives 256, by block
+// (65534) gives 0, palette indexes go through the palette map.
+int32_t ColourOfCell(int64_t Cor);
+
+// 1 to 4 unchanged, every other code 0.
+uint8_t LineTypeOfCode(int64_t Code);
+
+// Decodes row RowIndex with the given scale; false when the row does not
+// exist or a numeric cell (other than Bloco and Estilo) is not an integer.
+bool DecodeTableRow(int32_t RowIndex, const TarrayofTvariant& Rows, uint32_t Scale,
+                    TDecodedRow& Row);
+
+// The two end points of an arc (angles in degrees).
+void ArcEndPoints(TTablePoint Centre, long double Radius, long double StartDeg, long double EndDeg,
+                  TTablePoint& A, TTablePoint& B,
+                  TDecodeGeometry Geometry = TDecodeGeometry::Single);
+
+// One curved polyline segment entered from P: the vertex (the arc end
+// nearer P), its bulge, and P moved to the other end.
+void ArcToBulge(TTablePoint& P, TTablePoint Centre, long double Radius, long double StartDeg,
+                long double EndDeg, TTablePoint& Vertex, float& Bulge,
+                TDecodeGeometry Geometry = TDecodeGeometry::Single);
+
+// True when Scale is one the conversion chooses.
+bool IsTableScale(int64_t Scale);
+
+// Structural check of a whole table: enough rows for the fixed head, a
+// valid scale, exactly one end row and it is the last one, the header's end
+// row index naming it. A side file that fails this is not used.
+bool TableLooksWhole(const TarrayofTvariant& Rows);
+
+// Decodes a table already in memory into Model (emptied first). LoadOk, or
+// LoadFailed when the table is refused or a numeric cell is bad; in the
+// latter case the model keeps what was added before that row.
+int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model,
+                      TDecodeGeometry Geometry = TDecodeGeometry::Single);
+
+// Reads the table of PdbFile (side file first, when it is whole, else the
+// database) and loads it into Model. On failure to read either, the model
+// keeps its previous content.
+int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model,
+                            TDecodeGeometry Geometry = TDecodeGeometry::Single);
+
+}  // namespace tvx

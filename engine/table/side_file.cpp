@@ -1,0 +1,205 @@
+#include "engine/table/side_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "engine/model/text_routines.h"
+
+namespace tvx {
+
+std::string SideFileFolder;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Put16(SideRecordBytes& b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<std::uint8_t>(v & 0xFF);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Put32(SideRecordBytes& b, std::size_t at, std::int32_t value) {
+  const auto v = static_cast<std::uint32_t>(value);
+  for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint16_t Get16(const SideRecordBytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::int32_t Get32(const SideRecordBytes& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b[at + i]) << (8 * i);
+  return static_cast<std::int32_t>(v);
+}
+
+// The file-name part of a path written with either separator.
+std::string_view FileNamePart(std::string_view path) {
+  const std::size_t sep = path.find_last_of("\\/");
+  return sep == std::string_view::npos ? path : path.substr(sep + 1);
+}
+
+std::string InFolder(std::string_view name) {
+  std::string path = SideFileFolder;
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path.push_back('/');
+  path.append(name);
+  return path;
+}
+
+bool MakeFolder(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return fs::is_directory(folder, ec);
+}
+
+// Removes a file left at path; never a folder that happens to bear the name.
+void RemoveQuietly(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(path, ec))) fs::remove(path, ec);
+}
+
+}  // namespace
+
+SideRecordBytes EncodeSideRecord(const RSideRecord& r) {
+  SideRecordBytes b{};
+  Put32(b, SideOffsetX, r.X);
+  Put32(b, SideOffsetY, r.Y);
+  Put32(b, SideOffsetH, r.H);
+  Put32(b, SideOffsetW, r.W);
+  Put32(b, SideOffsetZ, r.Z);
+  Put16(b, SideOffsetE, r.E);
+  Put16(b, SideOffsetE2, r.E2);
+  Put16(b, SideOffsetCor, r.Cor);
+  Put16(b, SideOffsetLayer, r.Layer);
+  Put16(b, SideOffsetBloco, r.Bloco);
+  const std::size_t n = std::min(r.Texto.size(), SideTextCapacity);
+  b[SideOffsetTexto] = static_cast<std::uint8_t>(n);
+  for (std::size_t i = 0; i < n; ++i)
+    b[SideOffsetTexto + 1 + i] = static_cast<std::uint8_t>(r.Texto[i]);
+  b[SideOffsetTipo] = r.Tipo;
+  b[SideOffsetEstilo] = r.Estilo;
+  b[SideOffsetEsp] = r.Esp;
+  return b;
+}
+
+RSideRecord DecodeSideRecord(const SideRecordBytes& b) {
+  RSideRecord r;
+  r.X = Get32(b, SideOffsetX);
+  r.Y = Get32(b, SideOffsetY);
+  r.H = Get32(b, SideOffsetH);
+  r.W = Get32(b, SideOffsetW);
+  r.Z = Get32(b, SideOffsetZ);
+  r.E = Get16(b, SideOffsetE);
+  r.E2 = Get16(b, SideOffsetE2);
+  r.Cor = Get16(b, SideOffsetCor);
+  r.Layer = Get16(b, SideOffsetLayer);
+  r.Bloco = Get16(b, SideOffsetBloco);
+  // The length byte is at most 255, so the text never leaves its field.
+  const std::size_t n = b[SideOffsetTexto];
+  r.Texto.assign(reinterpret_cast<const char*>(b.data()) + SideOffsetTexto + 1, n);
+  r.Tipo = b[SideOffsetTipo];
+  r.Estilo = b[SideOffsetEstilo];
+  r.Esp = b[SideOffsetEsp];
+  return r;
+}
+
+std::string SideFilePathForDatabase(std::string_view databaseName) {
+  std::string name(FileNamePart(databaseName));
+  name.append(".csx");
+  return InFolder(name);
+}
+
+std::string SideFilePathForTable(std::string_view pdbFile) {
+  return InFolder(ChangeExtension(FileNamePart(pdbFile), "csx"));
+}
+
+SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant& rows) {
+  if (rows.size() > MaxSideRecords) {
+    RemoveQuietly(path);
+    return SideFileStatus::TooLarge;
+  }
+  // Records go to a temporary file through one small buffer, not as an image
+  // of the whole file. A bad cell leaves the disk as if nothing had been
+  // written, apart from dropping the outdated side file; it is looked for to
+  // the end even when the file cannot be written, so it is the answer then.
+  const std::string temp = path + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  bool ok = f != nullptr;
+  constexpr std::size_t kChunkRecords = 256;
+  std::vector<std::uint8_t> chunk;
+  chunk.reserve(kChunkRecords * SideRecordSize);
+  const auto flush = [&] {
+    if (ok && !chunk.empty()) ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
+    chunk.clear();
+  };
+  for (const auto& cells : rows) {
+    RSideRecord record;
+    if (!ParseDrawingRow(cells, record)) {
+      if (f != nullptr) std::fclose(f);
+      RemoveQuietly(temp);
+      RemoveQuietly(path);
+      return SideFileStatus::BadCell;
+    }
+    const SideRecordBytes bytes = EncodeSideRecord(record);
+    chunk.insert(chunk.end(), bytes.begin(), bytes.end());
+    if (chunk.size() >= kChunkRecords * SideRecordSize) flush();
+  }
+  flush();
+  if (f != nullptr) ok = (std::fclose(f) == 0) && ok;
+  if (ok) {
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    ok = !ec;
+  }
+  if (!ok) {
+    RemoveQuietly(temp);
+    RemoveQuietly(path);
+    return SideFileStatus::WriteFailed;
+  }
+  return SideFileStatus::Ok;
+}
+
+SideFileStatus WriteSideFile(std::string_view databaseName) {
+  // Without a user's folder the name would land in the working folder.
+  if (SideFileFolder.empty()) return SideFileStatus::NoFolder;
+  if (!MakeFolder(SideFileFolder)) return SideFileStatus::FolderNotCreatable;
+  return WriteSideRecords(SideFilePathForDatabase(databaseName), HandheldRows);
+}
+
+SideFileStatus ReadSideRecords(const std::string& path, TarrayofTvariant& rows) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return SideFileStatus::Missing;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return SideFileStatus::Unreadable;
+  if (size == 0) return SideFileStatus::Empty;
+  if (size % SideRecordSize != 0) return SideFileStatus::PartialRecord;
+  if (size / SideRecordSize > MaxSideRecords) return SideFileStatus::TooLarge;
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return SideFileStatus::Unreadable;
+  const std::size_t count = static_cast<std::size_t>(size / SideRecordSize);
+  TarrayofTvariant read;
+  read.reserve(count);
+  SideRecordBytes bytes{};
+  for (std::size_t i = 0; i < count; ++i) {
+    in.read(reinterpret_cast<char*>(bytes.data()), SideRecordSize);
+    if (in.gcount() != static_cast<std::streamsize>(SideRecordSize))
+      return SideFileStatus::PartialRecord;  // shrank while being read
+    read.push_back(DrawingRowCells(DecodeSideRecord(bytes)));
+  }
+  // Grown while being read: not the file whose size was checked.
+  if (in.peek() != std::char_traits<char>::eof()) return SideFileStatus::PartialRecord;
+  rows = std::move(read);
+  return SideFileStatus::Ok;
+}
+
+int ReadSideFile(std::string_view pdbFile, TarrayofTvariant& rows) {
+  if (SideFileFolder.empty()) return 1;
+  MakeFolder(SideFileFolder);
+  return ReadSideRecords(SideFilePathForTable(pdbFile), rows) == SideFileStatus::Ok ? 0 : 1;
+}
+
+}  // namespace tvx

@@ -1,0 +1,88 @@
+// The side file (.csx): the handheld drawing table as fixed little-endian
+// records of 292 bytes, one per row, no header. The desktop's table loader
+// and the simulator read it in preference to the Palm database.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/table/drawing_table.h"
+
+namespace tvx {
+
+inline constexpr std::size_t SideRecordSize = 292;
+inline constexpr std::size_t SideTextCapacity = 255;
+
+// Record layout (byte offsets).
+inline constexpr std::size_t SideOffsetX = 0;
+inline constexpr std::size_t SideOffsetY = 4;
+inline constexpr std::size_t SideOffsetH = 8;
+inline constexpr std::size_t SideOffsetW = 12;
+inline constexpr std::size_t SideOffsetZ = 16;
+inline constexpr std::size_t SideOffsetE = 20;
+inline constexpr std::size_t SideOffsetE2 = 22;
+inline constexpr std::size_t SideOffsetCor = 24;
+inline constexpr std::size_t SideOffsetLayer = 26;
+inline constexpr std::size_t SideOffsetBloco = 28;
+inline constexpr std::size_t SideOffsetTexto = 30;  // length byte, then up to 255 characters
+inline constexpr std::size_t SideOffsetTipo = 286;
+inline constexpr std::size_t SideOffsetEstilo = 287;
+inline constexpr std::size_t SideOffsetEsp = 288;
+
+// No table has more rows than its 16-bit row indexes can name.
+inline constexpr std::size_t MaxSideRecords = 65536;
+
+// One record: the 14 fields of a table row.
+using RSideRecord = RDrawingRow;
+using SideRecordBytes = std::array<std::uint8_t, SideRecordSize>;
+
+// Filler bytes are zero; a text longer than 255 characters is cut.
+SideRecordBytes EncodeSideRecord(const RSideRecord& record);
+RSideRecord DecodeSideRecord(const SideRecordBytes& bytes);
+
+// Folder of the current HotSync user's side files (set by the desktop).
+extern std::string SideFileFolder;
+
+// SideFileFolder + file-name part of databaseName + ".csx".
+std::string SideFilePathForDatabase(std::string_view databaseName);
+// SideFileFolder + file name of pdbFile with its extension changed to "csx".
+std::string SideFilePathForTable(std::string_view pdbFile);
+
+enum class SideFileStatus {
+  Ok,
+  NoFolder,         // SideFileFolder not set
+  FolderNotCreatable,
+  BadCell,          // a numeric cell that is not an integer, or a short row
+  WriteFailed,
+  Missing,
+  Unreadable,
+  Empty,
+  PartialRecord,    // size not a multiple of 292
+  TooLarge,
+};
+
+// Writes rows to path through a temporary file renamed into place, numbers
+// clamped to their fields as the database writer clamps them. More rows
+// than MaxSideRecords are refused, as the reader would refuse them. On
+// failure neither a partial file nor an older side file remains at path, so
+// readers take the database instead.
+SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant& rows);
+
+// Writes HandheldRows to SideFilePathForDatabase(databaseName), creating
+// SideFileFolder first; nothing is written while no folder is set. The
+// conversion does not depend on the result.
+SideFileStatus WriteSideFile(std::string_view databaseName);
+
+// Reads a side file into rows of 14 text cells (32-bit fields signed,
+// others unsigned). rows is replaced only when the whole file was read.
+SideFileStatus ReadSideRecords(const std::string& path, TarrayofTvariant& rows);
+
+// Reads the side file of pdbFile (SideFilePathForTable), creating
+// SideFileFolder when missing: 0 when read, 1 when missing or unreadable
+// (always 1 while no folder is set).
+int ReadSideFile(std::string_view pdbFile, TarrayofTvariant& rows);
+
+}  // namespace tvx
