@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/table/table_names.h"
-#include "engine/table/side_file.h"
-#include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/model/units.h"
+#include "engine/table/convert_dxf_to_pdb.h"
+#include "engine/table/side_file.h"
+#include "engine/table/table_names.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     else
       files.push_back(arg);
   }
-  if (out.empty() || files.empty()) return Usage();
+  if (out.empty() || files.empty())
+    return Usage();
   std::error_code ec;
   fs::create_directories(out, ec);
   if (!fs::is_directory(out, ec)) {
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     std::printf("%s status=%d rows=%d ms=%.1f\n", file.c_str(), result.Status, result.RowCount, ms);
     std::fflush(stdout);
   }
-  std::printf("total files=%zu converted=%d rows=%lld ms=%.1f\n", files.size(), ok, totalRows, totalMs);
+  std::printf("total files=%zu converted=%d rows=%lld ms=%.1f\n", files.size(), ok, totalRows,
+              totalMs);
   return 0;
 }

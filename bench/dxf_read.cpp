@@ -161,7 +161,8 @@ std::string MakeDrawing(int Rounds, long& Entities) {
     for (int v = 0; v < 8; ++v) {
       w.N(10, x + v * 1.1);
       w.N(20, y + (v & 1) * 2.2);
-      if (v == 3) w.N(42, 0.414213562373095);
+      if (v == 3)
+        w.N(42, 0.414213562373095);
     }
     w.Head("POLYLINE", "0");
     w.P(100, "AcDb2dPolyline");
@@ -301,19 +302,23 @@ std::string MakeDrawing(int Rounds, long& Entities) {
   return std::move(w.S);
 }
 
-double Seconds(Clock::duration D) { return std::chrono::duration<double>(D).count(); }
+double Seconds(Clock::duration D) {
+  return std::chrono::duration<double>(D).count();
+}
 
 // What any reader of the file pays at least: load it and find its lines.
 long CountLines(const std::string& Path) {
   std::FILE* f = std::fopen(Path.c_str(), "rb");
-  if (f == nullptr) return -1;
+  if (f == nullptr)
+    return -1;
   std::vector<char> buf(1 << 20);
   long lines = 0;
   std::size_t n;
   while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
     const char* p = buf.data();
     const char* end = p + n;
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
+    while ((p = static_cast<const char*>(
+                std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
       ++lines;
       ++p;
     }
@@ -341,7 +346,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::fclose(f);
-    if (writeOnly) return 0;
+    if (writeOnly)
+      return 0;
     own = true;
   }
   const double size = static_cast<double>(std::filesystem::file_size(path));
@@ -370,7 +376,8 @@ int main(int argc, char** argv) {
     extents = std::min(extents, thisExtents);
     withoutExtents = std::min(withoutExtents, thisRead - thisExtents);
   }
-  if (own) std::filesystem::remove(path);
+  if (own)
+    std::filesystem::remove(path);
 
   std::printf("size_mb %.1f\n", size / 1e6);
   std::printf("entities %ld\n", entities);

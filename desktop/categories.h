@@ -11,8 +11,8 @@ namespace tvx {
 // One record of a catalogue: a category (name, number) or a project (name,
 // category number). Numbers are kept as their decimal text, as stored.
 struct CatalogueRow {
-    QString Name;
-    QString Number;
+  QString Name;
+  QString Number;
 };
 using CatalogueTable = QList<CatalogueRow>;
 
@@ -62,8 +62,8 @@ bool WriteCatalogue(const QString& path, const char* dbName, const CatalogueTabl
 // One row of the categories editor: its name and the category number it had
 // when the editor opened ("0" for a new row).
 struct CategoryGridRow {
-    QString Name;
-    QString OldNumber;
+  QString Name;
+  QString OldNumber;
 };
 
 // Applies the editor's rows (grid rows 1 and up; `rows` holds them without

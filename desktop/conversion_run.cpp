@@ -1,10 +1,10 @@
 #include "desktop/conversion_run.h"
 
 #include "desktop/hotsync_users.h"
-#include "engine/table/table_names.h"
 #include "engine/cad_converter.h"
-#include "engine/table/side_file.h"
 #include "engine/table/convert_dxf_to_pdb.h"
+#include "engine/table/side_file.h"
+#include "engine/table/table_names.h"
 #include "ui/codec.h"
 
 #include <QDir>
@@ -17,104 +17,100 @@ namespace tvx {
 
 namespace {
 
-std::string Native(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
+std::string Native(const QString& path) {
+  return QFile::encodeName(path).toStdString();
 }
 
 // The side file is named by the database name's bytes; on this file system
 // names are UTF-8, so it is given the name the readers look for.
-void NameSideFileAsTable(const QString& tableName)
-{
-    if (SideFileFolder.empty())
-        return;
-    const std::string written = SideFilePathForDatabase(ui::ToWindows1252(tableName));
-    const std::string wanted = SideFilePathForDatabase(tableName.toUtf8().toStdString());
-    if (written == wanted)
-        return;
-    std::error_code ec;
-    std::filesystem::rename(written, wanted, ec);
+void NameSideFileAsTable(const QString& tableName) {
+  if (SideFileFolder.empty())
+    return;
+  const std::string written = SideFilePathForDatabase(ui::ToWindows1252(tableName));
+  const std::string wanted = SideFilePathForDatabase(tableName.toUtf8().toStdString());
+  if (written == wanted)
+    return;
+  std::error_code ec;
+  std::filesystem::rename(written, wanted, ec);
 }
 
 }  // namespace
 
-QString ShortenedDrawingName(const QString& fileName, const QString& installFolder)
-{
-    auto taken = [&](const std::string& base) {
-        return !installFolder.isEmpty() &&
-               QFileInfo::exists(installFolder + QString::fromStdString(base) + QStringLiteral(".pdb"));
-    };
-    return QString::fromStdString(tvx::ShortenedDrawingName(fileName.toStdString(), taken));
+QString ShortenedDrawingName(const QString& fileName, const QString& installFolder) {
+  auto taken = [&](const std::string& base) {
+    return !installFolder.isEmpty() &&
+           QFileInfo::exists(installFolder + QString::fromStdString(base) + QStringLiteral(".pdb"));
+  };
+  return QString::fromStdString(tvx::ShortenedDrawingName(fileName.toStdString(), taken));
 }
 
-ConversionOutcome ConvertAndInstallFile(const ConversionJob& job)
-{
-    ConversionOutcome out;
-    QString tempDxf;
-    QString tempTable;
-    bool keepTable = false;
-    try {
-        // Every run needs the folder: the table is written there first.
-        QDir().mkpath(job.TempFolder);
-        const QString temp = QDir(job.TempFolder).path() + u'/';
-        const QFileInfo source(job.Source);
-        QString dxfPath = job.Source;
-        if (job.Kind == 0 || job.Kind == 2) {
-            dxfPath = temp + source.completeBaseName() + QStringLiteral(".dxf");
-            QFile::remove(dxfPath);
-            tempDxf = dxfPath;
-            out.Result = job.ConvertCad ? job.ConvertCad(true, CadVersion2000, Native(job.Source),
-                                                         Native(dxfPath))
-                                        : CadConvertCallFailed;
-            if (out.Result != kRunOk)
-                return out;  // the converter's own leftovers stay for inspection
-        }
-
-        const QString install = InstallFolderOf(job.UserFolder);
-        const QString name = ShortenedDrawingName(source.fileName(), install);
-        out.TableName = QString::fromStdString(PdbBaseName(name.toStdString()));
-        const QString tableFile = out.TableName + QStringLiteral(".pdb");
-        tempTable = temp + tableFile;
-        QFile::remove(tempTable);
-
-        TConvertHooks hooks;
-        hooks.Pump = job.Pump;
-        const TConvertResult result = ConvertDxfToPdb(
-            job.LayersOnly, job.Quadrant, job.SplitSize, job.BlockRowLimit, Native(dxfPath),
-            ui::ToWindows1252(name), Native(tempTable), ui::ToWindows1252(out.TableName), job.Kind,
-            hooks);
-        out.MessageId = result.MessageId;
-
-        if (result.Status == ConvertOk && QFileInfo(tempTable).isFile()) {
-            NameSideFileAsTable(out.TableName);
-            const SyncStatus delivered =
-                job.RealUser ? (job.Queue ? job.Queue(job.UserName, tempTable) : SyncStatus::UnknownUser)
-                             : copyIntoFolder(tempTable, install, tableFile);
-            if (delivered == SyncStatus::Ok) {
-                out.Converted = true;
-            } else {
-                // Never lose a converted table: the Install folder is picked up
-                // at the next sync; failing that it stays where it is.
-                out.QueueFailed = true;
-                if (job.RealUser && !install.isEmpty() &&
-                    copyIntoFolder(tempTable, install, tableFile) == SyncStatus::Ok) {
-                    out.KeptTable = install + tableFile;
-                    out.Converted = true;
-                } else {
-                    out.KeptTable = tempTable;
-                    keepTable = true;
-                }
-            }
-        }
-    } catch (...) {
-        out.Result = kRunException;
-        out.Converted = false;
+ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
+  ConversionOutcome out;
+  QString tempDxf;
+  QString tempTable;
+  bool keepTable = false;
+  try {
+    // Every run needs the folder: the table is written there first.
+    QDir().mkpath(job.TempFolder);
+    const QString temp = QDir(job.TempFolder).path() + u'/';
+    const QFileInfo source(job.Source);
+    QString dxfPath = job.Source;
+    if (job.Kind == 0 || job.Kind == 2) {
+      dxfPath = temp + source.completeBaseName() + QStringLiteral(".dxf");
+      QFile::remove(dxfPath);
+      tempDxf = dxfPath;
+      out.Result = job.ConvertCad
+                       ? job.ConvertCad(true, CadVersion2000, Native(job.Source), Native(dxfPath))
+                       : CadConvertCallFailed;
+      if (out.Result != kRunOk)
+        return out;  // the converter's own leftovers stay for inspection
     }
-    if (!tempDxf.isEmpty())
-        QFile::remove(tempDxf);
-    if (!tempTable.isEmpty() && !keepTable)
-        QFile::remove(tempTable);
-    return out;
+
+    const QString install = InstallFolderOf(job.UserFolder);
+    const QString name = ShortenedDrawingName(source.fileName(), install);
+    out.TableName = QString::fromStdString(PdbBaseName(name.toStdString()));
+    const QString tableFile = out.TableName + QStringLiteral(".pdb");
+    tempTable = temp + tableFile;
+    QFile::remove(tempTable);
+
+    TConvertHooks hooks;
+    hooks.Pump = job.Pump;
+    const TConvertResult result =
+        ConvertDxfToPdb(job.LayersOnly, job.Quadrant, job.SplitSize, job.BlockRowLimit,
+                        Native(dxfPath), ui::ToWindows1252(name), Native(tempTable),
+                        ui::ToWindows1252(out.TableName), job.Kind, hooks);
+    out.MessageId = result.MessageId;
+
+    if (result.Status == ConvertOk && QFileInfo(tempTable).isFile()) {
+      NameSideFileAsTable(out.TableName);
+      const SyncStatus delivered =
+          job.RealUser ? (job.Queue ? job.Queue(job.UserName, tempTable) : SyncStatus::UnknownUser)
+                       : copyIntoFolder(tempTable, install, tableFile);
+      if (delivered == SyncStatus::Ok) {
+        out.Converted = true;
+      } else {
+        // Never lose a converted table: the Install folder is picked up
+        // at the next sync; failing that it stays where it is.
+        out.QueueFailed = true;
+        if (job.RealUser && !install.isEmpty() &&
+            copyIntoFolder(tempTable, install, tableFile) == SyncStatus::Ok) {
+          out.KeptTable = install + tableFile;
+          out.Converted = true;
+        } else {
+          out.KeptTable = tempTable;
+          keepTable = true;
+        }
+      }
+    }
+  } catch (...) {
+    out.Result = kRunException;
+    out.Converted = false;
+  }
+  if (!tempDxf.isEmpty())
+    QFile::remove(tempDxf);
+  if (!tempTable.isEmpty() && !keepTable)
+    QFile::remove(tempTable);
+  return out;
 }
 
 }  // namespace tvx

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/table/table_names.h"
 #include "engine/table/convert_dxf_to_pdb.h"
+#include "engine/table/table_names.h"
 #include "platform/handheld_sync.h"
 
 #include <QString>
@@ -27,28 +27,28 @@ using CadConvertCall = std::function<std::int32_t(bool AsDxf, std::int32_t Versi
 using QueueCall = std::function<SyncStatus(const QString& user, const QString& path)>;
 
 struct ConversionJob {
-    bool RealUser = false;
-    QString UserName;
-    int Kind = 3;
-    QString UserFolder;
-    bool Quadrant = true;
-    int SplitSize = kSplitSize;
-    int BlockRowLimit = kBlockRowLimit;
-    bool LayersOnly = true;
-    QString Source;
-    QString TempFolder;  // created for every file
-    CadConvertCall ConvertCad;
-    QueueCall Queue;
-    std::function<void()> Pump;
+  bool RealUser = false;
+  QString UserName;
+  int Kind = 3;
+  QString UserFolder;
+  bool Quadrant = true;
+  int SplitSize = kSplitSize;
+  int BlockRowLimit = kBlockRowLimit;
+  bool LayersOnly = true;
+  QString Source;
+  QString TempFolder;  // created for every file
+  CadConvertCall ConvertCad;
+  QueueCall Queue;
+  std::function<void()> Pump;
 };
 
 struct ConversionOutcome {
-    int Result = kRunOk;       // 0, the converter's code, or 3
-    QString TableName;         // PdbBaseName of the drawing's name
-    bool Converted = false;    // its table lies in Install (or was queued)
-    int MessageId = 0;         // text the conversion asks to show
-    bool QueueFailed = false;  // the table could not be queued for the next sync
-    QString KeptTable;         // where the table was kept after a failed queue
+  int Result = kRunOk;       // 0, the converter's code, or 3
+  QString TableName;         // PdbBaseName of the drawing's name
+  bool Converted = false;    // its table lies in Install (or was queued)
+  int MessageId = 0;         // text the conversion asks to show
+  bool QueueFailed = false;  // the table could not be queued for the next sync
+  QString KeptTable;         // where the table was kept after a failed queue
 };
 
 // Converts one drawing into a table and queues it for the user's next sync

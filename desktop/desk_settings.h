@@ -8,11 +8,11 @@ class SettingsStore;
 
 // The program's settings, kept under the desktop key of the current user.
 struct DeskSettings {
-    bool LayersOnly = true;           // CADTOHH\layers
-    int ExportFormat = 2;             // HHTOCAD\DWGDXF: 0 DWG, 1 DXF, 2 as received
-    int ExportVersion = 8;            // HHTOCAD\Version: position in the version list
-    QString ExportFolder;             // HHTOCAD\Dir
-    bool ShowSimulatorNotice = true;  // Simulator\check
+  bool LayersOnly = true;           // CADTOHH\layers
+  int ExportFormat = 2;             // HHTOCAD\DWGDXF: 0 DWG, 1 DXF, 2 as received
+  int ExportVersion = 8;            // HHTOCAD\Version: position in the version list
+  QString ExportFolder;             // HHTOCAD\Dir
+  bool ShowSimulatorNotice = true;  // Simulator\check
 };
 
 inline constexpr int kExportVersionCount = 9;

@@ -1,8 +1,8 @@
 #include "desktop/export_run.h"
 
 #include "desktop/hotsync_users.h"
-#include "engine/table/table_names.h"
 #include "engine/cad_converter.h"
+#include "engine/table/table_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,57 +12,54 @@ namespace tvx {
 
 namespace {
 
-std::filesystem::path Native(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
+std::filesystem::path Native(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 }  // namespace
 
-QString ReceivedTablePath(const QString& userFolder, const QString& caption)
-{
-    QString name = caption;
-    if (name.size() > 4 && name[name.size() - 4] == u'.')
-        name[name.size() - 4] = u'_';
-    return BackupFolderOf(userFolder) + name + QStringLiteral(".pdb");
+QString ReceivedTablePath(const QString& userFolder, const QString& caption) {
+  QString name = caption;
+  if (name.size() > 4 && name[name.size() - 4] == u'.')
+    name[name.size() - 4] = u'_';
+  return BackupFolderOf(userFolder) + name + QStringLiteral(".pdb");
 }
 
-bool DwgExportUnavailable(const ExportOutcome& outcome)
-{
-    return outcome.DwgAsked && outcome.DwgResult == CadConverterUnsupported;
+bool DwgExportUnavailable(const ExportOutcome& outcome) {
+  return outcome.DwgAsked && outcome.DwgResult == CadConverterUnsupported;
 }
 
-ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job)
-{
-    ExportOutcome outcome;
-    if (caption.size() <= 4 || job.UserFolder.isEmpty())
-        return outcome;
-    QDir().mkpath(job.TempFolder);
-    const QString dxf =
-        QDir(job.TempFolder).filePath(caption.left(caption.size() - 4) + QStringLiteral(".dxf"));
-    const QString table = ReceivedTablePath(job.UserFolder, caption);
-    if (!ConvertPdbToDxf(Native(table), Native(dxf), Native(job.TemplateFile))) {
-        QFile::remove(dxf);
-        return outcome;
-    }
-    outcome.Decoded = true;
-    QDir().mkpath(job.ExportFolder);
-    // The export itself does not look at the converter's answer; keep the
-    // one to a DWG request so the run can tell the user.
-    const TCadConvert convert = [&job, &outcome](bool asDxf, std::int32_t version,
-                                                 const std::filesystem::path& source,
-                                                 const std::filesystem::path& target) {
-        const std::int32_t result = job.Convert ? job.Convert(asDxf, version, source, target)
-                                                : ConvertCadVersion(asDxf, version, source, target);
-        if (!asDxf) {
-            outcome.DwgAsked = true;
-            outcome.DwgResult = result;
-        }
-        return result;
-    };
-    ExportDxfAsVersion(Native(dxf), Native(job.ExportFolder), FileKindOfExtension(caption.toStdString()),
-                       job.ExportVersion, job.ExportFormat, convert);
+ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) {
+  ExportOutcome outcome;
+  if (caption.size() <= 4 || job.UserFolder.isEmpty())
     return outcome;
+  QDir().mkpath(job.TempFolder);
+  const QString dxf =
+      QDir(job.TempFolder).filePath(caption.left(caption.size() - 4) + QStringLiteral(".dxf"));
+  const QString table = ReceivedTablePath(job.UserFolder, caption);
+  if (!ConvertPdbToDxf(Native(table), Native(dxf), Native(job.TemplateFile))) {
+    QFile::remove(dxf);
+    return outcome;
+  }
+  outcome.Decoded = true;
+  QDir().mkpath(job.ExportFolder);
+  // The export itself does not look at the converter's answer; keep the
+  // one to a DWG request so the run can tell the user.
+  const TCadConvert convert = [&job, &outcome](bool asDxf, std::int32_t version,
+                                               const std::filesystem::path& source,
+                                               const std::filesystem::path& target) {
+    const std::int32_t result = job.Convert ? job.Convert(asDxf, version, source, target)
+                                            : ConvertCadVersion(asDxf, version, source, target);
+    if (!asDxf) {
+      outcome.DwgAsked = true;
+      outcome.DwgResult = result;
+    }
+    return result;
+  };
+  ExportDxfAsVersion(Native(dxf), Native(job.ExportFolder),
+                     FileKindOfExtension(caption.toStdString()), job.ExportVersion,
+                     job.ExportFormat, convert);
+  return outcome;
 }
 
 }  // namespace tvx

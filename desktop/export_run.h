@@ -13,19 +13,19 @@ namespace tvx {
 QString ReceivedTablePath(const QString& userFolder, const QString& caption);
 
 struct ExportJob {
-    QString UserFolder;
-    QString TempFolder;
-    QString TemplateFile;  // fontef.dxf of the program folder
-    QString ExportFolder;
-    int ExportVersion = 8;
-    int ExportFormat = 2;
-    TCadConvert Convert;   // the converter library when empty
+  QString UserFolder;
+  QString TempFolder;
+  QString TemplateFile;  // fontef.dxf of the program folder
+  QString ExportFolder;
+  int ExportVersion = 8;
+  int ExportFormat = 2;
+  TCadConvert Convert;  // the converter library when empty
 };
 
 struct ExportOutcome {
-    bool Decoded = false;        // the table was read and written as DXF
-    bool DwgAsked = false;       // a DWG file was asked of the converter
-    std::int32_t DwgResult = 0;  // its answer when asked
+  bool Decoded = false;        // the table was read and written as DXF
+  bool DwgAsked = false;       // a DWG file was asked of the converter
+  std::int32_t DwgResult = 0;  // its answer when asked
 };
 
 // True when the converter answered the DWG request that it has no such

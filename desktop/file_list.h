@@ -11,11 +11,11 @@ namespace tvx {
 
 // One table file as the lists show it.
 struct FileRow {
-    int kind = 3;       // icon index, FileKindOfExtension of the caption
-    QString caption;    // display name, e.g. plan.dwg
-    QString fileName;   // the table file, e.g. plan.dwg.pdb
-    QDateTime modified; // last write, local time
-    qint64 size = 0;
+  int kind = 3;        // icon index, FileKindOfExtension of the caption
+  QString caption;     // display name, e.g. plan.dwg
+  QString fileName;    // the table file, e.g. plan.dwg.pdb
+  QDateTime modified;  // last write, local time
+  qint64 size = 0;
 };
 
 // Table files ("*.pdb", letter case ignored) of a folder in name order,

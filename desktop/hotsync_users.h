@@ -13,8 +13,8 @@ class HandheldSync;
 inline constexpr char kNoUserEntry[] = "CAD";
 
 struct UserBoxEntries {
-    QStringList names;
-    bool enabled = false;  // false: no HotSync user, the Default folder is used
+  QStringList names;
+  bool enabled = false;  // false: no HotSync user, the Default folder is used
 };
 
 // The users in the order the sync software reports them; the single disabled

@@ -41,187 +41,187 @@ class InstanceChannel;
 // The desktop program's one window: HotSync users, the tables waiting for the
 // handheld and those received from it, and the program's menus and settings.
 class TFordeskmain : public QMainWindow {
-    Q_OBJECT
-public:
-    struct Options {
-        QString programFolder;   // shipped files: Language, Help, the other programs
-        QStringList arguments;   // files named on the command line
-        SettingsStore store;     // where the settings and the sync users are kept
-    };
+  Q_OBJECT
+ public:
+  struct Options {
+    QString programFolder;  // shipped files: Language, Help, the other programs
+    QStringList arguments;  // files named on the command line
+    SettingsStore store;    // where the settings and the sync users are kept
+  };
 
-    explicit TFordeskmain(Options options, QWidget* parent = nullptr);
-    ~TFordeskmain() override;
+  explicit TFordeskmain(Options options, QWidget* parent = nullptr);
+  ~TFordeskmain() override;
 
-    // Settings and state the window keeps while it runs.
-    DeskSettings Settings;
-    QString FileTypeNames[4];
-    bool ListsReady = true;
-    QString SideFileFolder;
-    QList<QIcon> ImageList1;  // list icons by file kind; position 3 is empty
-    CatalogueTable ProjectCategories;  // project name and category number
-    QList<int> CategoryNumbers;        // number of each category record
+  // Settings and state the window keeps while it runs.
+  DeskSettings Settings;
+  QString FileTypeNames[4];
+  bool ListsReady = true;
+  QString SideFileFolder;
+  QList<QIcon> ImageList1;           // list icons by file kind; position 3 is empty
+  CatalogueTable ProjectCategories;  // project name and category number
+  QList<int> CategoryNumbers;        // number of each category record
 
-    // Replaceable in tests: the converter library calls of the two runs.
-    CadConvertCall CadConverter;
-    TCadConvert ExportConverter;
+  // Replaceable in tests: the converter library calls of the two runs.
+  CadConvertCall CadConverter;
+  TCadConvert ExportConverter;
 
-    // Menus and tool bar.
-    QToolBar* ToolBar1;
-    QAction* ToolButton6;  // Insert
-    QAction* ToolButton7;  // Remove
-    QAction* ToolButton2;  // Transport
-    QAction* ToolButton5;  // Simulator
-    QAction* ToolButton3;  // Tutorial
-    QMenu* Arquivo1;
-    QAction* Abrir1;
-    QAction* Remover1;
-    QAction* ransportar1;
-    QAction* Sair1;
-    QMenu* Ferramenta1;
-    QAction* Simulador1;
-    QMenu* Opo1;
-    QAction* Categorias1;
-    QAction* Configurao1;
-    QMenu* Ajuda1;
-    QAction* utorial1;
-    QMenu* Idioma1;
-    QAction* homepage1;
-    QAction* SobreoPrograma1;
+  // Menus and tool bar.
+  QToolBar* ToolBar1;
+  QAction* ToolButton6;  // Insert
+  QAction* ToolButton7;  // Remove
+  QAction* ToolButton2;  // Transport
+  QAction* ToolButton5;  // Simulator
+  QAction* ToolButton3;  // Tutorial
+  QMenu* Arquivo1;
+  QAction* Abrir1;
+  QAction* Remover1;
+  QAction* ransportar1;
+  QAction* Sair1;
+  QMenu* Ferramenta1;
+  QAction* Simulador1;
+  QMenu* Opo1;
+  QAction* Categorias1;
+  QAction* Configurao1;
+  QMenu* Ajuda1;
+  QAction* utorial1;
+  QMenu* Idioma1;
+  QAction* homepage1;
+  QAction* SobreoPrograma1;
 
-    // Window contents.
-    QLabel* StaticText1;
-    QComboBox* CBusuario;
-    QLabel* Label1;
-    QComboBox* ComboBox1;
-    QLabel* Image1;
-    QLabel* Label2;
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;
-    QWidget* TabSheet2;
-    QTreeWidget* ListView1;
-    QTreeWidget* ListView2;
-    QMenu* PopupMenu1;
-    QProgressBar* Gauge2;
-    QProgressBar* Gauge1;
-    QLabel* labversion;
-    QLabel* StaticText2;
-    // Fixed parameters of every conversion, never shown.
-    QSpinBox* SpinEdit1;
-    QSpinBox* SpinEdit2;
-    QCheckBox* CheckBox1;
-    QLineEdit* Edit1;
-    QTimer* Timer2;
-    FolderWatcher RxFolderMonitor1;
-    FolderWatcher RxFolderMonitor2;
+  // Window contents.
+  QLabel* StaticText1;
+  QComboBox* CBusuario;
+  QLabel* Label1;
+  QComboBox* ComboBox1;
+  QLabel* Image1;
+  QLabel* Label2;
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;
+  QWidget* TabSheet2;
+  QTreeWidget* ListView1;
+  QTreeWidget* ListView2;
+  QMenu* PopupMenu1;
+  QProgressBar* Gauge2;
+  QProgressBar* Gauge1;
+  QLabel* labversion;
+  QLabel* StaticText2;
+  // Fixed parameters of every conversion, never shown.
+  QSpinBox* SpinEdit1;
+  QSpinBox* SpinEdit2;
+  QCheckBox* CheckBox1;
+  QLineEdit* Edit1;
+  QTimer* Timer2;
+  FolderWatcher RxFolderMonitor1;
+  FolderWatcher RxFolderMonitor2;
 
-    const QString& ProgramFolder() const { return programFolder_; }
-    SettingsStore& Store() { return store_; }
-    HandheldSync* UserManager() { return userManager_.get(); }
-    ui::TLanguage* Language() { return language_; }
+  const QString& ProgramFolder() const { return programFolder_; }
+  SettingsStore& Store() { return store_; }
+  HandheldSync* UserManager() { return userManager_.get(); }
+  ui::TLanguage* Language() { return language_; }
 
-    // Users and folders.
-    void CreatePalmComponents();
-    void FreePalmComponents();
-    void FillUserList();
-    void LoadUserChoice();
-    void SaveUserChoice();
-    bool HasRealUser() const;
-    QString UserName() const;
-    QString UserFolder() const;
-    void SelectUser();
-    void QueueForHotSync(const QString& path);
+  // Users and folders.
+  void CreatePalmComponents();
+  void FreePalmComponents();
+  void FillUserList();
+  void LoadUserChoice();
+  void SaveUserChoice();
+  bool HasRealUser() const;
+  QString UserName() const;
+  QString UserFolder() const;
+  void SelectUser();
+  void QueueForHotSync(const QString& path);
 
-    // Lists.
-    void FillFileList(bool installSide, QTreeWidget* list);
-    bool PassesCategoryFilter(const QString& name) const;
-    // Category text of a project; nothing when it has no row.
-    virtual std::optional<QString> ProjectCategoryOf(const QString& name) const;
+  // Lists.
+  void FillFileList(bool installSide, QTreeWidget* list);
+  bool PassesCategoryFilter(const QString& name) const;
+  // Category text of a project; nothing when it has no row.
+  virtual std::optional<QString> ProjectCategoryOf(const QString& name) const;
 
-    // Catalogues.
-    void RebuildCategoryDatabases();
-    void AddCategoryMenuItem(const QString& caption);
-    void AssignCategoryClick(QAction* entry);
+  // Catalogues.
+  void RebuildCategoryDatabases();
+  void AddCategoryMenuItem(const QString& caption);
+  void AssignCategoryClick(QAction* entry);
 
-    // Runs.
-    bool RunActive() const { return running_; }
-    void ShowProgressForm(int mode);
-    void ConvertOneFile(const QString& path);
-    ConversionOutcome ConfirmAndConvertFile(const QString& path);
-    void Timer2Timer();
-    void ExportReceivedFiles();
-    // Lets the window repaint during long work, at most every 30 ms.
-    void RunPump();
+  // Runs.
+  bool RunActive() const { return running_; }
+  void ShowProgressForm(int mode);
+  void ConvertOneFile(const QString& path);
+  ConversionOutcome ConfirmAndConvertFile(const QString& path);
+  void Timer2Timer();
+  void ExportReceivedFiles();
+  // Lets the window repaint during long work, at most every 30 ms.
+  void RunPump();
 
-    // Life cycle, also driven by the tests.
-    void FormShow();
-    void FormActivate();
-    void ApplyTexts();
-    void PageControl1Change();
-    void ReleaseMainResources();
-    bool ShowDone() const { return shown_; }
+  // Life cycle, also driven by the tests.
+  void FormShow();
+  void FormActivate();
+  void ApplyTexts();
+  void PageControl1Change();
+  void ReleaseMainResources();
+  bool ShowDone() const { return shown_; }
 
-public slots:
-    void CBusuarioChange();
-    void ComboBox1Change(int index);
-    void RefreshCategoryFilter();
-    void Configurao1Click();
-    void SobreoPrograma1Click();
-    void homepage1Click();
-    void StaticText2Click();
-    void Sair1Click();
-    void ListView1DblClick();
-    void ListView2DblClick();
+ public slots:
+  void CBusuarioChange();
+  void ComboBox1Change(int index);
+  void RefreshCategoryFilter();
+  void Configurao1Click();
+  void SobreoPrograma1Click();
+  void homepage1Click();
+  void StaticText2Click();
+  void Sair1Click();
+  void ListView1DblClick();
+  void ListView2DblClick();
 
-    virtual void InsertFiles(const QStringList& files);
-    void ToolButton6Click();
-    void ToolButton7Click();
-    void ToolButton2Click();
-    void Simulador1Click();
-    void Categorias1Click();
-    void LoadProjectCategories();
-    void EndSimulators();
+  virtual void InsertFiles(const QStringList& files);
+  void ToolButton6Click();
+  void ToolButton7Click();
+  void ToolButton2Click();
+  void Simulador1Click();
+  void Categorias1Click();
+  void LoadProjectCategories();
+  void EndSimulators();
 
-protected:
-    // What the runs ask of the user and of the system; tests replace them.
-    virtual QStringList ChooseFiles();
-    virtual bool AskYesNo(const QString& text);
-    virtual void ShowMessage(const QString& text);
-    virtual SyncStatus QueueTable(const QString& user, const QString& path);
-    virtual bool OpenDocument(const QString& path);
+ protected:
+  // What the runs ask of the user and of the system; tests replace them.
+  virtual QStringList ChooseFiles();
+  virtual bool AskYesNo(const QString& text);
+  virtual void ShowMessage(const QString& text);
+  virtual SyncStatus QueueTable(const QString& user, const QString& path);
+  virtual bool OpenDocument(const QString& path);
 
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    void BuildMenus();
-    void BuildToolBar();
-    void BuildContents();
-    void AddFileTypeIcons();
-    void SetReady(QAction* action, bool enabled);
-    void TabSheetShow(int page);
-    void ClearList(QTreeWidget* list);
-    void SetRunning(bool running);
-    void RunConversion();
-    QStringList Captions(const QTreeWidget* list) const;
+ private:
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildContents();
+  void AddFileTypeIcons();
+  void SetReady(QAction* action, bool enabled);
+  void TabSheetShow(int page);
+  void ClearList(QTreeWidget* list);
+  void SetRunning(bool running);
+  void RunConversion();
+  QStringList Captions(const QTreeWidget* list) const;
 
-    QString programFolder_;
-    QStringList arguments_;
-    SettingsStore store_;
-    std::unique_ptr<HandheldSync> userManager_;
-    ui::TLanguage* language_ = nullptr;
-    InstanceChannel* windowChannel_ = nullptr;
-    QSet<QAction*> pending_;
-    bool shown_ = false;
-    bool activatedOnce_ = false;
-    bool closed_ = false;
-    bool running_ = false;
-    QStringList runFiles_;
-    bool dwgMissingTold_ = false;
-    QElapsedTimer pumpClock_;
+  QString programFolder_;
+  QStringList arguments_;
+  SettingsStore store_;
+  std::unique_ptr<HandheldSync> userManager_;
+  ui::TLanguage* language_ = nullptr;
+  InstanceChannel* windowChannel_ = nullptr;
+  QSet<QAction*> pending_;
+  bool shown_ = false;
+  bool activatedOnce_ = false;
+  bool closed_ = false;
+  bool running_ = false;
+  QStringList runFiles_;
+  bool dwgMissingTold_ = false;
+  QElapsedTimer pumpClock_;
 };
 
 // Program entry after the application object exists: one running copy per

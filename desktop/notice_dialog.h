@@ -12,26 +12,26 @@ namespace tvx {
 // form is first shown, and the form closes when the run is over; until then
 // the user cannot close it.
 class Tfoaviso : public QDialog {
-    Q_OBJECT
-public:
-    Tfoaviso(int mode, std::function<void()> run, QWidget* parent = nullptr);
+  Q_OBJECT
+ public:
+  Tfoaviso(int mode, std::function<void()> run, QWidget* parent = nullptr);
 
-    int Mode() const { return mode_; }
-    bool Running() const { return running_; }
-    QLabel* Label1;
+  int Mode() const { return mode_; }
+  bool Running() const { return running_; }
+  QLabel* Label1;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
 
-private:
-    void Run();
+ private:
+  void Run();
 
-    int mode_;
-    std::function<void()> run_;
-    bool started_ = false;
-    bool running_ = false;
+  int mode_;
+  std::function<void()> run_;
+  bool started_ = false;
+  bool running_ = false;
 };
 
 }  // namespace tvx

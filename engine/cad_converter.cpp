@@ -15,12 +15,13 @@ void IgnoreEndProcess() {}
 
 // Frees the library however the calls end; errors while freeing are ignored.
 class LoadedLibrary {
-public:
+ public:
   explicit LoadedLibrary(const std::filesystem::path& file)
       // By absolute path only: a bare name would search the system's folders.
       : handle_(file.is_absolute() ? dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr) {}
   ~LoadedLibrary() {
-    if (handle_ != nullptr) dlclose(handle_);
+    if (handle_ != nullptr)
+      dlclose(handle_);
   }
   LoadedLibrary(const LoadedLibrary&) = delete;
   LoadedLibrary& operator=(const LoadedLibrary&) = delete;
@@ -32,7 +33,7 @@ public:
     return reinterpret_cast<F>(dlsym(handle_, name));
   }
 
-private:
+ private:
   void* handle_;
 };
 
@@ -50,13 +51,15 @@ std::int32_t CallConverter(const LoadedLibrary& library, bool asDxf, std::int32_
   if (setBegin == nullptr || setProcess == nullptr || setEnd == nullptr || convert == nullptr)
     return CadConvertCallFailed;
   // A path cut short at an inner NUL would name another file.
-  if (HasNul(source) || HasNul(target)) return CadConvertCallFailed;
+  if (HasNul(source) || HasNul(target))
+    return CadConvertCallFailed;
 
   setBegin(&IgnoreBeginProcess);
   setProcess(&IgnoreProcess);
   setEnd(&IgnoreEndProcess);
   // DWG output is always requested as release 14, whatever the caller asked.
-  if (asDxf) return convert(source.c_str(), versionCode, 1, target.c_str());
+  if (asDxf)
+    return convert(source.c_str(), versionCode, 1, target.c_str());
   return convert(source.c_str(), CadVersionR14, 0, target.c_str());
 }
 
@@ -65,7 +68,8 @@ std::int32_t CallConverter(const LoadedLibrary& library, bool asDxf, std::int32_
 std::filesystem::path CadConverterLibraryPath() {
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec || program.empty()) return {};
+  if (ec || program.empty())
+    return {};
   return program.parent_path() / CadConverterLibraryName;
 }
 
@@ -76,12 +80,12 @@ std::int32_t ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
 }
 
 std::int32_t ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
-                                   std::int32_t VersionCode,
-                                   const std::filesystem::path& Source,
+                                   std::int32_t VersionCode, const std::filesystem::path& Source,
                                    const std::filesystem::path& Target) {
   try {
     const LoadedLibrary loaded(library);
-    if (!loaded.Loaded()) return CadConvertLibraryMissing;
+    if (!loaded.Loaded())
+      return CadConvertLibraryMissing;
     return CallConverter(loaded, AsDxf, VersionCode, Source, Target);
   } catch (...) {
     return CadConvertCallFailed;

@@ -13,17 +13,20 @@ inline constexpr const char* CadConverterLibraryName = "libCADConverter.so";
 
 // Results of ConvertCadVersion; callers treat anything but 0 as failure.
 inline constexpr std::int32_t CadConvertDone = 0;
-inline constexpr std::int32_t CadConvertCallFailed = 1;     // entry point missing, or failure raised
+inline constexpr std::int32_t CadConvertCallFailed = 1;  // entry point missing, or failure raised
 inline constexpr std::int32_t CadConvertLibraryMissing = 2;  // the library file could not be loaded
 
 // Our converter library's own failure codes, passed through by ConvertCadVersion.
 // They stay clear of 1 to 3, which the binding and the conversion run use.
-inline constexpr std::int32_t CadConverterReaderMissing = 101;  // Node.js or the DWG reader not installed
-inline constexpr std::int32_t CadConverterUnsupported = 102;    // no such conversion (source kind, target, release)
+inline constexpr std::int32_t CadConverterReaderMissing =
+    101;  // Node.js or the DWG reader not installed
+inline constexpr std::int32_t CadConverterUnsupported =
+    102;  // no such conversion (source kind, target, release)
 inline constexpr std::int32_t CadConverterSourceUnreadable = 103;
-inline constexpr std::int32_t CadConverterBadDrawing = 104;     // the reader could not read the drawing
+inline constexpr std::int32_t CadConverterBadDrawing =
+    104;  // the reader could not read the drawing
 inline constexpr std::int32_t CadConverterTimeout = 105;
-inline constexpr std::int32_t CadConverterTargetFailed = 106;   // the target could not be written
+inline constexpr std::int32_t CadConverterTargetFailed = 106;  // the target could not be written
 inline constexpr std::int32_t CadConverterBadArguments = 107;
 
 // Version codes of the release to write.
@@ -51,8 +54,7 @@ std::int32_t ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
 
 // The same through the library file at `library`.
 std::int32_t ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
-                                   std::int32_t VersionCode,
-                                   const std::filesystem::path& Source,
+                                   std::int32_t VersionCode, const std::filesystem::path& Source,
                                    const std::filesystem::path& Target);
 
 }  // namespace tvx

@@ -20,7 +20,8 @@ std::string FoldName(std::string_view name) {
       folded[i] = static_cast<char>(c - 'A' + 'a');
     } else if (c == 0xC3 && i + 1 < folded.size()) {
       auto n = static_cast<unsigned char>(folded[i + 1]);
-      if (n >= 0x80 && n <= 0x9E && n != 0x97) folded[i + 1] = static_cast<char>(n + 0x20);
+      if (n >= 0x80 && n <= 0x9E && n != 0x97)
+        folded[i + 1] = static_cast<char>(n + 0x20);
       ++i;
     }
   }
@@ -37,7 +38,8 @@ std::size_t FindIgnoringCase(std::string_view text, std::string_view needle) {
 RLanguageText DecodeLanguageRecord(std::span<const std::uint8_t, kLanguageRecordSize> bytes) {
   RLanguageText record;
   record.Length = bytes[0];
-  std::copy_n(bytes.begin() + 1, kLanguageTextSize, reinterpret_cast<std::uint8_t*>(record.Text.data()));
+  std::copy_n(bytes.begin() + 1, kLanguageTextSize,
+              reinterpret_cast<std::uint8_t*>(record.Text.data()));
   record.Filler = bytes[61];
   record.Id = static_cast<std::uint16_t>(bytes[62] | (bytes[63] << 8));
   return record;
@@ -61,7 +63,8 @@ std::string LanguageRecordText(const RLanguageText& record) {
 
 bool MakeLanguageRecord(std::uint16_t id, std::string_view text, std::uint8_t filler,
                         RLanguageText& record) {
-  if (text.size() > kLanguageTextSize) return false;
+  if (text.size() > kLanguageTextSize)
+    return false;
   RLanguageText made;
   made.Length = static_cast<std::uint8_t>(text.size());
   std::copy(text.begin(), text.end(), made.Text.begin());
@@ -73,21 +76,26 @@ bool MakeLanguageRecord(std::uint16_t id, std::string_view text, std::uint8_t fi
 
 std::string ReadLanguageText(const std::filesystem::path& file, int Id) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
+  if (!in)
+    return {};
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
-  if (size < 0) return {};
+  if (size < 0)
+    return {};
   in.seekg(0, std::ios::beg);
   // Only whole records count; a part record at the end is never read.
   const auto count = static_cast<std::uint64_t>(size) / kLanguageRecordSize;
-  if (count == 0) return {};
+  if (count == 0)
+    return {};
 
   LanguageRecordBytes bytes{};
   RLanguageText record;
   for (std::uint64_t i = 0; i < count; ++i) {
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), bytes.size())) return {};
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), bytes.size()))
+      return {};
     record = DecodeLanguageRecord(bytes);
-    if (Id >= 0 && Id <= 0xFFFF && record.Id == static_cast<std::uint16_t>(Id)) break;
+    if (Id >= 0 && Id <= 0xFFFF && record.Id == static_cast<std::uint16_t>(Id))
+      break;
   }
   // Not found: the last record read answers.
   return LanguageRecordText(record);
@@ -98,18 +106,22 @@ std::vector<std::string> ListFilesByMask(const std::filesystem::path& folder,
   std::vector<std::string> names;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
-  if (ec) return names;
+  if (ec)
+    return names;
   const std::filesystem::directory_iterator end;
   while (it != end) {
     std::string name = it->path().filename().string();
     if (name.size() >= extension.size() &&
-        SameLanguageName(std::string_view(name).substr(name.size() - extension.size()), extension)) {
+        SameLanguageName(std::string_view(name).substr(name.size() - extension.size()),
+                         extension)) {
       std::size_t at = FindIgnoringCase(name, extension);
-      if (at != std::string::npos) name.erase(at, extension.size());
+      if (at != std::string::npos)
+        name.erase(at, extension.size());
       names.push_back(std::move(name));
     }
     it.increment(ec);
-    if (ec) break;
+    if (ec)
+      break;
   }
   return names;
 }
@@ -119,9 +131,11 @@ bool SameLanguageName(std::string_view a, std::string_view b) {
 }
 
 int CheckCaptionIndex(const std::vector<std::string>& captions, std::string_view caption) {
-  if (captions.empty()) return -1;
+  if (captions.empty())
+    return -1;
   for (std::size_t i = captions.size() - 1; i >= 1; --i) {
-    if (SameLanguageName(captions[i], caption)) return static_cast<int>(i);
+    if (SameLanguageName(captions[i], caption))
+      return static_cast<int>(i);
   }
   return 0;
 }
@@ -130,7 +144,8 @@ std::string LanguageNameFromCaption(std::string_view caption) {
   std::string name;
   name.reserve(caption.size());
   for (char c : caption) {
-    if (c != '&') name.push_back(c);
+    if (c != '&')
+      name.push_back(c);
   }
   return name;
 }
@@ -138,7 +153,8 @@ std::string LanguageNameFromCaption(std::string_view caption) {
 TLanguage::TLanguage(const std::filesystem::path& programFolder, std::string_view productName)
     : programFolder_(programFolder), languageFolder_(programFolder / "Language") {
   for (char c : productName) {
-    if (c != ' ') manualPrefix_.push_back(c);
+    if (c != ' ')
+      manualPrefix_.push_back(c);
   }
 }
 
@@ -164,12 +180,14 @@ std::filesystem::path TLanguage::CurrentPath() const {
   }
   std::filesystem::path exact = languageFolder_ / currentFile_;
   std::error_code ec;
-  if (std::filesystem::exists(exact, ec)) return exact;
+  if (std::filesystem::exists(exact, ec))
+    return exact;
   // Windows found the file whatever the letter case of its name.
   std::filesystem::directory_iterator it(languageFolder_, ec);
   const std::filesystem::directory_iterator end;
   while (!ec && it != end) {
-    if (SameLanguageName(it->path().filename().string(), currentFile_)) return it->path();
+    if (SameLanguageName(it->path().filename().string(), currentFile_))
+      return it->path();
     it.increment(ec);
   }
   return exact;
@@ -177,23 +195,30 @@ std::filesystem::path TLanguage::CurrentPath() const {
 
 std::string TLanguage::GetMessageText(int Id) const {
   const std::filesystem::path path = CurrentPath();
-  if (path.empty()) return {};
+  if (path.empty())
+    return {};
   return ReadLanguageText(path, Id);
 }
 
 std::filesystem::path TLanguage::ManualFile() const {
   const std::size_t dot = currentFile_.rfind('.');
-  const std::string language = dot == std::string::npos ? std::string() : currentFile_.substr(0, dot);
+  const std::string language =
+      dot == std::string::npos ? std::string() : currentFile_.substr(0, dot);
   const std::filesystem::path help = programFolder_ / "Help";
   std::filesystem::path manual = help / (manualPrefix_ + "_Manual_" + language + ".pdf");
   std::error_code ec;
-  if (std::filesystem::exists(manual, ec)) return manual;
+  if (std::filesystem::exists(manual, ec))
+    return manual;
   return help / (manualPrefix_ + "_Manual_English.pdf");
 }
 
-void SetLanguageService(TLanguage* service) { g_languageService = service; }
+void SetLanguageService(TLanguage* service) {
+  g_languageService = service;
+}
 
-TLanguage* LanguageService() { return g_languageService; }
+TLanguage* LanguageService() {
+  return g_languageService;
+}
 
 std::string GetMessageText(int Id) {
   return g_languageService ? g_languageService->GetMessageText(Id) : std::string();

@@ -9,7 +9,8 @@ FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent) {
   timer_.setSingleShot(true);
   timer_.setInterval(100);
   connect(&timer_, &QTimer::timeout, this, [this] {
-    if (!active_) return;
+    if (!active_)
+      return;
     watchFiles();
     emit changed();
   });
@@ -24,7 +25,8 @@ void FolderWatcher::setFolder(const QString& folder) {
 
 void FolderWatcher::setActive(bool active) {
   active_ = active;
-  if (!active_) timer_.stop();
+  if (!active_)
+    timer_.stop();
   rewatch();
 }
 
@@ -35,7 +37,8 @@ bool FolderWatcher::isWatching() const {
 void FolderWatcher::rewatch() {
   delete watcher_;
   watcher_ = nullptr;
-  if (!active_ || folder_.isEmpty() || !QDir(folder_).exists()) return;
+  if (!active_ || folder_.isEmpty() || !QDir(folder_).exists())
+    return;
   watcher_ = new QFileSystemWatcher(this);
   // The folder itself reports names coming and going; its files report size and time.
   watcher_->addPath(folder_);
@@ -46,19 +49,23 @@ void FolderWatcher::rewatch() {
 
 // Files that came since the last look are watched from now on; gone ones drop out by themselves.
 void FolderWatcher::watchFiles() {
-  if (!watcher_) return;
+  if (!watcher_)
+    return;
   const QDir dir(folder_);
   const QStringList watched = watcher_->files();
   QStringList added;
   for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
     const QString path = dir.filePath(name);
-    if (!watched.contains(path)) added << path;
+    if (!watched.contains(path))
+      added << path;
   }
-  if (!added.isEmpty()) watcher_->addPaths(added);
+  if (!added.isEmpty())
+    watcher_->addPaths(added);
 }
 
 void FolderWatcher::noteChange() {
-  if (active_) timer_.start();
+  if (active_)
+    timer_.start();
 }
 
 }  // namespace tvx

@@ -18,9 +18,9 @@ namespace tvx {
 
 enum class SyncStatus {
   Ok,
-  UnknownUser,   // no such user, or a name or folder that cannot be a path component
-  MissingFile,   // the file to queue cannot be read
-  CopyFailed,    // the Install folder or the copy could not be written
+  UnknownUser,  // no such user, or a name or folder that cannot be a path component
+  MissingFile,  // the file to queue cannot be read
+  CopyFailed,   // the Install folder or the copy could not be written
 };
 
 class HandheldSync {

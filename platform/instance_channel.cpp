@@ -16,22 +16,26 @@ namespace tvx {
 namespace {
 
 bool validClass(const QString& c) {
-  if (c.isEmpty() || c.size() > 64) return false;
+  if (c.isEmpty() || c.size() > 64)
+    return false;
   for (QChar ch : c)
-    if (!(ch.isLetterOrNumber() && ch.unicode() < 128) && ch != QLatin1Char('_') && ch != QLatin1Char('-'))
+    if (!(ch.isLetterOrNumber() && ch.unicode() < 128) && ch != QLatin1Char('_') &&
+        ch != QLatin1Char('-'))
       return false;
   return true;
 }
 
 QByteArray encode32(std::uint32_t v) {
   QByteArray b(4, '\0');
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  for (int i = 0; i < 4; ++i)
+    b[i] = static_cast<char>((v >> (8 * i)) & 0xff);
   return b;
 }
 
 std::uint32_t decode32(const QByteArray& b) {
   std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[i]);
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(b[i]);
   return v;
 }
 
@@ -41,7 +45,8 @@ std::optional<QByteArray> readExactly(QLocalSocket& s, qint64 n, const QDeadline
   while (out.size() < n) {
     if (s.bytesAvailable() == 0) {
       const qint64 left = deadline.remainingTime();
-      if (left == 0 || !s.waitForReadyRead(static_cast<int>(left))) return std::nullopt;
+      if (left == 0 || !s.waitForReadyRead(static_cast<int>(left)))
+        return std::nullopt;
     }
     out += s.read(n - out.size());
   }
@@ -54,30 +59,38 @@ bool peerIsSameUser(const QLocalSocket& socket) {
   ucred cred{};
   socklen_t len = sizeof cred;
   const auto fd = static_cast<int>(socket.socketDescriptor());
-  if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+    return false;
   return cred.uid == ::getuid();
 }
 
 InstanceChannel::InstanceChannel(QString windowClass, QObject* parent)
     : QObject(parent), windowClass_(std::move(windowClass)) {}
 
-InstanceChannel::~InstanceChannel() { close(); }
+InstanceChannel::~InstanceChannel() {
+  close();
+}
 
 QString InstanceChannel::socketPath(const QString& windowClass) {
-  if (!validClass(windowClass)) return {};
+  if (!validClass(windowClass))
+    return {};
   return Places::runtimeFolder() + QStringLiteral("/tarvix-") + windowClass + QLatin1Char('-') +
          QString::number(::getuid());
 }
 
-bool InstanceChannel::isListening() const { return server_ && server_->isListening(); }
+bool InstanceChannel::isListening() const {
+  return server_ && server_->isListening();
+}
 
 bool InstanceChannel::listen(Handler handler) {
   close();
   const QString path = socketPath(windowClass_);
-  if (path.isEmpty()) return false;
+  if (path.isEmpty())
+    return false;
   // Listening with access options puts the socket in place by rename, which would take the
   // name from a running program: ask first. A file left by a program that died is replaced.
-  if (exists(windowClass_)) return false;
+  if (exists(windowClass_))
+    return false;
   auto* server = new QLocalServer(this);
   server->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server->listen(path)) {
@@ -95,7 +108,8 @@ bool InstanceChannel::listen(Handler handler) {
 }
 
 void InstanceChannel::close() {
-  if (!server_) return;
+  if (!server_)
+    return;
   server_->close();
   delete server_;
   server_ = nullptr;
@@ -120,13 +134,15 @@ void InstanceChannel::serve(QLocalSocket* s) {
   connect(timer, &QTimer::timeout, s, [s] { s->abort(); });
   connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
   connect(s, &QLocalSocket::readyRead, this, [this, s, timer] {
-    if (s->bytesAvailable() < 4) return;
+    if (s->bytesAvailable() < 4)
+      return;
     const std::uint32_t len = decode32(s->peek(4));
     if (len > kMaxMessage) {
       s->abort();
       return;
     }
-    if (s->bytesAvailable() < 4 + static_cast<qint64>(len)) return;
+    if (s->bytesAvailable() < 4 + static_cast<qint64>(len))
+      return;
     s->read(4);
     const QByteArray message = s->read(len);
     s->disconnect(this);
@@ -134,7 +150,8 @@ void InstanceChannel::serve(QLocalSocket* s) {
     // The handler may pump events (a drawing loads meanwhile); the sender may be gone after.
     const QPointer<QLocalSocket> alive(s);
     const std::uint32_t reply = handler_ ? handler_(message) : 0;
-    if (!alive) return;
+    if (!alive)
+      return;
     s->write(encode32(reply));
     s->flush();
     s->disconnectFromServer();
@@ -144,7 +161,8 @@ void InstanceChannel::serve(QLocalSocket* s) {
 
 bool InstanceChannel::exists(const QString& windowClass, int waitMs) {
   const QString path = socketPath(windowClass);
-  if (path.isEmpty()) return false;
+  if (path.isEmpty())
+    return false;
   QLocalSocket s;
   s.connectToServer(path);
   const bool ok = s.waitForConnected(waitMs) && peerIsSameUser(s);
@@ -152,22 +170,26 @@ bool InstanceChannel::exists(const QString& windowClass, int waitMs) {
   return ok;
 }
 
-std::optional<std::uint32_t> InstanceChannel::send(const QString& windowClass, const QByteArray& message,
-                                                   int waitMs) {
+std::optional<std::uint32_t> InstanceChannel::send(const QString& windowClass,
+                                                   const QByteArray& message, int waitMs) {
   const QString path = socketPath(windowClass);
-  if (path.isEmpty() || message.size() > static_cast<qsizetype>(kMaxMessage)) return std::nullopt;
+  if (path.isEmpty() || message.size() > static_cast<qsizetype>(kMaxMessage))
+    return std::nullopt;
   const QDeadlineTimer deadline(waitMs);
   QLocalSocket s;
   s.connectToServer(path);
-  if (!s.waitForConnected(waitMs) || !peerIsSameUser(s)) return std::nullopt;
+  if (!s.waitForConnected(waitMs) || !peerIsSameUser(s))
+    return std::nullopt;
   s.write(encode32(static_cast<std::uint32_t>(message.size())) + message);
   while (s.bytesToWrite() > 0) {
     const qint64 left = deadline.remainingTime();
-    if (left == 0 || !s.waitForBytesWritten(static_cast<int>(left))) return std::nullopt;
+    if (left == 0 || !s.waitForBytesWritten(static_cast<int>(left)))
+      return std::nullopt;
   }
   const auto reply = readExactly(s, 4, deadline);
   s.abort();
-  if (!reply) return std::nullopt;
+  if (!reply)
+    return std::nullopt;
   return decode32(*reply);
 }
 

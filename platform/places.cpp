@@ -34,14 +34,18 @@ QString userDir(const char* key, const QString& fallbackName) {
     const QString prefix = QLatin1String(key) + QLatin1Char('=');
     while (!f.atEnd()) {
       const QString line = QString::fromUtf8(f.readLine()).trimmed();
-      if (!line.startsWith(prefix)) continue;
+      if (!line.startsWith(prefix))
+        continue;
       QString v = line.mid(prefix.size());
-      if (v.size() < 2 || !v.startsWith(QLatin1Char('"')) || !v.endsWith(QLatin1Char('"'))) continue;
+      if (v.size() < 2 || !v.startsWith(QLatin1Char('"')) || !v.endsWith(QLatin1Char('"')))
+        continue;
       v = v.mid(1, v.size() - 2);
       if (v.startsWith(QLatin1String("$HOME"))) {
         const QString rest = v.mid(5);
-        if (rest.isEmpty()) return home;
-        if (rest.startsWith(QLatin1Char('/'))) return QDir::cleanPath(home + rest);
+        if (rest.isEmpty())
+          return home;
+        if (rest.startsWith(QLatin1Char('/')))
+          return QDir::cleanPath(home + rest);
       } else if (QDir::isAbsolutePath(v)) {
         return QDir::cleanPath(v);
       }
@@ -70,7 +74,8 @@ QString dataHome() {
 QString firstConfigDir() {
   const QStringList dirs = env("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
   for (const QString& d : dirs)
-    if (QDir::isAbsolutePath(d)) return QDir::cleanPath(d);
+    if (QDir::isAbsolutePath(d))
+      return QDir::cleanPath(d);
   return QStringLiteral("/etc/xdg");
 }
 
@@ -78,35 +83,56 @@ QString runtimeFolder() {
   const QString v = absoluteEnv("XDG_RUNTIME_DIR");
   if (!v.isEmpty()) {
     const QFileInfo fi(v);
-    if (fi.isDir() && fi.ownerId() == ::getuid()) return v;
+    if (fi.isDir() && fi.ownerId() == ::getuid())
+      return v;
   }
   return QDir::cleanPath(QDir::tempPath());
 }
 
-QString desktopFolder() { return userDir("XDG_DESKTOP_DIR", QStringLiteral("Desktop")); }
-QString documentsFolder() { return userDir("XDG_DOCUMENTS_DIR", QStringLiteral("Documents")); }
+QString desktopFolder() {
+  return userDir("XDG_DESKTOP_DIR", QStringLiteral("Desktop"));
+}
+QString documentsFolder() {
+  return userDir("XDG_DOCUMENTS_DIR", QStringLiteral("Documents"));
+}
 
 QString programFolder() {
-  if (QCoreApplication::instance()) return QDir::cleanPath(QCoreApplication::applicationDirPath());
+  if (QCoreApplication::instance())
+    return QDir::cleanPath(QCoreApplication::applicationDirPath());
   const QFileInfo exe(QStringLiteral("/proc/self/exe"));
   return QDir::cleanPath(QFileInfo(exe.symLinkTarget()).absolutePath());
 }
 
-QString userConfigFolder() { return joined(configHome(), QStringLiteral("tarvix")); }
-QString machineConfigFolder() { return joined(firstConfigDir(), QStringLiteral("tarvix")); }
-QString userDataFolder() { return joined(dataHome(), QStringLiteral("tarvix")); }
-QString simfileFolder() { return joined(userDataFolder(), QStringLiteral("Simfile")); }
-QString defaultFolder() { return joined(userDataFolder(), QStringLiteral("Default")); }
-QString tempFolder() { return joined(userDataFolder(), QStringLiteral("temp")); }
+QString userConfigFolder() {
+  return joined(configHome(), QStringLiteral("tarvix"));
+}
+QString machineConfigFolder() {
+  return joined(firstConfigDir(), QStringLiteral("tarvix"));
+}
+QString userDataFolder() {
+  return joined(dataHome(), QStringLiteral("tarvix"));
+}
+QString simfileFolder() {
+  return joined(userDataFolder(), QStringLiteral("Simfile"));
+}
+QString defaultFolder() {
+  return joined(userDataFolder(), QStringLiteral("Default"));
+}
+QString tempFolder() {
+  return joined(userDataFolder(), QStringLiteral("temp"));
+}
 
 QString findCaseInsensitive(const QString& folder, const QString& name) {
-  if (name.isEmpty() || name.contains(QLatin1Char('/'))) return {};
+  if (name.isEmpty() || name.contains(QLatin1Char('/')))
+    return {};
   const QDir dir(folder);
-  if (QFileInfo::exists(dir.filePath(name))) return dir.filePath(name);
+  if (QFileInfo::exists(dir.filePath(name)))
+    return dir.filePath(name);
   const QStringList entries =
       dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
   for (const QString& e : entries)
-    if (e.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(e);
+    if (e.compare(name, Qt::CaseInsensitive) == 0)
+      return dir.filePath(e);
   return {};
 }
 

@@ -7,10 +7,10 @@
 namespace tvx::Places {
 
 QString homeFolder();
-QString configHome();          // $XDG_CONFIG_HOME, else ~/.config
-QString dataHome();            // $XDG_DATA_HOME, else ~/.local/share
-QString firstConfigDir();      // first entry of $XDG_CONFIG_DIRS, else /etc/xdg
-QString runtimeFolder();       // $XDG_RUNTIME_DIR when usable, else the temp folder
+QString configHome();      // $XDG_CONFIG_HOME, else ~/.config
+QString dataHome();        // $XDG_DATA_HOME, else ~/.local/share
+QString firstConfigDir();  // first entry of $XDG_CONFIG_DIRS, else /etc/xdg
+QString runtimeFolder();   // $XDG_RUNTIME_DIR when usable, else the temp folder
 
 // Folders of user-dirs.dirs, with the usual fallbacks under HOME.
 QString desktopFolder();
@@ -19,12 +19,12 @@ QString documentsFolder();
 // The folder of the running program file (build/dist/ when run from the build).
 QString programFolder();
 
-QString userConfigFolder();    // configHome()/tarvix
-QString machineConfigFolder(); // firstConfigDir()/tarvix
-QString userDataFolder();      // dataHome()/tarvix
-QString simfileFolder();       // userDataFolder()/Simfile
-QString defaultFolder();       // userDataFolder()/Default
-QString tempFolder();          // userDataFolder()/temp
+QString userConfigFolder();     // configHome()/tarvix
+QString machineConfigFolder();  // firstConfigDir()/tarvix
+QString userDataFolder();       // dataHome()/tarvix
+QString simfileFolder();        // userDataFolder()/Simfile
+QString defaultFolder();        // userDataFolder()/Default
+QString tempFolder();           // userDataFolder()/temp
 
 // Finds `name` in `folder` regardless of letter case, as the shipped files were found on
 // Windows; the exact name wins. Empty when nothing matches.

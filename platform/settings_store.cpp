@@ -26,8 +26,10 @@ struct Loaded {
 
 Loaded load(const QString& path) {
   QFile f(path);
-  if (!f.exists()) return {std::make_unique<Node>(), false};
-  if (f.size() > kMaxFileSize || !f.open(QIODevice::ReadOnly)) return {std::make_unique<Node>(), true};
+  if (!f.exists())
+    return {std::make_unique<Node>(), false};
+  if (f.size() > kMaxFileSize || !f.open(QIODevice::ReadOnly))
+    return {std::make_unique<Node>(), true};
   settings::ParseResult r = settings::parse(f.readAll());
   return {std::move(r.root), r.damaged};
 }
@@ -36,7 +38,8 @@ const Node* find(const Node& root, const QStringList& parts) {
   const Node* n = &root;
   for (const QString& p : parts) {
     n = n->child(p);
-    if (!n) return nullptr;
+    if (!n)
+      return nullptr;
   }
   return n;
 }
@@ -48,7 +51,8 @@ enum class Change { None, Write };
 SettingsStatus modify(const QString& path, int lockWaitMs, bool forceWrite,
                       const std::function<SettingsStatus(Node&, Change&)>& edit) {
   const QFileInfo fi(path);
-  if (!QDir().mkpath(fi.absolutePath())) return SettingsStatus::AccessDenied;
+  if (!QDir().mkpath(fi.absolutePath()))
+    return SettingsStatus::AccessDenied;
   QLockFile lock(path + QStringLiteral(".lock"));
   lock.setStaleLockTime(30000);
   if (!lock.tryLock(lockWaitMs)) {
@@ -58,22 +62,29 @@ SettingsStatus modify(const QString& path, int lockWaitMs, bool forceWrite,
   Loaded l = load(path);
   Change change = Change::None;
   const SettingsStatus s = edit(*l.root, change);
-  if (s != SettingsStatus::Ok) return s;
-  if (change == Change::None && !forceWrite) return SettingsStatus::Ok;
+  if (s != SettingsStatus::Ok)
+    return s;
+  if (change == Change::None && !forceWrite)
+    return SettingsStatus::Ok;
   if (l.damaged) {
     // Rewriting drops what could not be read: keep the old file aside first.
     const QString aside = path + QStringLiteral(".damaged");
     QFile::remove(aside);
-    if (!QFile::copy(path, aside)) return SettingsStatus::AccessDenied;
+    if (!QFile::copy(path, aside))
+      return SettingsStatus::AccessDenied;
   }
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) return SettingsStatus::AccessDenied;
+  if (!out.open(QIODevice::WriteOnly))
+    return SettingsStatus::AccessDenied;
   const QByteArray text = settings::serialize(*l.root);
-  if (out.write(text) != text.size() || !out.commit()) return SettingsStatus::AccessDenied;
+  if (out.write(text) != text.size() || !out.commit())
+    return SettingsStatus::AccessDenied;
   return SettingsStatus::Ok;
 }
 
-int index(SettingsRoot r) { return static_cast<int>(r); }
+int index(SettingsRoot r) {
+  return static_cast<int>(r);
+}
 
 }  // namespace
 
@@ -85,28 +96,36 @@ SettingsStore::SettingsStore()
 SettingsStore::SettingsStore(QString userFile, QString machineFile, QString classesFile)
     : files_{std::move(userFile), std::move(machineFile), std::move(classesFile)} {}
 
-QString SettingsStore::fileOf(SettingsRoot root) const { return files_[index(root)]; }
+QString SettingsStore::fileOf(SettingsRoot root) const {
+  return files_[index(root)];
+}
 
 QString SettingsStore::join(const QString& key, const QString& sub) {
-  if (key.isEmpty()) return sub;
-  if (sub.isEmpty()) return key;
+  if (key.isEmpty())
+    return sub;
+  if (sub.isEmpty())
+    return key;
   return key + QLatin1Char('\\') + sub;
 }
 
 bool SettingsStore::keyExists(SettingsRoot root, const QString& key) const {
   const QStringList parts = settings::splitKey(key);
-  if (parts.isEmpty()) return false;
+  if (parts.isEmpty())
+    return false;
   const Loaded l = load(fileOf(root));
   return find(*l.root, parts) != nullptr;
 }
 
 SettingsStatus SettingsStore::createKey(SettingsRoot root, const QString& key) {
   const QStringList parts = settings::splitKey(key);
-  if (parts.isEmpty()) return SettingsStatus::InvalidName;
+  if (parts.isEmpty())
+    return SettingsStatus::InvalidName;
   return modify(fileOf(root), lockWaitMs_, false, [&](Node& tree, Change& change) {
-    if (find(tree, parts)) return SettingsStatus::Ok;
+    if (find(tree, parts))
+      return SettingsStatus::Ok;
     Node* n = &tree;
-    for (const QString& p : parts) n = n->addChild(p);
+    for (const QString& p : parts)
+      n = n->addChild(p);
     change = Change::Write;
     return SettingsStatus::Ok;
   });
@@ -114,10 +133,12 @@ SettingsStatus SettingsStore::createKey(SettingsRoot root, const QString& key) {
 
 SettingsStatus SettingsStore::deleteKey(SettingsRoot root, const QString& key) {
   const QStringList parts = settings::splitKey(key);
-  if (parts.isEmpty()) return SettingsStatus::InvalidName;
+  if (parts.isEmpty())
+    return SettingsStatus::InvalidName;
   return modify(fileOf(root), lockWaitMs_, false, [&](Node& tree, Change& change) {
     Node* parent = const_cast<Node*>(find(tree, parts.mid(0, parts.size() - 1)));
-    if (!parent || !parent->removeChild(parts.last())) return SettingsStatus::NotFound;
+    if (!parent || !parent->removeChild(parts.last()))
+      return SettingsStatus::NotFound;
     change = Change::Write;
     return SettingsStatus::Ok;
   });
@@ -128,13 +149,15 @@ QStringList SettingsStore::subkeys(SettingsRoot root, const QString& key) const 
   const Node* n = find(*l.root, settings::splitKey(key));
   QStringList names;
   if (n && !settings::splitKey(key).isEmpty())
-    for (const auto& c : n->children) names << c->name;
+    for (const auto& c : n->children)
+      names << c->name;
   return names;
 }
 
 bool SettingsStore::valueExists(SettingsRoot root, const QString& key, const QString& name) const {
   const QStringList parts = settings::splitKey(key);
-  if (parts.isEmpty()) return false;
+  if (parts.isEmpty())
+    return false;
   const Loaded l = load(fileOf(root));
   const Node* n = find(*l.root, parts);
   return n && n->value(name);
@@ -143,11 +166,13 @@ bool SettingsStore::valueExists(SettingsRoot root, const QString& key, const QSt
 std::optional<QString> SettingsStore::readText(SettingsRoot root, const QString& key,
                                                const QString& name) const {
   const QStringList parts = settings::splitKey(key);
-  if (parts.isEmpty()) return std::nullopt;
+  if (parts.isEmpty())
+    return std::nullopt;
   const Loaded l = load(fileOf(root));
   const Node* n = find(*l.root, parts);
   const settings::Value* v = n ? n->value(name) : nullptr;
-  if (!v || v->binary) return std::nullopt;
+  if (!v || v->binary)
+    return std::nullopt;
   return v->text;
 }
 
@@ -159,10 +184,12 @@ QString SettingsStore::readText(SettingsRoot root, const QString& key, const QSt
 SettingsStatus SettingsStore::writeText(SettingsRoot root, const QString& key, const QString& name,
                                         const QString& value) {
   const QStringList parts = settings::splitKey(key);
-  if (parts.isEmpty() || !settings::validValueName(name)) return SettingsStatus::InvalidName;
+  if (parts.isEmpty() || !settings::validValueName(name))
+    return SettingsStatus::InvalidName;
   return modify(fileOf(root), lockWaitMs_, false, [&](Node& tree, Change& change) {
     Node* n = &tree;
-    for (const QString& p : parts) n = n->addChild(p);
+    for (const QString& p : parts)
+      n = n->addChild(p);
     settings::Value& v = n->setValue(name);
     v.binary = false;
     v.bytes.clear();
@@ -175,27 +202,34 @@ SettingsStatus SettingsStore::writeText(SettingsRoot root, const QString& key, c
 std::optional<std::uint32_t> SettingsStore::readBinary32(SettingsRoot root, const QString& key,
                                                          const QString& name) const {
   const QStringList parts = settings::splitKey(key);
-  if (parts.isEmpty()) return std::nullopt;
+  if (parts.isEmpty())
+    return std::nullopt;
   const Loaded l = load(fileOf(root));
   const Node* n = find(*l.root, parts);
   const settings::Value* v = n ? n->value(name) : nullptr;
-  if (!v || !v->binary || v->bytes.size() != 4) return std::nullopt;
-  const auto b = [&](int i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(v->bytes[i])); };
+  if (!v || !v->binary || v->bytes.size() != 4)
+    return std::nullopt;
+  const auto b = [&](int i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(v->bytes[i]));
+  };
   return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
 }
 
 SettingsStatus SettingsStore::writeBinary32(SettingsRoot root, const QString& key,
                                             const QString& name, std::uint32_t value) {
   const QStringList parts = settings::splitKey(key);
-  if (parts.isEmpty() || !settings::validValueName(name)) return SettingsStatus::InvalidName;
+  if (parts.isEmpty() || !settings::validValueName(name))
+    return SettingsStatus::InvalidName;
   return modify(fileOf(root), lockWaitMs_, false, [&](Node& tree, Change& change) {
     Node* n = &tree;
-    for (const QString& p : parts) n = n->addChild(p);
+    for (const QString& p : parts)
+      n = n->addChild(p);
     settings::Value& v = n->setValue(name);
     v.binary = true;
     v.text.clear();
     v.bytes = QByteArray(4, '\0');
-    for (int i = 0; i < 4; ++i) v.bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i)
+      v.bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
     change = Change::Write;
     return SettingsStatus::Ok;
   });
@@ -203,14 +237,16 @@ SettingsStatus SettingsStore::writeBinary32(SettingsRoot root, const QString& ke
 
 bool SettingsStore::canCreateMachineKey(const QString& key) {
   const QStringList parts = settings::splitKey(key);
-  if (parts.isEmpty()) return false;
-  const SettingsStatus s =
-      modify(fileOf(SettingsRoot::LocalMachine), lockWaitMs_, true, [&](Node& tree, Change& change) {
-        Node* n = &tree;
-        for (const QString& p : parts) n = n->addChild(p);
-        change = Change::Write;
-        return SettingsStatus::Ok;
-      });
+  if (parts.isEmpty())
+    return false;
+  const SettingsStatus s = modify(fileOf(SettingsRoot::LocalMachine), lockWaitMs_, true,
+                                  [&](Node& tree, Change& change) {
+                                    Node* n = &tree;
+                                    for (const QString& p : parts)
+                                      n = n->addChild(p);
+                                    change = Change::Write;
+                                    return SettingsStatus::Ok;
+                                  });
   return s == SettingsStatus::Ok;
 }
 

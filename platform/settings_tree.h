@@ -25,7 +25,7 @@ struct Value {
 
 struct Node {
   QString name;
-  std::vector<Value> values;                  // in the order they were first written
+  std::vector<Value> values;                    // in the order they were first written
   std::vector<std::unique_ptr<Node>> children;  // ordered by name without regard to case
 
   Node* child(const QString& name) const;

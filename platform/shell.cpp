@@ -18,20 +18,23 @@ bool openUrl(const QUrl& url) {
 }
 
 bool openFile(const QString& path) {
-  if (path.isEmpty()) return false;
+  if (path.isEmpty())
+    return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 QString fileTypeName(const QString& fileName) {
   const QMimeType m = mimeOf(fileName);
-  if (m.isValid() && !m.isDefault() && !m.comment().isEmpty()) return m.comment();
+  if (m.isValid() && !m.isDefault() && !m.comment().isEmpty())
+    return m.comment();
   const QString ext = QFileInfo(fileName).suffix().toUpper();
   return ext.isEmpty() ? QStringLiteral("File") : ext + QStringLiteral(" File");
 }
 
 QIcon fileTypeIcon(const QString& fileName) {
   const QMimeType m = mimeOf(fileName);
-  if (!m.isValid() || m.isDefault()) return {};
+  if (!m.isValid() || m.isDefault())
+    return {};
   return QIcon::fromTheme(m.iconName());
 }
 

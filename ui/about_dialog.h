@@ -10,23 +10,23 @@ namespace tvx {
 
 // Product title and the program's version.
 class TFor_sobre_Programa : public QDialog {
-    Q_OBJECT
-public:
-    TFor_sobre_Programa(QWidget* owner, const QString& programPath, const QString& subtitle);
+  Q_OBJECT
+ public:
+  TFor_sobre_Programa(QWidget* owner, const QString& programPath, const QString& subtitle);
 
-    QLabel* ProgramIcon;
-    QLabel* ProductName;
-    QLabel* Label3;
-    QLabel* Label4;  // text 200
-    QPlainTextEdit* MemDados;
-    QLabel* StaticText1;
-    QPushButton* OKBtn;
+  QLabel* ProgramIcon;
+  QLabel* ProductName;
+  QLabel* Label3;
+  QLabel* Label4;  // text 200
+  QPlainTextEdit* MemDados;
+  QLabel* StaticText1;
+  QPushButton* OKBtn;
 
-public slots:
-    void StaticText1Click();
+ public slots:
+  void StaticText1Click();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 void SobreoPrograma1Click(QWidget* owner, const QString& programPath);

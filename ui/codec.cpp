@@ -1,7 +1,7 @@
 #include "ui/codec.h"
 
-#include "engine/model/cp1252.h"
 #include "engine/language.h"
+#include "engine/model/cp1252.h"
 
 namespace tvx::ui {
 
@@ -31,6 +31,8 @@ std::string ToWindows1252(const QString& text) {
   return out;
 }
 
-QString MessageText(int id) { return FromWindows1252(GetMessageText(id)); }
+QString MessageText(int id) {
+  return FromWindows1252(GetMessageText(id));
+}
 
 }  // namespace tvx::ui

@@ -20,8 +20,12 @@ const QString kConfig = QStringLiteral("Config");
 const QString kLanguage = QStringLiteral("Language");
 
 // Language names are file names: the file system's encoding, not Windows-1252.
-std::string toFileName(const QString& s) { return QFile::encodeName(s).toStdString(); }
-QString fromFileName(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
+std::string toFileName(const QString& s) {
+  return QFile::encodeName(s).toStdString();
+}
+QString fromFileName(const std::string& s) {
+  return QFile::decodeName(QByteArray::fromStdString(s));
+}
 
 }  // namespace
 
@@ -41,26 +45,34 @@ TLanguage::TLanguage(const QString& registryKey, const QString& productName, QMe
     languageMenu_ = hiddenMenu_.get();
   }
   SetLanguageService(service_.get());
-  if (manualItem) connect(manualItem, &QAction::triggered, this, &TLanguage::OpenManual);
+  if (manualItem)
+    connect(manualItem, &QAction::triggered, this, &TLanguage::OpenManual);
 }
 
 TLanguage::~TLanguage() {
-  if (LanguageService() == service_.get()) SetLanguageService(nullptr);
+  if (LanguageService() == service_.get())
+    SetLanguageService(nullptr);
 }
 
-QString TLanguage::CurrentFile() const { return fromFileName(service_->CurrentFile()); }
+QString TLanguage::CurrentFile() const {
+  return fromFileName(service_->CurrentFile());
+}
 
 void TLanguage::Start() {
   QStringList names;
-  for (const std::string& n : service_->ListLanguages()) names << fromFileName(n);
-  if (names.isEmpty()) return;  // no language: every text stays empty
+  for (const std::string& n : service_->ListLanguages())
+    names << fromFileName(n);
+  if (names.isEmpty())
+    return;  // no language: every text stays empty
   FillMenu(languageMenu_, names);
 
   const QList<QAction*> entries = group_->actions();
   std::vector<std::string> captions;
-  for (QAction* a : entries) captions.push_back(toFileName(a->text()));
+  for (QAction* a : entries)
+    captions.push_back(toFileName(a->text()));
   const int marked = CheckCaptionIndex(captions, toFileName(ReadSavedLanguage()));
-  if (marked < 0) return;
+  if (marked < 0)
+    return;
   entries[marked]->setChecked(true);
   LanguageClick(entries[marked]);
   selectedIndex_ = marked;
@@ -88,30 +100,33 @@ SettingsStatus TLanguage::LanguageClick(QAction* entry) {
   const SettingsStatus saved = SaveLanguage(registryKey_, name);
   service_->SetCurrentLanguage(toFileName(name));
   entry->setChecked(true);
-  if (onChange_) onChange_();
+  if (onChange_)
+    onChange_();
   selectedIndex_ = entry->data().toInt();
-  if (saved != SettingsStatus::Ok) emit saveFailed(saved);
+  if (saved != SettingsStatus::Ok)
+    emit saveFailed(saved);
   return saved;
 }
 
 void TLanguage::OpenManual() {
   const QString manual = fromFileName(service_->ManualFile().string());
   // With neither this language's manual nor the English one, nothing opens.
-  if (QFileInfo::exists(manual)) Shell::openFile(manual);
+  if (QFileInfo::exists(manual))
+    Shell::openFile(manual);
 }
 
 QString TLanguage::ReadSavedLanguage() {
   // The machine-wide value is read by no program; failing to write it is no concern.
-  store_.writeText(SettingsRoot::LocalMachine, SettingsStore::join(registryKey_, kConfig), kLanguage,
-                   QStringLiteral("English"));
+  store_.writeText(SettingsRoot::LocalMachine, SettingsStore::join(registryKey_, kConfig),
+                   kLanguage, QStringLiteral("English"));
   store_.createKey(SettingsRoot::CurrentUser, registryKey_);
   return store_.readText(SettingsRoot::CurrentUser, SettingsStore::join(registryKey_, kConfig),
                          kLanguage, QString());
 }
 
 SettingsStatus TLanguage::SaveLanguage(const QString& key, const QString& name) {
-  const SettingsStatus user =
-      store_.writeText(SettingsRoot::CurrentUser, SettingsStore::join(key, kConfig), kLanguage, name);
+  const SettingsStatus user = store_.writeText(SettingsRoot::CurrentUser,
+                                               SettingsStore::join(key, kConfig), kLanguage, name);
   store_.writeText(SettingsRoot::LocalMachine, SettingsStore::join(key, kConfig), kLanguage, name);
   return user;
 }

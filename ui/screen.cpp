@@ -5,10 +5,9 @@
 
 namespace tvx {
 
-void CentreOnScreen(QWidget& w)
-{
-    if (QScreen* screen = w.screen())
-        w.move(screen->availableGeometry().center() - w.rect().center());
+void CentreOnScreen(QWidget& w) {
+  if (QScreen* screen = w.screen())
+    w.move(screen->availableGeometry().center() - w.rect().center());
 }
 
 }  // namespace tvx

@@ -7,9 +7,8 @@
 namespace tvx {
 
 // Text `id` of the current language file; empty when no language is loaded.
-inline QString Msg(int id)
-{
-    return ui::MessageText(id);
+inline QString Msg(int id) {
+  return ui::MessageText(id);
 }
 
 // Product words the window shows verbatim.

@@ -1,19 +1,19 @@
 #include "desktop/categories.h"
-#include "ui/texts.h"
+#include "desktop/category_dialog.h"
 #include "desktop/export_run.h"
 #include "desktop/main_window.h"
-#include "desktop/category_dialog.h"
 #include "desktop/tests/desk_test_env.h"
 #include "engine/cad_converter.h"
 #include "platform/places.h"
+#include "ui/texts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -25,472 +25,448 @@ const QString kData = QStringLiteral(TVX_TEST_DATA);
 
 // The window with the user's answers and the system's calls recorded.
 class RunWindow : public TFordeskmain {
-public:
-    using TFordeskmain::TFordeskmain;
-    QStringList chosen;
-    bool answer = true;
-    QStringList questions;
-    QStringList messages;
-    std::optional<SyncStatus> queueResult;  // unset: the real queue
-    QStringList opened;
-    std::function<void()> duringMessage;
+ public:
+  using TFordeskmain::TFordeskmain;
+  QStringList chosen;
+  bool answer = true;
+  QStringList questions;
+  QStringList messages;
+  std::optional<SyncStatus> queueResult;  // unset: the real queue
+  QStringList opened;
+  std::function<void()> duringMessage;
 
-protected:
-    QStringList ChooseFiles() override { return chosen; }
-    bool AskYesNo(const QString& text) override
-    {
-        questions << text;
-        return answer;
-    }
-    void ShowMessage(const QString& text) override
-    {
-        messages << text;
-        if (duringMessage)
-            duringMessage();
-    }
-    SyncStatus QueueTable(const QString& user, const QString& path) override
-    {
-        return queueResult ? *queueResult : TFordeskmain::QueueTable(user, path);
-    }
-    bool OpenDocument(const QString& path) override
-    {
-        opened << path;
-        return true;
-    }
+ protected:
+  QStringList ChooseFiles() override { return chosen; }
+  bool AskYesNo(const QString& text) override {
+    questions << text;
+    return answer;
+  }
+  void ShowMessage(const QString& text) override {
+    messages << text;
+    if (duringMessage)
+      duringMessage();
+  }
+  SyncStatus QueueTable(const QString& user, const QString& path) override {
+    return queueResult ? *queueResult : TFordeskmain::QueueTable(user, path);
+  }
+  bool OpenDocument(const QString& path) override {
+    opened << path;
+    return true;
+  }
 };
 
-QStringList Captions(const QTreeWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(0);
-    return out;
+QStringList Captions(const QTreeWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    out << list->topLevelItem(i)->text(0);
+  return out;
 }
 
-QStringList Rows(const QString& path)
-{
-    CatalogueTable rows;
-    QStringList out;
-    if (!ReadCatalogue(path, rows))
-        return {QStringLiteral("<unreadable>")};
-    for (const CatalogueRow& r : rows)
-        out << r.Name + u'=' + r.Number;
-    return out;
+QStringList Rows(const QString& path) {
+  CatalogueTable rows;
+  QStringList out;
+  if (!ReadCatalogue(path, rows))
+    return {QStringLiteral("<unreadable>")};
+  for (const CatalogueRow& r : rows)
+    out << r.Name + u'=' + r.Number;
+  return out;
 }
 
 class ConversionRunTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        root = dir.path();
-        programFolder = root + QStringLiteral("/prog");
-        QDir().mkpath(programFolder + QStringLiteral("/Language"));
-        test::CopyShippedLanguages(programFolder);
-        QFile::copy(QStringLiteral(TVX_SOURCE_DIR "/resources/template/fontef.dxf"),
-                    programFolder + QStringLiteral("/fontef.dxf"));
-        store = SettingsStore(root + QStringLiteral("/user.reg"), root + QStringLiteral("/machine.reg"),
-                              root + QStringLiteral("/classes.reg"));
-        QDir(Places::userDataFolder()).removeRecursively();
-        for (const char* f : {"house.dxf", "plate.dxf", "broken.dxf"})
-            QFile::copy(kData + u'/' + QString::fromLatin1(f), root + u'/' + QString::fromLatin1(f));
-    }
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    root = dir.path();
+    programFolder = root + QStringLiteral("/prog");
+    QDir().mkpath(programFolder + QStringLiteral("/Language"));
+    test::CopyShippedLanguages(programFolder);
+    QFile::copy(QStringLiteral(TVX_SOURCE_DIR "/resources/template/fontef.dxf"),
+                programFolder + QStringLiteral("/fontef.dxf"));
+    store = SettingsStore(root + QStringLiteral("/user.reg"), root + QStringLiteral("/machine.reg"),
+                          root + QStringLiteral("/classes.reg"));
+    QDir(Places::userDataFolder()).removeRecursively();
+    for (const char* f : {"house.dxf", "plate.dxf", "broken.dxf"})
+      QFile::copy(kData + u'/' + QString::fromLatin1(f), root + u'/' + QString::fromLatin1(f));
+  }
 
-    void AddUsers(const QStringList& names)
-    {
-        const QString core = QString::fromLatin1(HandheldSync::kCoreKey);
-        store.writeText(SettingsRoot::CurrentUser, core, QStringLiteral("Path"), root + "/Palm");
-        store.writeText(SettingsRoot::CurrentUser, core, QStringLiteral("UserCount"),
-                        QString::number(names.size()));
-        for (int i = 0; i < names.size(); ++i)
-            store.writeText(SettingsRoot::CurrentUser, core, QStringLiteral("User%1").arg(i), names[i]);
-    }
+  void AddUsers(const QStringList& names) {
+    const QString core = QString::fromLatin1(HandheldSync::kCoreKey);
+    store.writeText(SettingsRoot::CurrentUser, core, QStringLiteral("Path"), root + "/Palm");
+    store.writeText(SettingsRoot::CurrentUser, core, QStringLiteral("UserCount"),
+                    QString::number(names.size()));
+    for (int i = 0; i < names.size(); ++i)
+      store.writeText(SettingsRoot::CurrentUser, core, QStringLiteral("User%1").arg(i), names[i]);
+  }
 
-    std::unique_ptr<RunWindow> Open()
-    {
-        TFordeskmain::Options o;
-        o.programFolder = programFolder;
-        o.store = store;
-        auto w = std::make_unique<RunWindow>(std::move(o));
-        w->show();
-        w->FormActivate();
-        return w;
-    }
+  std::unique_ptr<RunWindow> Open() {
+    TFordeskmain::Options o;
+    o.programFolder = programFolder;
+    o.store = store;
+    auto w = std::make_unique<RunWindow>(std::move(o));
+    w->show();
+    w->FormActivate();
+    return w;
+  }
 
-    QString Install(const QString& user = QString()) const
-    {
-        return (user.isEmpty() ? Places::defaultFolder() : root + "/Palm/" + user) + "/Install/";
-    }
-    QString Backup(const QString& user = QString()) const
-    {
-        return (user.isEmpty() ? Places::defaultFolder() : root + "/Palm/" + user) + "/Backup/";
-    }
-    QString In(const char* name) const { return root + u'/' + QString::fromLatin1(name); }
-    QString Exported() const { return root + QStringLiteral("/export/"); }
-    QStringList ExportedFiles() const { return QDir(Exported()).entryList(QDir::Files); }
+  QString Install(const QString& user = QString()) const {
+    return (user.isEmpty() ? Places::defaultFolder() : root + "/Palm/" + user) + "/Install/";
+  }
+  QString Backup(const QString& user = QString()) const {
+    return (user.isEmpty() ? Places::defaultFolder() : root + "/Palm/" + user) + "/Backup/";
+  }
+  QString In(const char* name) const { return root + u'/' + QString::fromLatin1(name); }
+  QString Exported() const { return root + QStringLiteral("/export/"); }
+  QStringList ExportedFiles() const { return QDir(Exported()).entryList(QDir::Files); }
 
-    // The handheld sends house.dxf back under each caption; all rows selected
-    // on the received page.
-    void Receive(RunWindow& w, const QStringList& captions)
-    {
-        w.InsertFiles({In("house.dxf")});
-        QDir().mkpath(Backup());
-        for (const QString& caption : captions)
-            ASSERT_TRUE(QFile::copy(Install() + "house.dxf.pdb",
-                                    ReceivedTablePath(Places::defaultFolder(), caption)));
-        w.CBusuarioChange();
-        ASSERT_EQ(Captions(w.ListView2), captions);
-        w.Settings.ExportFolder = root + QStringLiteral("/export");
-        w.PageControl1->setCurrentIndex(1);
-        w.ListView2->selectAll();
-    }
-    QStringList TempLeftovers() const
-    {
-        return QDir(Places::tempFolder()).entryList(QDir::Files | QDir::Hidden);
-    }
+  // The handheld sends house.dxf back under each caption; all rows selected
+  // on the received page.
+  void Receive(RunWindow& w, const QStringList& captions) {
+    w.InsertFiles({In("house.dxf")});
+    QDir().mkpath(Backup());
+    for (const QString& caption : captions)
+      ASSERT_TRUE(QFile::copy(Install() + "house.dxf.pdb",
+                              ReceivedTablePath(Places::defaultFolder(), caption)));
+    w.CBusuarioChange();
+    ASSERT_EQ(Captions(w.ListView2), captions);
+    w.Settings.ExportFolder = root + QStringLiteral("/export");
+    w.PageControl1->setCurrentIndex(1);
+    w.ListView2->selectAll();
+  }
+  QStringList TempLeftovers() const {
+    return QDir(Places::tempFolder()).entryList(QDir::Files | QDir::Hidden);
+  }
 
-    QTemporaryDir dir;
-    QString root;
-    QString programFolder;
-    SettingsStore store;
+  QTemporaryDir dir;
+  QString root;
+  QString programFolder;
+  SettingsStore store;
 };
 
-TEST_F(ConversionRunTest, BatchConvertsIntoInstallAndFilesTheProjects)
-{
-    auto w = Open();
-    // A drawing that cannot be read sits between two good ones.
-    w->InsertFiles({In("house.dxf"), In("broken.dxf"), In("plate.dxf"), In("notes.txt")});
+TEST_F(ConversionRunTest, BatchConvertsIntoInstallAndFilesTheProjects) {
+  auto w = Open();
+  // A drawing that cannot be read sits between two good ones.
+  w->InsertFiles({In("house.dxf"), In("broken.dxf"), In("plate.dxf"), In("notes.txt")});
 
-    EXPECT_TRUE(QFileInfo(Install() + "house.dxf.pdb").size() > 78);
-    EXPECT_TRUE(QFileInfo(Install() + "plate.dxf.pdb").size() > 78);
-    EXPECT_FALSE(QFileInfo::exists(Install() + "broken.dxf.pdb"));
-    EXPECT_TRUE(QFileInfo::exists(Places::simfileFolder() + "/CAD/house.dxf.csx"));
-    EXPECT_TRUE(QFileInfo::exists(Places::simfileFolder() + "/CAD/plate.dxf.csx"));
-    EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+  EXPECT_TRUE(QFileInfo(Install() + "house.dxf.pdb").size() > 78);
+  EXPECT_TRUE(QFileInfo(Install() + "plate.dxf.pdb").size() > 78);
+  EXPECT_FALSE(QFileInfo::exists(Install() + "broken.dxf.pdb"));
+  EXPECT_TRUE(QFileInfo::exists(Places::simfileFolder() + "/CAD/house.dxf.csx"));
+  EXPECT_TRUE(QFileInfo::exists(Places::simfileFolder() + "/CAD/plate.dxf.csx"));
+  EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 
-    EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"house.dxf=0", "plate.dxf=0"}));
-    ASSERT_FALSE(Msg(216).isEmpty());
-    EXPECT_EQ(Rows(Install() + kCategoriesFile), QStringList{Msg(216) + "=0"});
-    EXPECT_EQ(Captions(w->ListView1), (QStringList{"house.dxf", "plate.dxf"}));
-    EXPECT_TRUE(w->messages.isEmpty());
-    EXPECT_TRUE(w->Gauge1->isHidden());
-    EXPECT_FALSE(w->RunActive());
-    EXPECT_TRUE(w->Abrir1->isEnabled());
-    EXPECT_TRUE(w->RxFolderMonitor1.isActive());
+  EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"house.dxf=0", "plate.dxf=0"}));
+  ASSERT_FALSE(Msg(216).isEmpty());
+  EXPECT_EQ(Rows(Install() + kCategoriesFile), QStringList{Msg(216) + "=0"});
+  EXPECT_EQ(Captions(w->ListView1), (QStringList{"house.dxf", "plate.dxf"}));
+  EXPECT_TRUE(w->messages.isEmpty());
+  EXPECT_TRUE(w->Gauge1->isHidden());
+  EXPECT_FALSE(w->RunActive());
+  EXPECT_TRUE(w->Abrir1->isEnabled());
+  EXPECT_TRUE(w->RxFolderMonitor1.isActive());
 }
 
-TEST_F(ConversionRunTest, RealUserGetsTheTableQueuedAndTheFilterCategory)
-{
-    AddUsers({QStringLiteral("Ana")});
-    QDir().mkpath(Install("Ana"));
-    ASSERT_TRUE(WriteCatalogue(Install("Ana") + kCategoriesFile, kCategoriesDb,
+TEST_F(ConversionRunTest, RealUserGetsTheTableQueuedAndTheFilterCategory) {
+  AddUsers({QStringLiteral("Ana")});
+  QDir().mkpath(Install("Ana"));
+  ASSERT_TRUE(WriteCatalogue(Install("Ana") + kCategoriesFile, kCategoriesDb,
+                             {{QStringLiteral("None"), QStringLiteral("0")},
+                              {QStringLiteral("Walls"), QStringLiteral("1")}}));
+  auto w = Open();
+  ASSERT_EQ(w->ComboBox1->count(), 4);  // All, None, Walls, editor
+  w->ComboBox1->setCurrentIndex(2);
+  w->chosen = {In("house.dxf")};
+  w->ToolButton6Click();  // Insert asks for the files
+  EXPECT_TRUE(QFileInfo::exists(Install("Ana") + "house.dxf.pdb"));
+  EXPECT_TRUE(QFileInfo::exists(Places::simfileFolder() + "/Ana/house.dxf.csx"));
+  EXPECT_EQ(Rows(Install("Ana") + kProjectsFile), QStringList{"house.dxf=1"});
+  EXPECT_EQ(Captions(w->ListView1), QStringList{"house.dxf"});
+  EXPECT_TRUE(TempLeftovers().isEmpty());
+}
+
+TEST_F(ConversionRunTest, MissingTempFolderIsMadeAndAnUnusableOneConvertsNothing) {
+  auto w = Open();
+  QDir(Places::tempFolder()).removeRecursively();
+  w->InsertFiles({In("plate.dxf")});
+  EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
+
+  // A file where the folder should be: no table, nothing filed.
+  QDir(Places::tempFolder()).removeRecursively();
+  ASSERT_TRUE(test::WriteFile(Places::tempFolder(), 3));
+  w->InsertFiles({In("house.dxf")});
+  EXPECT_FALSE(QFileInfo::exists(Install() + "house.dxf.pdb"));
+  EXPECT_EQ(Rows(Install() + kProjectsFile), QStringList{"plate.dxf=0"});
+}
+
+TEST_F(ConversionRunTest, FailedQueueKeepsTheTableAndSaysSo) {
+  AddUsers({QStringLiteral("Ana")});
+  auto w = Open();
+  w->queueResult = SyncStatus::CopyFailed;
+  w->InsertFiles({In("plate.dxf")});
+  EXPECT_TRUE(QFileInfo::exists(Install("Ana") + "plate.dxf.pdb"));
+  ASSERT_EQ(w->messages.size(), 1);
+  EXPECT_TRUE(w->messages[0].startsWith(Msg(198)));
+
+  // Not even the Install folder can take it: it stays in the temp folder.
+  w->messages.clear();
+  QDir(Install("Ana")).removeRecursively();
+  ASSERT_TRUE(test::WriteFile(root + "/Palm/Ana/Install", 1));
+  w->InsertFiles({In("house.dxf")});
+  const QString kept = Places::tempFolder() + "/house.dxf.pdb";
+  EXPECT_TRUE(QFileInfo(kept).size() > 78);
+  ASSERT_EQ(w->messages.size(), 1);
+  EXPECT_TRUE(w->messages[0].contains(QStringLiteral("house.dxf.pdb")));
+}
+
+TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
+  auto w = Open();
+  int calls = 0;
+  w->CadConverter = [&calls](bool, std::int32_t, const std::filesystem::path&,
+                             const std::filesystem::path&) {
+    ++calls;
+    return CadConverterReaderMissing;
+  };
+  bool closeRefused = false;
+  bool actionsOff = false;
+  w->duringMessage = [&] {
+    actionsOff = !w->RxFolderMonitor1.isActive() && !w->Abrir1->isEnabled() &&
+                 !w->ToolButton7->isEnabled() && !w->Categorias1->isEnabled() &&
+                 !w->Sair1->isEnabled() && w->RunActive();
+    closeRefused = !w->close();
+  };
+  ASSERT_TRUE(test::WriteFile(In("a.dwg"), 10));
+  ASSERT_TRUE(test::WriteFile(In("b.dwt"), 10));
+  // The message comes with the second file, after the lists were refreshed once.
+  w->InsertFiles({In("plate.dxf"), In("a.dwg"), In("b.dwt")});
+  EXPECT_EQ(calls, 2);
+  ASSERT_FALSE(Msg(199).isEmpty());
+  EXPECT_EQ(w->messages, QStringList{Msg(199)});
+  EXPECT_TRUE(actionsOff);
+  EXPECT_TRUE(closeRefused);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
+  EXPECT_FALSE(QFileInfo::exists(Install() + "a.dwg.pdb"));
+}
+
+TEST_F(ConversionRunTest, DwgGoesThroughATemporaryDxfThatIsRemoved) {
+  auto w = Open();
+  ASSERT_TRUE(test::WriteFile(In("plan.dwg"), 10));
+  w->CadConverter = [this](bool asDxf, std::int32_t version, const std::filesystem::path& source,
+                           const std::filesystem::path& target) {
+    EXPECT_TRUE(asDxf);
+    EXPECT_EQ(version, CadVersion2000);
+    EXPECT_EQ(QString::fromStdString(source.string()), In("plan.dwg"));
+    EXPECT_EQ(QString::fromStdString(target.string()), Places::tempFolder() + "/plan.dxf");
+    return QFile::copy(In("plate.dxf"), QString::fromStdString(target.string())) ? 0 : 1;
+  };
+  w->InsertFiles({In("plan.dwg")});
+  EXPECT_TRUE(QFileInfo::exists(Install() + "plan.dwg.pdb"));
+  EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+}
+
+TEST_F(ConversionRunTest, LongNamesAskFirstAndAreShortened) {
+  auto w = Open();
+  const QString name33 = QString(29, u'b') + QStringLiteral(".dxf");
+  QFile::copy(In("plate.dxf"), root + u'/' + name33);
+  w->answer = false;
+  w->InsertFiles({root + u'/' + name33});
+  EXPECT_EQ(w->questions.size(), 1);
+  EXPECT_EQ(QDir(Install()).entryList({"b*"}).size(), 0);
+
+  w->answer = true;
+  w->InsertFiles({root + u'/' + name33});
+  EXPECT_TRUE(QFileInfo::exists(Install() + QString(27, u'b') + ".dxf.pdb"));
+  w->InsertFiles({root + u'/' + name33});
+  EXPECT_TRUE(QFileInfo::exists(Install() + QString(24, u'b') + "(1).dxf.pdb"));
+}
+
+TEST_F(ConversionRunTest, AccentedNamesKeepOneNameForTableAndSideFile) {
+  auto w = Open();
+  const QString name = QStringLiteral("caf\u00e9 plan.dxf");
+  ASSERT_TRUE(QFile::copy(In("plate.dxf"), root + u'/' + name));
+  w->InsertFiles({root + u'/' + name});
+  const QString table = Install() + QStringLiteral("caf\u00e9_plan.dxf.pdb");
+  ASSERT_TRUE(QFileInfo::exists(table));
+  EXPECT_TRUE(
+      QFileInfo::exists(Places::simfileFolder() + QStringLiteral("/CAD/caf\u00e9_plan.dxf.csx")));
+  EXPECT_EQ(QDir(Places::simfileFolder() + "/CAD").entryList(QDir::Files).size(), 1);
+  // Inside the database the name is Windows-1252, one byte per letter.
+  QFile f(table);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.read(14), QByteArray("caf\xE9_plan.dxf\0", 14));
+  EXPECT_EQ(Rows(Install() + kProjectsFile), QStringList{QStringLiteral("caf\u00e9_plan.dxf=0")});
+}
+
+TEST_F(ConversionRunTest, UserChangeReloadsThatUsersCatalogue) {
+  AddUsers({QStringLiteral("Ana"), QStringLiteral("Bob")});
+  for (const char* user : {"Ana", "Bob"}) {
+    ASSERT_TRUE(test::WriteFile(Install(QString::fromLatin1(user)) + "shared.dwg.pdb", 5));
+    ASSERT_TRUE(WriteCatalogue(Install(QString::fromLatin1(user)) + kCategoriesFile, kCategoriesDb,
                                {{QStringLiteral("None"), QStringLiteral("0")},
                                 {QStringLiteral("Walls"), QStringLiteral("1")}}));
-    auto w = Open();
-    ASSERT_EQ(w->ComboBox1->count(), 4);  // All, None, Walls, editor
-    w->ComboBox1->setCurrentIndex(2);
-    w->chosen = {In("house.dxf")};
-    w->ToolButton6Click();  // Insert asks for the files
-    EXPECT_TRUE(QFileInfo::exists(Install("Ana") + "house.dxf.pdb"));
-    EXPECT_TRUE(QFileInfo::exists(Places::simfileFolder() + "/Ana/house.dxf.csx"));
-    EXPECT_EQ(Rows(Install("Ana") + kProjectsFile), QStringList{"house.dxf=1"});
-    EXPECT_EQ(Captions(w->ListView1), QStringList{"house.dxf"});
-    EXPECT_TRUE(TempLeftovers().isEmpty());
+  }
+  ASSERT_TRUE(WriteCatalogue(Install("Ana") + kProjectsFile, kProjectsDb,
+                             {{QStringLiteral("shared.dwg"), QStringLiteral("1")}}));
+  // Bob's catalogue is damaged: he starts from nothing.
+  ASSERT_TRUE(test::WriteFile(Install("Bob") + kProjectsFile, 40));
+
+  auto w = Open();
+  EXPECT_EQ(w->ProjectCategoryOf(QStringLiteral("shared.dwg")), QStringLiteral("1"));
+  w->CBusuario->setCurrentIndex(1);
+  w->CBusuarioChange();
+  EXPECT_EQ(w->ProjectCategoryOf(QStringLiteral("shared.dwg")), QStringLiteral("0"));
+  EXPECT_EQ(Rows(Install("Bob") + kProjectsFile), QStringList{"shared.dwg=0"});
+  EXPECT_EQ(Rows(Install("Ana") + kProjectsFile), QStringList{"shared.dwg=1"});
 }
 
-TEST_F(ConversionRunTest, MissingTempFolderIsMadeAndAnUnusableOneConvertsNothing)
-{
-    auto w = Open();
-    QDir(Places::tempFolder()).removeRecursively();
-    w->InsertFiles({In("plate.dxf")});
-    EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
-
-    // A file where the folder should be: no table, nothing filed.
-    QDir(Places::tempFolder()).removeRecursively();
-    ASSERT_TRUE(test::WriteFile(Places::tempFolder(), 3));
-    w->InsertFiles({In("house.dxf")});
-    EXPECT_FALSE(QFileInfo::exists(Install() + "house.dxf.pdb"));
-    EXPECT_EQ(Rows(Install() + kProjectsFile), QStringList{"plate.dxf=0"});
+TEST_F(ConversionRunTest, RemoveDeletesTheTablesAndTheirRowsOnly) {
+  auto w = Open();
+  w->InsertFiles({In("house.dxf"), In("plate.dxf")});
+  ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
+  w->ListView1->topLevelItem(0)->setSelected(true);
+  w->ToolButton7Click();
+  EXPECT_FALSE(QFileInfo::exists(Install() + "house.dxf.pdb"));
+  EXPECT_FALSE(QFileInfo::exists(Places::simfileFolder() + "/CAD/house.dxf.csx"));
+  EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
+  EXPECT_EQ(Rows(Install() + kProjectsFile), QStringList{"plate.dxf=0"});
+  EXPECT_EQ(Captions(w->ListView1), QStringList{"plate.dxf"});
 }
 
-TEST_F(ConversionRunTest, FailedQueueKeepsTheTableAndSaysSo)
-{
-    AddUsers({QStringLiteral("Ana")});
-    auto w = Open();
-    w->queueResult = SyncStatus::CopyFailed;
-    w->InsertFiles({In("plate.dxf")});
-    EXPECT_TRUE(QFileInfo::exists(Install("Ana") + "plate.dxf.pdb"));
-    ASSERT_EQ(w->messages.size(), 1);
-    EXPECT_TRUE(w->messages[0].startsWith(Msg(198)));
+TEST_F(ConversionRunTest, CategoriesEditorRenumbersAndRefilesProjects) {
+  auto w = Open();
+  ASSERT_TRUE(WriteCatalogue(Install() + kCategoriesFile, kCategoriesDb,
+                             {{QStringLiteral("None"), QStringLiteral("0")},
+                              {QStringLiteral("Walls"), QStringLiteral("1")},
+                              {QStringLiteral("Doors"), QStringLiteral("2")}}));
+  w->InsertFiles({In("house.dxf"), In("plate.dxf")});
+  w->RefreshCategoryFilter();
+  ASSERT_EQ(w->PopupMenu1->actions().size(), 3);
+  // File house under Doors and plate under Walls through the popup menu.
+  w->ListView1->topLevelItem(0)->setSelected(true);
+  w->PopupMenu1->actions().at(2)->trigger();
+  w->ListView1->clearSelection();
+  w->ListView1->topLevelItem(1)->setSelected(true);
+  w->PopupMenu1->actions().at(1)->trigger();
+  EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"plate.dxf=1", "house.dxf=2"}));
 
-    // Not even the Install folder can take it: it stays in the temp folder.
-    w->messages.clear();
-    QDir(Install("Ana")).removeRecursively();
-    ASSERT_TRUE(test::WriteFile(root + "/Palm/Ana/Install", 1));
-    w->InsertFiles({In("house.dxf")});
-    const QString kept = Places::tempFolder() + "/house.dxf.pdb";
-    EXPECT_TRUE(QFileInfo(kept).size() > 78);
-    ASSERT_EQ(w->messages.size(), 1);
-    EXPECT_TRUE(w->messages[0].contains(QStringLiteral("house.dxf.pdb")));
+  // Delete Walls in the editor.
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<TforCategorias*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->RowCount(), 3);
+    EXPECT_EQ(d->Cell(1, 1), QStringLiteral("Walls"));
+    d->SetCurrentRow(1);
+    d->ToolButton2Click();
+    d->OKBtn->click();
+  });
+  w->Categorias1Click();
+  EXPECT_EQ(Rows(Install() + kCategoriesFile), (QStringList{Msg(216) + "=0", "Doors=1"}));
+  EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"plate.dxf=0", "house.dxf=1"}));
+  EXPECT_EQ(w->ComboBox1->count(), 4);
+  EXPECT_EQ(w->ComboBox1->itemText(2), QStringLiteral("Doors"));
 }
 
-TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn)
-{
-    auto w = Open();
-    int calls = 0;
-    w->CadConverter = [&calls](bool, std::int32_t, const std::filesystem::path&,
-                               const std::filesystem::path&) {
-        ++calls;
-        return CadConverterReaderMissing;
+TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
+  auto w = Open();
+  w->InsertFiles({In("house.dxf")});
+  QDir().mkpath(Backup());
+  ASSERT_TRUE(QFile::copy(Install() + "house.dxf.pdb", Backup() + "house_dxf.pdb"));
+  ASSERT_TRUE(test::WriteFile(Backup() + "bad_dxf.pdb", 50));
+  w->CBusuarioChange();
+  ASSERT_EQ(Captions(w->ListView2), (QStringList{"bad.dxf", "house.dxf"}));
+
+  const QString library =
+      QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(CadConverterLibraryName);
+  if (QFileInfo::exists(library)) {
+    w->ExportConverter = [library](bool asDxf, std::int32_t version, const std::filesystem::path& s,
+                                   const std::filesystem::path& t) {
+      return ConvertCadVersionWith(QFile::encodeName(library).toStdString(), asDxf, version, s, t);
     };
-    bool closeRefused = false;
-    bool actionsOff = false;
-    w->duringMessage = [&] {
-        actionsOff = !w->RxFolderMonitor1.isActive() &&
-                     !w->Abrir1->isEnabled() && !w->ToolButton7->isEnabled() &&
-                     !w->Categorias1->isEnabled() && !w->Sair1->isEnabled() && w->RunActive();
-        closeRefused = !w->close();
+  } else {
+    w->ExportConverter = [](bool, std::int32_t, const std::filesystem::path& s,
+                            const std::filesystem::path& t) {
+      return std::filesystem::copy_file(s, t) ? 0 : 1;
     };
-    ASSERT_TRUE(test::WriteFile(In("a.dwg"), 10));
-    ASSERT_TRUE(test::WriteFile(In("b.dwt"), 10));
-    // The message comes with the second file, after the lists were refreshed once.
-    w->InsertFiles({In("plate.dxf"), In("a.dwg"), In("b.dwt")});
-    EXPECT_EQ(calls, 2);
-    ASSERT_FALSE(Msg(199).isEmpty());
-    EXPECT_EQ(w->messages, QStringList{Msg(199)});
-    EXPECT_TRUE(actionsOff);
-    EXPECT_TRUE(closeRefused);
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
-    EXPECT_FALSE(QFileInfo::exists(Install() + "a.dwg.pdb"));
-}
+  }
+  w->Settings.ExportFolder = root + "/export";
+  w->Settings.ExportFormat = 2;  // as received: DXF
+  w->Settings.ExportVersion = 8;
+  w->PageControl1->setCurrentIndex(1);
+  w->ListView2->selectAll();
+  ASSERT_TRUE(w->ToolButton2->isEnabled());
+  w->ToolButton2Click();
 
-TEST_F(ConversionRunTest, DwgGoesThroughATemporaryDxfThatIsRemoved)
-{
-    auto w = Open();
-    ASSERT_TRUE(test::WriteFile(In("plan.dwg"), 10));
-    w->CadConverter = [this](bool asDxf, std::int32_t version, const std::filesystem::path& source,
-                             const std::filesystem::path& target) {
-        EXPECT_TRUE(asDxf);
-        EXPECT_EQ(version, CadVersion2000);
-        EXPECT_EQ(QString::fromStdString(source.string()), In("plan.dwg"));
-        EXPECT_EQ(QString::fromStdString(target.string()), Places::tempFolder() + "/plan.dxf");
-        return QFile::copy(In("plate.dxf"), QString::fromStdString(target.string())) ? 0 : 1;
-    };
-    w->InsertFiles({In("plan.dwg")});
-    EXPECT_TRUE(QFileInfo::exists(Install() + "plan.dwg.pdb"));
-    EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
-}
+  const QString out = root + "/export/house.dxf";
+  ASSERT_TRUE(QFileInfo::exists(out));
+  EXPECT_FALSE(QFileInfo::exists(root + "/export/bad.dxf"));
+  EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+  QProcess ezdxf;
+  ezdxf.start(QStringLiteral("/usr/bin/python3"),
+              {QStringLiteral("-c"),
+               QStringLiteral("import sys, ezdxf\n"
+                              "doc = ezdxf.readfile(sys.argv[1])\n"
+                              "print(len(doc.modelspace()))"),
+               out});
+  ASSERT_TRUE(ezdxf.waitForFinished(60000));
+  EXPECT_EQ(ezdxf.exitCode(), 0) << ezdxf.readAllStandardError().toStdString();
+  EXPECT_GT(ezdxf.readAllStandardOutput().trimmed().toInt(), 0);
 
-TEST_F(ConversionRunTest, LongNamesAskFirstAndAreShortened)
-{
-    auto w = Open();
-    const QString name33 = QString(29, u'b') + QStringLiteral(".dxf");
-    QFile::copy(In("plate.dxf"), root + u'/' + name33);
-    w->answer = false;
-    w->InsertFiles({root + u'/' + name33});
-    EXPECT_EQ(w->questions.size(), 1);
-    EXPECT_EQ(QDir(Install()).entryList({"b*"}).size(), 0);
-
-    w->answer = true;
-    w->InsertFiles({root + u'/' + name33});
-    EXPECT_TRUE(QFileInfo::exists(Install() + QString(27, u'b') + ".dxf.pdb"));
-    w->InsertFiles({root + u'/' + name33});
-    EXPECT_TRUE(QFileInfo::exists(Install() + QString(24, u'b') + "(1).dxf.pdb"));
-}
-
-TEST_F(ConversionRunTest, AccentedNamesKeepOneNameForTableAndSideFile)
-{
-    auto w = Open();
-    const QString name = QStringLiteral("caf\u00e9 plan.dxf");
-    ASSERT_TRUE(QFile::copy(In("plate.dxf"), root + u'/' + name));
-    w->InsertFiles({root + u'/' + name});
-    const QString table = Install() + QStringLiteral("caf\u00e9_plan.dxf.pdb");
-    ASSERT_TRUE(QFileInfo::exists(table));
-    EXPECT_TRUE(QFileInfo::exists(Places::simfileFolder() + QStringLiteral("/CAD/caf\u00e9_plan.dxf.csx")));
-    EXPECT_EQ(QDir(Places::simfileFolder() + "/CAD").entryList(QDir::Files).size(), 1);
-    // Inside the database the name is Windows-1252, one byte per letter.
-    QFile f(table);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.read(14), QByteArray("caf\xE9_plan.dxf\0", 14));
-    EXPECT_EQ(Rows(Install() + kProjectsFile), QStringList{QStringLiteral("caf\u00e9_plan.dxf=0")});
-}
-
-TEST_F(ConversionRunTest, UserChangeReloadsThatUsersCatalogue)
-{
-    AddUsers({QStringLiteral("Ana"), QStringLiteral("Bob")});
-    for (const char* user : {"Ana", "Bob"}) {
-        ASSERT_TRUE(test::WriteFile(Install(QString::fromLatin1(user)) + "shared.dwg.pdb", 5));
-        ASSERT_TRUE(WriteCatalogue(Install(QString::fromLatin1(user)) + kCategoriesFile, kCategoriesDb,
-                                   {{QStringLiteral("None"), QStringLiteral("0")},
-                                    {QStringLiteral("Walls"), QStringLiteral("1")}}));
-    }
-    ASSERT_TRUE(WriteCatalogue(Install("Ana") + kProjectsFile, kProjectsDb,
-                               {{QStringLiteral("shared.dwg"), QStringLiteral("1")}}));
-    // Bob's catalogue is damaged: he starts from nothing.
-    ASSERT_TRUE(test::WriteFile(Install("Bob") + kProjectsFile, 40));
-
-    auto w = Open();
-    EXPECT_EQ(w->ProjectCategoryOf(QStringLiteral("shared.dwg")), QStringLiteral("1"));
-    w->CBusuario->setCurrentIndex(1);
-    w->CBusuarioChange();
-    EXPECT_EQ(w->ProjectCategoryOf(QStringLiteral("shared.dwg")), QStringLiteral("0"));
-    EXPECT_EQ(Rows(Install("Bob") + kProjectsFile), QStringList{"shared.dwg=0"});
-    EXPECT_EQ(Rows(Install("Ana") + kProjectsFile), QStringList{"shared.dwg=1"});
-}
-
-TEST_F(ConversionRunTest, RemoveDeletesTheTablesAndTheirRowsOnly)
-{
-    auto w = Open();
-    w->InsertFiles({In("house.dxf"), In("plate.dxf")});
-    ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
-    w->ListView1->topLevelItem(0)->setSelected(true);
-    w->ToolButton7Click();
-    EXPECT_FALSE(QFileInfo::exists(Install() + "house.dxf.pdb"));
-    EXPECT_FALSE(QFileInfo::exists(Places::simfileFolder() + "/CAD/house.dxf.csx"));
-    EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
-    EXPECT_EQ(Rows(Install() + kProjectsFile), QStringList{"plate.dxf=0"});
-    EXPECT_EQ(Captions(w->ListView1), QStringList{"plate.dxf"});
-}
-
-TEST_F(ConversionRunTest, CategoriesEditorRenumbersAndRefilesProjects)
-{
-    auto w = Open();
-    ASSERT_TRUE(WriteCatalogue(Install() + kCategoriesFile, kCategoriesDb,
-                               {{QStringLiteral("None"), QStringLiteral("0")},
-                                {QStringLiteral("Walls"), QStringLiteral("1")},
-                                {QStringLiteral("Doors"), QStringLiteral("2")}}));
-    w->InsertFiles({In("house.dxf"), In("plate.dxf")});
-    w->RefreshCategoryFilter();
-    ASSERT_EQ(w->PopupMenu1->actions().size(), 3);
-    // File house under Doors and plate under Walls through the popup menu.
-    w->ListView1->topLevelItem(0)->setSelected(true);
-    w->PopupMenu1->actions().at(2)->trigger();
-    w->ListView1->clearSelection();
-    w->ListView1->topLevelItem(1)->setSelected(true);
-    w->PopupMenu1->actions().at(1)->trigger();
-    EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"plate.dxf=1", "house.dxf=2"}));
-
-    // Delete Walls in the editor.
-    QTimer::singleShot(0, [] {
-        auto* d = qobject_cast<TforCategorias*>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        ASSERT_EQ(d->RowCount(), 3);
-        EXPECT_EQ(d->Cell(1, 1), QStringLiteral("Walls"));
-        d->SetCurrentRow(1);
-        d->ToolButton2Click();
-        d->OKBtn->click();
-    });
-    w->Categorias1Click();
-    EXPECT_EQ(Rows(Install() + kCategoriesFile), (QStringList{Msg(216) + "=0", "Doors=1"}));
-    EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"plate.dxf=0", "house.dxf=1"}));
-    EXPECT_EQ(w->ComboBox1->count(), 4);
-    EXPECT_EQ(w->ComboBox1->itemText(2), QStringLiteral("Doors"));
-}
-
-TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables)
-{
-    auto w = Open();
-    w->InsertFiles({In("house.dxf")});
-    QDir().mkpath(Backup());
-    ASSERT_TRUE(QFile::copy(Install() + "house.dxf.pdb", Backup() + "house_dxf.pdb"));
-    ASSERT_TRUE(test::WriteFile(Backup() + "bad_dxf.pdb", 50));
-    w->CBusuarioChange();
-    ASSERT_EQ(Captions(w->ListView2), (QStringList{"bad.dxf", "house.dxf"}));
-
-    const QString library = QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(CadConverterLibraryName);
-    if (QFileInfo::exists(library)) {
-        w->ExportConverter = [library](bool asDxf, std::int32_t version, const std::filesystem::path& s,
-                                       const std::filesystem::path& t) {
-            return ConvertCadVersionWith(QFile::encodeName(library).toStdString(), asDxf, version, s, t);
-        };
-    } else {
-        w->ExportConverter = [](bool, std::int32_t, const std::filesystem::path& s,
-                                const std::filesystem::path& t) {
-            return std::filesystem::copy_file(s, t) ? 0 : 1;
-        };
-    }
-    w->Settings.ExportFolder = root + "/export";
-    w->Settings.ExportFormat = 2;  // as received: DXF
-    w->Settings.ExportVersion = 8;
-    w->PageControl1->setCurrentIndex(1);
-    w->ListView2->selectAll();
-    ASSERT_TRUE(w->ToolButton2->isEnabled());
-    w->ToolButton2Click();
-
-    const QString out = root + "/export/house.dxf";
-    ASSERT_TRUE(QFileInfo::exists(out));
-    EXPECT_FALSE(QFileInfo::exists(root + "/export/bad.dxf"));
-    EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
-    QProcess ezdxf;
-    ezdxf.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import sys, ezdxf\n"
-                                "doc = ezdxf.readfile(sys.argv[1])\n"
-                                "print(len(doc.modelspace()))"),
-                 out});
-    ASSERT_TRUE(ezdxf.waitForFinished(60000));
-    EXPECT_EQ(ezdxf.exitCode(), 0) << ezdxf.readAllStandardError().toStdString();
-    EXPECT_GT(ezdxf.readAllStandardOutput().trimmed().toInt(), 0);
-
-    // A double click exports the row and opens what it names in the export folder.
-    w->ListView2->clearSelection();
-    QFile::remove(out);
-    w->ListView2->topLevelItem(1)->setSelected(true);
-    w->ListView2DblClick();
-    EXPECT_TRUE(QFileInfo::exists(out));
-    EXPECT_EQ(w->opened, QStringList{root + "/export/house.dxf"});
+  // A double click exports the row and opens what it names in the export folder.
+  w->ListView2->clearSelection();
+  QFile::remove(out);
+  w->ListView2->topLevelItem(1)->setSelected(true);
+  w->ListView2DblClick();
+  EXPECT_TRUE(QFileInfo::exists(out));
+  EXPECT_EQ(w->opened, QStringList{root + "/export/house.dxf"});
 }
 
 // The converter writes DXF (a copy) and answers every DWG request with
 // `dwgAnswer`.
 struct DwgRunCase {
-    const char* name;
-    int format;
-    std::int32_t dwgAnswer;
-    int dwgCalls;               // per run
-    QStringList exported;
-    bool told;
+  const char* name;
+  int format;
+  std::int32_t dwgAnswer;
+  int dwgCalls;  // per run
+  QStringList exported;
+  bool told;
 };
 
-void PrintTo(const DwgRunCase& c, std::ostream* os)
-{
-    *os << c.name;
+void PrintTo(const DwgRunCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
-class DwgUnavailableTest : public ConversionRunTest, public ::testing::WithParamInterface<DwgRunCase> {};
+class DwgUnavailableTest : public ConversionRunTest,
+                           public ::testing::WithParamInterface<DwgRunCase> {};
 
-TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported)
-{
-    const DwgRunCase& c = GetParam();
-    auto w = Open();
-    ASSERT_NO_FATAL_FAILURE(Receive(*w, {"a.dwg", "b.dwg", "c.dxf"}));
-    int dwgCalls = 0;
-    w->ExportConverter = [&](bool asDxf, std::int32_t, const std::filesystem::path& s,
-                             const std::filesystem::path& t) {
-        if (!asDxf) {
-            ++dwgCalls;
-            return c.dwgAnswer;
-        }
-        return std::filesystem::copy_file(s, t, std::filesystem::copy_options::overwrite_existing)
-                   ? CadConvertDone
-                   : CadConvertCallFailed;
-    };
-    w->Settings.ExportFormat = c.format;
-    ASSERT_FALSE(Msg(201).isEmpty());
-    ASSERT_NE(Msg(201), Msg(199));
-
-    // Told again by the next run, never twice in one.
-    for (int run = 1; run <= 2; ++run) {
-        w->messages.clear();
-        w->ToolButton2Click();
-        EXPECT_EQ(dwgCalls, run * c.dwgCalls);
-        EXPECT_EQ(w->messages, c.told ? QStringList{Msg(201)} : QStringList{});
-        EXPECT_EQ(ExportedFiles(), c.exported);
-        EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
-        EXPECT_TRUE(w->Gauge1->isHidden());
-        EXPECT_FALSE(w->RunActive());
+TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
+  const DwgRunCase& c = GetParam();
+  auto w = Open();
+  ASSERT_NO_FATAL_FAILURE(Receive(*w, {"a.dwg", "b.dwg", "c.dxf"}));
+  int dwgCalls = 0;
+  w->ExportConverter = [&](bool asDxf, std::int32_t, const std::filesystem::path& s,
+                           const std::filesystem::path& t) {
+    if (!asDxf) {
+      ++dwgCalls;
+      return c.dwgAnswer;
     }
+    return std::filesystem::copy_file(s, t, std::filesystem::copy_options::overwrite_existing)
+               ? CadConvertDone
+               : CadConvertCallFailed;
+  };
+  w->Settings.ExportFormat = c.format;
+  ASSERT_FALSE(Msg(201).isEmpty());
+  ASSERT_NE(Msg(201), Msg(199));
+
+  // Told again by the next run, never twice in one.
+  for (int run = 1; run <= 2; ++run) {
+    w->messages.clear();
+    w->ToolButton2Click();
+    EXPECT_EQ(dwgCalls, run * c.dwgCalls);
+    EXPECT_EQ(w->messages, c.told ? QStringList{Msg(201)} : QStringList{});
+    EXPECT_EQ(ExportedFiles(), c.exported);
+    EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+    EXPECT_TRUE(w->Gauge1->isHidden());
+    EXPECT_FALSE(w->RunActive());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -506,101 +482,96 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DwgRunCase>& info) { return std::string(info.param.name); });
 
 // The header's $ACADVER value of a DXF file; empty when it has none.
-QString AcadVer(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QStringList lines;
-    while (!f.atEnd())
-        lines << QString::fromLatin1(f.readLine()).trimmed();
-    for (int i = 1; i + 2 < lines.size(); i += 2)
-        if (lines[i - 1] == u"9" && lines[i] == u"$ACADVER" && lines[i + 1] == u"1")
-            return lines[i + 2];
+QString AcadVer(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
     return {};
+  QStringList lines;
+  while (!f.atEnd())
+    lines << QString::fromLatin1(f.readLine()).trimmed();
+  for (int i = 1; i + 2 < lines.size(); i += 2)
+    if (lines[i - 1] == u"9" && lines[i] == u"$ACADVER" && lines[i + 1] == u"1")
+      return lines[i + 2];
+  return {};
 }
 
 // Through the converter library built beside the program.
 class LibraryExportTest : public ConversionRunTest {
-protected:
-    void SetUp() override
-    {
-        ConversionRunTest::SetUp();
-        library = QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(CadConverterLibraryName);
-        if (!QFileInfo::exists(library))
-            GTEST_SKIP() << "no converter library at " << library.toStdString();
-    }
-    void UseLibrary(RunWindow& w) const
-    {
-        w.ExportConverter = [lib = QFile::encodeName(library).toStdString()](
-                                bool asDxf, std::int32_t version, const std::filesystem::path& s,
-                                const std::filesystem::path& t) {
-            return ConvertCadVersionWith(lib, asDxf, version, s, t);
-        };
-    }
-    QString library;
+ protected:
+  void SetUp() override {
+    ConversionRunTest::SetUp();
+    library = QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(CadConverterLibraryName);
+    if (!QFileInfo::exists(library))
+      GTEST_SKIP() << "no converter library at " << library.toStdString();
+  }
+  void UseLibrary(RunWindow& w) const {
+    w.ExportConverter = [lib = QFile::encodeName(library).toStdString()](
+                            bool asDxf, std::int32_t version, const std::filesystem::path& s,
+                            const std::filesystem::path& t) {
+      return ConvertCadVersionWith(lib, asDxf, version, s, t);
+    };
+  }
+  QString library;
 };
 
-TEST_F(LibraryExportTest, DxfOfEveryReleaseInTheSettingsList)
-{
-    struct Case {
-        int index;
-        const char* acadVer;
-    };
-    // Version list "2.5", "2.6", "9", "10", "11", "12", "13", "14", ">=2000"
-    // as codes 25, 26, 9 to 14 and 2000.
-    const Case cases[] = {{0, "AC1002"}, {1, "AC1003"}, {2, "AC1004"}, {3, "AC1006"}, {4, "AC1009"},
-                          {5, "AC1009"}, {6, "AC1012"}, {7, "AC1014"}, {8, "AC1015"}};
-    auto w = Open();
-    ASSERT_NO_FATAL_FAILURE(Receive(*w, {"house.dxf", "plan.dwg"}));
-    UseLibrary(*w);
-    w->Settings.ExportFormat = 1;
-    QStringList written;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.index);
-        const QString folder = Exported() + QString::number(c.index) + u'/';
-        w->Settings.ExportFolder = folder;
-        w->Settings.ExportVersion = c.index;
-        w->ToolButton2Click();
-        EXPECT_TRUE(w->messages.isEmpty());
-        EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
-        const QStringList files = QDir(folder).entryList(QDir::Files);
-        ASSERT_EQ(files, (QStringList{"house.dxf", "plan.dxf"}));
-        for (const QString& f : files) {
-            EXPECT_EQ(AcadVer(folder + f), QString::fromLatin1(c.acadVer)) << f.toStdString();
-            written << folder + f;
-        }
+TEST_F(LibraryExportTest, DxfOfEveryReleaseInTheSettingsList) {
+  struct Case {
+    int index;
+    const char* acadVer;
+  };
+  // Version list "2.5", "2.6", "9", "10", "11", "12", "13", "14", ">=2000"
+  // as codes 25, 26, 9 to 14 and 2000.
+  const Case cases[] = {{0, "AC1002"}, {1, "AC1003"}, {2, "AC1004"}, {3, "AC1006"}, {4, "AC1009"},
+                        {5, "AC1009"}, {6, "AC1012"}, {7, "AC1014"}, {8, "AC1015"}};
+  auto w = Open();
+  ASSERT_NO_FATAL_FAILURE(Receive(*w, {"house.dxf", "plan.dwg"}));
+  UseLibrary(*w);
+  w->Settings.ExportFormat = 1;
+  QStringList written;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const QString folder = Exported() + QString::number(c.index) + u'/';
+    w->Settings.ExportFolder = folder;
+    w->Settings.ExportVersion = c.index;
+    w->ToolButton2Click();
+    EXPECT_TRUE(w->messages.isEmpty());
+    EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files, (QStringList{"house.dxf", "plan.dxf"}));
+    for (const QString& f : files) {
+      EXPECT_EQ(AcadVer(folder + f), QString::fromLatin1(c.acadVer)) << f.toStdString();
+      written << folder + f;
     }
+  }
 
-    // An independent reader opens every release with the drawing's entities.
-    QProcess ezdxf;
-    ezdxf.start(QStringLiteral("/usr/bin/python3"),
-                QStringList{QStringLiteral("-c"),
-                            QStringLiteral("import sys, ezdxf\n"
-                                           "for f in sys.argv[1:]:\n"
-                                           "    print(len(ezdxf.readfile(f).modelspace()))")} +
-                    written);
-    ASSERT_TRUE(ezdxf.waitForFinished(120000));
-    ASSERT_EQ(ezdxf.exitCode(), 0) << ezdxf.readAllStandardError().toStdString();
-    const QStringList counts =
-        QString::fromLatin1(ezdxf.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(counts.size(), written.size());
-    EXPECT_GT(counts[0].toInt(), 0);
-    EXPECT_EQ(counts.count(counts[0]), counts.size()) << counts.join(u' ').toStdString();
+  // An independent reader opens every release with the drawing's entities.
+  QProcess ezdxf;
+  ezdxf.start(QStringLiteral("/usr/bin/python3"),
+              QStringList{QStringLiteral("-c"),
+                          QStringLiteral("import sys, ezdxf\n"
+                                         "for f in sys.argv[1:]:\n"
+                                         "    print(len(ezdxf.readfile(f).modelspace()))")} +
+                  written);
+  ASSERT_TRUE(ezdxf.waitForFinished(120000));
+  ASSERT_EQ(ezdxf.exitCode(), 0) << ezdxf.readAllStandardError().toStdString();
+  const QStringList counts =
+      QString::fromLatin1(ezdxf.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(counts.size(), written.size());
+  EXPECT_GT(counts[0].toInt(), 0);
+  EXPECT_EQ(counts.count(counts[0]), counts.size()) << counts.join(u' ').toStdString();
 }
 
-TEST_F(LibraryExportTest, DwgRequestIsToldAndDxfRowsStillExported)
-{
-    auto w = Open();
-    ASSERT_NO_FATAL_FAILURE(Receive(*w, {"house.dxf", "plan.dwg", "site.dwg"}));
-    UseLibrary(*w);
-    w->Settings.ExportFormat = 2;
-    w->Settings.ExportVersion = 8;
-    w->ToolButton2Click();
-    EXPECT_EQ(w->messages, QStringList{Msg(201)});
-    EXPECT_EQ(ExportedFiles(), QStringList{"house.dxf"});
-    EXPECT_EQ(AcadVer(Exported() + "house.dxf"), QStringLiteral("AC1015"));
-    EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+TEST_F(LibraryExportTest, DwgRequestIsToldAndDxfRowsStillExported) {
+  auto w = Open();
+  ASSERT_NO_FATAL_FAILURE(Receive(*w, {"house.dxf", "plan.dwg", "site.dwg"}));
+  UseLibrary(*w);
+  w->Settings.ExportFormat = 2;
+  w->Settings.ExportVersion = 8;
+  w->ToolButton2Click();
+  EXPECT_EQ(w->messages, QStringList{Msg(201)});
+  EXPECT_EQ(ExportedFiles(), QStringList{"house.dxf"});
+  EXPECT_EQ(AcadVer(Exported() + "house.dxf"), QStringLiteral("AC1015"));
+  EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
 
 }  // namespace

@@ -12,40 +12,37 @@ namespace {
 const QString kProgram = QStringLiteral(TVX_DIST_DIR "/tvxdesk");
 
 class DeskProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!QFileInfo(kProgram).isExecutable())
-            GTEST_SKIP() << "tvxdesk is not built";
+ protected:
+  void SetUp() override {
+    if (!QFileInfo(kProgram).isExecutable())
+      GTEST_SKIP() << "tvxdesk is not built";
+  }
+  void TearDown() override {
+    for (QProcess* p : {&first, &second}) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(5000);
+      }
     }
-    void TearDown() override
-    {
-        for (QProcess* p : {&first, &second}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-    QProcess first;
-    QProcess second;
+  }
+  QProcess first;
+  QProcess second;
 };
 
-TEST_F(DeskProgramTest, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning)
-{
-    first.start(kProgram, {});
-    ASSERT_TRUE(first.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return InstanceChannel::exists(QStringLiteral("TFordeskmain"), 200); },
-                                15000))
-        << "the first copy never showed its window";
+TEST_F(DeskProgramTest, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning) {
+  first.start(kProgram, {});
+  ASSERT_TRUE(first.waitForStarted(5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return InstanceChannel::exists(QStringLiteral("TFordeskmain"), 200); }, 15000))
+      << "the first copy never showed its window";
 
-    second.start(kProgram, {QStringLiteral("drawing.dxf")});
-    ASSERT_TRUE(second.waitForFinished(10000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+  second.start(kProgram, {QStringLiteral("drawing.dxf")});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
 
-    EXPECT_EQ(first.state(), QProcess::Running);
-    EXPECT_TRUE(InstanceChannel::exists(QStringLiteral("TFordeskmain"), 1000));
+  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_TRUE(InstanceChannel::exists(QStringLiteral("TFordeskmain"), 1000));
 }
 
 }  // namespace

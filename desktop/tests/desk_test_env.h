@@ -15,67 +15,63 @@
 namespace tvx::test {
 
 class DeskEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        root_ = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(root_->isValid());
-        const QString r = root_->path();
-        for (const char* sub : {"home", "config", "data", "configdirs", "runtime", "cache"})
-            QDir(r).mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(r + QStringLiteral("/runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        setenv("HOME", qPrintable(r + QStringLiteral("/home")), 1);
-        setenv("XDG_CONFIG_HOME", qPrintable(r + QStringLiteral("/config")), 1);
-        setenv("XDG_DATA_HOME", qPrintable(r + QStringLiteral("/data")), 1);
-        setenv("XDG_CONFIG_DIRS", qPrintable(r + QStringLiteral("/configdirs")), 1);
-        setenv("XDG_RUNTIME_DIR", qPrintable(r + QStringLiteral("/runtime")), 1);
-        setenv("XDG_CACHE_HOME", qPrintable(r + QStringLiteral("/cache")), 1);
-        unsetenv("XDG_DESKTOP_DIR");
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "desktop_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override
-    {
-        app_.reset();
-        root_.reset();
-    }
-    static QString Root() { return instance->root_->path(); }
+ public:
+  void SetUp() override {
+    root_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(root_->isValid());
+    const QString r = root_->path();
+    for (const char* sub : {"home", "config", "data", "configdirs", "runtime", "cache"})
+      QDir(r).mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(r + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("HOME", qPrintable(r + QStringLiteral("/home")), 1);
+    setenv("XDG_CONFIG_HOME", qPrintable(r + QStringLiteral("/config")), 1);
+    setenv("XDG_DATA_HOME", qPrintable(r + QStringLiteral("/data")), 1);
+    setenv("XDG_CONFIG_DIRS", qPrintable(r + QStringLiteral("/configdirs")), 1);
+    setenv("XDG_RUNTIME_DIR", qPrintable(r + QStringLiteral("/runtime")), 1);
+    setenv("XDG_CACHE_HOME", qPrintable(r + QStringLiteral("/cache")), 1);
+    unsetenv("XDG_DESKTOP_DIR");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "desktop_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override {
+    app_.reset();
+    root_.reset();
+  }
+  static QString Root() { return instance->root_->path(); }
 
-    static DeskEnvironment* instance;
+  static DeskEnvironment* instance;
 
-private:
-    std::unique_ptr<QTemporaryDir> root_;
-    std::unique_ptr<QApplication> app_;
+ private:
+  std::unique_ptr<QTemporaryDir> root_;
+  std::unique_ptr<QApplication> app_;
 };
 
-inline DeskEnvironment* DeskEnvironment::instance = static_cast<DeskEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new DeskEnvironment));
+inline DeskEnvironment* DeskEnvironment::instance =
+    static_cast<DeskEnvironment*>(::testing::AddGlobalTestEnvironment(new DeskEnvironment));
 
 // The built language files copied into programFolder/Language; false, with
 // nothing made, when the build holds none.
-inline bool CopyShippedLanguages(const QString& programFolder)
-{
-    const QString shipped = QStringLiteral(TVX_DIST_DIR "/Language");
-    if (!QDir(shipped).exists() || QDir(shipped).isEmpty(QDir::Files))
-        return false;
-    QDir().mkpath(programFolder + QStringLiteral("/Language"));
-    for (const QString& f : QDir(shipped).entryList(QDir::Files))
-        QFile::copy(shipped + u'/' + f, programFolder + QStringLiteral("/Language/") + f);
-    return true;
+inline bool CopyShippedLanguages(const QString& programFolder) {
+  const QString shipped = QStringLiteral(TVX_DIST_DIR "/Language");
+  if (!QDir(shipped).exists() || QDir(shipped).isEmpty(QDir::Files))
+    return false;
+  QDir().mkpath(programFolder + QStringLiteral("/Language"));
+  for (const QString& f : QDir(shipped).entryList(QDir::Files))
+    QFile::copy(shipped + u'/' + f, programFolder + QStringLiteral("/Language/") + f);
+  return true;
 }
 
 // Writes a file of `size` bytes, making its folder.
-inline bool WriteFile(const QString& path, qint64 size = 0)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(QByteArray(size, 'x')) == size;
+inline bool WriteFile(const QString& path, qint64 size = 0) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return false;
+  return f.write(QByteArray(size, 'x')) == size;
 }
 
 }  // namespace tvx::test

@@ -50,9 +50,8 @@ constexpr int32_t kMaxDecimals = 8;
 }  // namespace
 
 void Reader::ReadDimStyleOverrides(long double& TextHeight, long double& ArrowSize,
-                                   int32_t& ZeroSuppression, int32_t& Decimals,
-                                   int32_t& TextColour, int32_t& ExtLineColour,
-                                   int32_t& DimLineColour) {
+                                   int32_t& ZeroSuppression, int32_t& Decimals, int32_t& TextColour,
+                                   int32_t& ExtLineColour, int32_t& DimLineColour) {
   int32_t previous = -1, variable = -1;
   std::string handle;
   long double real = 0;
@@ -63,21 +62,35 @@ void Reader::ReadDimStyleOverrides(long double& TextHeight, long double& ArrowSi
       Eof_ = true;
       return;
     }
-    if (r == PairResult::BadCode) throw EntityFailure{};
+    if (r == PairResult::BadCode)
+      throw EntityFailure{};
     const int32_t code = Code();
     CurrentCode = code;
     // The list ends at its closing brace; a list without one ends with the entity.
-    if (code == 0) return;
-    if (code == 1002 && Value() == "}") return;
+    if (code == 0)
+      return;
+    if (code == 1002 && Value() == "}")
+      return;
     if (previous == 1070 && code == 1070) {
       const int32_t v = Integer(Value());
       switch (variable) {
-        case 78: ZeroSuppression = v; break;
-        case 176: DimLineColour = v; break;
-        case 177: ExtLineColour = v; break;
-        case 178: TextColour = v; break;
-        case 271: Decimals = v; break;
-        default: break;
+        case 78:
+          ZeroSuppression = v;
+          break;
+        case 176:
+          DimLineColour = v;
+          break;
+        case 177:
+          ExtLineColour = v;
+          break;
+        case 178:
+          TextColour = v;
+          break;
+        case 271:
+          Decimals = v;
+          break;
+        default:
+          break;
       }
     }
     int32_t target = -1;
@@ -119,57 +132,100 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
   bool more = NextInEntity();
   while (more) {
     switch (Code()) {
-      case 1: overrideText = Text(Value()); break;
+      case 1:
+        overrideText = Text(Value());
+        break;
       case 3: {
         const std::string name = Text(Value());
-        if (name.empty()) break;
+        if (name.empty())
+          break;
         const int32_t s = M.DimStyleIndex(name);
-        if (s < 0 || s >= static_cast<int32_t>(M.Styles.DimStyles.size())) break;
+        if (s < 0 || s >= static_cast<int32_t>(M.Styles.DimStyles.size()))
+          break;
         const RStyleCota& st = M.Styles.DimStyles[static_cast<std::size_t>(s)];
-        if (st.TextHeight > kStyleHeightFloor) textHeight = st.TextHeight;
+        if (st.TextHeight > kStyleHeightFloor)
+          textHeight = st.TextHeight;
         arrow = st.ArrowSize;
         dimColour = st.DimLineColour;
         extColour = st.ExtLineColour;
         textColour = st.TextColour;
         break;
       }
-      case 10: p0x = Length(Value()) - B.X; seen |= 1; break;
-      case 20: p0y = Length(Value()) - B.Y; seen |= 2; break;
-      case 13: p1x = Length(Value()) - B.X; seen |= 4; break;
-      case 23: p1y = Length(Value()) - B.Y; seen |= 8; break;
-      case 14: p2x = Length(Value()) - B.X; seen |= 16; break;
-      case 24: p2y = Length(Value()) - B.Y; seen |= 32; break;
-      case 11: case 21: Length(Value()); break;
-      case 42: measurement.assign(Value()); break;
-      case 52: oblique = Angle(Value()); break;
+      case 10:
+        p0x = Length(Value()) - B.X;
+        seen |= 1;
+        break;
+      case 20:
+        p0y = Length(Value()) - B.Y;
+        seen |= 2;
+        break;
+      case 13:
+        p1x = Length(Value()) - B.X;
+        seen |= 4;
+        break;
+      case 23:
+        p1y = Length(Value()) - B.Y;
+        seen |= 8;
+        break;
+      case 14:
+        p2x = Length(Value()) - B.X;
+        seen |= 16;
+        break;
+      case 24:
+        p2y = Length(Value()) - B.Y;
+        seen |= 32;
+        break;
+      case 11:
+      case 21:
+        Length(Value());
+        break;
+      case 42:
+        measurement.assign(Value());
+        break;
+      case 52:
+        oblique = Angle(Value());
+        break;
       case 50:
         rotation = Rotation(Value());
         rotationRead = true;
         break;
-      case 70: type = Integer(Value()) & 7; break;
-      case 100: aligned = IsAlignedMarker(Value()); break;
+      case 70:
+        type = Integer(Value()) & 7;
+        break;
+      case 100:
+        aligned = IsAlignedMarker(Value());
+        break;
       case 1000:
         if (Value() == "DSTYLE") {
-          if (dimColour == -1) dimColour = EntityColour;
-          if (extColour == -1) extColour = EntityColour;
-          if (textColour == -1) textColour = EntityColour;
-          ReadDimStyleOverrides(textHeight, arrow, zeroSuppression, decimals, textColour,
-                                extColour, dimColour);
+          if (dimColour == -1)
+            dimColour = EntityColour;
+          if (extColour == -1)
+            extColour = EntityColour;
+          if (textColour == -1)
+            textColour = EntityColour;
+          ReadDimStyleOverrides(textHeight, arrow, zeroSuppression, decimals, textColour, extColour,
+                                dimColour);
           if (Eof_ || Code() == 0) {
             more = false;
             continue;
           }
         }
         break;
-      default: TakeCommon(f); break;
+      default:
+        TakeCommon(f);
+        break;
     }
     more = NextInEntity();
   }
-  if (seen != 63 || !Accepted(f)) return false;
+  if (seen != 63 || !Accepted(f))
+    return false;
   // Only linear dimensions (rotated and aligned) can be drawn from these points.
-  if (type > 1) return false;
-  if (type >= 0) aligned = type == 1;
-  if (!AllFinite({p0x, p0y, p1x, p1y, p2x, p2y, textHeight, arrow, rotation})) return false;
+  if (type > 1)
+    return false;
+  if (type >= 0)
+    aligned = type == 1;
+  if (!AllFinite({p0x, p0y, p1x, p1y, p2x, p2y, textHeight, arrow, rotation}))
+    return false;
 
   decimals = std::clamp(decimals, 0, kMaxDecimals);
   std::string zeros = zeroSuppression == 8 ? std::string() : PadRight("", '0', decimals);
@@ -200,14 +256,17 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
     p3x = p0x - p2x + p1x;
     p3y = p0y - p2y + p1y;
   }
-  if (!AllFinite({p3x, p3y})) return false;
+  if (!AllFinite({p3x, p3y}))
+    return false;
   if (measurement.empty() || !(Number(measurement) > 0)) {
     measurement = FloatToText(PointDistance(static_cast<float>(p0x), static_cast<float>(p0y),
                                             static_cast<float>(p3x), static_cast<float>(p3y)));
   }
-  const long double s = std::nearbyint(static_cast<long double>(PowerOf(10, static_cast<float>(decimals + 1))));
+  const long double s =
+      std::nearbyint(static_cast<long double>(PowerOf(10, static_cast<float>(decimals + 1))));
   const long double value = Number(measurement);
-  if (!(s > 0) || !AllFinite({value * s})) return false;
+  if (!(s > 0) || !AllFinite({value * s}))
+    return false;
   measurement = FloatToText(std::nearbyint(value * s) / s);
   const std::size_t dot = measurement.find('.');
   if (dot != std::string::npos) {
@@ -215,10 +274,12 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
     measurement.erase(dot);
   }
   const long double tx = (p0x + p3x) / 2, ty = (p0y + p3y) / 2;
-  if (zeros.size() > 4) zeros.resize(4);
-  if (!zeros.empty()) measurement += "." + zeros;
-  M.AddDimension(measurement, overrideText, tx, ty, p0x, p0y, 0, p1x, p1y, 0, p2x, p2y, 0, p3x,
-                 p3y, 0, textHeight, arrow, dimColour, extColour, textColour, EntityColour,
+  if (zeros.size() > 4)
+    zeros.resize(4);
+  if (!zeros.empty())
+    measurement += "." + zeros;
+  M.AddDimension(measurement, overrideText, tx, ty, p0x, p0y, 0, p1x, p1y, 0, p2x, p2y, 0, p3x, p3y,
+                 0, textHeight, arrow, dimColour, extColour, textColour, EntityColour,
                  LayerOfEntity(), Block);
   return true;
 }

@@ -21,10 +21,12 @@ class Out {
       return *this;
     }
     double d = static_cast<double>(V);
-    if (std::fabs(d) < 0.00005) d = 0;  // no "-0.0000"
+    if (std::fabs(d) < 0.00005)
+      d = 0;  // no "-0.0000"
     char buf[512];
     const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 4);
-    if (r.ec == std::errc()) S_.append(buf, r.ptr);
+    if (r.ec == std::errc())
+      S_.append(buf, r.ptr);
     return *this;
   }
   Out& Int(long long V) {
@@ -57,14 +59,17 @@ class Out {
 
  private:
   void Sep() {
-    if (!First_) S_.push_back(' ');
+    if (!First_)
+      S_.push_back(' ');
     First_ = false;
   }
   std::string S_;
   bool First_ = true;
 };
 
-void Font(Out& o, const TfontX& F) { o.Word("font").Quoted(F.FontName).Int(F.Flags); }
+void Font(Out& o, const TfontX& F) {
+  o.Word("font").Quoted(F.FontName).Int(F.Flags);
+}
 
 }  // namespace
 
@@ -83,19 +88,39 @@ std::string DumpDrawingModel(const TObdDXF& M) {
     o.End();
   }
   for (const RStyleCota& s : M.Styles.DimStyles) {
-    o.Word("dimstyle").Quoted(s.Name).Num(s.TextHeight).Num(s.ArrowSize).Int(s.DimLineColour)
-        .Int(s.ExtLineColour).Int(s.TextColour).Int(s.Decimals);
+    o.Word("dimstyle")
+        .Quoted(s.Name)
+        .Num(s.TextHeight)
+        .Num(s.ArrowSize)
+        .Int(s.DimLineColour)
+        .Int(s.ExtLineColour)
+        .Int(s.TextColour)
+        .Int(s.Decimals);
     o.End();
   }
   for (std::size_t b = 0; b < M.Blocks.size(); ++b) {
     const RBloco& B = M.Blocks[b];
     const TEntities& E = B.Entities;
-    o.Word("block").Int(static_cast<long long>(b)).Quoted(B.Name).Int(B.Index).Num(B.Rotation)
-        .Num(B.Width).Num(B.Height);
+    o.Word("block")
+        .Int(static_cast<long long>(b))
+        .Quoted(B.Name)
+        .Int(B.Index)
+        .Num(B.Rotation)
+        .Num(B.Width)
+        .Num(B.Height);
     o.End();
     for (const RLine& e : E.Lines) {
-      o.Word(" line").Num(e.X1).Num(e.Y1).Num(e.Z1).Num(e.X2).Num(e.Y2).Num(e.Z2).Int(e.Width)
-          .Int(e.Colour).Int(e.Layer).Int(e.Style);
+      o.Word(" line")
+          .Num(e.X1)
+          .Num(e.Y1)
+          .Num(e.Z1)
+          .Num(e.X2)
+          .Num(e.Y2)
+          .Num(e.Z2)
+          .Int(e.Width)
+          .Int(e.Colour)
+          .Int(e.Layer)
+          .Int(e.Style);
       o.End();
     }
     for (const RPoint& e : E.Points) {
@@ -103,8 +128,15 @@ std::string DumpDrawingModel(const TObdDXF& M) {
       o.End();
     }
     for (const RArc& e : E.Arcs) {
-      o.Word(" arc").Num(e.X).Num(e.Y).Num(e.Radius).Num(e.StartAngle).Num(e.EndAngle)
-          .Int(e.Colour).Int(e.Layer).Int(e.Style);
+      o.Word(" arc")
+          .Num(e.X)
+          .Num(e.Y)
+          .Num(e.Radius)
+          .Num(e.StartAngle)
+          .Num(e.EndAngle)
+          .Int(e.Colour)
+          .Int(e.Layer)
+          .Int(e.Style);
       o.End();
     }
     for (const RCircle& e : E.Circles) {
@@ -112,39 +144,92 @@ std::string DumpDrawingModel(const TObdDXF& M) {
       o.End();
     }
     for (const REllipse& e : E.Ellipses) {
-      o.Word(" ellipse").Num(e.X).Num(e.Y).Num(e.MajorRadius).Num(e.MinorRadius).Num(e.Rotation)
-          .Num(e.StartAngle).Num(e.EndAngle).Int(e.Colour).Int(e.Layer).Int(e.Style);
+      o.Word(" ellipse")
+          .Num(e.X)
+          .Num(e.Y)
+          .Num(e.MajorRadius)
+          .Num(e.MinorRadius)
+          .Num(e.Rotation)
+          .Num(e.StartAngle)
+          .Num(e.EndAngle)
+          .Int(e.Colour)
+          .Int(e.Layer)
+          .Int(e.Style);
       o.End();
     }
     for (const RPolyLine& e : E.Polylines) {
-      o.Word(" polyline").Int(static_cast<long long>(e.Vertices.size())).Int(e.Closed)
-          .Num(e.Elevation).Int(e.Colour).Int(e.Layer).Int(e.Style);
-      for (const RVertex& v : e.Vertices) o.Num(v.X).Num(v.Y).Num(v.Bulge);
+      o.Word(" polyline")
+          .Int(static_cast<long long>(e.Vertices.size()))
+          .Int(e.Closed)
+          .Num(e.Elevation)
+          .Int(e.Colour)
+          .Int(e.Layer)
+          .Int(e.Style);
+      for (const RVertex& v : e.Vertices)
+        o.Num(v.X).Num(v.Y).Num(v.Bulge);
       o.End();
     }
     for (const RMLine& e : E.MLines) {
-      o.Word(" mline").Int(static_cast<long long>(e.Vertices.size())).Int(e.Closed).Num(e.Scale)
-          .Int(e.Colour).Int(e.Layer).Int(e.Style);
-      for (const RMLineVertex& v : e.Vertices) o.Num(v.X).Num(v.Y).Num(v.Z);
+      o.Word(" mline")
+          .Int(static_cast<long long>(e.Vertices.size()))
+          .Int(e.Closed)
+          .Num(e.Scale)
+          .Int(e.Colour)
+          .Int(e.Layer)
+          .Int(e.Style);
+      for (const RMLineVertex& v : e.Vertices)
+        o.Num(v.X).Num(v.Y).Num(v.Z);
       o.End();
     }
     for (const RInsert& e : E.Inserts) {
-      o.Word(" insert").Int(e.BlockIndex).Num(e.X).Num(e.Y).Num(e.Z).Num(e.ScaleX).Num(e.ScaleY)
-          .Num(e.ScaleZ).Num(e.Rotation).Num(e.ScaleXAsRead).Num(e.ScaleYAsRead).Int(e.Colour)
+      o.Word(" insert")
+          .Int(e.BlockIndex)
+          .Num(e.X)
+          .Num(e.Y)
+          .Num(e.Z)
+          .Num(e.ScaleX)
+          .Num(e.ScaleY)
+          .Num(e.ScaleZ)
+          .Num(e.Rotation)
+          .Num(e.ScaleXAsRead)
+          .Num(e.ScaleYAsRead)
+          .Int(e.Colour)
           .Int(e.Layer);
       o.End();
     }
     for (const RTexto& e : E.Texts) {
-      o.Word(" text").Quoted(e.Text).Num(e.X).Num(e.Y).Num(e.Height).Num(e.Rotation)
-          .Int(e.Colour).Int(e.Layer);
+      o.Word(" text")
+          .Quoted(e.Text)
+          .Num(e.X)
+          .Num(e.Y)
+          .Num(e.Height)
+          .Num(e.Rotation)
+          .Int(e.Colour)
+          .Int(e.Layer);
       Font(o, e.Font);
       o.End();
     }
     for (const RCota& e : E.Dimensions) {
-      o.Word(" dimension").Quoted(e.Text).Quoted(e.OverrideText).Num(e.TextX).Num(e.TextY)
-          .Num(e.P0.X).Num(e.P0.Y).Num(e.P1.X).Num(e.P1.Y).Num(e.P2.X).Num(e.P2.Y).Num(e.P3.X)
-          .Num(e.P3.Y).Num(e.TextHeight).Num(e.ArrowSize).Int(e.DimLineColour)
-          .Int(e.ExtLineColour).Int(e.TextColour).Int(e.Colour).Int(e.Layer);
+      o.Word(" dimension")
+          .Quoted(e.Text)
+          .Quoted(e.OverrideText)
+          .Num(e.TextX)
+          .Num(e.TextY)
+          .Num(e.P0.X)
+          .Num(e.P0.Y)
+          .Num(e.P1.X)
+          .Num(e.P1.Y)
+          .Num(e.P2.X)
+          .Num(e.P2.Y)
+          .Num(e.P3.X)
+          .Num(e.P3.Y)
+          .Num(e.TextHeight)
+          .Num(e.ArrowSize)
+          .Int(e.DimLineColour)
+          .Int(e.ExtLineColour)
+          .Int(e.TextColour)
+          .Int(e.Colour)
+          .Int(e.Layer);
       o.End();
     }
   }

@@ -14,7 +14,8 @@ namespace {
 
 // A bulge is kept in 32 bits: beyond that range it is no number.
 float ToBulge(long double V) {
-  if (!(std::fabs(V) <= static_cast<long double>(FLT_MAX))) throw EntityFailure{};
+  if (!(std::fabs(V) <= static_cast<long double>(FLT_MAX)))
+    throw EntityFailure{};
   return static_cast<float>(V);
 }
 
@@ -32,17 +33,37 @@ bool Reader::ReadLine(int32_t Block, const BasePoint& B) {
   bool s10 = false, s20 = false, s11 = false, s21 = false;
   while (NextInEntity()) {
     switch (Code()) {
-      case 10: x1 = Length(Value()) - B.X; s10 = true; break;
-      case 20: y1 = Length(Value()) - B.Y; s20 = true; break;
-      case 30: z1 = Length(Value()) - B.Z; break;
-      case 11: x2 = Length(Value()) - B.X; s11 = true; break;
-      case 21: y2 = Length(Value()) - B.Y; s21 = true; break;
-      case 31: z2 = Length(Value()) - B.Z; break;
-      default: TakeCommon(f); break;
+      case 10:
+        x1 = Length(Value()) - B.X;
+        s10 = true;
+        break;
+      case 20:
+        y1 = Length(Value()) - B.Y;
+        s20 = true;
+        break;
+      case 30:
+        z1 = Length(Value()) - B.Z;
+        break;
+      case 11:
+        x2 = Length(Value()) - B.X;
+        s11 = true;
+        break;
+      case 21:
+        y2 = Length(Value()) - B.Y;
+        s21 = true;
+        break;
+      case 31:
+        z2 = Length(Value()) - B.Z;
+        break;
+      default:
+        TakeCommon(f);
+        break;
     }
   }
-  if (!(s10 && s20 && s11 && s21) || !Accepted(f)) return false;
-  if (!AllFinite({x1, y1, z1, x2, y2, z2})) return false;
+  if (!(s10 && s20 && s11 && s21) || !Accepted(f))
+    return false;
+  if (!AllFinite({x1, y1, z1, x2, y2, z2}))
+    return false;
   M.AddLine(f.LineType, 0, x1, y1, z1, x2, y2, z2, EntityColour, LayerOfEntity(), Block);
   return true;
 }
@@ -54,13 +75,24 @@ bool Reader::ReadPoint(int32_t Block, const BasePoint& B) {
   bool s10 = false, s20 = false;
   while (NextInEntity()) {
     switch (Code()) {
-      case 10: x = Length(Value()) - B.X; s10 = true; break;
-      case 20: y = Length(Value()) - B.Y; s20 = true; break;
-      case 30: z = Length(Value()) - B.Z; break;
-      default: TakeCommon(f); break;
+      case 10:
+        x = Length(Value()) - B.X;
+        s10 = true;
+        break;
+      case 20:
+        y = Length(Value()) - B.Y;
+        s20 = true;
+        break;
+      case 30:
+        z = Length(Value()) - B.Z;
+        break;
+      default:
+        TakeCommon(f);
+        break;
     }
   }
-  if (!(s10 && s20) || !Accepted(f) || !AllFinite({x, y, z})) return false;
+  if (!(s10 && s20) || !Accepted(f) || !AllFinite({x, y, z}))
+    return false;
   M.AddPoint(0, EntityColour, x, y, z, LayerOfEntity(), Block);
   return true;
 }
@@ -73,23 +105,52 @@ bool Reader::ReadArc(int32_t Block, const BasePoint& B) {
   bool s10 = false, s20 = false, s40 = false, s50 = false, s51 = false;
   while (NextInEntity()) {
     switch (Code()) {
-      case 10: x = Length(Value()) - B.X; s10 = true; break;
-      case 20: y = Length(Value()) - B.Y; s20 = true; break;
-      case 30: elevation = Length(Value()); break;
-      case 40: r = Length(Value()); s40 = true; break;
-      case 50: start = Angle(Value()); s50 = true; break;
-      case 51: end = Angle(Value()); s51 = true; break;
-      case 210: ex = Number(Value()); break;
-      case 220: ey = Number(Value()); break;
-      case 230: ez = Number(Value()); break;
-      default: TakeCommon(f); break;
+      case 10:
+        x = Length(Value()) - B.X;
+        s10 = true;
+        break;
+      case 20:
+        y = Length(Value()) - B.Y;
+        s20 = true;
+        break;
+      case 30:
+        elevation = Length(Value());
+        break;
+      case 40:
+        r = Length(Value());
+        s40 = true;
+        break;
+      case 50:
+        start = Angle(Value());
+        s50 = true;
+        break;
+      case 51:
+        end = Angle(Value());
+        s51 = true;
+        break;
+      case 210:
+        ex = Number(Value());
+        break;
+      case 220:
+        ey = Number(Value());
+        break;
+      case 230:
+        ez = Number(Value());
+        break;
+      default:
+        TakeCommon(f);
+        break;
     }
   }
-  if (!(s10 && s20 && s40 && s50 && s51) || !Accepted(f)) return false;
-  if (elevation > 1e30L) return false;
+  if (!(s10 && s20 && s40 && s50 && s51) || !Accepted(f))
+    return false;
+  if (elevation > 1e30L)
+    return false;
   // Arcs in another plane (a mirrored one among them) are not drawn.
-  if (!IsDefaultExtrusion(ex, ey, ez)) return false;
-  if (!AllFinite({x, y, r, start, end})) return false;
+  if (!IsDefaultExtrusion(ex, ey, ez))
+    return false;
+  if (!AllFinite({x, y, r, start, end}))
+    return false;
   M.AddArc(f.LineType, EntityColour, x, y, r, start, end, LayerOfEntity(), Block);
   return true;
 }
@@ -102,19 +163,41 @@ bool Reader::ReadCircle(int32_t Block, const BasePoint& B) {
   bool s10 = false, s20 = false, s40 = false;
   while (NextInEntity()) {
     switch (Code()) {
-      case 10: x = Length(Value()) - B.X; s10 = true; break;
-      case 20: y = Length(Value()) - B.Y; s20 = true; break;
-      case 30: Length(Value()); break;
-      case 40: r = Length(Value()); s40 = true; break;
-      case 210: ex = Number(Value()); break;
-      case 220: ey = Number(Value()); break;
-      case 230: ez = Number(Value()); break;
-      default: TakeCommon(f); break;
+      case 10:
+        x = Length(Value()) - B.X;
+        s10 = true;
+        break;
+      case 20:
+        y = Length(Value()) - B.Y;
+        s20 = true;
+        break;
+      case 30:
+        Length(Value());
+        break;
+      case 40:
+        r = Length(Value());
+        s40 = true;
+        break;
+      case 210:
+        ex = Number(Value());
+        break;
+      case 220:
+        ey = Number(Value());
+        break;
+      case 230:
+        ez = Number(Value());
+        break;
+      default:
+        TakeCommon(f);
+        break;
     }
   }
-  if (!(s10 && s20 && s40) || !Accepted(f)) return false;
-  if (!IsDefaultExtrusion(ex, ey, ez)) return false;
-  if (!AllFinite({x, y, r})) return false;
+  if (!(s10 && s20 && s40) || !Accepted(f))
+    return false;
+  if (!IsDefaultExtrusion(ex, ey, ez))
+    return false;
+  if (!AllFinite({x, y, r}))
+    return false;
   M.AddCircle(f.LineType, EntityColour, x, y, r, LayerOfEntity(), Block);
   return true;
 }
@@ -127,22 +210,47 @@ bool Reader::ReadEllipse(int32_t Block, const BasePoint& B) {
   bool s10 = false, s20 = false, s11 = false, s21 = false, s40 = false;
   while (NextInEntity()) {
     switch (Code()) {
-      case 10: cx = Length(Value()); s10 = true; break;
-      case 20: cy = Length(Value()); s20 = true; break;
-      case 11: ax = Length(Value()); s11 = true; break;
-      case 21: ay = Length(Value()); s21 = true; break;
-      case 40: ratio = Number(Value()); s40 = true; break;
-      case 41: p41 = Number(Value()); break;
-      case 42: p42 = Number(Value()); break;
-      case 230:
-        if (const auto v = FastTextToFloat(Value())) mirrored = *v < 0;
+      case 10:
+        cx = Length(Value());
+        s10 = true;
         break;
-      default: TakeCommon(f); break;
+      case 20:
+        cy = Length(Value());
+        s20 = true;
+        break;
+      case 11:
+        ax = Length(Value());
+        s11 = true;
+        break;
+      case 21:
+        ay = Length(Value());
+        s21 = true;
+        break;
+      case 40:
+        ratio = Number(Value());
+        s40 = true;
+        break;
+      case 41:
+        p41 = Number(Value());
+        break;
+      case 42:
+        p42 = Number(Value());
+        break;
+      case 230:
+        if (const auto v = FastTextToFloat(Value()))
+          mirrored = *v < 0;
+        break;
+      default:
+        TakeCommon(f);
+        break;
     }
   }
-  if (!(s10 && s20 && s11 && s21 && s40) || !Accepted(f)) return false;
-  if (!AllFinite({cx, cy, ax, ay, ratio, p41, p42})) return false;
-  if (NearlyEqual(100, p41, p42)) return false;
+  if (!(s10 && s20 && s11 && s21 && s40) || !Accepted(f))
+    return false;
+  if (!AllFinite({cx, cy, ax, ay, ratio, p41, p42}))
+    return false;
+  if (NearlyEqual(100, p41, p42))
+    return false;
   const long double a = PointDistance(0, 0, static_cast<float>(ax), static_cast<float>(ay));
   const long double b = a * ratio;
   const long double theta = LineAngle(0, 0, ax, ay);
@@ -153,7 +261,8 @@ bool Reader::ReadEllipse(int32_t Block, const BasePoint& B) {
     e = kTwoPi;
   }
   // Only arcs that start on the major axis are kept.
-  if (!SameAngle(static_cast<float>(s), 0) && !SameAngle(static_cast<float>(s), static_cast<float>(kTwoPi)))
+  if (!SameAngle(static_cast<float>(s), 0) &&
+      !SameAngle(static_cast<float>(s), static_cast<float>(kTwoPi)))
     return false;
   s += theta;
   e += theta;
@@ -164,7 +273,8 @@ bool Reader::ReadEllipse(int32_t Block, const BasePoint& B) {
     if (SameAngle(static_cast<float>(s), static_cast<float>(e))) {
       e = s;
     } else {
-      while (s > e) s -= kTwoPi;
+      while (s > e)
+        s -= kTwoPi;
     }
   } else {
     s -= kPi / 2;
@@ -175,7 +285,8 @@ bool Reader::ReadEllipse(int32_t Block, const BasePoint& B) {
     e = kTwoPi;
   }
   const long double x = cx - B.X, y = cy - B.Y;
-  if (!AllFinite({x, y, a, b, theta, s, e})) return false;
+  if (!AllFinite({x, y, a, b, theta, s, e}))
+    return false;
   M.AddEllipse(f.LineType, EntityColour, x, y, a, b, theta, s, e, LayerOfEntity(), Block);
   return true;
 }
@@ -200,9 +311,11 @@ bool Reader::ReadFace(int32_t Block, const BasePoint& B, bool Solid) {
       TakeCommon(f);
     }
   }
-  if (seen != 0xFF || !Accepted(f) || f.LineType != 0) return false;
+  if (seen != 0xFF || !Accepted(f) || f.LineType != 0)
+    return false;
   for (int i = 0; i < 4; ++i)
-    if (!AllFinite({px[i], py[i]})) return false;
+    if (!AllFinite({px[i], py[i]}))
+      return false;
   const int32_t layer = LayerOfEntity();
   auto edge = [&](int a, int b) {
     M.AddLine(0, 1, px[a], py[a], 0, px[b], py[b], 0, EntityColour, layer, Block);
@@ -213,10 +326,14 @@ bool Reader::ReadFace(int32_t Block, const BasePoint& B, bool Solid) {
     edge(1, 3);
     edge(0, 1);
   } else {
-    if ((edges & 8) == 0) edge(3, 0);
-    if ((edges & 4) == 0) edge(2, 3);
-    if ((edges & 2) == 0) edge(1, 2);
-    if ((edges & 1) == 0) edge(0, 1);
+    if ((edges & 8) == 0)
+      edge(3, 0);
+    if ((edges & 4) == 0)
+      edge(2, 3);
+    if ((edges & 2) == 0)
+      edge(1, 2);
+    if ((edges & 1) == 0)
+      edge(0, 1);
   }
   return true;
 }
@@ -233,47 +350,62 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
       case 90: {
         // The count only sizes the list ahead; vertices are taken as they come.
         const int32_t n = Integer(Value());
-        if (n > 0) v.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 4096));
+        if (n > 0)
+          v.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 4096));
         break;
       }
       case 10:
-        if (current >= v.size()) v.emplace_back();
+        if (current >= v.size())
+          v.emplace_back();
         v[current].X = Length(Value()) - B.X;
         s10 = true;
         break;
       case 20:
-        if (current >= v.size()) v.emplace_back();
+        if (current >= v.size())
+          v.emplace_back();
         v[current].Y = Length(Value()) - B.Y;
         v[current].Bulge = 0;
         ++current;
         s20 = true;
         break;
       case 42:
-        if (current > 0) v[current - 1].Bulge = ToBulge(Number(Value()));
+        if (current > 0)
+          v[current - 1].Bulge = ToBulge(Number(Value()));
         break;
       case 38:
         elevation = Length(Value());
-        if (std::fabs(elevation) < 100000) elevation = 0;
+        if (std::fabs(elevation) < 100000)
+          elevation = 0;
         break;
-      case 70: closed = (Integer(Value()) & 1) != 0; break;
-      default: TakeCommon(f); break;
+      case 70:
+        closed = (Integer(Value()) & 1) != 0;
+        break;
+      default:
+        TakeCommon(f);
+        break;
     }
   }
-  if (!(s10 && s20) || v.size() < 2 || !Accepted(f)) return false;
+  if (!(s10 && s20) || v.size() < 2 || !Accepted(f))
+    return false;
   for (const RVertex& p : v)
-    if (!AllFinite({p.X, p.Y, p.Bulge})) return false;
-  if (!std::isfinite(elevation)) return false;
+    if (!AllFinite({p.X, p.Y, p.Bulge}))
+      return false;
+  if (!std::isfinite(elevation))
+    return false;
 
   // Arcs smaller than the handheld can show become straight segments.
   const std::size_t n = v.size();
   for (std::size_t j = 0; j < n; ++j) {
-    if (j + 1 == n && !closed) break;
+    if (j + 1 == n && !closed)
+      break;
     RVertex& a = v[j];
-    if (a.Bulge == 0) continue;
+    if (a.Bulge == 0)
+      continue;
     const RVertex& b = v[(j + 1) % n];
     long double cx, cy, r, s, e;
     ArcFromBulge(a.X, a.Y, b.X, b.Y, a.Bulge, cx, cy, r, s, e);
-    if (NearlyEqual(100, std::fabs(r), 0)) a.Bulge = 0;
+    if (NearlyEqual(100, std::fabs(r), 0))
+      a.Bulge = 0;
   }
 
   const int32_t layer = LayerOfEntity();
@@ -284,7 +416,8 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
                                   static_cast<float>(p1.X), static_cast<float>(p1.Y));
     if (NearlyEqual(1000, d, 0)) {
       const long double r = static_cast<long double>(std::max(p0.Bulge, p1.Bulge)) * d / 4;
-      if (r > 0) M.AddCircle(f.LineType, EntityColour, p0.X, p0.Y - r, r, layer, Block);
+      if (r > 0)
+        M.AddCircle(f.LineType, EntityColour, p0.X, p0.Y - r, r, layer, Block);
       return true;
     }
     auto segment = [&](const RVertex& a, const RVertex& b) {
@@ -320,7 +453,8 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
       Eof_ = true;
       break;
     }
-    if (r == PairResult::BadCode) throw EntityFailure{};
+    if (r == PairResult::BadCode)
+      throw EntityFailure{};
     const int32_t c = Code();
     CurrentCode = c;
     if (c == 0) {
@@ -334,19 +468,28 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
       break;
     }
     if (!anyVertex) {
-      if (c == 70) closed = (Integer(Value()) & 1) != 0;
+      if (c == 70)
+        closed = (Integer(Value()) & 1) != 0;
       continue;
     }
-    if (!enabled) continue;
+    if (!enabled)
+      continue;
     switch (c) {
-      case 10: v.back().X = Length(Value()) - B.X; s10 = true; break;
+      case 10:
+        v.back().X = Length(Value()) - B.X;
+        s10 = true;
+        break;
       case 20:
         v.back().Y = Length(Value()) - B.Y;
         v.back().Bulge = 0;
         s20 = true;
         break;
-      case 38: elevation = Length(Value()); break;
-      case 42: v.back().Bulge = ToBulge(Number(Value())); break;
+      case 38:
+        elevation = Length(Value());
+        break;
+      case 42:
+        v.back().Bulge = ToBulge(Number(Value()));
+        break;
       case 70:
         // A vertex made by spline fitting is not drawn.
         if (Integer(Value()) == 8) {
@@ -354,13 +497,18 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
           enabled = false;
         }
         break;
-      default: TakeCommon(f); break;
+      default:
+        TakeCommon(f);
+        break;
     }
   }
-  if (!(s10 && s20) || v.size() < 2 || !Accepted(f)) return false;
+  if (!(s10 && s20) || v.size() < 2 || !Accepted(f))
+    return false;
   for (const RVertex& p : v)
-    if (!AllFinite({p.X, p.Y, p.Bulge})) return false;
-  if (!std::isfinite(elevation)) return false;
+    if (!AllFinite({p.X, p.Y, p.Bulge}))
+      return false;
+  if (!std::isfinite(elevation))
+    return false;
   M.AddPolyline(v, elevation, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
   return true;
 }
@@ -373,32 +521,49 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
   long double scale = 0;
   bool closed = false, s11 = false, s21 = false, s31 = false;
   auto at = [&]() -> RMLineVertex& {
-    if (current >= v.size()) v.emplace_back();
+    if (current >= v.size())
+      v.emplace_back();
     return v[current];
   };
   while (NextInEntity()) {
     switch (Code()) {
       case 72: {
         const int32_t n = Integer(Value());
-        if (n > 0) v.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 4096));
+        if (n > 0)
+          v.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 4096));
         break;
       }
-      case 11: at().X = Length(Value()) - B.X; s11 = true; break;
-      case 21: at().Y = Length(Value()) - B.Y; s21 = true; break;
+      case 11:
+        at().X = Length(Value()) - B.X;
+        s11 = true;
+        break;
+      case 21:
+        at().Y = Length(Value()) - B.Y;
+        s21 = true;
+        break;
       case 31:
         at().Z = Length(Value()) - B.Z;
         ++current;
         s31 = true;
         break;
-      case 40: scale = Length(Value()); break;
-      case 71: closed = (Integer(Value()) & 2) != 0; break;
-      default: TakeCommon(f); break;
+      case 40:
+        scale = Length(Value());
+        break;
+      case 71:
+        closed = (Integer(Value()) & 2) != 0;
+        break;
+      default:
+        TakeCommon(f);
+        break;
     }
   }
-  if (!(s11 && s21 && s31) || v.size() < 2 || !Accepted(f)) return false;
+  if (!(s11 && s21 && s31) || v.size() < 2 || !Accepted(f))
+    return false;
   for (const RMLineVertex& p : v)
-    if (!AllFinite({p.X, p.Y, p.Z})) return false;
-  if (!std::isfinite(scale)) return false;
+    if (!AllFinite({p.X, p.Y, p.Z}))
+      return false;
+  if (!std::isfinite(scale))
+    return false;
   M.AddMLine(v, scale, 0, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
   return true;
 }
@@ -412,29 +577,57 @@ bool Reader::ReadInsert(int32_t Block, const BasePoint& B) {
   bool s2 = false, s10 = false, s20 = false;
   while (NextInEntity()) {
     switch (Code()) {
-      case 2: name = Text(Value()); s2 = true; break;
-      case 10: x = Length(Value()) - B.X; s10 = true; break;
-      case 20: y = Length(Value()) - B.Y; s20 = true; break;
-      case 30: z = Length(Value()) - B.Z; break;
-      case 41: sx = Number(Value()); break;
-      case 42: sy = Number(Value()); break;
-      case 43: sz = Number(Value()); break;
-      case 50: rotation = Angle(Value()); break;
-      case 230: ez = ToBulge(Number(Value())); break;
-      default: TakeCommon(f); break;
+      case 2:
+        name = Text(Value());
+        s2 = true;
+        break;
+      case 10:
+        x = Length(Value()) - B.X;
+        s10 = true;
+        break;
+      case 20:
+        y = Length(Value()) - B.Y;
+        s20 = true;
+        break;
+      case 30:
+        z = Length(Value()) - B.Z;
+        break;
+      case 41:
+        sx = Number(Value());
+        break;
+      case 42:
+        sy = Number(Value());
+        break;
+      case 43:
+        sz = Number(Value());
+        break;
+      case 50:
+        rotation = Angle(Value());
+        break;
+      case 230:
+        ez = ToBulge(Number(Value()));
+        break;
+      default:
+        TakeCommon(f);
+        break;
     }
   }
-  if (!(s2 && s10 && s20) || !Accepted(f)) return false;
-  if (!AllFinite({x, y, z, sx, sy, sz, rotation})) return false;
-  if (ez < 0) x = -x;
+  if (!(s2 && s10 && s20) || !Accepted(f))
+    return false;
+  if (!AllFinite({x, y, z, sx, sy, sz, rotation}))
+    return false;
+  if (ez < 0)
+    x = -x;
   const int32_t blockIndex = M.BlockIndexOf(name);
   // Model space cannot be inserted.
-  if (blockIndex == 0) return false;
+  if (blockIndex == 0)
+    return false;
   M.AddInsert(EntityColour, blockIndex + 1, x, y, z, sx, sy, sz, rotation, LayerOfEntity(), Block);
   if (blockIndex >= static_cast<int32_t>(M.Blocks.size()) && Block >= 0 &&
       Block < static_cast<int32_t>(M.Blocks.size())) {
     const auto& inserts = M.Blocks[static_cast<std::size_t>(Block)].Entities.Inserts;
-    if (!inserts.empty()) Forwards_.push_back({Block, inserts.size() - 1, name});
+    if (!inserts.empty())
+      Forwards_.push_back({Block, inserts.size() - 1, name});
   }
   // The attributes that follow are texts of the same block; those on layer 0
   // take the insert's layer.
@@ -452,7 +645,8 @@ bool Reader::ReadInsert(int32_t Block, const BasePoint& B) {
           Eof_ = true;
           break;
         }
-        if (r == PairResult::Ok) CurrentCode = Code();
+        if (r == PairResult::Ok)
+          CurrentCode = Code();
       }
     }
   }

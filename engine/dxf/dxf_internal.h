@@ -5,8 +5,8 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,8 +74,7 @@ class Reader {
   bool ReadPolyline(int32_t Block, const BasePoint& Base);
   bool ReadMLine(int32_t Block, const BasePoint& Base);
   bool ReadInsert(int32_t Block, const BasePoint& Base);
-  bool ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLayer,
-                const BasePoint& Base);
+  bool ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLayer, const BasePoint& Base);
   bool ReadDimension(int32_t Block, const BasePoint& Base);
   void ReadDimStyleOverrides(long double& TextHeight, long double& ArrowSize,
                              int32_t& ZeroSuppression, int32_t& Decimals, int32_t& TextColour,
@@ -136,7 +135,8 @@ inline constexpr long double kMaxMagnitude = 1e17L;
 
 inline bool AllFinite(std::initializer_list<long double> Values) {
   for (long double v : Values)
-    if (!(std::fabs(v) < kMaxMagnitude)) return false;
+    if (!(std::fabs(v) < kMaxMagnitude))
+      return false;
   return true;
 }
 

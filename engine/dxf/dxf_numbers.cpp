@@ -8,7 +8,9 @@ namespace tvx::dxf {
 
 namespace {
 
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // Exact powers of ten in 80 bits: 10^k = 2^k * 5^k and 5^27 < 2^64.
 constexpr int kMaxExactPower = 27;
@@ -21,8 +23,10 @@ constexpr long double kPowers[kMaxExactPower + 1] = {
 
 std::optional<long double> FastTextToFloat(std::string_view V) {
   std::size_t i = 0, n = V.size();
-  while (i < n && IsBlank(V[i])) ++i;
-  while (n > i && IsBlank(V[n - 1])) --n;
+  while (i < n && IsBlank(V[i]))
+    ++i;
+  while (n > i && IsBlank(V[n - 1]))
+    --n;
   bool negative = false;
   if (i < n && (V[i] == '-' || V[i] == '+')) {
     negative = V[i] == '-';
@@ -36,12 +40,15 @@ std::optional<long double> FastTextToFloat(std::string_view V) {
     if (c >= '0' && c <= '9') {
       any = true;
       if (digits == 0 && c == '0') {
-        if (dot) ++fraction;
+        if (dot)
+          ++fraction;
         continue;  // leading zeros cost no precision
       }
-      if (++digits > 19) break;
+      if (++digits > 19)
+        break;
       mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
-      if (dot) ++fraction;
+      if (dot)
+        ++fraction;
     } else if (c == '.' && !dot) {
       dot = true;
     } else {
@@ -51,7 +58,8 @@ std::optional<long double> FastTextToFloat(std::string_view V) {
   if (i == n && any && fraction <= kMaxExactPower) {
     // One division of two exact values: correctly rounded, as a full parse.
     long double v = static_cast<long double>(mantissa);
-    if (fraction > 0) v /= kPowers[fraction];
+    if (fraction > 0)
+      v /= kPowers[fraction];
     return negative ? -v : v;
   }
   return TextToFloat(V);
@@ -59,31 +67,40 @@ std::optional<long double> FastTextToFloat(std::string_view V) {
 
 std::optional<long double> ScaledNumber(std::string_view V, long double Factor) {
   const auto v = FastTextToFloat(V);
-  if (!v) return std::nullopt;
+  if (!v)
+    return std::nullopt;
   const double out = static_cast<double>(*v * Factor);
-  if (!std::isfinite(out)) return std::nullopt;
+  if (!std::isfinite(out))
+    return std::nullopt;
   return static_cast<long double>(out);
 }
 
 std::optional<int32_t> ParseInteger(std::string_view V) {
   std::size_t i = 0, n = V.size();
-  while (i < n && IsBlank(V[i])) ++i;
-  while (n > i && IsBlank(V[n - 1])) --n;
+  while (i < n && IsBlank(V[i]))
+    ++i;
+  while (n > i && IsBlank(V[n - 1]))
+    --n;
   bool negative = false;
   if (i < n && (V[i] == '-' || V[i] == '+')) {
     negative = V[i] == '-';
     ++i;
   }
-  if (i == n) return std::nullopt;
+  if (i == n)
+    return std::nullopt;
   int64_t value = 0;
   for (; i < n; ++i) {
     const char c = V[i];
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9')
+      return std::nullopt;
     value = value * 10 + (c - '0');
-    if (value > static_cast<int64_t>(INT32_MAX) + 1) return std::nullopt;
+    if (value > static_cast<int64_t>(INT32_MAX) + 1)
+      return std::nullopt;
   }
-  if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+  if (negative)
+    value = -value;
+  if (value > INT32_MAX || value < INT32_MIN)
+    return std::nullopt;
   return static_cast<int32_t>(value);
 }
 

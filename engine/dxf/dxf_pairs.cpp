@@ -15,13 +15,16 @@ void DxfPairReader::Reset(std::string_view Buffer) {
   Data_ = Buffer.data();
   Size_ = Buffer.size();
   Start_ = 0;
-  if (Size_ >= 3 && std::memcmp(Data_, "\xEF\xBB\xBF", 3) == 0) Start_ = 3;
+  if (Size_ >= 3 && std::memcmp(Data_, "\xEF\xBB\xBF", 3) == 0)
+    Start_ = 3;
   // The first line end decides the convention; CRLF works in both.
   Eol_ = '\n';
   for (std::size_t i = Start_; i < Size_; ++i) {
-    if (Data_[i] == '\n') break;
+    if (Data_[i] == '\n')
+      break;
     if (Data_[i] == '\r') {
-      if (i + 1 >= Size_ || Data_[i + 1] != '\n') Eol_ = '\r';
+      if (i + 1 >= Size_ || Data_[i + 1] != '\n')
+        Eol_ = '\r';
       break;
     }
   }
@@ -42,7 +45,8 @@ std::string_view DxfPairReader::NextLine() {
   const void* hit = nullptr;
   const std::size_t near = left < 16 ? left : 16;
   std::size_t k = 0;
-  while (k < near && begin[k] != Eol_) ++k;
+  while (k < near && begin[k] != Eol_)
+    ++k;
   if (k < near)
     hit = begin + k;
   else if (left > near)
@@ -50,28 +54,34 @@ std::string_view DxfPairReader::NextLine() {
   if (hit == nullptr) {
     Pos_ = Size_;
     std::size_t len = left;
-    if (Eol_ == '\n' && len > 0 && begin[len - 1] == '\r') --len;
+    if (Eol_ == '\n' && len > 0 && begin[len - 1] == '\r')
+      --len;
     return {begin, len};
   }
   const char* end = static_cast<const char*>(hit);
   std::size_t len = static_cast<std::size_t>(end - begin);
   Pos_ += len + 1;
   if (Eol_ == '\n') {
-    if (len > 0 && begin[len - 1] == '\r') --len;
+    if (len > 0 && begin[len - 1] == '\r')
+      --len;
   } else if (Pos_ < Size_ && Data_[Pos_] == '\n') {
     ++Pos_;
   }
   return {begin, len};
 }
 
-static inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+static inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 PairResult DxfPairReader::Next() {
-  if (Pos_ >= Size_) return PairResult::End;
+  if (Pos_ >= Size_)
+    return PairResult::End;
   const std::string_view line = NextLine();
   std::size_t i = 0;
   const std::size_t n = line.size();
-  while (i < n && IsBlank(line[i])) ++i;
+  while (i < n && IsBlank(line[i]))
+    ++i;
   if (i == n) {
     // A blank line where a code belongs: only trailing white space ends the file quietly.
     for (std::size_t k = Pos_; k < Size_; ++k) {
@@ -92,12 +102,16 @@ PairResult DxfPairReader::Next() {
   while (i < n && line[i] >= '0' && line[i] <= '9') {
     value = value * 10 + (line[i] - '0');
     ++i;
-    if (++digits > 10) return PairResult::BadCode;
+    if (++digits > 10)
+      return PairResult::BadCode;
   }
   // The number ends at the line's end or a blank; what follows a blank is dropped.
-  if (digits == 0 || (i < n && !IsBlank(line[i]))) return PairResult::BadCode;
-  if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN) return PairResult::BadCode;
+  if (digits == 0 || (i < n && !IsBlank(line[i])))
+    return PairResult::BadCode;
+  if (negative)
+    value = -value;
+  if (value > INT32_MAX || value < INT32_MIN)
+    return PairResult::BadCode;
   Code_ = static_cast<int32_t>(value);
   // A file cut after its code line has an empty value.
   Value_ = Pos_ < Size_ ? NextLine() : std::string_view{};
@@ -120,7 +134,8 @@ void AdviseHugePages(void* Data, std::size_t Bytes) {
   const auto begin = reinterpret_cast<std::uintptr_t>(Data);
   const std::uintptr_t from = (begin + kHuge - 1) & ~(kHuge - 1);
   const std::uintptr_t to = (begin + Bytes) & ~(kHuge - 1);
-  if (Data != nullptr && from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  if (Data != nullptr && from < to)
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 #else
   (void)Data;
   (void)Bytes;
@@ -151,14 +166,19 @@ bool LoadFileBytes(const std::string& FileName, FileBytes& Out) {
   Out = FileBytes{};
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(FileName.c_str(), "rb"),
                                                     &std::fclose);
-  if (!f) return false;
-  if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+  if (!f)
+    return false;
+  if (std::fseek(f.get(), 0, SEEK_END) != 0)
+    return false;
   const long size = std::ftell(f.get());
-  if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
+  if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0)
+    return false;
   const std::size_t n = static_cast<std::size_t>(size);
   std::unique_ptr<char, FileBytesRelease> data = AllocateFileBuffer(n + 1);
-  if (!data) return false;
-  if (n > 0 && std::fread(data.get(), 1, n, f.get()) != n) return false;
+  if (!data)
+    return false;
+  if (n > 0 && std::fread(data.get(), 1, n, f.get()) != n)
+    return false;
   Out.Data = std::move(data);
   Out.Size = n;
   return true;
@@ -167,7 +187,8 @@ bool LoadFileBytes(const std::string& FileName, FileBytes& Out) {
 bool LoadFileBytes(const std::string& FileName, std::string& Out) {
   Out.clear();
   FileBytes bytes;
-  if (!LoadFileBytes(FileName, bytes)) return false;
+  if (!LoadFileBytes(FileName, bytes))
+    return false;
   try {
     Out.assign(bytes.Data.get(), bytes.Size);
   } catch (...) {

@@ -26,21 +26,29 @@ namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(30);
 
 int32_t VersionOf(std::string_view V) {
-  if (V == "AC1006") return 1006;
-  if (V == "AC1009") return 1009;
-  if (V == "AC1012") return 1012;
-  if (V == "AC1014") return 1014;
-  if (V == "AC1015") return 1500;
-  if (V == "AC1018") return 1600;
+  if (V == "AC1006")
+    return 1006;
+  if (V == "AC1009")
+    return 1009;
+  if (V == "AC1012")
+    return 1012;
+  if (V == "AC1014")
+    return 1014;
+  if (V == "AC1015")
+    return 1500;
+  if (V == "AC1018")
+    return 1600;
   return 0;
 }
 
 // Releases 2007 (AC1021) and later store text as UTF-8.
 bool IsUtf8Release(std::string_view V) {
-  if (V.size() < 6 || V.substr(0, 2) != "AC") return false;
+  if (V.size() < 6 || V.substr(0, 2) != "AC")
+    return false;
   int32_t n = 0;
   for (char c : V.substr(2, 4)) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9')
+      return false;
     n = n * 10 + (c - '0');
   }
   return n >= 1021;
@@ -48,57 +56,96 @@ bool IsUtf8Release(std::string_view V) {
 
 int32_t MeasurementUnit(int32_t V) {
   switch (V) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 8;
-    case 4: return 7;
-    case 5: return 6;
-    case 6: return 1;
-    case 7: return 5;
-    case 10: return 4;
-    case 19: return 10;
-    default: return 2;
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    case 2:
+      return 3;
+    case 3:
+      return 8;
+    case 4:
+      return 7;
+    case 5:
+      return 6;
+    case 6:
+      return 1;
+    case 7:
+      return 5;
+    case 10:
+      return 4;
+    case 19:
+      return 10;
+    default:
+      return 2;
   }
 }
 
 enum class Kind {
-  None, Arc, Circle, Ellipse, Line, MLine, LwPolyline, Polyline, Point, Dimension, Face, Solid,
-  Insert, MText, Text
+  None,
+  Arc,
+  Circle,
+  Ellipse,
+  Line,
+  MLine,
+  LwPolyline,
+  Polyline,
+  Point,
+  Dimension,
+  Face,
+  Solid,
+  Insert,
+  MText,
+  Text
 };
 
 Kind KindOf(std::string_view V) {
   switch (V.size()) {
     case 3:
-      if (EqualsUpper(V, "ARC")) return Kind::Arc;
+      if (EqualsUpper(V, "ARC"))
+        return Kind::Arc;
       break;
     case 4:
-      if (EqualsUpper(V, "LINE")) return Kind::Line;
-      if (EqualsUpper(V, "TEXT")) return Kind::Text;
+      if (EqualsUpper(V, "LINE"))
+        return Kind::Line;
+      if (EqualsUpper(V, "TEXT"))
+        return Kind::Text;
       break;
     case 5:
-      if (EqualsUpper(V, "POINT")) return Kind::Point;
-      if (EqualsUpper(V, "SOLID")) return Kind::Solid;
-      if (EqualsUpper(V, "MLINE")) return Kind::MLine;
-      if (EqualsUpper(V, "MTEXT")) return Kind::MText;
+      if (EqualsUpper(V, "POINT"))
+        return Kind::Point;
+      if (EqualsUpper(V, "SOLID"))
+        return Kind::Solid;
+      if (EqualsUpper(V, "MLINE"))
+        return Kind::MLine;
+      if (EqualsUpper(V, "MTEXT"))
+        return Kind::MText;
       break;
     case 6:
-      if (EqualsUpper(V, "CIRCLE")) return Kind::Circle;
-      if (EqualsUpper(V, "3DFACE")) return Kind::Face;
-      if (EqualsUpper(V, "INSERT")) return Kind::Insert;
-      if (EqualsUpper(V, "ATTRIB")) return Kind::Text;
+      if (EqualsUpper(V, "CIRCLE"))
+        return Kind::Circle;
+      if (EqualsUpper(V, "3DFACE"))
+        return Kind::Face;
+      if (EqualsUpper(V, "INSERT"))
+        return Kind::Insert;
+      if (EqualsUpper(V, "ATTRIB"))
+        return Kind::Text;
       break;
     case 7:
-      if (EqualsUpper(V, "ELLIPSE")) return Kind::Ellipse;
+      if (EqualsUpper(V, "ELLIPSE"))
+        return Kind::Ellipse;
       break;
     case 8:
-      if (EqualsUpper(V, "POLYLINE")) return Kind::Polyline;
+      if (EqualsUpper(V, "POLYLINE"))
+        return Kind::Polyline;
       break;
     case 9:
-      if (EqualsUpper(V, "DIMENSION")) return Kind::Dimension;
+      if (EqualsUpper(V, "DIMENSION"))
+        return Kind::Dimension;
       break;
     case 10:
-      if (EqualsUpper(V, "LWPOLYLINE")) return Kind::LwPolyline;
+      if (EqualsUpper(V, "LWPOLYLINE"))
+        return Kind::LwPolyline;
       break;
     default:
       break;
@@ -109,11 +156,14 @@ Kind KindOf(std::string_view V) {
 }  // namespace
 
 bool EqualsUpper(std::string_view Value, std::string_view Keyword) {
-  if (Value.size() != Keyword.size()) return false;
+  if (Value.size() != Keyword.size())
+    return false;
   for (std::size_t i = 0; i < Value.size(); ++i) {
     char c = Value[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != Keyword[i]) return false;
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+    if (c != Keyword[i])
+      return false;
   }
   return true;
 }
@@ -125,31 +175,38 @@ Reader::Reader(TObdDXF& Model, std::string_view Bytes, const DxfPump* Pump)
 
 void Reader::Pump() {
   DxfReadCount.store(LocalCount_, std::memory_order_relaxed);
-  if (Pump_ == nullptr) return;
+  if (Pump_ == nullptr)
+    return;
   const auto now = std::chrono::steady_clock::now();
-  if (now - LastPump_ < kPumpInterval) return;
+  if (now - LastPump_ < kPumpInterval)
+    return;
   LastPump_ = now;
   (*Pump_)();
 }
 
 PairResult Reader::Read() {
   const PairResult r = Pairs_.Next();
-  if (r == PairResult::End) Eof_ = true;
+  if (r == PairResult::End)
+    Eof_ = true;
   return r;
 }
 
 bool Reader::NextInEntity() {
   const PairResult r = Read();
-  if (r == PairResult::End) return false;
-  if (r == PairResult::BadCode) throw EntityFailure{};
+  if (r == PairResult::End)
+    return false;
+  if (r == PairResult::BadCode)
+    throw EntityFailure{};
   CurrentCode = Pairs_.Code();
   return CurrentCode != 0;
 }
 
 // A pair at section level: a bad code line stops the reading of the sections.
 void Reader::ReadSectionPair() {
-  if (Read() == PairResult::BadCode) throw SectionFailure{};
-  if (!Eof_) CurrentCode = Pairs_.Code();
+  if (Read() == PairResult::BadCode)
+    throw SectionFailure{};
+  if (!Eof_)
+    CurrentCode = Pairs_.Code();
 }
 
 // ---------------------------------------------------------------------------
@@ -169,36 +226,42 @@ void Reader::SetUnitFactors() {
 
 long double Reader::Length(std::string_view V) const {
   const auto v = ScaledNumber(V, LengthFactor_);
-  if (!v) throw EntityFailure{};
+  if (!v)
+    throw EntityFailure{};
   return *v;
 }
 
 long double Reader::Angle(std::string_view V) const {
   const auto v = ScaledNumber(V, AngleFactor_);
-  if (!v) throw EntityFailure{};
+  if (!v)
+    throw EntityFailure{};
   return *v;
 }
 
 long double Reader::Rotation(std::string_view V) const {
   const auto v = ScaledNumber(V, RotationFactor_);
-  if (!v) throw EntityFailure{};
+  if (!v)
+    throw EntityFailure{};
   return *v;
 }
 
 long double Reader::Number(std::string_view V) const {
   const auto v = FastTextToFloat(V);
-  if (!v) throw EntityFailure{};
+  if (!v)
+    throw EntityFailure{};
   return *v;
 }
 
 int32_t Reader::Integer(std::string_view V) const {
   const auto v = ParseInteger(V);
-  if (!v) throw EntityFailure{};
+  if (!v)
+    throw EntityFailure{};
   return *v;
 }
 
 std::string Reader::Text(std::string_view V) const {
-  if (!Utf8_) return std::string(V);
+  if (!Utf8_)
+    return std::string(V);
   return Utf8ToWindows1252(V);
 }
 
@@ -233,7 +296,8 @@ bool Reader::TakeCommon(EntityFlags& Flags) {
 
 void RefreshLayerCache(const TObdDXF& M, const std::string& Name, std::string& Cached,
                        int32_t& Index, bool& Thawed) {
-  if (Index >= 0 && Cached == Name) return;
+  if (Index >= 0 && Cached == Name)
+    return;
   Cached = Name;
   Index = M.LayerIndex(Name);
   Thawed = Index < 0 || Index >= static_cast<int32_t>(M.Layers.size()) ||
@@ -266,29 +330,41 @@ bool Reader::ReadLayerEntry() {
   uint8_t lineType = 0;
   bool failed = false;
   while (true) {
-    if (Read() == PairResult::BadCode) throw SectionFailure{};
-    if (Eof_ || Pairs_.Code() == 0) break;
-    if (failed) continue;
+    if (Read() == PairResult::BadCode)
+      throw SectionFailure{};
+    if (Eof_ || Pairs_.Code() == 0)
+      break;
+    if (failed)
+      continue;
     try {
       switch (Pairs_.Code()) {
-        case 2: name += Text(Value()); break;
-        case 6: lineType = LineTypeOfName(Value()); break;
+        case 2:
+          name += Text(Value());
+          break;
+        case 6:
+          lineType = LineTypeOfName(Value());
+          break;
         case 62: {
           const int32_t c = Integer(Value());
           on = on && c > 0;
           colour = c == INT32_MIN ? INT32_MAX : std::abs(c);
           break;
         }
-        case 70: thawed = (Integer(Value()) & 1) == 0; break;
-        default: break;
+        case 70:
+          thawed = (Integer(Value()) & 1) == 0;
+          break;
+        default:
+          break;
       }
     } catch (const EntityFailure&) {
       failed = true;  // only this entry is lost
     }
-    if (name == "EIXOS") colour = 1;
+    if (name == "EIXOS")
+      colour = 1;
   }
   CurrentCode = Eof_ ? CurrentCode : 0;
-  if (failed) return false;
+  if (failed)
+    return false;
   if (std::all_of(name.begin(), name.end(),
                   [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
     return false;
@@ -300,7 +376,8 @@ void Reader::ReadLayerTable() {
   ReadSectionPair();
   while (!Eof_) {
     if (Pairs_.Code() == 0) {
-      if (Value() == "ENDTAB") break;
+      if (Value() == "ENDTAB")
+        break;
       if (Value() == "LAYER") {
         ReadLayerEntry();
         continue;
@@ -318,15 +395,19 @@ void Reader::FinishLayers() {
   // Duplicate names: layer j equal to an earlier layer i gets j - i appended,
   // in the order of a scan of every i against every later j.
   std::map<std::string, std::vector<int32_t>> byName;
-  for (int32_t i = 0; i < n; ++i) byName[layers[static_cast<std::size_t>(i)].Name].push_back(i);
+  for (int32_t i = 0; i < n; ++i)
+    byName[layers[static_cast<std::size_t>(i)].Name].push_back(i);
   for (int32_t i = 0; i < n; ++i) {
     const std::string name = layers[static_cast<std::size_t>(i)].Name;
     auto it = byName.find(name);
-    if (it == byName.end() || it->second.size() < 2) continue;
+    if (it == byName.end() || it->second.size() < 2)
+      continue;
     std::vector<int32_t> later;
     std::vector<int32_t> keep;
-    for (int32_t j : it->second) (j > i ? later : keep).push_back(j);
-    if (later.empty()) continue;
+    for (int32_t j : it->second)
+      (j > i ? later : keep).push_back(j);
+    if (later.empty())
+      continue;
     it->second = std::move(keep);
     for (int32_t j : later) {
       std::string renamed = name + std::to_string(j - i);
@@ -342,24 +423,30 @@ void Reader::FinishLayers() {
   for (int32_t i = 0; i < n; ++i) {
     std::string k = layers[static_cast<std::size_t>(i)].Name;
     for (char& c : k)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 'a' + 'A');
     keys.push_back(std::move(k));
     order.push_back(i);
   }
-  if (n > 1) SortStringsFromSecond(keys, order);
+  if (n > 1)
+    SortStringsFromSecond(keys, order);
   std::vector<RLayer> sorted;
   sorted.reserve(static_cast<std::size_t>(n));
-  for (int32_t i : order) sorted.push_back(std::move(layers[static_cast<std::size_t>(i)]));
+  for (int32_t i : order)
+    sorted.push_back(std::move(layers[static_cast<std::size_t>(i)]));
   layers = std::move(sorted);
   CachedIndex_ = -1;
 }
 
 // Skips the rest of an entry after a bad value: only the entry is lost.
-#define TVX_ENTRY_PAIRS(failedFlag)                                   \
-  while (true) {                                                      \
-    if (Read() == PairResult::BadCode) throw SectionFailure{};        \
-    if (Eof_ || Pairs_.Code() == 0) break;                            \
-    if (failedFlag) continue;
+#define TVX_ENTRY_PAIRS(failedFlag)    \
+  while (true) {                       \
+    if (Read() == PairResult::BadCode) \
+      throw SectionFailure{};          \
+    if (Eof_ || Pairs_.Code() == 0)    \
+      break;                           \
+    if (failedFlag)                    \
+      continue;
 
 bool Reader::ReadTextStyleEntry() {
   CurrentCode = -1;
@@ -367,31 +454,41 @@ bool Reader::ReadTextStyleEntry() {
   long double height = 0;
   bool s2 = false, s3 = false, s5 = false, s40 = false, failed = false;
   TVX_ENTRY_PAIRS(failed)
-    try {
-      switch (Pairs_.Code()) {
-        case 2: name = Text(Value()); s2 = true; break;
-        case 3: {
-          font = Text(Value());
-          const auto dot = font.find('.');
-          if (dot != std::string::npos) font.erase(dot, 5);
-          s3 = true;
-          break;
-        }
-        case 5: handle.assign(Value()); s5 = true; break;
-        case 40:
-          height = Length(Value());
-          if (height == 0) height = 0.18L;
-          s40 = true;
-          break;
-        default: break;
+  try {
+    switch (Pairs_.Code()) {
+      case 2:
+        name = Text(Value());
+        s2 = true;
+        break;
+      case 3: {
+        font = Text(Value());
+        const auto dot = font.find('.');
+        if (dot != std::string::npos)
+          font.erase(dot, 5);
+        s3 = true;
+        break;
       }
-    } catch (const EntityFailure&) {
-      failed = true;
+      case 5:
+        handle.assign(Value());
+        s5 = true;
+        break;
+      case 40:
+        height = Length(Value());
+        if (height == 0)
+          height = 0.18L;
+        s40 = true;
+        break;
+      default:
+        break;
     }
+  } catch (const EntityFailure&) {
+    failed = true;
   }
-  if (failed || !(s2 && s3 && s5 && s40)) return false;
-  M.AddTextStyle(name, font, handle, height);
-  return true;
+}
+if (failed || !(s2 && s3 && s5 && s40))
+  return false;
+M.AddTextStyle(name, font, handle, height);
+return true;
 }
 
 bool Reader::ReadDimStyleEntry() {
@@ -401,36 +498,54 @@ bool Reader::ReadDimStyleEntry() {
   long double arrow = DefaultArrowSize, textHeight = 0.2L;
   int32_t decimals = 4, dimColour = 0, extColour = 0, textColour = 0;
   TVX_ENTRY_PAIRS(failed)
-    try {
-      switch (Pairs_.Code()) {
-        case 2: name = Text(Value()); named = true; break;
-        case 40:
-          textHeight = Length(Value());
-          if (textHeight == 0) textHeight = 0.18L;
-          break;
-        case 41: arrow = Number(Value()); break;
-        case 140: textHeight = Number(Value()); break;
-        case 176: dimColour = Integer(Value()); break;
-        case 177: extColour = Integer(Value()); break;
-        case 178: textColour = Integer(Value()); break;
-        case 271: decimals = Integer(Value()); break;
-        case 340:
-          if (!Value().empty()) {
-            const int32_t s = M.TextStyleIndexByHandle(std::string(Value()));
-            if (s >= 0 && s < static_cast<int32_t>(M.Styles.TextStyles.size()) &&
-                M.Styles.TextStyles[static_cast<std::size_t>(s)].Height > kStyleHeightFloor)
-              textHeight = M.Styles.TextStyles[static_cast<std::size_t>(s)].Height;
-          }
-          break;
-        default: break;
-      }
-    } catch (const EntityFailure&) {
-      failed = true;
+  try {
+    switch (Pairs_.Code()) {
+      case 2:
+        name = Text(Value());
+        named = true;
+        break;
+      case 40:
+        textHeight = Length(Value());
+        if (textHeight == 0)
+          textHeight = 0.18L;
+        break;
+      case 41:
+        arrow = Number(Value());
+        break;
+      case 140:
+        textHeight = Number(Value());
+        break;
+      case 176:
+        dimColour = Integer(Value());
+        break;
+      case 177:
+        extColour = Integer(Value());
+        break;
+      case 178:
+        textColour = Integer(Value());
+        break;
+      case 271:
+        decimals = Integer(Value());
+        break;
+      case 340:
+        if (!Value().empty()) {
+          const int32_t s = M.TextStyleIndexByHandle(std::string(Value()));
+          if (s >= 0 && s < static_cast<int32_t>(M.Styles.TextStyles.size()) &&
+              M.Styles.TextStyles[static_cast<std::size_t>(s)].Height > kStyleHeightFloor)
+            textHeight = M.Styles.TextStyles[static_cast<std::size_t>(s)].Height;
+        }
+        break;
+      default:
+        break;
     }
+  } catch (const EntityFailure&) {
+    failed = true;
   }
-  if (failed || !named) return false;
-  M.AddDimStyle(name, dimColour, textHeight, arrow, extColour, textColour, decimals);
-  return true;
+}
+if (failed || !named)
+  return false;
+M.AddDimStyle(name, dimColour, textHeight, arrow, extColour, textColour, decimals);
+return true;
 }
 
 #undef TVX_ENTRY_PAIRS
@@ -460,11 +575,15 @@ void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
   }
   while (true) {
     if (!pending) {
-      if (Eof_) return;
+      if (Eof_)
+        return;
       const PairResult r = Read();
-      if (r == PairResult::End) return;
-      if (r == PairResult::BadCode) throw SectionFailure{};
-      if (((++LocalCount_) & 1023) == 0) Pump();
+      if (r == PairResult::End)
+        return;
+      if (r == PairResult::BadCode)
+        throw SectionFailure{};
+      if (((++LocalCount_) & 1023) == 0)
+        Pump();
     }
     pending = false;
     const int32_t code = Pairs_.Code();
@@ -481,18 +600,27 @@ void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
         return;
     }
     if (block < 0) {
-      if (code != 2) continue;
+      if (code != 2)
+        continue;
       std::string name = Text(value);
-      if (name.empty()) name = std::to_string(M.Blocks.size() + 1);
+      if (name.empty())
+        name = std::to_string(M.Blocks.size() + 1);
       block = M.AddBlock(name);
       // Base point: the 10, 20, 30 pairs of the BLOCK entity.
       try {
         while (NextInEntity()) {
           switch (Pairs_.Code()) {
-            case 10: base.X = Length(Value()); break;
-            case 20: base.Y = Length(Value()); break;
-            case 30: base.Z = Length(Value()); break;
-            default: break;
+            case 10:
+              base.X = Length(Value());
+              break;
+            case 20:
+              base.Y = Length(Value());
+              break;
+            case 30:
+              base.Z = Length(Value());
+              break;
+            default:
+              break;
           }
         }
       } catch (const EntityFailure&) {
@@ -501,27 +629,58 @@ void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
       pending = !Eof_ && Pairs_.Code() == 0;
       continue;
     }
-    if (code != 0) continue;
+    if (code != 0)
+      continue;
     const Kind kind = KindOf(value);
-    if (kind == Kind::None) continue;
+    if (kind == Kind::None)
+      continue;
     CurrentCode = -1;
     try {
       switch (kind) {
-        case Kind::Arc: ReadArc(block, base); break;
-        case Kind::Circle: ReadCircle(block, base); break;
-        case Kind::Ellipse: ReadEllipse(block, base); break;
-        case Kind::Line: ReadLine(block, base); break;
-        case Kind::MLine: ReadMLine(block, base); break;
-        case Kind::LwPolyline: ReadLwPolyline(block, base); break;
-        case Kind::Polyline: ReadPolyline(block, base); break;
-        case Kind::Point: ReadPoint(block, base); break;
-        case Kind::Dimension: ReadDimension(block, base); break;
-        case Kind::Face: ReadFace(block, base, false); break;
-        case Kind::Solid: ReadFace(block, base, true); break;
-        case Kind::Insert: ReadInsert(block, base); break;
-        case Kind::MText: ReadText(block, TextMode::MultiLine, nullptr, base); break;
-        case Kind::Text: ReadText(block, TextMode::SingleLine, nullptr, base); break;
-        case Kind::None: break;
+        case Kind::Arc:
+          ReadArc(block, base);
+          break;
+        case Kind::Circle:
+          ReadCircle(block, base);
+          break;
+        case Kind::Ellipse:
+          ReadEllipse(block, base);
+          break;
+        case Kind::Line:
+          ReadLine(block, base);
+          break;
+        case Kind::MLine:
+          ReadMLine(block, base);
+          break;
+        case Kind::LwPolyline:
+          ReadLwPolyline(block, base);
+          break;
+        case Kind::Polyline:
+          ReadPolyline(block, base);
+          break;
+        case Kind::Point:
+          ReadPoint(block, base);
+          break;
+        case Kind::Dimension:
+          ReadDimension(block, base);
+          break;
+        case Kind::Face:
+          ReadFace(block, base, false);
+          break;
+        case Kind::Solid:
+          ReadFace(block, base, true);
+          break;
+        case Kind::Insert:
+          ReadInsert(block, base);
+          break;
+        case Kind::MText:
+          ReadText(block, TextMode::MultiLine, nullptr, base);
+          break;
+        case Kind::Text:
+          ReadText(block, TextMode::SingleLine, nullptr, base);
+          break;
+        case Kind::None:
+          break;
       }
     } catch (const EntityFailure&) {
       // The entity is lost; reading goes on with the pair that was current.
@@ -540,15 +699,19 @@ void Reader::ReadHeader() {
   bool afterSection = false;
   while (true) {
     ReadSectionPair();
-    if (Eof_) return;
+    if (Eof_)
+      return;
     const int32_t code = Pairs_.Code();
     const std::string_view value = Value();
-    if (code == 0 && EqualsUpper(value, "ENDSEC")) return;
-    if (code == 2 && afterSection && !EqualsUpper(value, "HEADER")) return;
+    if (code == 0 && EqualsUpper(value, "ENDSEC"))
+      return;
+    if (code == 2 && afterSection && !EqualsUpper(value, "HEADER"))
+      return;
     afterSection = code == 0 && EqualsUpper(value, "SECTION");
     if (code == 9 && EqualsUpper(value, "$MEASUREMENT")) {
       ReadSectionPair();
-      if (Eof_) return;
+      if (Eof_)
+        return;
       if (Pairs_.Code() == 70) {
         // A bad value leaves the unit as it is.
         if (const auto v = ParseInteger(Value()))
@@ -560,7 +723,8 @@ void Reader::ReadHeader() {
 
 int32_t Reader::ReadSections() {
   try {
-    if (UnitTable.size() < static_cast<std::size_t>(UnitQuantityCount)) InitUnitTable();
+    if (UnitTable.size() < static_cast<std::size_t>(UnitQuantityCount))
+      InitUnitTable();
     UnitTable[UnitEntryLength].Decimals = 3;
     UnitTable[UnitEntryAngleRadian].Decimals = 3;
     UnitTable[UnitEntryAngleDegree].Decimals = 3;
@@ -579,7 +743,8 @@ int32_t Reader::ReadSections() {
     while (true) {
       if (!pending) {
         ReadSectionPair();
-        if (Eof_) break;
+        if (Eof_)
+          break;
       }
       pending = false;
       const int32_t code = Pairs_.Code();
@@ -587,7 +752,8 @@ int32_t Reader::ReadSections() {
       const bool wasAfterSection = afterSection;
       afterSection = false;
       if (code == 0) {
-        if (value == "EOF") break;  // whatever follows is not part of the drawing
+        if (value == "EOF")
+          break;  // whatever follows is not part of the drawing
         if (value == "SECTION") {
           afterSection = true;
         } else if (value == "STYLE" || value == "DIMSTYLE") {
@@ -604,7 +770,8 @@ int32_t Reader::ReadSections() {
           pending = !Eof_ && CurrentCode == 0;
         } else if (value == "TABLE") {
           ReadSectionPair();
-          if (Eof_) break;
+          if (Eof_)
+            break;
           if (Pairs_.Code() == 2 && Value() == "LAYER") {
             ReadLayerTable();
             FinishLayers();
@@ -629,19 +796,23 @@ int32_t Reader::ReadSections() {
 // Inserts read before their block was defined get their block now; those
 // whose block never comes are dropped.
 void Reader::ResolveForwardInserts() {
-  if (Forwards_.empty()) return;
+  if (Forwards_.empty())
+    return;
   const auto blocks = static_cast<int32_t>(M.Blocks.size());
   std::vector<bool> touched(M.Blocks.size(), false);
   for (const Forward& f : Forwards_) {
-    if (f.Block < 0 || f.Block >= blocks) continue;
+    if (f.Block < 0 || f.Block >= blocks)
+      continue;
     auto& inserts = M.Blocks[static_cast<std::size_t>(f.Block)].Entities.Inserts;
-    if (f.Insert >= inserts.size()) continue;
+    if (f.Insert >= inserts.size())
+      continue;
     const int32_t b = M.BlockIndexOf(f.Name);
     inserts[f.Insert].BlockIndex = b > 0 && b < blocks ? b : -1;
     touched[static_cast<std::size_t>(f.Block)] = true;
   }
   for (std::size_t b = 0; b < touched.size(); ++b) {
-    if (!touched[b]) continue;
+    if (!touched[b])
+      continue;
     auto& inserts = M.Blocks[b].Entities.Inserts;
     inserts.erase(std::remove_if(inserts.begin(), inserts.end(),
                                  [](const RInsert& i) { return i.BlockIndex < 0; }),
@@ -660,7 +831,8 @@ int32_t Reader::Run() {
       status = DxfStatusCannotOpen;
       break;
     }
-    if (r == PairResult::End) break;
+    if (r == PairResult::End)
+      break;
     if (Pairs_.Code() == 9 && Value() == "$ACADVER") {
       found = true;
       break;
@@ -680,7 +852,8 @@ int32_t Reader::Run() {
     }
   }
   Eof_ = false;
-  if (status == DxfStatusOk) status = ReadSections();
+  if (status == DxfStatusOk)
+    status = ReadSections();
   return status;
 }
 
@@ -689,21 +862,27 @@ int32_t Reader::Run() {
 uint8_t LineTypeOfName(std::string_view Name) {
   std::string u(Name);
   for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
   auto has = [&u](std::string_view s) { return u.find(s) != std::string::npos; };
-  if (has("CONT")) return 0;
-  if (has("DASHED")) return 1;
-  if (has("DASHDOT") || has("CENTER") || has("AXES")) return 3;
-  if (has("DOTDOT") || has("DASH")) return 4;
-  if (has("DOT") || has("HIDDEN")) return 2;
+  if (has("CONT"))
+    return 0;
+  if (has("DASHED"))
+    return 1;
+  if (has("DASHDOT") || has("CENTER") || has("AXES"))
+    return 3;
+  if (has("DOTDOT") || has("DASH"))
+    return 4;
+  if (has("DOT") || has("HIDDEN"))
+    return 2;
   return 0;
 }
 
 int32_t ReadDxfBytes(TObdDXF& Model, std::string_view Bytes, const DxfPump& Pump) {
   const std::size_t total = Bytes.size() / 128;
-  DxfReadTotal.store(static_cast<int32_t>(
-                         std::min<std::size_t>(total, std::numeric_limits<int32_t>::max())),
-                     std::memory_order_relaxed);
+  DxfReadTotal.store(
+      static_cast<int32_t>(std::min<std::size_t>(total, std::numeric_limits<int32_t>::max())),
+      std::memory_order_relaxed);
   // Nothing thrown below (memory running out, the pump) may reach the
   // caller: it stops the reading and what was read so far stays.
   int32_t status = DxfStatusFailed;
@@ -716,12 +895,15 @@ int32_t ReadDxfBytes(TObdDXF& Model, std::string_view Bytes, const DxfPump& Pump
   try {
     // Dropping inserts to stay within the entity budget loses part of the
     // drawing, so the read counts as failed.
-    if (!Model.Blocks.empty() && !Model.Normalize(false)) status = DxfStatusFailed;
+    if (!Model.Blocks.empty() && !Model.Normalize(false))
+      status = DxfStatusFailed;
   } catch (...) {
     status = DxfStatusFailed;
   }
-  if (!(Model.Xmin < Model.Xmax)) Model.Xmax = Model.Xmin + 1;
-  if (!(Model.Ymin < Model.Ymax)) Model.Ymax = Model.Ymin + 1;
+  if (!(Model.Xmin < Model.Xmax))
+    Model.Xmax = Model.Xmin + 1;
+  if (!(Model.Ymin < Model.Ymax))
+    Model.Ymax = Model.Ymin + 1;
   DxfReadCount.store(DxfReadTotal.load(std::memory_order_relaxed), std::memory_order_relaxed);
   return status;
 }
@@ -737,8 +919,10 @@ int32_t ReadDxfFile(TObdDXF& Model, const std::string& FileName, const DxfPump& 
   }
   if (!loaded) {
     DxfReadTotal.store(0, std::memory_order_relaxed);
-    if (!(Model.Xmin < Model.Xmax)) Model.Xmax = Model.Xmin + 1;
-    if (!(Model.Ymin < Model.Ymax)) Model.Ymax = Model.Ymin + 1;
+    if (!(Model.Xmin < Model.Xmax))
+      Model.Xmax = Model.Xmin + 1;
+    if (!(Model.Ymin < Model.Ymax))
+      Model.Ymax = Model.Ymin + 1;
     DxfReadCount.store(0, std::memory_order_relaxed);
     return DxfStatusCannotOpen;
   }
@@ -746,7 +930,8 @@ int32_t ReadDxfFile(TObdDXF& Model, const std::string& FileName, const DxfPump& 
 }
 
 int32_t ReadDxfFile(const std::string& FileName, const DxfPump& Pump) {
-  if (DrawingModel == nullptr) return DxfStatusCannotOpen;
+  if (DrawingModel == nullptr)
+    return DxfStatusCannotOpen;
   return ReadDxfFile(*DrawingModel, FileName, Pump);
 }
 

@@ -54,8 +54,8 @@ uint8_t LineTypeOfName(std::string_view Name);
 
 // MTEXT inline formatting removed; font, colour and height taken from it.
 // False when a code holds a number or colour that does not convert.
-bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height,
-                    int32_t& EntityColour, std::string& Out);
+bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height, int32_t& EntityColour,
+                    std::string& Out);
 
 // %% codes and \U+XXXX character codes replaced by Windows-1252 characters
 // (characters it cannot hold become "?"; a few symbols become a blank).
@@ -63,7 +63,7 @@ std::string ReplaceTextSymbols(std::string_view Text);
 
 // Other end of a rotated dimension's dimension line (rotation in radians).
 void DimensionLineEnd(long double P0X, long double P0Y, long double P1X, long double P1Y,
-                      long double P2X, long double P2Y, long double Rotation,
-                      long double& P3X, long double& P3Y);
+                      long double P2X, long double P2Y, long double Rotation, long double& P3X,
+                      long double& P3Y);
 
 }  // namespace tvx

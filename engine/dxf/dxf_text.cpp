@@ -2,9 +2,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/model/cp1252.h"
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
+#include "engine/model/cp1252.h"
 #include "engine/model/geometry.h"
 #include "engine/model/text_routines.h"
 
@@ -15,8 +15,18 @@ namespace {
 // Symbols the handheld shows as a blank.
 bool IsBlankSymbol(char32_t C) {
   switch (C) {
-    case 0x2248: case 0x2220: case 0xE100: case 0x0278: case 0xE101: case 0x2261:
-    case 0xE200: case 0xE102: case 0x2260: case 0x03A9: case 0x214A: case 0x2082:
+    case 0x2248:
+    case 0x2220:
+    case 0xE100:
+    case 0x0278:
+    case 0xE101:
+    case 0x2261:
+    case 0xE200:
+    case 0xE102:
+    case 0x2260:
+    case 0x03A9:
+    case 0x214A:
+    case 0x2082:
       return true;
     default:
       return false;
@@ -24,9 +34,12 @@ bool IsBlankSymbol(char32_t C) {
 }
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
   return -1;
 }
 
@@ -58,7 +71,8 @@ std::string ReplaceTextSymbols(std::string_view Text) {
     ReplaceEvery(s, "%%C", '\xD8');
   }
   // \U+XXXX names a character.
-  if (s.find("\\U+") == std::string::npos) return s;
+  if (s.find("\\U+") == std::string::npos)
+    return s;
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
@@ -67,7 +81,8 @@ std::string ReplaceTextSymbols(std::string_view Text) {
       bool hex = true;
       for (std::size_t k = 0; k < 4; ++k) {
         const int d = HexDigit(s[i + 3 + k]);
-        if (d < 0) hex = false;
+        if (d < 0)
+          hex = false;
         cp = (cp << 4) | static_cast<char32_t>(d < 0 ? 0 : d);
       }
       if (hex) {
@@ -85,8 +100,8 @@ std::string ReplaceTextSymbols(std::string_view Text) {
   return out;
 }
 
-bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height,
-                    int32_t& EntityColour, std::string& Out) {
+bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height, int32_t& EntityColour,
+                    std::string& Out) {
   Out.clear();
   const std::string_view t = Text;
   const std::size_t n = t.size();
@@ -94,42 +109,55 @@ bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height,
   while (p < n) {
     if (t[p] == '\\') {
       ++p;
-      if (p >= n) break;
+      if (p >= n)
+        break;
       const char c = t[p];
       switch (c) {
-        case 'A': case 'Q': case 'S': case 'T': case 'W': {
+        case 'A':
+        case 'Q':
+        case 'S':
+        case 'T':
+        case 'W': {
           const std::size_t semi = t.find(';', p);
-          if (semi != std::string_view::npos) p = semi;
+          if (semi != std::string_view::npos)
+            p = semi;
           ++p;
           break;
         }
         case 'C': {
           const std::size_t semi = t.find(';', p);
           std::string_view arg;
-          if (semi != std::string_view::npos) arg = t.substr(p + 1, semi - p);
+          if (semi != std::string_view::npos)
+            arg = t.substr(p + 1, semi - p);
           const auto colour = dxf::ParseInteger(DigitsOnly(arg));
-          if (!colour) return false;
+          if (!colour)
+            return false;
           EntityColour = *colour;
-          if (semi != std::string_view::npos) p = semi;
+          if (semi != std::string_view::npos)
+            p = semi;
           ++p;
           break;
         }
-        case 'F': case 'f': {
+        case 'F':
+        case 'f': {
           ++p;
           const std::string_view rest = t.substr(p);
           const std::size_t bar = rest.find('|');
           const std::size_t semi = rest.find(';');
-          const int k = PositionOrLimit(bar == std::string_view::npos ? 0 : static_cast<int>(bar) + 1,
-                                        semi == std::string_view::npos ? 0 : static_cast<int>(semi) + 1);
+          const int k =
+              PositionOrLimit(bar == std::string_view::npos ? 0 : static_cast<int>(bar) + 1,
+                              semi == std::string_view::npos ? 0 : static_cast<int>(semi) + 1);
           const std::size_t nameLen = k > 0 ? static_cast<std::size_t>(k - 1) : 0;
           Font.FontName = std::string(rest.substr(0, nameLen));
           p += nameLen;
           const std::string_view after = t.substr(p);
-          if (after.substr(0, 3) == "|b1") Font.Flags |= 1;
+          if (after.substr(0, 3) == "|b1")
+            Font.Flags |= 1;
           if (after.size() >= 6 && after.substr(0, 2) == "|b" && after.substr(3, 3) == "|i1")
             Font.Flags |= 2;
           const std::size_t end = t.find(';', p);
-          if (end != std::string_view::npos) p = end + 1;
+          if (end != std::string_view::npos)
+            p = end + 1;
           break;
         }
         case 'H': {
@@ -142,22 +170,27 @@ bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height,
             v = t.substr(p + 1, end - p - 1);
             next = end;
           }
-          if (next < n && t[next] == ';') ++next;
+          if (next < n && t[next] == ';')
+            ++next;
           p = next;
           std::size_t x = v.size() > 1 ? v.find('x', 1) : std::string_view::npos;
-          if (x == std::string_view::npos && v.size() > 1) x = v.find('X', 1);
+          if (x == std::string_view::npos && v.size() > 1)
+            x = v.find('X', 1);
           if (x != std::string_view::npos) {
             const auto factor = dxf::FastTextToFloat(v.substr(0, x));
-            if (!factor || !(std::fabs(*factor) <= static_cast<long double>(FLT_MAX))) return false;
+            if (!factor || !(std::fabs(*factor) <= static_cast<long double>(FLT_MAX)))
+              return false;
             Height = Height * static_cast<long double>(static_cast<float>(*factor));
           } else {
             const auto h = dxf::FastTextToFloat(v);
-            if (!h) return false;
+            if (!h)
+              return false;
             Height = *h;
           }
           break;
         }
-        case 'L': case 'l':
+        case 'L':
+        case 'l':
           Font.Flags |= 4;
           ++p;
           break;
@@ -169,7 +202,9 @@ bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height,
           Out.push_back(' ');
           ++p;
           break;
-        case '\\': case '{': case '}':
+        case '\\':
+        case '{':
+        case '}':
           Out.push_back(c);
           ++p;
           break;
@@ -188,7 +223,8 @@ bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height,
       }
     }
   }
-  while (!Out.empty() && Out.back() == '\n') Out.pop_back();
+  while (!Out.empty() && Out.back() == '\n')
+    Out.pop_back();
   return true;
 }
 
@@ -198,14 +234,17 @@ namespace {
 
 std::string TrimRightControls(std::string_view S) {
   std::size_t n = S.size();
-  while (n > 0 && static_cast<unsigned char>(S[n - 1]) <= ' ') --n;
+  while (n > 0 && static_cast<unsigned char>(S[n - 1]) <= ' ')
+    --n;
   return std::string(S.substr(0, n));
 }
 
 bool IsZeroLayer(const std::string& L) {
   std::size_t a = 0, b = L.size();
-  while (a < b && static_cast<unsigned char>(L[a]) <= ' ') ++a;
-  while (b > a && static_cast<unsigned char>(L[b - 1]) <= ' ') --b;
+  while (a < b && static_cast<unsigned char>(L[a]) <= ' ')
+    ++a;
+  while (b > a && static_cast<unsigned char>(L[b - 1]) <= ' ')
+    --b;
   return b - a == 1 && L[a] == '0';
 }
 
@@ -226,12 +265,16 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
     switch (Code()) {
       case 1:
         text = Text(Value());
-        if (!text.empty()) sHeight = sText = true;
+        if (!text.empty())
+          sHeight = sText = true;
         break;
-      case 2: sText = true; break;
+      case 2:
+        sText = true;
+        break;
       case 3:
         // MTEXT text longer than one chunk: the chunks come first, in order.
-        if (multi) chunks += Text(Value());
+        if (multi)
+          chunks += Text(Value());
         break;
       case 7: {
         const std::string name = Text(Value());
@@ -242,34 +285,66 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
           if (s >= 0 && s < static_cast<int32_t>(M.Styles.TextStyles.size())) {
             const RStylefont& st = M.Styles.TextStyles[static_cast<std::size_t>(s)];
             font.FontName = st.FontFile;
-            if (height == 0 && st.Height > kStyleHeightFloor) height = st.Height;
+            if (height == 0 && st.Height > kStyleHeightFloor)
+              height = st.Height;
           }
         }
         break;
       }
-      case 10: x = Length(Value()) - B.X; s10 = true; break;
-      case 20: y = Length(Value()) - B.Y; s20 = true; break;
-      case 11: dirX = Number(Value()); break;
-      case 21: dirY = Number(Value()); break;
-      case 40: height = Length(Value()); sHeight = true; break;
-      case 50: rotation = Rotation(Value()); break;
-      case 70:
-        if (Integer(Value()) & 1) f.SpaceMarker = true;  // an invisible attribute
+      case 10:
+        x = Length(Value()) - B.X;
+        s10 = true;
         break;
-      case 71: generation = Integer(Value()); break;
-      case 230: ez = Number(Value()); break;
-      case 41: case 44: case 72: case 210: case 220: Number(Value()); break;
-      default: TakeCommon(f); break;
+      case 20:
+        y = Length(Value()) - B.Y;
+        s20 = true;
+        break;
+      case 11:
+        dirX = Number(Value());
+        break;
+      case 21:
+        dirY = Number(Value());
+        break;
+      case 40:
+        height = Length(Value());
+        sHeight = true;
+        break;
+      case 50:
+        rotation = Rotation(Value());
+        break;
+      case 70:
+        if (Integer(Value()) & 1)
+          f.SpaceMarker = true;  // an invisible attribute
+        break;
+      case 71:
+        generation = Integer(Value());
+        break;
+      case 230:
+        ez = Number(Value());
+        break;
+      case 41:
+      case 44:
+      case 72:
+      case 210:
+      case 220:
+        Number(Value());
+        break;
+      default:
+        TakeCommon(f);
+        break;
     }
   }
   if (multi && !chunks.empty()) {
     chunks += text;
     text = std::move(chunks);
-    if (!text.empty()) sHeight = sText = true;
+    if (!text.empty())
+      sHeight = sText = true;
   }
   x *= ez;
-  if (OwnerLayer != nullptr && IsZeroLayer(EntityLayer)) EntityLayer = *OwnerLayer;
-  if (!(s10 && s20 && sHeight && sText) || !Accepted(f)) return false;
+  if (OwnerLayer != nullptr && IsZeroLayer(EntityLayer))
+    EntityLayer = *OwnerLayer;
+  if (!(s10 && s20 && sHeight && sText) || !Accepted(f))
+    return false;
   if (multi) {
     rotation = RadToDeg360(static_cast<float>(std::atan2(dirY, dirX)));
   }
@@ -278,8 +353,10 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
     if (!StripTextCodes(font, ReplaceTextSymbols(text), height, EntityColour, rest))
       throw EntityFailure{};
   }
-  if (!multi && (generation == 2 || generation == 6)) rotation += 180;
-  if (!AllFinite({x, y, height, rotation})) return false;
+  if (!multi && (generation == 2 || generation == 6))
+    rotation += 180;
+  if (!AllFinite({x, y, height, rotation}))
+    return false;
 
   auto& texts = M.Blocks[static_cast<std::size_t>(Block)].Entities.Texts;
   const std::size_t first = texts.size();
@@ -287,14 +364,16 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
   std::string_view remaining = rest;
   while (!remaining.empty()) {
     const std::size_t lf = remaining.find('\n');
-    const std::size_t take = lf == std::string_view::npos ? std::min<std::size_t>(remaining.size(), 9999) : lf + 1;
+    const std::size_t take =
+        lf == std::string_view::npos ? std::min<std::size_t>(remaining.size(), 9999) : lf + 1;
     std::string_view piece = remaining.substr(0, take);
     remaining.remove_prefix(take);
     if (!multi && piece.substr(0, 3) == "%%U") {
       font.Flags = 4;
       piece.remove_prefix(3);
     }
-    if (piece.empty()) continue;
+    if (piece.empty())
+      continue;
     long double px = x, py = y;
     if (!multi) {
       const long double a = DegreesToRadians(static_cast<float>(360 - rotation));
@@ -302,7 +381,8 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
       py = y + std::cos(a) * height;
     }
     const std::string line = TrimRightControls(piece);
-    if (!line.empty() && AllFinite({px, py})) M.AddText(line, font, px, py, height, rotation, EntityColour, layer, Block);
+    if (!line.empty() && AllFinite({px, py}))
+      M.AddText(line, font, px, py, height, rotation, EntityColour, layer, Block);
     const long double a = DegreesToRadians(static_cast<float>(360 - rotation + 90));
     x = x + std::cos(a) * 1.5L * height;
     y = y - std::sin(a) * 1.5L * height;
@@ -314,7 +394,8 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
       const long double w = static_cast<long double>(t.Text.size()) * height / 4;
       const long double v = (count + 1) * height / 2;
       const long double r = std::sqrt(w * w + v * v);
-      if (!(r > 0) || !std::isfinite(r)) continue;
+      if (!(r > 0) || !std::isfinite(r))
+        continue;
       const long double o = DegreesToRadians(static_cast<float>(rotation + 90)) + std::asin(w / r);
       t.X += std::cos(o) * r;
       t.Y += std::sin(o) * r;

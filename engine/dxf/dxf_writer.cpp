@@ -29,45 +29,57 @@ constexpr std::string_view kLayerZeroHandle = "10";
 std::string Upper(std::string_view S) {
   std::string R(S);
   for (char& C : R)
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+    if (C >= 'a' && C <= 'z')
+      C = static_cast<char>(C - 'a' + 'A');
   return R;
 }
 
 std::string_view Trim(std::string_view S) {
-  while (!S.empty() && (S.front() == ' ' || S.front() == '\t')) S.remove_prefix(1);
-  while (!S.empty() && (S.back() == ' ' || S.back() == '\t')) S.remove_suffix(1);
+  while (!S.empty() && (S.front() == ' ' || S.front() == '\t'))
+    S.remove_prefix(1);
+  while (!S.empty() && (S.back() == ' ' || S.back() == '\t'))
+    S.remove_suffix(1);
   return S;
 }
 
-std::string Key(std::string_view Value) { return Upper(Trim(Value)); }
+std::string Key(std::string_view Value) {
+  return Upper(Trim(Value));
+}
 
 std::string Hex(uint64_t V, int MinDigits = 1) {
   char Buf[32];
   const auto Res = std::to_chars(Buf, Buf + sizeof Buf, V, 16);
   std::string S(Buf, Res.ptr);
   for (char& C : S)
-    if (C >= 'a' && C <= 'f') C = static_cast<char>(C - 'a' + 'A');
-  if (static_cast<int>(S.size()) < MinDigits) S.insert(0, static_cast<std::size_t>(MinDigits) - S.size(), '0');
+    if (C >= 'a' && C <= 'f')
+      C = static_cast<char>(C - 'a' + 'A');
+  if (static_cast<int>(S.size()) < MinDigits)
+    S.insert(0, static_cast<std::size_t>(MinDigits) - S.size(), '0');
   return S;
 }
 
 std::optional<uint64_t> ParseHex(std::string_view S) {
   S = Trim(S);
-  if (S.empty()) return std::nullopt;
+  if (S.empty())
+    return std::nullopt;
   uint64_t V = 0;
   const auto Res = std::from_chars(S.data(), S.data() + S.size(), V, 16);
-  if (Res.ec != std::errc() || Res.ptr != S.data() + S.size()) return std::nullopt;
+  if (Res.ec != std::errc() || Res.ptr != S.data() + S.size())
+    return std::nullopt;
   return V;
 }
 
 // A number as DXF text; a value that is no number would break every reader.
-std::string Num(long double V) { return std::isfinite(V) ? FloatToText(V) : std::string("0"); }
+std::string Num(long double V) {
+  return std::isfinite(V) ? FloatToText(V) : std::string("0");
+}
 
 // Names and other values on one line: a line break would split the pair.
 std::string OneLine(std::string_view S) {
   std::string R(S);
   for (char& C : R)
-    if (C == '\r' || C == '\n') C = ' ';
+    if (C == '\r' || C == '\n')
+      C = ' ';
   return R;
 }
 
@@ -77,7 +89,8 @@ std::string ParagraphBreaks(std::string_view S) {
   for (std::size_t I = 0; I < S.size(); ++I) {
     const char C = S[I];
     if (C == '\r' || C == '\n') {
-      if (C == '\r' && I + 1 < S.size() && S[I + 1] == '\n') ++I;
+      if (C == '\r' && I + 1 < S.size() && S[I + 1] == '\n')
+        ++I;
       R += "\\P";
     } else {
       R.push_back(C);
@@ -86,7 +99,9 @@ std::string ParagraphBreaks(std::string_view S) {
   return R;
 }
 
-std::string LayerNameText(std::string_view Name) { return OneLine(ReplaceAll(Name, "-", "|")); }
+std::string LayerNameText(std::string_view Name) {
+  return OneLine(ReplaceAll(Name, "-", "|"));
+}
 
 struct TKeptEntry {
   std::string Name;
@@ -111,7 +126,8 @@ class TDxfWriter {
   // Pairs.
   bool Next() {
     const PairResult R = In_.Next();
-    if (R == PairResult::BadCode) Broken_ = true;
+    if (R == PairResult::BadCode)
+      Broken_ = true;
     return R == PairResult::Ok;
   }
   void Pair(int32_t Code, std::string_view Value) {
@@ -170,7 +186,8 @@ class TDxfWriter {
 };
 
 DxfWriteStatus TDxfWriter::Run() {
-  for (std::size_t B = 1; B < M_.Blocks.size(); ++B) BlockNames_.insert(Upper(M_.Blocks[B].Name));
+  for (std::size_t B = 1; B < M_.Blocks.size(); ++B)
+    BlockNames_.insert(Upper(M_.Blocks[B].Name));
   BlockHandles_.assign(M_.Blocks.size(), std::string());
 
   bool SectionName = false;  // the pair after 0 SECTION names it
@@ -183,15 +200,21 @@ DxfWriteStatus TDxfWriter::Run() {
     if (SectionName && Code == 2) {
       SectionName = false;
       Section_ = K;
-      if (K == "BLOCKS") Step = BlocksSection();
-      else if (K == "ENTITIES") Step = EntitiesSection();
-      else Current();
+      if (K == "BLOCKS")
+        Step = BlocksSection();
+      else if (K == "ENTITIES")
+        Step = EntitiesSection();
+      else
+        Current();
     } else if (TableName && Code == 2) {
       TableName = false;
       Table = K;
-      if (K == "LAYER") Step = LayerTable();
-      else if (K == "BLOCK_RECORD") Step = BlockRecordTable();
-      else Current();
+      if (K == "LAYER")
+        Step = LayerTable();
+      else if (K == "BLOCK_RECORD")
+        Step = BlockRecordTable();
+      else
+        Current();
     } else {
       SectionName = TableName = false;
       if (Code == 0 && K == "SECTION") {
@@ -214,7 +237,8 @@ DxfWriteStatus TDxfWriter::Run() {
         Current();
       }
     }
-    if (Step != TStep::Ok) return DxfWriteStatus::TemplateUnusable;
+    if (Step != TStep::Ok)
+      return DxfWriteStatus::TemplateUnusable;
   }
   if (Broken_ || !SawExtents_ || !SawSeed_ || !SawViewport_ || !SawLayers_ || !SawBlockRecords_ ||
       !SawBlocks_ || !SawEntities_)
@@ -226,8 +250,10 @@ TStep TDxfWriter::Extents() {
   // The template's 10, 20, 30, 9 $EXTMAX, 10, 20, 30 are replaced.
   static constexpr int32_t Expected[7] = {10, 20, 30, 9, 10, 20, 30};
   for (int32_t C : Expected) {
-    if (!Next() || In_.Code() != C) return TStep::Unusable;
-    if (C == 9 && Key(In_.Value()) != "$EXTMAX") return TStep::Unusable;
+    if (!Next() || In_.Code() != C)
+      return TStep::Unusable;
+    if (C == 9 && Key(In_.Value()) != "$EXTMAX")
+      return TStep::Unusable;
   }
   Pair(9, "$EXTMIN");
   PairNum(10, M_.Xmin);
@@ -243,13 +269,15 @@ TStep TDxfWriter::Extents() {
 
 TStep TDxfWriter::HandleSeed() {
   Current();
-  if (!Next() || In_.Code() != 5) return TStep::Unusable;
+  if (!Next() || In_.Code() != 5)
+    return TStep::Unusable;
   const std::optional<uint64_t> Seed = ParseHex(In_.Value());
-  if (!Seed || *Seed > (uint64_t{1} << 40)) return TStep::Unusable;
+  if (!Seed || *Seed > (uint64_t{1} << 40))
+    return TStep::Unusable;
   Handle_ = *Seed;
   // Room for every handle this file adds, with margin.
-  const uint64_t Used = static_cast<uint64_t>(std::max(0, M_.TotalEntityCount())) + M_.Layers.size() +
-                        2 * M_.Blocks.size() + 2;
+  const uint64_t Used = static_cast<uint64_t>(std::max(0, M_.TotalEntityCount())) +
+                        M_.Layers.size() + 2 * M_.Blocks.size() + 2;
   Pair(5, Hex(2 * (*Seed + Used), 6));
   SawSeed_ = true;
   return TStep::Ok;
@@ -258,16 +286,21 @@ TStep TDxfWriter::HandleSeed() {
 TStep TDxfWriter::Viewport() {
   Current();
   while (true) {
-    if (!Next() || In_.Code() == 0) return TStep::Unusable;
-    if (In_.Code() == 12) break;
+    if (!Next() || In_.Code() == 0)
+      return TStep::Unusable;
+    if (In_.Code() == 12)
+      break;
     Current();
   }
   PairNum(12, (M_.Xmax + M_.Xmin) / 2);
   PairNum(22, (M_.Ymax + M_.Ymin) / 2);
-  if (!Next() || In_.Code() != 22) return TStep::Unusable;
+  if (!Next() || In_.Code() != 22)
+    return TStep::Unusable;
   while (true) {
-    if (!Next() || In_.Code() == 0) return TStep::Unusable;
-    if (In_.Code() == 40) break;
+    if (!Next() || In_.Code() == 0)
+      return TStep::Unusable;
+    if (In_.Code() == 40)
+      break;
     Current();
   }
   const long double Height = M_.Ymax - M_.Ymin;
@@ -278,14 +311,16 @@ TStep TDxfWriter::Viewport() {
     PairNum(40, Height);
     PairNum(41, (M_.Xmax - M_.Xmin) / Height);
   }
-  if (!Next() || In_.Code() != 41) return TStep::Unusable;
+  if (!Next() || In_.Code() != 41)
+    return TStep::Unusable;
   SawViewport_ = true;
   return TStep::Ok;
 }
 
 std::string TDxfWriter::LayerName(int32_t Layer) const {
   // An entity whose layer number names no layer goes to layer 0.
-  if (Layer < 0 || static_cast<std::size_t>(Layer) >= M_.Layers.size()) return "0";
+  if (Layer < 0 || static_cast<std::size_t>(Layer) >= M_.Layers.size())
+    return "0";
   return LayerNameText(M_.Layers[static_cast<std::size_t>(Layer)].Name);
 }
 
@@ -305,7 +340,8 @@ void TDxfWriter::WriteLayerRecord(const RLayer& L, bool& ZeroDone) {
   Pair(70, "0");
   Pair(62, std::to_string(L.On ? L.Colour : -L.Colour));
   Pair(6, "Continuous");
-  if (Upper(L.Name) == "DEFPOINTS") Pair(290, "0");
+  if (Upper(L.Name) == "DEFPOINTS")
+    Pair(290, "0");
   Pair(370, "-3");
   Pair(390, kPlotStyleHandle);
 }
@@ -317,7 +353,8 @@ TStep TDxfWriter::LayerTable() {
   Pair(100, "AcDbSymbolTable");
   Pair(70, std::to_string(M_.Layers.size()));
   bool ZeroDone = false;
-  for (const RLayer& L : M_.Layers) WriteLayerRecord(L, ZeroDone);
+  for (const RLayer& L : M_.Layers)
+    WriteLayerRecord(L, ZeroDone);
   Pair(0, "ENDTAB");
   // The template's own layers are replaced.
   while (Next()) {
@@ -340,12 +377,15 @@ void TDxfWriter::WriteBlockRecord(const RBloco& B, const std::string& Handle) {
   static const std::vector<std::string> Preview = [] {
     const auto Bytes = DxfPreviewBytes();
     std::string HexText;
-    for (uint8_t Byte : Bytes) HexText += Hex(Byte, 2);
+    for (uint8_t Byte : Bytes)
+      HexText += Hex(Byte, 2);
     std::vector<std::string> Lines;
-    for (std::size_t P = 0; P < HexText.size(); P += 254) Lines.push_back(HexText.substr(P, 254));
+    for (std::size_t P = 0; P < HexText.size(); P += 254)
+      Lines.push_back(HexText.substr(P, 254));
     return Lines;
   }();
-  for (const std::string& Line : Preview) Pair(310, Line);
+  for (const std::string& Line : Preview)
+    Pair(310, Line);
   Pair(102, "{BLKREFS");
   Pair(102, "}");
   Pair(1001, "ACAD");
@@ -367,21 +407,26 @@ TStep TDxfWriter::BlockRecordTable() {
       Ended = true;
       break;
     }
-    if (Code == 0 && K == "BLOCK_RECORD") Kept.push_back(TKeptEntry{});
+    if (Code == 0 && K == "BLOCK_RECORD")
+      Kept.push_back(TKeptEntry{});
     TKeptEntry& E = Kept.back();
-    if (Code == 2 && !E.Header && E.Name.empty()) E.Name = std::string(In_.Value());
+    if (Code == 2 && !E.Header && E.Name.empty())
+      E.Name = std::string(In_.Value());
     E.Codes.push_back(Code);
     E.Values.emplace_back(In_.Value());
   }
-  if (!Ended) return TStep::Unusable;
+  if (!Ended)
+    return TStep::Unusable;
 
   // Template records of a block the model brings are replaced by the model's.
   int64_t Dropped = 0;
   for (const TKeptEntry& E : Kept)
-    if (!E.Header && IsModelBlockName(Upper(E.Name))) ++Dropped;
+    if (!E.Header && IsModelBlockName(Upper(E.Name)))
+      ++Dropped;
   TKeptEntry& Head = Kept.front();
   for (std::size_t I = 0; I < Head.Codes.size(); ++I) {
-    if (Head.Codes[I] != 70) continue;
+    if (Head.Codes[I] != 70)
+      continue;
     int64_t Count = 0;
     const std::string_view V = Trim(Head.Values[I]);
     std::from_chars(V.data(), V.data() + V.size(), Count);
@@ -389,8 +434,10 @@ TStep TDxfWriter::BlockRecordTable() {
     break;
   }
   for (const TKeptEntry& E : Kept) {
-    if (!E.Header && IsModelBlockName(Upper(E.Name))) continue;
-    for (std::size_t I = 0; I < E.Codes.size(); ++I) Pair(E.Codes[I], E.Values[I]);
+    if (!E.Header && IsModelBlockName(Upper(E.Name)))
+      continue;
+    for (std::size_t I = 0; I < E.Codes.size(); ++I)
+      Pair(E.Codes[I], E.Values[I]);
   }
   for (std::size_t B = 1; B < M_.Blocks.size(); ++B) {
     BlockHandles_[B] = NewHandle();
@@ -438,21 +485,27 @@ TStep TDxfWriter::BlocksSection() {
       Ended = true;
       break;
     }
-    if ((Code == 0 && V == "BLOCK") || Kept.empty()) Kept.push_back(TKeptEntry{});
+    if ((Code == 0 && V == "BLOCK") || Kept.empty())
+      Kept.push_back(TKeptEntry{});
     TKeptEntry& E = Kept.back();
-    if (Code == 2 && E.Name.empty()) E.Name = std::string(V);
+    if (Code == 2 && E.Name.empty())
+      E.Name = std::string(V);
     E.Codes.push_back(Code);
     E.Values.emplace_back(V);
   }
-  if (!Ended) return TStep::Unusable;
+  if (!Ended)
+    return TStep::Unusable;
   for (const TKeptEntry& E : Kept) {
-    if (IsModelBlockName(Upper(E.Name))) continue;
-    for (std::size_t I = 0; I < E.Codes.size(); ++I) Pair(E.Codes[I], E.Values[I]);
+    if (IsModelBlockName(Upper(E.Name)))
+      continue;
+    for (std::size_t I = 0; I < E.Codes.size(); ++I)
+      Pair(E.Codes[I], E.Values[I]);
   }
   for (std::size_t B = 1; B < M_.Blocks.size(); ++B) {
     // Blocks come after their records; a template without a block record
     // table gives them handles here.
-    if (BlockHandles_[B].empty()) return TStep::Unusable;
+    if (BlockHandles_[B].empty())
+      return TStep::Unusable;
     WriteBlockBegin(M_.Blocks[B], BlockHandles_[B]);
     WriteBlockEntities(static_cast<int32_t>(B), BlockHandles_[B]);
     WriteEndBlk(BlockHandles_[B]);
@@ -466,11 +519,14 @@ TStep TDxfWriter::BlocksSection() {
 TStep TDxfWriter::EntitiesSection() {
   Pair(2, "ENTITIES");
   while (true) {
-    if (!Next()) return TStep::Unusable;
-    if (In_.Code() == 0 && Key(In_.Value()) == "ENDSEC") break;
+    if (!Next())
+      return TStep::Unusable;
+    if (In_.Code() == 0 && Key(In_.Value()) == "ENDSEC")
+      break;
     Current();
   }
-  if (!M_.Blocks.empty()) WriteBlockEntities(0, kModelSpaceHandle);
+  if (!M_.Blocks.empty())
+    WriteBlockEntities(0, kModelSpaceHandle);
   Pair(0, "ENDSEC");
   Section_.clear();
   SawEntities_ = true;
@@ -484,7 +540,8 @@ void TDxfWriter::EntityHead(std::string_view Kind, std::string_view Owner, int32
   Pair(330, Owner);
   Pair(100, "AcDbEntity");
   Pair(8, Layer);
-  if (Colour > 0) Pair(62, std::to_string(Colour));
+  if (Colour > 0)
+    Pair(62, std::to_string(Colour));
 }
 
 void TDxfWriter::WriteLine(std::string_view Owner, const RLine& E) {
@@ -508,7 +565,8 @@ void TDxfWriter::WriteLwPolyline(std::string_view Owner, const RPolyLine& E) {
   for (const RVertex& V : E.Vertices) {
     PairNum(10, V.X);
     PairNum(20, V.Y);
-    if (V.Bulge != 0) PairNum(42, V.Bulge);
+    if (V.Bulge != 0)
+      PairNum(42, V.Bulge);
   }
 }
 
@@ -619,7 +677,8 @@ void TDxfWriter::WriteRectangle(std::string_view Owner, const RRectangle& E) {
 
 void TDxfWriter::WriteDimension(std::string_view Owner, const RCota& E) {
   float Theta = RadToDeg(static_cast<float>(LineAngle(E.P0.X, E.P0.Y, E.P3.X, E.P3.Y)));
-  if (Theta == 270.0f) Theta = 90.0f;
+  if (Theta == 270.0f)
+    Theta = 90.0f;
   // Every dimension goes to layer 0.
   EntityHead("DIMENSION", Owner, E.Colour, "0");
   Pair(100, "AcDbDimension");
@@ -629,9 +688,11 @@ void TDxfWriter::WriteDimension(std::string_view Owner, const RCota& E) {
   PairNum(11, (E.P0.X + E.P3.X) / 2);
   PairNum(21, (E.P0.Y + E.P3.Y) / 2);
   Pair(31, "0.0");
-  if (Theta != 90.0f) Pair(70, "161");
+  if (Theta != 90.0f)
+    Pair(70, "161");
   Pair(70, "160");
-  if (!E.OverrideText.empty()) Pair(1, ParagraphBreaks(E.OverrideText));
+  if (!E.OverrideText.empty())
+    Pair(1, ParagraphBreaks(E.OverrideText));
   Pair(71, "5");
   PairNum(42, TextToFloat(E.Text).value_or(0));
   Pair(3, "Standard");
@@ -643,7 +704,8 @@ void TDxfWriter::WriteDimension(std::string_view Owner, const RCota& E) {
   PairNum(24, E.P2.Y);
   PairNum(34, E.P2.Z);
   PairNum(50, Theta);
-  if (Theta == 90.0f) Pair(100, "AcDbAlignedDimension");
+  if (Theta == 90.0f)
+    Pair(100, "AcDbAlignedDimension");
   Pair(1001, "ACAD");
   Pair(1000, "DSTYLE");
   Pair(1002, "{");
@@ -654,7 +716,8 @@ void TDxfWriter::WriteDimension(std::string_view Owner, const RCota& E) {
 
 void TDxfWriter::WriteInsert(std::string_view Owner, const RInsert& E) {
   // An insert of no block has no name to write.
-  if (E.BlockIndex <= 0 || static_cast<std::size_t>(E.BlockIndex) >= M_.Blocks.size()) return;
+  if (E.BlockIndex <= 0 || static_cast<std::size_t>(E.BlockIndex) >= M_.Blocks.size())
+    return;
   EntityHead("INSERT", Owner, E.Colour, LayerName(E.Layer));
   Pair(100, "AcDbBlockReference");
   Pair(2, OneLine(M_.Blocks[static_cast<std::size_t>(E.BlockIndex)].Name));
@@ -669,26 +732,40 @@ void TDxfWriter::WriteInsert(std::string_view Owner, const RInsert& E) {
 
 void TDxfWriter::WriteBlockEntities(int32_t Block, std::string_view Owner) {
   const TEntities& E = M_.Blocks[static_cast<std::size_t>(Block)].Entities;
-  for (const RLine& X : E.Lines) WriteLine(Owner, X);
-  for (const RPolyLine& X : E.Polylines) WriteLwPolyline(Owner, X);
-  for (const RPoint& X : E.Points) WritePoint(Owner, X);
-  for (const RCircle& X : E.Circles) WriteCircle(Owner, X);
-  for (const RArc& X : E.Arcs) WriteArc(Owner, X);
-  for (const RTexto& X : E.Texts) WriteMText(Owner, X);
-  for (const REllipse& X : E.Ellipses) WriteEllipse(Owner, X);
-  for (const RRectangle& X : E.Rectangles) WriteRectangle(Owner, X);
-  for (const RCota& X : E.Dimensions) WriteDimension(Owner, X);
-  for (const RInsert& X : E.Inserts) WriteInsert(Owner, X);
+  for (const RLine& X : E.Lines)
+    WriteLine(Owner, X);
+  for (const RPolyLine& X : E.Polylines)
+    WriteLwPolyline(Owner, X);
+  for (const RPoint& X : E.Points)
+    WritePoint(Owner, X);
+  for (const RCircle& X : E.Circles)
+    WriteCircle(Owner, X);
+  for (const RArc& X : E.Arcs)
+    WriteArc(Owner, X);
+  for (const RTexto& X : E.Texts)
+    WriteMText(Owner, X);
+  for (const REllipse& X : E.Ellipses)
+    WriteEllipse(Owner, X);
+  for (const RRectangle& X : E.Rectangles)
+    WriteRectangle(Owner, X);
+  for (const RCota& X : E.Dimensions)
+    WriteDimension(Owner, X);
+  for (const RInsert& X : E.Inserts)
+    WriteInsert(Owner, X);
 }
 
 }  // namespace
 
 const char* DxfWriteStatusText(DxfWriteStatus Status) {
   switch (Status) {
-    case DxfWriteStatus::Ok: return "written";
-    case DxfWriteStatus::TemplateMissing: return "template missing or unreadable";
-    case DxfWriteStatus::TemplateUnusable: return "template lacks what the writer needs";
-    case DxfWriteStatus::CannotWrite: return "output could not be written";
+    case DxfWriteStatus::Ok:
+      return "written";
+    case DxfWriteStatus::TemplateMissing:
+      return "template missing or unreadable";
+    case DxfWriteStatus::TemplateUnusable:
+      return "template lacks what the writer needs";
+    case DxfWriteStatus::CannotWrite:
+      return "output could not be written";
   }
   return "unknown";
 }
@@ -696,20 +773,22 @@ const char* DxfWriteStatusText(DxfWriteStatus Status) {
 std::array<uint8_t, DxfPreviewSize> DxfPreviewBytes() {
   std::array<uint8_t, DxfPreviewSize> B{};
   auto Put32 = [&](std::size_t At, uint32_t V) {
-    for (int I = 0; I < 4; ++I) B[At + static_cast<std::size_t>(I)] = static_cast<uint8_t>(V >> (8 * I));
+    for (int I = 0; I < 4; ++I)
+      B[At + static_cast<std::size_t>(I)] = static_cast<uint8_t>(V >> (8 * I));
   };
-  Put32(0, 40);    // header size
-  Put32(4, 32);    // width
-  Put32(8, 32);    // height
-  B[12] = 1;       // planes
-  B[14] = 8;       // bits per pixel
-  Put32(20, 1024); // image size
+  Put32(0, 40);     // header size
+  Put32(4, 32);     // width
+  Put32(8, 32);     // height
+  B[12] = 1;        // planes
+  B[14] = 8;        // bits per pixel
+  Put32(20, 1024);  // image size
   const std::size_t Palette = 40;
   B[Palette + 255 * 4 + 0] = 255;
   B[Palette + 255 * 4 + 1] = 255;
   B[Palette + 255 * 4 + 2] = 255;
   const std::size_t Pixels = Palette + 256 * 4;
-  for (std::size_t R = 1; R <= 30; ++R) B[Pixels + R * 32 + R] = 255;
+  for (std::size_t R = 1; R <= 30; ++R)
+    B[Pixels + R * 32 + R] = 255;
   return B;
 }
 
@@ -719,14 +798,23 @@ std::string EscapeMText(std::string_view Text) {
   for (std::size_t I = 0; I < Text.size(); ++I) {
     const char C = Text[I];
     switch (C) {
-      case '\\': R += "\\\\"; break;
-      case '{': R += "\\{"; break;
-      case '}': R += "\\}"; break;
+      case '\\':
+        R += "\\\\";
+        break;
+      case '{':
+        R += "\\{";
+        break;
+      case '}':
+        R += "\\}";
+        break;
       case '\r':
-        if (I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
+        if (I + 1 < Text.size() && Text[I + 1] == '\n')
+          ++I;
         R += "\\P";
         break;
-      case '\n': R += "\\P"; break;
+      case '\n':
+        R += "\\P";
+        break;
       default:
         R.push_back(static_cast<unsigned char>(C) < 0x20 ? ' ' : C);
         break;
@@ -746,21 +834,25 @@ DxfWriteStatus WriteDxfFile(const TObdDXF& Model, const std::filesystem::path& D
   std::string Template;
   {
     std::ifstream In(TemplateFile, std::ios::binary);
-    if (!In) return DxfWriteStatus::TemplateMissing;
+    if (!In)
+      return DxfWriteStatus::TemplateMissing;
     std::ostringstream Bytes;
     Bytes << In.rdbuf();
-    if (In.bad()) return DxfWriteStatus::TemplateMissing;
+    if (In.bad())
+      return DxfWriteStatus::TemplateMissing;
     Template = std::move(Bytes).str();
   }
   std::string Text;
   const DxfWriteStatus Status = WriteDxfText(Model, Template, Text);
-  if (Status != DxfWriteStatus::Ok) return Status;
+  if (Status != DxfWriteStatus::Ok)
+    return Status;
 
   std::filesystem::path Temp = DxfFile;
   Temp += ".tmp";
   {
     std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-    if (!Out) return DxfWriteStatus::CannotWrite;
+    if (!Out)
+      return DxfWriteStatus::CannotWrite;
     Out.write(Text.data(), static_cast<std::streamsize>(Text.size()));
     Out.close();
     if (!Out) {

@@ -15,12 +15,15 @@ void Append(std::vector<T>& Target, const std::vector<T>& Source) {
   Target.insert(Target.end(), Source.begin(), Source.end());
 }
 
-int32_t Size(std::size_t N) { return static_cast<int32_t>(N); }
+int32_t Size(std::size_t N) {
+  return static_cast<int32_t>(N);
+}
 
 // Every position the entities hold (inserts aside), for the block transforms.
 template <typename Fn>
 void ForEachPosition(TEntities& E, Fn At) {
-  for (RPoint& P : E.Points) At(P.X, P.Y);
+  for (RPoint& P : E.Points)
+    At(P.X, P.Y);
   for (RLine& L : E.Lines) {
     At(L.X1, L.Y1);
     At(L.X2, L.Y2);
@@ -30,14 +33,21 @@ void ForEachPosition(TEntities& E, Fn At) {
     At(R.X2, R.Y2);
   }
   for (RPolyLine& P : E.Polylines)
-    for (RVertex& V : P.Vertices) At(V.X, V.Y);
+    for (RVertex& V : P.Vertices)
+      At(V.X, V.Y);
   for (RMLine& M : E.MLines)
-    for (RMLineVertex& V : M.Vertices) At(V.X, V.Y);
-  for (REllipse& El : E.Ellipses) At(El.X, El.Y);
-  for (RArc& A : E.Arcs) At(A.X, A.Y);
-  for (RCircle& C : E.Circles) At(C.X, C.Y);
-  for (RTexto& T : E.Texts) At(T.X, T.Y);
-  for (RAtributo& A : E.Attributes) At(A.X, A.Y);
+    for (RMLineVertex& V : M.Vertices)
+      At(V.X, V.Y);
+  for (REllipse& El : E.Ellipses)
+    At(El.X, El.Y);
+  for (RArc& A : E.Arcs)
+    At(A.X, A.Y);
+  for (RCircle& C : E.Circles)
+    At(C.X, C.Y);
+  for (RTexto& T : E.Texts)
+    At(T.X, T.Y);
+  for (RAtributo& A : E.Attributes)
+    At(A.X, A.Y);
   for (RCota& D : E.Dimensions) {
     At(D.P0.X, D.P0.Y);
     At(D.P1.X, D.P1.Y);
@@ -70,7 +80,8 @@ void TObdDXF::MergeEntities(TEntities& Target, const TEntities& Source) {
 }
 
 void TObdDXF::DeleteBlock(int32_t Block) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   Blocks.erase(Blocks.begin() + Block);
   for (RBloco& B : Blocks) {
     std::vector<RInsert>& Inserts = B.Entities.Inserts;
@@ -78,13 +89,15 @@ void TObdDXF::DeleteBlock(int32_t Block) {
                                  [Block](const RInsert& I) { return I.BlockIndex == Block; }),
                   Inserts.end());
     for (RInsert& I : Inserts)
-      if (I.BlockIndex > Block) --I.BlockIndex;
+      if (I.BlockIndex > Block)
+        --I.BlockIndex;
   }
   ForgetPointGrids();
 }
 
 void TObdDXF::TranslateBlock(int32_t Block, long double Dx, long double Dy) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   ForEachPosition(Blocks[static_cast<std::size_t>(Block)].Entities,
                   [Dx, Dy](long double& X, long double& Y) {
                     X -= Dx;
@@ -103,7 +116,8 @@ void TObdDXF::RotatePoint(long double& X, long double& Y, long double Angle) {
 }
 
 void TObdDXF::RotateBlock(int32_t Block, long double Angle) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   RBloco& B = Blocks[static_cast<std::size_t>(Block)];
   B.Rotation = Angle;
   TEntities& E = B.Entities;
@@ -118,13 +132,16 @@ void TObdDXF::RotateBlock(int32_t Block, long double Angle) {
     A.EndAngle += Angle;
   }
   const long double Degrees = RadToDeg360(static_cast<float>(Angle));
-  for (RTexto& T : E.Texts) T.Rotation += Degrees;
-  for (RAtributo& A : E.Attributes) A.Rotation += Angle;
+  for (RTexto& T : E.Texts)
+    T.Rotation += Degrees;
+  for (RAtributo& A : E.Attributes)
+    A.Rotation += Angle;
   ForgetPointGrids();
 }
 
 void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
   ForEachPosition(E, [Sx, Sy](long double& X, long double& Y) {
     X *= Sx;
@@ -136,7 +153,8 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
   const bool Mirrored = (Sx < 0) != (Sy < 0);
   if (Mirrored)
     for (RPolyLine& P : E.Polylines)
-      for (RVertex& V : P.Vertices) V.Bulge = -V.Bulge;
+      for (RVertex& V : P.Vertices)
+        V.Bulge = -V.Bulge;
   for (REllipse& El : E.Ellipses) {
     El.MajorRadius *= AbsX;
     El.MinorRadius *= AbsY;
@@ -144,34 +162,49 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
   for (RArc& A : E.Arcs) {
     if (Sx < 0 || Sy < 0) {
       const auto Direction = [&](long double Angle) -> long double {
-        return ReduceAngle(static_cast<float>(LineAngle(0, 0, Sx * A.Radius * std::cos(Angle),
-                                                        Sy * A.Radius * std::sin(Angle))));
+        return ReduceAngle(static_cast<float>(
+            LineAngle(0, 0, Sx * A.Radius * std::cos(Angle), Sy * A.Radius * std::sin(Angle))));
       };
       A.StartAngle = Direction(A.StartAngle);
       A.EndAngle = Direction(A.EndAngle);
-      if (Sx < 0) std::swap(A.StartAngle, A.EndAngle);
-      if (Sy < 0) std::swap(A.StartAngle, A.EndAngle);
+      if (Sx < 0)
+        std::swap(A.StartAngle, A.EndAngle);
+      if (Sy < 0)
+        std::swap(A.StartAngle, A.EndAngle);
     }
     A.Radius *= AbsX;
   }
-  for (RCircle& C : E.Circles) C.Radius *= AbsX;
-  for (RTexto& T : E.Texts) T.Height *= AbsX;
+  for (RCircle& C : E.Circles)
+    C.Radius *= AbsX;
+  for (RTexto& T : E.Texts)
+    T.Height *= AbsX;
   ForgetPointGrids();
 }
 
 void TObdDXF::SetEntitiesBlock(int32_t Block, int32_t Value) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
-  for (RPoint& P : E.Points) P.Block = Value;
-  for (RLine& L : E.Lines) L.Block = Value;
-  for (RRectangle& R : E.Rectangles) R.Block = Value;
-  for (RMLine& M : E.MLines) M.Block = Value;
-  for (RPolyLine& P : E.Polylines) P.Block = Value;
-  for (REllipse& El : E.Ellipses) El.Block = Value;
-  for (RArc& A : E.Arcs) A.Block = Value;
-  for (RCircle& C : E.Circles) C.Block = Value;
-  for (RTexto& T : E.Texts) T.Block = Value;
-  for (RAtributo& A : E.Attributes) A.Block = Value;
+  for (RPoint& P : E.Points)
+    P.Block = Value;
+  for (RLine& L : E.Lines)
+    L.Block = Value;
+  for (RRectangle& R : E.Rectangles)
+    R.Block = Value;
+  for (RMLine& M : E.MLines)
+    M.Block = Value;
+  for (RPolyLine& P : E.Polylines)
+    P.Block = Value;
+  for (REllipse& El : E.Ellipses)
+    El.Block = Value;
+  for (RArc& A : E.Arcs)
+    A.Block = Value;
+  for (RCircle& C : E.Circles)
+    C.Block = Value;
+  for (RTexto& T : E.Texts)
+    T.Block = Value;
+  for (RAtributo& A : E.Attributes)
+    A.Block = Value;
 }
 
 // ---------------------------------------------------------------------------
@@ -179,7 +212,8 @@ void TObdDXF::SetEntitiesBlock(int32_t Block, int32_t Value) {
 // ---------------------------------------------------------------------------
 
 int32_t TObdDXF::BlockShapeCount(int32_t Block) const {
-  if (!IsBlock(Block)) return 0;
+  if (!IsBlock(Block))
+    return 0;
   const TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
   return Size(E.Lines.size() + E.Rectangles.size() + E.Polylines.size() + E.Texts.size() +
               E.Dimensions.size() + E.Circles.size() + E.Arcs.size() + E.Attributes.size() +
@@ -187,14 +221,16 @@ int32_t TObdDXF::BlockShapeCount(int32_t Block) const {
 }
 
 int32_t TObdDXF::BlockEntityCount(int32_t Block) const {
-  if (!IsBlock(Block)) return 0;
+  if (!IsBlock(Block))
+    return 0;
   return BlockShapeCount(Block) +
          Size(Blocks[static_cast<std::size_t>(Block)].Entities.Points.size());
 }
 
 int32_t TObdDXF::TotalEntityCount() const {
   int32_t Total = 0;
-  for (int32_t B = 0; B < Size(Blocks.size()); ++B) Total += BlockEntityCount(B);
+  for (int32_t B = 0; B < Size(Blocks.size()); ++B)
+    Total += BlockEntityCount(B);
   return Total;
 }
 
@@ -203,35 +239,41 @@ namespace {
 // Rows of one polyline: one per segment, the closing one included.
 int32_t PolylineRows(const RPolyLine& P) {
   const int32_t N = static_cast<int32_t>(P.Vertices.size());
-  if (P.Closed) return N;
+  if (P.Closed)
+    return N;
   return N > 0 ? N - 1 : 0;
 }
 
 }  // namespace
 
 int32_t TObdDXF::BlockRowCount(int32_t Block) const {
-  if (!IsBlock(Block)) return 0;
+  if (!IsBlock(Block))
+    return 0;
   const TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
   int32_t Rows = 0;
-  for (const RPolyLine& P : E.Polylines) Rows += PolylineRows(P);
-  Rows += Size(E.Lines.size() + E.MLines.size() + E.Arcs.size() + E.Circles.size() +
-               E.Ellipses.size() + E.Texts.size() + E.Attributes.size() + E.Points.size() +
-               E.Inserts.size());
+  for (const RPolyLine& P : E.Polylines)
+    Rows += PolylineRows(P);
+  Rows +=
+      Size(E.Lines.size() + E.MLines.size() + E.Arcs.size() + E.Circles.size() + E.Ellipses.size() +
+           E.Texts.size() + E.Attributes.size() + E.Points.size() + E.Inserts.size());
   Rows += 2 * Size(E.Rectangles.size());
   Rows += 3 * Size(E.Dimensions.size());
   return Rows;
 }
 
 int32_t TObdDXF::VisibleBlockRowCount(int32_t Block) const {
-  if (!IsBlock(Block)) return 0;
+  if (!IsBlock(Block))
+    return 0;
   const TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
   int32_t Rows = 0;
   const auto Count = [&](const auto& List, int32_t Each) {
     for (const auto& Item : List)
-      if (LayerIsOn(Item.Layer)) Rows += Each;
+      if (LayerIsOn(Item.Layer))
+        Rows += Each;
   };
   for (const RPolyLine& P : E.Polylines)
-    if (LayerIsOn(P.Layer)) Rows += PolylineRows(P);
+    if (LayerIsOn(P.Layer))
+      Rows += PolylineRows(P);
   Count(E.Lines, 1);
   Count(E.MLines, 1);
   Count(E.Arcs, 1);
@@ -255,14 +297,16 @@ int32_t TObdDXF::RowCount(bool VisibleOnly) const {
 int32_t TObdDXF::UsedBlockCount() const {
   int32_t Used = 0;
   for (int32_t B = 1; B < Size(Blocks.size()); ++B)
-    if (Blocks[static_cast<std::size_t>(B)].Index == B) ++Used;
+    if (Blocks[static_cast<std::size_t>(B)].Index == B)
+      ++Used;
   return Used;
 }
 
 int32_t TObdDXF::UsedBlocksRowCount() const {
   int32_t Rows = 0;
   for (int32_t B = 1; B < Size(Blocks.size()); ++B)
-    if (Blocks[static_cast<std::size_t>(B)].Index == B) Rows += VisibleBlockRowCount(B);
+    if (Blocks[static_cast<std::size_t>(B)].Index == B)
+      Rows += VisibleBlockRowCount(B);
   return Rows;
 }
 

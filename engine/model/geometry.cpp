@@ -10,7 +10,9 @@ namespace {
 // steps, so absurd values end quickly; normal values keep the stepwise result.
 constexpr long double kStepLimit = 1.0e6L;
 
-inline float F32(long double V) { return static_cast<float>(V); }
+inline float F32(long double V) {
+  return static_cast<float>(V);
+}
 
 }  // namespace
 
@@ -18,15 +20,22 @@ inline float F32(long double V) { return static_cast<float>(V); }
 
 bool NearlyEqual(int32_t N, long double A, long double B) {
   // 1/0 is an unbounded tolerance.
-  if (N == 0) return std::fabs(A - B) < HUGE_VALL;
+  if (N == 0)
+    return std::fabs(A - B) < HUGE_VALL;
   return std::fabs(A - B) < 1.0L / static_cast<long double>(N);
 }
 
-bool WithinTolerance(float Value, float Tolerance) { return std::fabs(Value) <= Tolerance; }
+bool WithinTolerance(float Value, float Tolerance) {
+  return std::fabs(Value) <= Tolerance;
+}
 
-float SignOf(float X) { return X < 0 ? -1.0f : 1.0f; }
+float SignOf(float X) {
+  return X < 0 ? -1.0f : 1.0f;
+}
 
-float MaxOf(float A, float B) { return A >= B ? A : B; }
+float MaxOf(float A, float B) {
+  return A >= B ? A : B;
+}
 
 float MultiplySingle(float A, float B) {
   return F32(static_cast<long double>(A) * static_cast<long double>(B));
@@ -35,9 +44,12 @@ float MultiplySingle(float A, float B) {
 int32_t SmallestAbove(int32_t A, int32_t B, int32_t C) {
   const bool BAbove = B > A;
   const bool CAbove = C > A;
-  if (BAbove && CAbove) return B < C ? B : C;
-  if (BAbove) return B;
-  if (CAbove) return C;
+  if (BAbove && CAbove)
+    return B < C ? B : C;
+  if (BAbove)
+    return B;
+  if (CAbove)
+    return C;
   return 0;
 }
 
@@ -47,7 +59,9 @@ void ExchangeExtended(long double& A, long double& B) {
   B = T;
 }
 
-void SwapExtended(long double& A, long double& B) { ExchangeExtended(A, B); }
+void SwapExtended(long double& A, long double& B) {
+  ExchangeExtended(A, B);
+}
 
 void SwapSingle(float& A, float& B) {
   const float T = A;
@@ -56,50 +70,72 @@ void SwapSingle(float& A, float& B) {
 }
 
 void OrderPair(long double& A, long double& B) {
-  if (A > B) ExchangeExtended(A, B);
+  if (A > B)
+    ExchangeExtended(A, B);
 }
 
 // --- angles -----------------------------------------------------------------
 
-float DegToRad(float Degrees) { return F32(static_cast<long double>(Degrees) * kPi / 180.0L); }
+float DegToRad(float Degrees) {
+  return F32(static_cast<long double>(Degrees) * kPi / 180.0L);
+}
 
-float DegreesToRadians(float Degrees) { return DegToRad(Degrees); }
+float DegreesToRadians(float Degrees) {
+  return DegToRad(Degrees);
+}
 
-float RadToDeg(float Radians) { return F32(static_cast<long double>(Radians) * 180.0L / kPi); }
+float RadToDeg(float Radians) {
+  return F32(static_cast<long double>(Radians) * 180.0L / kPi);
+}
 
 float RadToDeg360(float Radians) {
   long double D = static_cast<long double>(Radians) * 180.0L / kPi;
-  if (!std::isfinite(D)) return 0.0f;
+  if (!std::isfinite(D))
+    return 0.0f;
   // Reduced fully into [0, 360): several turns still give their real angle.
   D = std::fmod(D, 360.0L);
-  if (D < 0) D += 360.0L;
-  if (D > 359.9L) return 0.0f;
+  if (D < 0)
+    D += 360.0L;
+  if (D > 359.9L)
+    return 0.0f;
   return F32(D);
 }
 
 long double NormalizeDegrees(long double Degrees) {
-  if (!std::isfinite(Degrees)) return 0;
-  if (std::fabs(Degrees) > kStepLimit) Degrees = std::fmod(Degrees, 360.0L);
-  while (Degrees < 0) Degrees += 360.0L;
-  while (Degrees > 359.0L) Degrees -= 360.0L;
+  if (!std::isfinite(Degrees))
+    return 0;
+  if (std::fabs(Degrees) > kStepLimit)
+    Degrees = std::fmod(Degrees, 360.0L);
+  while (Degrees < 0)
+    Degrees += 360.0L;
+  while (Degrees > 359.0L)
+    Degrees -= 360.0L;
   return Degrees;
 }
 
 float NormalizeAngle(float X) {
   const long double V = X;
-  if (NearlyEqual(100, V, kTwoPi)) return 0.0f;
-  if (V < 0) return F32(V + kTwoPi);
-  if (V > kTwoPi) return F32(V - kTwoPi);
+  if (NearlyEqual(100, V, kTwoPi))
+    return 0.0f;
+  if (V < 0)
+    return F32(V + kTwoPi);
+  if (V > kTwoPi)
+    return F32(V - kTwoPi);
   return X;
 }
 
 float ReduceAngle(float X) {
   long double V = X;
-  if (!std::isfinite(V)) return 0.0f;
-  if (std::fabs(V) > kStepLimit) V = std::fmod(V, kTwoPi);
-  while (V < 0) V += kTwoPi;
-  while (V > kTwoPi) V -= kTwoPi;
-  if (NearlyEqual(100, V, kTwoPi)) V -= kTwoPi;
+  if (!std::isfinite(V))
+    return 0.0f;
+  if (std::fabs(V) > kStepLimit)
+    V = std::fmod(V, kTwoPi);
+  while (V < 0)
+    V += kTwoPi;
+  while (V > kTwoPi)
+    V -= kTwoPi;
+  if (NearlyEqual(100, V, kTwoPi))
+    V -= kTwoPi;
   return F32(V);
 }
 
@@ -112,8 +148,10 @@ bool SameAngle(float A, float B) {
 float HalfTurnDifference(float A, float B) {
   long double VA = A;
   long double VB = B;
-  if (VA > 180) VA -= 180;
-  if (VB > 180) VB -= 180;
+  if (VA > 180)
+    VA -= 180;
+  if (VB > 180)
+    VB -= 180;
   return F32(std::fabs(VA - VB));
 }
 
@@ -128,9 +166,10 @@ float RoundTo5Decimals(float X) {
 }
 
 float PowerOf(float Base, float Exponent) {
-  if (Base == 0) return 0.0f;
-  const long double Magnitude =
-      std::exp(static_cast<long double>(Exponent) * std::log(std::fabs(static_cast<long double>(Base))));
+  if (Base == 0)
+    return 0.0f;
+  const long double Magnitude = std::exp(static_cast<long double>(Exponent) *
+                                         std::log(std::fabs(static_cast<long double>(Base))));
   return F32(SignOf(Base) * Magnitude);
 }
 
@@ -138,9 +177,12 @@ bool AngleInArc(bool Inclusive, float Angle, float Start, float End) {
   long double A = NormalizeAngle(TruncDecimals(3, Angle));
   const long double S = NormalizeAngle(TruncDecimals(3, Start));
   long double E = NormalizeAngle(TruncDecimals(3, End));
-  if (A < S) A += kTwoPi;
-  if (E < S) E += kTwoPi;
-  if (Inclusive && (A == S || A == E)) return true;
+  if (A < S)
+    A += kTwoPi;
+  if (E < S)
+    E += kTwoPi;
+  if (Inclusive && (A == S || A == E))
+    return true;
   return (S < A && A < E) || (E < A && A < S);
 }
 
@@ -152,16 +194,22 @@ float Distance(float X1, float Y1, float X2, float Y2) {
   return F32(std::sqrt(Dx * Dx + Dy * Dy));
 }
 
-float PointDistance(float X1, float Y1, float X2, float Y2) { return Distance(X1, Y1, X2, Y2); }
+float PointDistance(float X1, float Y1, float X2, float Y2) {
+  return Distance(X1, Y1, X2, Y2);
+}
 
 long double LineAngle(long double X1, long double Y1, long double X2, long double Y2) {
   const long double Dx = X2 - X1;
   const long double Dy = Y2 - Y1;
-  if (Dx == 0 && Dy == 0) return 0;
-  if (Dx == 0) return Dy > 0 ? kPi / 2 : 3 * kPi / 2;
+  if (Dx == 0 && Dy == 0)
+    return 0;
+  if (Dx == 0)
+    return Dy > 0 ? kPi / 2 : 3 * kPi / 2;
   long double A = std::atan(Dy / Dx);
-  if (Dx < 0) A += kPi;
-  if (A < 0) A += kTwoPi;
+  if (Dx < 0)
+    A += kPi;
+  if (A < 0)
+    A += kTwoPi;
   return A;
 }
 
@@ -171,7 +219,8 @@ void LineCoefficients(float& Slope, float& Intercept, long double X1, long doubl
   if (!WithinTolerance(F32(Dx), 0.001f)) {
     Slope = RoundTo5Decimals(F32((Y2 - Y1) / Dx));
     Intercept = RoundTo5Decimals(F32(Y1 - X1 * static_cast<long double>(Slope)));
-    if (!SameDirection(false, 100, Slope, kInfiniteSlope)) return;
+    if (!SameDirection(false, 100, Slope, kInfiniteSlope))
+      return;
   }
   Slope = SignOf(F32(Y2 - Y1)) * kInfiniteSlope;
   Intercept = 0;
@@ -180,8 +229,10 @@ void LineCoefficients(float& Slope, float& Intercept, long double X1, long doubl
 bool SameDirection(bool ExactOnly, int32_t N, float Slope1, float Slope2) {
   long double A1 = NormalizeAngle(F32(std::atan(static_cast<long double>(Slope1))));
   long double A2 = NormalizeAngle(F32(std::atan(static_cast<long double>(Slope2))));
-  if (NearlyEqual(N, A1, A2)) return true;
-  if (ExactOnly) return false;
+  if (NearlyEqual(N, A1, A2))
+    return true;
+  if (ExactOnly)
+    return false;
   // Opposite directions count as the same.
   if (A1 < A2)
     A1 += kPi;
@@ -238,11 +289,13 @@ int32_t SegmentIntersection(long double& X, long double& Y, long double X1, long
   // Parallel: do they lie on one line?
   if (NearlyEqual(100, m1, kInfiniteSlope)) {
     const long double D = std::fabs(b1 - b2);
-    if (!NearlyEqual(100, D, 0.01L)) return -1;
+    if (!NearlyEqual(100, D, 0.01L))
+      return -1;
   } else {
     const long double YA = m1 * X1 + b1;
     const long double YB = m2 * X1 + b2;
-    if (!NearlyEqual(100, YA, YB) && !NearlyEqual(100, std::fabs(YA - YB), 0.01L)) return -1;
+    if (!NearlyEqual(100, YA, YB) && !NearlyEqual(100, std::fabs(YA - YB), 0.01L))
+      return -1;
   }
 
   const bool AlongY = std::fabs(M2) == kInfiniteSlope;
@@ -303,9 +356,9 @@ bool SegmentsCollinear(long double AX, long double AY, long double BX, long doub
          PointsCollinear(1000, D(AX), D(AY), D(BX), D(BY), D(DX), D(DY));
 }
 
-void ArcFromBulge(long double X1, long double Y1, long double X2, long double Y2,
-                  long double Bulge, long double& CenterX, long double& CenterY,
-                  long double& Radius, long double& StartAngle, long double& EndAngle) {
+void ArcFromBulge(long double X1, long double Y1, long double X2, long double Y2, long double Bulge,
+                  long double& CenterX, long double& CenterY, long double& Radius,
+                  long double& StartAngle, long double& EndAngle) {
   const long double MX = (X1 + X2) / 2;
   const long double MY = (Y1 + Y2) / 2;
   const long double L = PointDistance(F32(X1), F32(Y1), F32(X2), F32(Y2));
@@ -327,7 +380,8 @@ void ArcFromBulge(long double X1, long double Y1, long double X2, long double Y2
   }
 
   Radius = CircleFrom3Points(X1, Y1, X2, Y2, QX, QY, CenterX, CenterY);
-  if (Radius > 1e17L) Radius = 0;
+  if (Radius > 1e17L)
+    Radius = 0;
   EndAngle = LineAngle(CenterX, CenterY, X2, Y2);
   StartAngle = LineAngle(CenterX, CenterY, X1, Y1);
   const long double Middle = LineAngle(CenterX, CenterY, QX, QY);
@@ -343,7 +397,8 @@ long double CircleFrom3Points(long double X1, long double Y1, long double X2, lo
     CenterY = Y1;
     return 1e18L;
   };
-  if (SegmentsCollinear(X1, Y1, X2, Y2, X1, Y1, X3, Y3)) return Fail();
+  if (SegmentsCollinear(X1, Y1, X2, Y2, X1, Y1, X3, Y3))
+    return Fail();
   if (NearlyEqual(1000000, Y1, Y3)) {
     ExchangeExtended(X2, X3);
     ExchangeExtended(Y2, Y3);
@@ -354,14 +409,17 @@ long double CircleFrom3Points(long double X1, long double Y1, long double X2, lo
   const long double K1 = (X2 * X2 - X1 * X1 + Y2 * Y2 - Y1 * Y1) / 2;
   const long double K2 = (X3 * X3 - X1 * X1 + Y3 * Y3 - Y1 * Y1) / 2;
   const long double Den = A * E - B * C;
-  if (E == 0 || Den == 0) return Fail();
+  if (E == 0 || Den == 0)
+    return Fail();
   const long double CX = (K1 * E - B * K2) / Den;
   const long double CY = (K2 - C * CX) / E;
-  if (!std::isfinite(CX) || !std::isfinite(CY)) return Fail();
+  if (!std::isfinite(CX) || !std::isfinite(CY))
+    return Fail();
   CenterX = CX;
   CenterY = CY;
   const long double R = std::sqrt((CX - X1) * (CX - X1) + (CY - Y1) * (CY - Y1));
-  if (!std::isfinite(R)) return Fail();
+  if (!std::isfinite(R))
+    return Fail();
   return R;
 }
 

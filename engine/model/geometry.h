@@ -68,9 +68,9 @@ bool PointsCollinear(int32_t N, double AX, double AY, double BX, double BY, doub
 bool SegmentsCollinear(long double AX, long double AY, long double BX, long double BY,
                        long double CX, long double CY, long double DX, long double DY);
 // Arc of a polyline segment from (X1, Y1) to (X2, Y2) with the given bulge.
-void ArcFromBulge(long double X1, long double Y1, long double X2, long double Y2,
-                  long double Bulge, long double& CenterX, long double& CenterY,
-                  long double& Radius, long double& StartAngle, long double& EndAngle);
+void ArcFromBulge(long double X1, long double Y1, long double X2, long double Y2, long double Bulge,
+                  long double& CenterX, long double& CenterY, long double& Radius,
+                  long double& StartAngle, long double& EndAngle);
 // Radius of the circle through three points (1e18 and centre P1 when they
 // are collinear).
 long double CircleFrom3Points(long double X1, long double Y1, long double X2, long double Y2,

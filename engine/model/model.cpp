@@ -20,8 +20,10 @@ constexpr long double kCellsPerUnit = 50.0L;
 int64_t CellOf(long double V) {
   const long double C = std::floor(V * kCellsPerUnit);
   constexpr long double Limit = 4.0e18L;  // inside int64 range
-  if (C > Limit) return static_cast<int64_t>(Limit);
-  if (C < -Limit) return -static_cast<int64_t>(Limit);
+  if (C > Limit)
+    return static_cast<int64_t>(Limit);
+  if (C < -Limit)
+    return -static_cast<int64_t>(Limit);
   return static_cast<int64_t>(C);
 }
 
@@ -35,10 +37,10 @@ bool SameValue(long double A, long double B) {
 }
 
 template <typename T>
-int32_t FindByName(const std::vector<T>& List, const std::string& Name,
-                   std::string T::*Field) {
+int32_t FindByName(const std::vector<T>& List, const std::string& Name, std::string T::*Field) {
   for (std::size_t I = 0; I < List.size(); ++I)
-    if (List[I].*Field == Name) return static_cast<int32_t>(I);
+    if (List[I].*Field == Name)
+      return static_cast<int32_t>(I);
   return static_cast<int32_t>(List.size());
 }
 
@@ -46,7 +48,9 @@ int32_t FindByName(const std::vector<T>& List, const std::string& Name,
 
 TObdDXF::TObdDXF() = default;
 
-TObdDXF::~TObdDXF() { Clear(); }
+TObdDXF::~TObdDXF() {
+  Clear();
+}
 
 void TObdDXF::Clear() {
   Blocks.clear();
@@ -141,23 +145,27 @@ bool TObdDXF::IsBlock(int32_t Block) const {
 }
 
 bool TObdDXF::LayerIsOn(int32_t Layer) const {
-  if (Layer < 0 || static_cast<std::size_t>(Layer) >= Layers.size()) return true;
+  if (Layer < 0 || static_cast<std::size_t>(Layer) >= Layers.size())
+    return true;
   return Layers[static_cast<std::size_t>(Layer)].On;
 }
 
 TObdDXF::TPointGrid& TObdDXF::PointGridOf(int32_t Block) {
-  if (PointGrids.size() < Blocks.size()) PointGrids.resize(Blocks.size());
+  if (PointGrids.size() < Blocks.size())
+    PointGrids.resize(Blocks.size());
   TPointGrid& G = PointGrids[static_cast<std::size_t>(Block)];
   const std::vector<RPoint>& Points = Blocks[static_cast<std::size_t>(Block)].Entities.Points;
   const bool Valid = G.Data == Points.data() && G.Count == Points.size() &&
-                     (Points.empty() || (SameValue(Points.back().X, G.LastX) &&
-                                         SameValue(Points.back().Y, G.LastY)));
-  if (Valid) return G;
+                     (Points.empty() ||
+                      (SameValue(Points.back().X, G.LastX) && SameValue(Points.back().Y, G.LastY)));
+  if (Valid)
+    return G;
   // The list was changed behind the index: rebuild it.
   G.Cells.clear();
   for (std::size_t I = 0; I < Points.size(); ++I) {
     const RPoint& P = Points[I];
-    if (!std::isfinite(P.X) || !std::isfinite(P.Y)) continue;  // never near anything
+    if (!std::isfinite(P.X) || !std::isfinite(P.Y))
+      continue;  // never near anything
     G.Cells[CellKey(CellOf(P.X), CellOf(P.Y))].push_back(static_cast<int32_t>(I));
   }
   G.Data = Points.data();
@@ -169,7 +177,9 @@ TObdDXF::TPointGrid& TObdDXF::PointGridOf(int32_t Block) {
   return G;
 }
 
-void TObdDXF::ForgetPointGrids() { PointGrids.clear(); }
+void TObdDXF::ForgetPointGrids() {
+  PointGrids.clear();
+}
 
 // ---------------------------------------------------------------------------
 // Entity adders
@@ -178,7 +188,8 @@ void TObdDXF::ForgetPointGrids() { PointGrids.clear(); }
 void TObdDXF::AddLine(uint8_t Style, int32_t LineWeight, long double X1, long double Y1,
                       long double Z1, long double X2, long double Y2, long double Z2,
                       int32_t Colour, int32_t Layer, int32_t Block) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   const float Length = PointDistance(static_cast<float>(X1), static_cast<float>(Y1),
                                      static_cast<float>(X2), static_cast<float>(Y2));
   if (Length < 0.00001L) {
@@ -206,7 +217,8 @@ void TObdDXF::AddLine(uint8_t Style, int32_t LineWeight, long double X1, long do
 
 void TObdDXF::AddPoint(int32_t LineWeight, int32_t Colour, long double X, long double Y,
                        long double Z, int32_t Layer, int32_t Block) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   TPointGrid& G = PointGridOf(Block);
   std::vector<RPoint>& Points = Blocks[static_cast<std::size_t>(Block)].Entities.Points;
 
@@ -218,7 +230,8 @@ void TObdDXF::AddPoint(int32_t LineWeight, int32_t Colour, long double X, long d
     for (int64_t IX = CX - 1; IX <= CX + 1; ++IX) {
       for (int64_t IY = CY - 1; IY <= CY + 1; ++IY) {
         const auto Cell = G.Cells.find(CellKey(IX, IY));
-        if (Cell == G.Cells.end()) continue;
+        if (Cell == G.Cells.end())
+          continue;
         for (const int32_t Index : Cell->second) {
           const RPoint& P = Points[static_cast<std::size_t>(Index)];
           if (NearlyEqual(kPointTolerance, P.X, X) && NearlyEqual(kPointTolerance, P.Y, Y))
@@ -237,7 +250,8 @@ void TObdDXF::AddPoint(int32_t LineWeight, int32_t Colour, long double X, long d
   P.Layer = Layer;
   P.Block = Block;
   Points.push_back(P);
-  if (Indexable) G.Cells[CellKey(CX, CY)].push_back(static_cast<int32_t>(Points.size() - 1));
+  if (Indexable)
+    G.Cells[CellKey(CX, CY)].push_back(static_cast<int32_t>(Points.size() - 1));
   G.Data = Points.data();
   G.Count = Points.size();
   G.LastX = X;
@@ -247,7 +261,8 @@ void TObdDXF::AddPoint(int32_t LineWeight, int32_t Colour, long double X, long d
 void TObdDXF::AddArc(uint8_t Style, int32_t Colour, long double X, long double Y,
                      long double Radius, long double StartAngle, long double EndAngle,
                      int32_t Layer, int32_t Block) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   RArc A;
   A.X = X;
   A.Y = Y;
@@ -263,7 +278,8 @@ void TObdDXF::AddArc(uint8_t Style, int32_t Colour, long double X, long double Y
 
 void TObdDXF::AddCircle(uint8_t Style, int32_t Colour, long double X, long double Y,
                         long double Radius, int32_t Layer, int32_t Block) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   RCircle C;
   C.X = X;
   C.Y = Y;
@@ -279,16 +295,19 @@ void TObdDXF::AddEllipse(uint8_t Style, int32_t Colour, long double X, long doub
                          long double MajorRadius, long double MinorRadius, long double Rotation,
                          long double StartAngle, long double EndAngle, int32_t Layer,
                          int32_t Block) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   if (std::isfinite(StartAngle) && std::isfinite(EndAngle)) {
     // Whole turns at once for absurd spans, so the loop below stays short;
     // it is bounded as well, since a turn may vanish in a huge angle.
     for (int Round = 0; Round < 8 && EndAngle <= StartAngle; ++Round) {
       const long double Turns = (StartAngle - EndAngle) / kTwoPi;
-      if (Turns <= 1000) break;
+      if (Turns <= 1000)
+        break;
       EndAngle += std::floor(Turns) * kTwoPi;
     }
-    for (int Guard = 0; EndAngle <= StartAngle && Guard < 2000; ++Guard) EndAngle += kTwoPi;
+    for (int Guard = 0; EndAngle <= StartAngle && Guard < 2000; ++Guard)
+      EndAngle += kTwoPi;
   }
   REllipse E;
   E.X = X;
@@ -309,7 +328,8 @@ void TObdDXF::AddRectangle(uint8_t Style, int32_t /*Unused*/, long double X1, lo
                            long double Z1, long double X2, long double Y2, long double Z2,
                            long double RectWidth, long double RectHeight, long double Angle,
                            int32_t Colour, int32_t Layer, int32_t Block) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   RRectangle R;
   R.X1 = X1;
   R.Y1 = Y1;
@@ -330,7 +350,8 @@ void TObdDXF::AddRectangle(uint8_t Style, int32_t /*Unused*/, long double X1, lo
 void TObdDXF::AddMLine(const std::vector<RMLineVertex>& Vertices, long double Scale,
                        long double Value2, uint8_t Style, int32_t Colour, int32_t Layer,
                        int32_t Block, bool Closed) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   RMLine M;
   M.Vertices = Vertices;
   M.Scale = Scale;
@@ -346,7 +367,8 @@ void TObdDXF::AddMLine(const std::vector<RMLineVertex>& Vertices, long double Sc
 void TObdDXF::AddPolyline(const std::vector<RVertex>& Vertices, long double Elevation,
                           uint8_t Style, int32_t Colour, int32_t Layer, int32_t Block,
                           bool Closed) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   RPolyLine P;
   P.Vertices = Vertices;
   P.Elevation = Elevation;
@@ -362,8 +384,8 @@ void TObdDXF::AddPolyline(const std::vector<RVertex>& Vertices, long double Elev
     if (NearlyEqual(100, Last.X, First.X) && NearlyEqual(100, Last.Y, First.Y)) {
       P.Vertices.pop_back();
       P.Closed = true;
-    } else if (std::fabs(static_cast<long double>(Last.Bulge)) > 0.00001L && NearlyEqual(5, Last.X, First.X) &&
-               NearlyEqual(5, Last.Y, First.Y)) {
+    } else if (std::fabs(static_cast<long double>(Last.Bulge)) > 0.00001L &&
+               NearlyEqual(5, Last.X, First.X) && NearlyEqual(5, Last.Y, First.Y)) {
       P.Vertices.pop_back();
       P.Closed = true;
     }
@@ -374,7 +396,8 @@ void TObdDXF::AddPolyline(const std::vector<RVertex>& Vertices, long double Elev
 void TObdDXF::AddInsert(int32_t Colour, int32_t BlockNumber, long double X, long double Y,
                         long double Z, long double ScaleX, long double ScaleY, long double ScaleZ,
                         long double Rotation, int32_t Layer, int32_t Block) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   RInsert I;
   I.X = X;
   I.Y = Y;
@@ -395,7 +418,8 @@ void TObdDXF::AddInsert(int32_t Colour, int32_t BlockNumber, long double X, long
 void TObdDXF::AddText(const std::string& Text, const TfontX& Font, long double X, long double Y,
                       long double Height, long double Rotation, int32_t Colour, int32_t Layer,
                       int32_t Block) {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   RTexto T;
   T.X = X;
   T.Y = Y;
@@ -419,7 +443,8 @@ void TObdDXF::AddDimension(const std::string& Text, const std::string& OverrideT
   (void)P1Z;
   (void)P2Z;
   (void)P3Z;
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   RCota D;
   D.Text = Text;
   D.OverrideText = OverrideText;

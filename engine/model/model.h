@@ -49,7 +49,7 @@ struct RStylefont {
   long double Height = 0;
   std::string FontFile;  // without its extension
   std::string Name;
-  std::string Handle;    // DXF handle; dimension styles refer to it
+  std::string Handle;  // DXF handle; dimension styles refer to it
 };
 
 struct RStyleCota {
@@ -73,7 +73,7 @@ struct TfontX {
   int32_t Value1 = 0;  // never set
   int32_t Value2 = 0;  // never set
   std::string FontName;
-  uint8_t Flags = 0;   // bit 0 bold, bit 1 italic, bit 2 underlined
+  uint8_t Flags = 0;  // bit 0 bold, bit 1 italic, bit 2 underlined
 };
 
 struct RLine {

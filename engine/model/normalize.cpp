@@ -16,7 +16,9 @@ namespace {
 
 constexpr long double kInf = std::numeric_limits<long double>::infinity();
 
-int32_t Size(std::size_t N) { return static_cast<int32_t>(N); }
+int32_t Size(std::size_t N) {
+  return static_cast<int32_t>(N);
+}
 
 std::string IntToText(int64_t V) {
   char Buffer[24];
@@ -38,9 +40,12 @@ bool IsBlankText(const std::string& Text) {
 // Rounded key of a length for the longest-first order.
 int32_t LengthKey(long double Length) {
   const long double K = std::nearbyint(Length * 100);
-  if (!(K == K)) return 0;
-  if (K > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (K < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  if (!(K == K))
+    return 0;
+  if (K > std::numeric_limits<int32_t>::max())
+    return std::numeric_limits<int32_t>::max();
+  if (K < std::numeric_limits<int32_t>::min())
+    return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(K);
 }
 
@@ -61,9 +66,12 @@ int64_t CopyWeight(const TEntities& E) {
                                    E.Arcs.size() + E.Lines.size() + E.Rectangles.size() +
                                    E.MLines.size() + E.Circles.size() + E.Polylines.size() +
                                    E.Inserts.size() + E.Texts.size() + E.Attributes.size());
-  for (const RMLine& M : E.MLines) W += static_cast<int64_t>(M.Vertices.size());
-  for (const RPolyLine& P : E.Polylines) W += static_cast<int64_t>(P.Vertices.size());
-  for (const RTexto& T : E.Texts) W += static_cast<int64_t>(T.Text.size() / 64);
+  for (const RMLine& M : E.MLines)
+    W += static_cast<int64_t>(M.Vertices.size());
+  for (const RPolyLine& P : E.Polylines)
+    W += static_cast<int64_t>(P.Vertices.size());
+  for (const RTexto& T : E.Texts)
+    W += static_cast<int64_t>(T.Text.size() / 64);
   for (const RAtributo& A : E.Attributes)
     W += static_cast<int64_t>((A.Tag.size() + A.Prompt.size() + A.Text.size()) / 64);
   return W;
@@ -102,7 +110,8 @@ bool TObdDXF::Normalize(bool AllLayers) {
   const bool Exploded = ExplodeNestedInserts(Left);
   PruneBlocksByInserts();
   DeleteEmptyBlocks();
-  for (int32_t B = 0; B < Size(Blocks.size()); ++B) Blocks[static_cast<std::size_t>(B)].Index = B;
+  for (int32_t B = 0; B < Size(Blocks.size()); ++B)
+    Blocks[static_cast<std::size_t>(B)].Index = B;
   const bool Copied = MakeRotatedBlockCopies(Left);
   SortByLength();
   ComputeExtents(AllLayers);
@@ -110,7 +119,8 @@ bool TObdDXF::Normalize(bool AllLayers) {
 }
 
 void TObdDXF::DeleteUnreachableBlocks() {
-  if (Blocks.empty()) return;
+  if (Blocks.empty())
+    return;
   std::vector<bool> Reached(Blocks.size(), false);
   // Depth first from model space; a block is marked before its inserts are
   // followed, so references back to it end there.
@@ -122,13 +132,15 @@ void TObdDXF::DeleteUnreachableBlocks() {
     const std::vector<RInsert>& Inserts = Blocks[static_cast<std::size_t>(B)].Entities.Inserts;
     for (auto It = Inserts.rbegin(); It != Inserts.rend(); ++It) {
       const int32_t Target = It->BlockIndex;
-      if (!IsBlock(Target) || Reached[static_cast<std::size_t>(Target)]) continue;
+      if (!IsBlock(Target) || Reached[static_cast<std::size_t>(Target)])
+        continue;
       Reached[static_cast<std::size_t>(Target)] = true;
       Pending.push_back(Target);
     }
   }
   for (int32_t B = Size(Blocks.size()) - 1; B >= 1; --B)
-    if (!Reached[static_cast<std::size_t>(B)]) DeleteBlock(B);
+    if (!Reached[static_cast<std::size_t>(B)])
+      DeleteBlock(B);
 }
 
 void TObdDXF::DeleteEmptyTexts() {
@@ -141,12 +153,14 @@ void TObdDXF::DeleteEmptyTexts() {
 }
 
 void TObdDXF::ClearBlockDimensions() {
-  for (std::size_t B = 1; B < Blocks.size(); ++B) Blocks[B].Entities.Dimensions.clear();
+  for (std::size_t B = 1; B < Blocks.size(); ++B)
+    Blocks[B].Entities.Dimensions.clear();
 }
 
 void TObdDXF::DeleteEmptyBlocks() {
   for (int32_t B = Size(Blocks.size()) - 1; B >= 1; --B)
-    if (BlockEntityCount(B) == 0) DeleteBlock(B);
+    if (BlockEntityCount(B) == 0)
+      DeleteBlock(B);
 }
 
 bool TObdDXF::ExplodeNestedInserts() {
@@ -191,7 +205,8 @@ bool TObdDXF::ExplodeNestedInserts(int64_t& Left) {
           C.Y *= I.ScaleY;
           C.ScaleX *= I.ScaleX;
           C.ScaleY *= I.ScaleY;
-          if (Mirror) C.Rotation = -C.Rotation;
+          if (Mirror)
+            C.Rotation = -C.Rotation;
         }
       }
       if (Rotated) {
@@ -219,7 +234,8 @@ bool TObdDXF::ExplodeNestedInserts(int64_t& Left) {
 }
 
 void TObdDXF::SortInserts() {
-  if (Blocks.empty()) return;
+  if (Blocks.empty())
+    return;
   std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
   std::vector<std::string> Keys;
   std::vector<int32_t> Positions;
@@ -240,19 +256,23 @@ void TObdDXF::SortInserts() {
   SortStrings(Keys, Positions);
   std::vector<RInsert> Sorted;
   Sorted.reserve(Inserts.size());
-  for (const int32_t P : Positions) Sorted.push_back(Inserts[static_cast<std::size_t>(P)]);
+  for (const int32_t P : Positions)
+    Sorted.push_back(Inserts[static_cast<std::size_t>(P)]);
   Inserts = std::move(Sorted);
 }
 
 void TObdDXF::PruneBlocksByInserts() {
-  if (Blocks.empty()) return;
+  if (Blocks.empty())
+    return;
   SortInserts();
   std::vector<int32_t> Used;
   for (const RInsert& I : Blocks[0].Entities.Inserts)
-    if (Used.empty() || Used.back() != I.BlockIndex) Used.push_back(I.BlockIndex);
+    if (Used.empty() || Used.back() != I.BlockIndex)
+      Used.push_back(I.BlockIndex);
   // Downwards: deleting a block renumbers only references to higher blocks.
   for (int32_t B = Size(Blocks.size()) - 1; B >= 1; --B)
-    if (std::find(Used.begin(), Used.end(), B) == Used.end()) DeleteBlock(B);
+    if (std::find(Used.begin(), Used.end(), B) == Used.end())
+      DeleteBlock(B);
 }
 
 namespace {
@@ -271,7 +291,8 @@ bool TObdDXF::MakeRotatedBlockCopies() {
 }
 
 bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
-  if (Blocks.empty()) return true;
+  if (Blocks.empty())
+    return true;
   // An insert whose copy the budget refuses; the inserts that would share
   // its copy take this mark from it, and all go before the value is applied.
   constexpr int32_t kRefused = std::numeric_limits<int32_t>::min();
@@ -318,7 +339,8 @@ bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
       if (I.BlockIndex == PreviousBlock && SameValue && P > 0) {
         I.BlockIndex = Blocks[0].Entities.Inserts[P - 1].BlockIndex;
       } else if (I.BlockIndex == PreviousBlock && IsBlock(I.BlockIndex) &&
-                 !Grant(Left, CopyWeight(Blocks[static_cast<std::size_t>(I.BlockIndex)].Entities))) {
+                 !Grant(Left,
+                        CopyWeight(Blocks[static_cast<std::size_t>(I.BlockIndex)].Entities))) {
         I.BlockIndex = kRefused;
         Whole = false;
       } else if (I.BlockIndex == PreviousBlock && IsBlock(I.BlockIndex)) {
@@ -353,24 +375,35 @@ bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
     for (RInsert& I : Blocks[0].Entities.Inserts) {
       const int32_t Degrees = WholeDegrees(I.Rotation);
       const long double Scale = PassScale(I, Pass);
-      const bool Needed =
-          Pass == TPass::Rotation ? Degrees != 0 : !NearlyEqual(100, 1, Scale);
+      const bool Needed = Pass == TPass::Rotation ? Degrees != 0 : !NearlyEqual(100, 1, Scale);
       const bool Changed = Pass == TPass::Rotation ? Degrees != PreviousDegrees
                                                    : !NearlyEqual(100, PreviousScale, Scale);
       if (Needed && (I.BlockIndex != PreviousBlock || Changed)) {
         switch (Pass) {
-          case TPass::Rotation: RotateBlock(I.BlockIndex, I.Rotation); break;
-          case TPass::ScaleX: ScaleBlock(I.BlockIndex, I.ScaleX, 1); break;
-          case TPass::ScaleY: ScaleBlock(I.BlockIndex, 1, I.ScaleY); break;
+          case TPass::Rotation:
+            RotateBlock(I.BlockIndex, I.Rotation);
+            break;
+          case TPass::ScaleX:
+            ScaleBlock(I.BlockIndex, I.ScaleX, 1);
+            break;
+          case TPass::ScaleY:
+            ScaleBlock(I.BlockIndex, 1, I.ScaleY);
+            break;
         }
       }
       PreviousBlock = I.BlockIndex;
       PreviousDegrees = Degrees;
       PreviousScale = Scale;
       switch (Pass) {
-        case TPass::Rotation: I.Rotation = 0; break;
-        case TPass::ScaleX: I.ScaleX = 1; break;
-        case TPass::ScaleY: I.ScaleY = 1; break;
+        case TPass::Rotation:
+          I.Rotation = 0;
+          break;
+        case TPass::ScaleX:
+          I.ScaleX = 1;
+          break;
+        case TPass::ScaleY:
+          I.ScaleY = 1;
+          break;
       }
     }
   }
@@ -380,15 +413,21 @@ bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
   for (int32_t B = 1; B < Size(Blocks.size()); ++B) {
     long double MinX = kInf, MinY = kInf, MaxX = -kInf, MaxY = -kInf;
     BlockExtents(true, B, MinX, MinY, MaxX, MaxY);
-    if (std::isinf(MinX)) MinX = 0;
-    if (std::isinf(MinY)) MinY = 0;
-    if (std::isinf(MaxX)) MaxX = 0;
-    if (std::isinf(MaxY)) MaxY = 0;
+    if (std::isinf(MinX))
+      MinX = 0;
+    if (std::isinf(MinY))
+      MinY = 0;
+    if (std::isinf(MaxX))
+      MaxX = 0;
+    if (std::isinf(MaxY))
+      MaxY = 0;
     RBloco& Block = Blocks[static_cast<std::size_t>(B)];
     Block.Width = MaxX - MinX;
     Block.Height = MaxY - MinY;
-    if (Block.Width == 0) Block.Width = 0.1L;
-    if (Block.Height == 0) Block.Height = 0.1L;
+    if (Block.Width == 0)
+      Block.Width = 0.1L;
+    if (Block.Height == 0)
+      Block.Height = 0.1L;
   }
   IgnoreLayerState = false;
 
@@ -444,10 +483,14 @@ void TObdDXF::ComputeExtents(bool AllLayers) {
   Ymin = 1e18L;
   const auto Widen = [this](long double MinX, long double MinY, long double MaxX,
                             long double MaxY) {
-    if (MinX < Xmin) Xmin = MinX;
-    if (MinY < Ymin) Ymin = MinY;
-    if (MaxX > Xmax) Xmax = MaxX;
-    if (MaxY > Ymax) Ymax = MaxY;
+    if (MinX < Xmin)
+      Xmin = MinX;
+    if (MinY < Ymin)
+      Ymin = MinY;
+    if (MaxX > Xmax)
+      Xmax = MaxX;
+    if (MaxY > Ymax)
+      Ymax = MaxY;
   };
   if (!Blocks.empty() && BlockEntityCount(0) > 0) {
     long double MinX = kInf, MinY = kInf, MaxX = -kInf, MaxY = -kInf;
@@ -455,20 +498,26 @@ void TObdDXF::ComputeExtents(bool AllLayers) {
     Widen(MinX, MinY, MaxX, MaxY);
     const std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
     for (std::size_t I = 0; I < Inserts.size(); ++I) {
-      if (!LayerIsOn(Inserts[I].Layer)) continue;
+      if (!LayerIsOn(Inserts[I].Layer))
+        continue;
       InsertExtents(static_cast<int32_t>(I), MinX, MinY, MaxX, MaxY);
       Widen(MinX, MinY, MaxX, MaxY);
     }
   }
-  if (Xmin > 1e17L) Xmin = 0;
-  if (Ymin > 1e17L) Ymin = 0;
-  if (Xmax < -1e17L) Xmax = 10;
-  if (Ymax < -1e17L) Ymax = 10;
+  if (Xmin > 1e17L)
+    Xmin = 0;
+  if (Ymin > 1e17L)
+    Ymin = 0;
+  if (Xmax < -1e17L)
+    Xmax = 10;
+  if (Ymax < -1e17L)
+    Ymax = 10;
 }
 
 void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, long double& MinY,
                            long double& MaxX, long double& MaxY) const {
-  if (!IsBlock(Block)) return;
+  if (!IsBlock(Block))
+    return;
   const TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
   const auto Counts = [&](int32_t Layer) {
     return AllLayers || IgnoreLayerState || LayerIsOn(Layer);
@@ -477,7 +526,8 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
   const auto F = [](long double V) { return static_cast<float>(V); };
 
   for (const RPoint& P : E.Points)
-    if (Counts(P.Layer)) Add(P.X, P.Y);
+    if (Counts(P.Layer))
+      Add(P.X, P.Y);
   for (const RLine& L : E.Lines)
     if (Counts(L.Layer)) {
       Add(L.X1, L.Y1);
@@ -490,9 +540,11 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
     }
   for (const RMLine& M : E.MLines)
     if (Counts(M.Layer))
-      for (const RMLineVertex& V : M.Vertices) Add(V.X, V.Y);
+      for (const RMLineVertex& V : M.Vertices)
+        Add(V.X, V.Y);
   for (const RPolyLine& P : E.Polylines) {
-    if (!Counts(P.Layer)) continue;
+    if (!Counts(P.Layer))
+      continue;
     const std::vector<RVertex>& V = P.Vertices;
     for (std::size_t J = 0; J < V.size(); ++J) {
       if (V[J].Bulge != 0 && J + 1 < V.size()) {
@@ -517,7 +569,8 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
       Add(C.X + C.Radius, C.Y + C.Radius);
     }
   for (const RTexto& T : E.Texts) {
-    if (!Counts(T.Layer)) continue;
+    if (!Counts(T.Layer))
+      continue;
     const long double A = DegToRad(F(T.Rotation));
     const long double W = static_cast<long double>(T.Text.size()) * T.Height;
     const long double Drop = A - kPi / 2;
@@ -535,7 +588,8 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
       GrowBoxByArc(MinX, MinY, MaxX, MaxY, F(A.X), F(A.Y), F(A.Radius), F(A.StartAngle),
                    F(A.EndAngle));
   for (const REllipse& El : E.Ellipses) {
-    if (!Counts(El.Layer)) continue;
+    if (!Counts(El.Layer))
+      continue;
     const long double Offset = kTwoPi - El.Rotation;
     const long double K = (El.MajorRadius * El.MinorRadius) * (El.MajorRadius * El.MinorRadius);
     const auto Sample = [&](long double T) {
@@ -593,20 +647,28 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
         const Real Den = A * A + B * B;
         const Real R = Den > 0 ? std::sqrt(Kr / Den) : 0;
         const Real Dx = R * CosT, Dy = R * SinT;
-        if (Dx < LoX) LoX = Dx;
-        if (Dx > HiX) HiX = Dx;
-        if (Dy < LoY) LoY = Dy;
-        if (Dy > HiY) HiY = Dy;
+        if (Dx < LoX)
+          LoX = Dx;
+        if (Dx > HiX)
+          HiX = Dx;
+        if (Dy < LoY)
+          LoY = Dy;
+        if (Dy > HiY)
+          HiY = Dy;
       }
       if (LoX <= HiX) {
         const long double Left = El.X + LoX, Right = El.X + HiX;
-        if (Left < MinX) MinX = Left;
-        if (Right > MaxX) MaxX = Right;
+        if (Left < MinX)
+          MinX = Left;
+        if (Right > MaxX)
+          MaxX = Right;
       }
       if (LoY <= HiY) {
         const long double Bottom = El.Y + LoY, Top = El.Y + HiY;
-        if (Bottom < MinY) MinY = Bottom;
-        if (Top > MaxY) MaxY = Top;
+        if (Bottom < MinY)
+          MinY = Bottom;
+        if (Top > MaxY)
+          MaxY = Top;
       }
     };
     const auto Ordinary = [](long double V) {
@@ -624,17 +686,20 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
   }
 }
 
-void TObdDXF::InsertExtents(int32_t Insert, long double& MinX, long double& MinY,
-                            long double& MaxX, long double& MaxY) const {
+void TObdDXF::InsertExtents(int32_t Insert, long double& MinX, long double& MinY, long double& MaxX,
+                            long double& MaxY) const {
   MinX = kInf;
   MinY = kInf;
   MaxX = -kInf;
   MaxY = -kInf;
-  if (Blocks.empty() || Insert < 0 || Insert >= Size(Blocks[0].Entities.Inserts.size())) return;
+  if (Blocks.empty() || Insert < 0 || Insert >= Size(Blocks[0].Entities.Inserts.size()))
+    return;
   const RInsert& I = Blocks[0].Entities.Inserts[static_cast<std::size_t>(Insert)];
-  if (BlockEntityCount(I.BlockIndex) < 1) return;
+  if (BlockEntityCount(I.BlockIndex) < 1)
+    return;
   BlockExtents(true, I.BlockIndex, MinX, MinY, MaxX, MaxY);
-  if (MinX == kInf) return;
+  if (MinX == kInf)
+    return;
   TransformByInsert(MinX, MinY, I.X, I.Y, I.Rotation, I.ScaleX, I.ScaleY);
   TransformByInsert(MaxX, MaxY, I.X, I.Y, I.Rotation, I.ScaleX, I.ScaleY);
   OrderPair(MinX, MaxX);
@@ -647,17 +712,22 @@ void TObdDXF::TransformByInsert(long double& X, long double& Y, long double Inse
   X *= ScaleX;
   Y *= ScaleY;
   const long double A = LineAngle(0, 0, X, Y) + Rotation;
-  const long double R = PointDistance(0, 0, static_cast<float>(X), static_cast<float>(std::fabs(Y)));
+  const long double R =
+      PointDistance(0, 0, static_cast<float>(X), static_cast<float>(std::fabs(Y)));
   X = InsertX + R * std::cos(A);
   Y = InsertY + R * std::sin(A);
 }
 
 void TObdDXF::GrowBox(long double& MinX, long double& MinY, long double& MaxX, long double& MaxY,
                       long double X, long double Y) {
-  if (X < MinX) MinX = X;
-  if (Y < MinY) MinY = Y;
-  if (X > MaxX) MaxX = X;
-  if (Y > MaxY) MaxY = Y;
+  if (X < MinX)
+    MinX = X;
+  if (Y < MinY)
+    MinY = Y;
+  if (X > MaxX)
+    MaxX = X;
+  if (Y > MaxY)
+    MaxY = Y;
 }
 
 void TObdDXF::GrowBoxByArc(long double& MinX, long double& MinY, long double& MaxX,
@@ -673,10 +743,14 @@ void TObdDXF::GrowBoxByArc(long double& MinX, long double& MinY, long double& Ma
   const float Pi = F(kPi);
   const float ThreeHalfPi = F(3 * kPi / 2);
   const float TwoPi = F(kTwoPi);
-  if (AngleInArc(true, HalfPi, Start, End)) GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY + R));
-  if (AngleInArc(true, ThreeHalfPi, Start, End)) GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY - R));
-  if (AngleInArc(true, TwoPi, Start, End)) GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R), CY);
-  if (AngleInArc(true, Pi, Start, End)) GrowBox(MinX, MinY, MaxX, MaxY, F(CX - R), CY);
+  if (AngleInArc(true, HalfPi, Start, End))
+    GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY + R));
+  if (AngleInArc(true, ThreeHalfPi, Start, End))
+    GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY - R));
+  if (AngleInArc(true, TwoPi, Start, End))
+    GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R), CY);
+  if (AngleInArc(true, Pi, Start, End))
+    GrowBox(MinX, MinY, MaxX, MaxY, F(CX - R), CY);
 }
 
 long double TObdDXF::EllipsePointAt(long double& Dx, long double& Dy, long double Angle,

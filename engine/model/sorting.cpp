@@ -19,14 +19,17 @@ int32_t LastCommonIndex(const std::vector<K>& Keys, const std::vector<int32_t>& 
 // bounded stack.
 template <typename K>
 void MiddlePivotSort(std::vector<K>& Keys, std::vector<int32_t>& Companion, int32_t L, int32_t R) {
-  if (L < 0 || R > LastCommonIndex(Keys, Companion)) return;
+  if (L < 0 || R > LastCommonIndex(Keys, Companion))
+    return;
   while (L < R) {
     const K Pivot = Keys[static_cast<std::size_t>(L + (R - L) / 2)];
     int32_t I = L;
     int32_t J = R;
     do {
-      while (Keys[I] < Pivot) ++I;
-      while (Pivot < Keys[J]) --J;
+      while (Keys[I] < Pivot)
+        ++I;
+      while (Pivot < Keys[J])
+        --J;
       if (I <= J) {
         std::swap(Keys[I], Keys[J]);
         std::swap(Companion[I], Companion[J]);
@@ -35,10 +38,12 @@ void MiddlePivotSort(std::vector<K>& Keys, std::vector<int32_t>& Companion, int3
       }
     } while (I <= J);
     if (J - L < R - I) {
-      if (L < J) MiddlePivotSort(Keys, Companion, L, J);
+      if (L < J)
+        MiddlePivotSort(Keys, Companion, L, J);
       L = I;
     } else {
-      if (I < R) MiddlePivotSort(Keys, Companion, I, R);
+      if (I < R)
+        MiddlePivotSort(Keys, Companion, I, R);
       R = J;
     }
   }
@@ -46,8 +51,8 @@ void MiddlePivotSort(std::vector<K>& Keys, std::vector<int32_t>& Companion, int3
 
 }  // namespace
 
-void QuickSortStrings(std::vector<std::string>& Keys, std::vector<int32_t>& Companion,
-                      int32_t L, int32_t R) {
+void QuickSortStrings(std::vector<std::string>& Keys, std::vector<int32_t>& Companion, int32_t L,
+                      int32_t R) {
   MiddlePivotSort(Keys, Companion, L, R);
 }
 
@@ -66,15 +71,18 @@ void SortIntegers(std::vector<int32_t>& Keys, std::vector<int32_t>& Companion) {
 
 void QuickSortStringsFrom(std::vector<std::string>& Keys, std::vector<int32_t>& Companion,
                           int32_t L, int32_t R) {
-  if (L < 0 || R > LastCommonIndex(Keys, Companion)) return;
+  if (L < 0 || R > LastCommonIndex(Keys, Companion))
+    return;
   while (L < R) {
     const std::string Pivot = Keys[R];
     int32_t I = L;
     int32_t J = R;
     do {
       // The scans stay inside L..R.
-      while (I < R && Keys[I] < Pivot) ++I;
-      while (J > L && Keys[J] > Pivot) --J;
+      while (I < R && Keys[I] < Pivot)
+        ++I;
+      while (J > L && Keys[J] > Pivot)
+        --J;
       if (I <= J) {
         std::swap(Keys[I], Keys[J]);
         std::swap(Companion[I], Companion[J]);
@@ -84,10 +92,12 @@ void QuickSortStringsFrom(std::vector<std::string>& Keys, std::vector<int32_t>& 
     } while (I <= J);
     // Parts L..J and I..R are disjoint: recurse into the smaller.
     if (J - L < R - I) {
-      if (J > L) QuickSortStringsFrom(Keys, Companion, L, J);
+      if (J > L)
+        QuickSortStringsFrom(Keys, Companion, L, J);
       L = I;
     } else {
-      if (I < R) QuickSortStringsFrom(Keys, Companion, I, R);
+      if (I < R)
+        QuickSortStringsFrom(Keys, Companion, I, R);
       R = J;
     }
   }

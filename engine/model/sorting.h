@@ -10,8 +10,8 @@
 namespace tvx {
 
 // Middle pivot, range L..R.
-void QuickSortStrings(std::vector<std::string>& Keys, std::vector<int32_t>& Companion,
-                      int32_t L, int32_t R);
+void QuickSortStrings(std::vector<std::string>& Keys, std::vector<int32_t>& Companion, int32_t L,
+                      int32_t R);
 void SortStrings(std::vector<std::string>& Keys, std::vector<int32_t>& Companion);
 
 // Last-element pivot, range L..R.
@@ -21,8 +21,8 @@ void QuickSortStringsFrom(std::vector<std::string>& Keys, std::vector<int32_t>& 
 void SortStringsFromSecond(std::vector<std::string>& Keys, std::vector<int32_t>& Companion);
 
 // Middle pivot, range L..R.
-void QuickSortIntegers(std::vector<int32_t>& Keys, std::vector<int32_t>& Companion,
-                       int32_t L, int32_t R);
+void QuickSortIntegers(std::vector<int32_t>& Keys, std::vector<int32_t>& Companion, int32_t L,
+                       int32_t R);
 void SortIntegers(std::vector<int32_t>& Keys, std::vector<int32_t>& Companion);
 
 }  // namespace tvx

@@ -9,24 +9,29 @@ namespace tvx {
 
 std::string PrependSpaces(std::string_view text, int count) {
   std::string out;
-  if (count > 0) out.assign(static_cast<std::size_t>(count), ' ');
+  if (count > 0)
+    out.assign(static_cast<std::size_t>(count), ' ');
   out.append(text);
   return out;
 }
 
 std::string DigitsOnly(std::string_view text) {
-  if (text.empty()) return "0";
+  if (text.empty())
+    return "0";
   std::string out;
   for (char c : text)
-    if (c >= '0' && c <= '9') out.push_back(c);
+    if (c >= '0' && c <= '9')
+      out.push_back(c);
   return out;
 }
 
 std::string RemoveExtension(std::string_view fileName) {
   const std::size_t dot = fileName.find_last_of('.');
-  if (dot == std::string_view::npos) return std::string(fileName);
+  if (dot == std::string_view::npos)
+    return std::string(fileName);
   const std::size_t sep = fileName.find_last_of("\\/");
-  if (sep != std::string_view::npos && sep > dot) return std::string(fileName);
+  if (sep != std::string_view::npos && sep > dot)
+    return std::string(fileName);
   return std::string(fileName.substr(0, dot));
 }
 
@@ -39,29 +44,32 @@ std::string ChangeExtension(std::string_view fileName, std::string_view extensio
 
 std::string RemoveAll(std::string_view search, std::string_view text) {
   std::string out(text);
-  if (search.empty()) return out;
+  if (search.empty())
+    return out;
   // Deleting at pos can only form a new occurrence that overlaps pos, and
   // nothing before pos matched, so resuming a little before pos gives the
   // same result as starting again from the front.
   std::size_t from = 0;
   for (;;) {
     const std::size_t pos = out.find(search, from);
-    if (pos == std::string::npos) break;
+    if (pos == std::string::npos)
+      break;
     out.erase(pos, search.size());
     from = pos >= search.size() - 1 ? pos - (search.size() - 1) : 0;
   }
   return out;
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view newText,
-                       std::string_view oldText) {
-  if (oldText.empty()) return std::string(text);
+std::string ReplaceAll(std::string_view text, std::string_view newText, std::string_view oldText) {
+  if (oldText.empty())
+    return std::string(text);
   std::string out;
   out.reserve(text.size());
   std::size_t from = 0;
   for (;;) {
     const std::size_t pos = text.find(oldText, from);
-    if (pos == std::string_view::npos) break;
+    if (pos == std::string_view::npos)
+      break;
     out.append(text.substr(from, pos - from));
     out.append(newText);
     from = pos + oldText.size();
@@ -72,7 +80,9 @@ std::string ReplaceAll(std::string_view text, std::string_view newText,
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // Rough power of ten of a well-formed unsigned decimal text, enough to tell
 // an overflow from an underflow.
@@ -89,26 +99,31 @@ long long DecimalMagnitude(std::string_view s) {
     }
     for (char c : e) {
       exponent = exponent * 10 + (c - '0');
-      if (exponent > 1000000000) break;
+      if (exponent > 1000000000)
+        break;
     }
-    if (neg) exponent = -exponent;
+    if (neg)
+      exponent = -exponent;
   }
   const std::size_t point = mantissa.find('.');
   const std::size_t intLen = point == std::string_view::npos ? mantissa.size() : point;
   const std::size_t firstNonZero = mantissa.find_first_of("123456789");
-  if (firstNonZero == std::string_view::npos) return std::numeric_limits<long long>::min();
-  const long long lead = firstNonZero < intLen
-                             ? static_cast<long long>(intLen - firstNonZero)
-                             : -static_cast<long long>(firstNonZero - intLen - 1);
+  if (firstNonZero == std::string_view::npos)
+    return std::numeric_limits<long long>::min();
+  const long long lead = firstNonZero < intLen ? static_cast<long long>(intLen - firstNonZero)
+                                               : -static_cast<long long>(firstNonZero - intLen - 1);
   return lead + exponent;
 }
 
 // [+|-] digits [. digits] [(e|E) [+|-] digits], at least one mantissa digit,
 // "." as separator; the strict shape keeps "inf", "nan" and hex out.
 std::optional<long double> ParseDecimal(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  if (s.empty()) return std::nullopt;
+  while (!s.empty() && IsBlank(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back()))
+    s.remove_suffix(1);
+  if (s.empty())
+    return std::nullopt;
 
   bool negative = false;
   std::size_t i = 0;
@@ -118,29 +133,37 @@ std::optional<long double> ParseDecimal(std::string_view s) {
   }
   const std::size_t start = i;
   std::size_t mantissaDigits = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++mantissaDigits;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+    ++i, ++mantissaDigits;
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++mantissaDigits;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+      ++i, ++mantissaDigits;
   }
-  if (mantissaDigits == 0) return std::nullopt;
+  if (mantissaDigits == 0)
+    return std::nullopt;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+      ++i;
     std::size_t expDigits = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++expDigits;
-    if (expDigits == 0) return std::nullopt;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+      ++i, ++expDigits;
+    if (expDigits == 0)
+      return std::nullopt;
   }
-  if (i != s.size()) return std::nullopt;
+  if (i != s.size())
+    return std::nullopt;
 
   // from_chars takes no leading "+"; the sign was taken off above.
   std::string_view body = s.substr(start);
   long double value = 0;
-  const auto res = std::from_chars(body.data(), body.data() + body.size(), value,
-                                   std::chars_format::general);
+  const auto res =
+      std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
     // Underflow reads as zero; overflow is no number at all.
-    if (DecimalMagnitude(body) > 0) return std::nullopt;
+    if (DecimalMagnitude(body) > 0)
+      return std::nullopt;
     value = 0;
   } else if (res.ec != std::errc() || res.ptr != body.data() + body.size()) {
     return std::nullopt;
@@ -156,25 +179,28 @@ std::optional<long double> ParseDecimal(std::string_view s) {
 std::string Swapped(std::string_view text, char from, char to) {
   std::string out(text);
   for (char& c : out)
-    if (c == from) c = to;
+    if (c == from)
+      c = to;
   return out;
 }
 
 }  // namespace
 
 std::optional<long double> TextToFloat(std::string_view text) {
-  if (auto v = ParseDecimal(text)) return v;
+  if (auto v = ParseDecimal(text))
+    return v;
   // The second attempt takes the other decimal-separator convention. With
   // "." as the first convention, only a text with "," can still succeed.
-  if (text.find(',') == std::string_view::npos) return std::nullopt;
+  if (text.find(',') == std::string_view::npos)
+    return std::nullopt;
   return ParseDecimal(Swapped(text, ',', '.'));
 }
 
 ScientificParts SplitScientific(long double value, int significant) {
   // "d.ddde[+-]xx", correctly rounded.
   char buf[128];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
-                                 significant - 1);
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, significant - 1);
   std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
   ScientificParts parts;
   if (sci.front() == '-') {
@@ -183,16 +209,19 @@ ScientificParts SplitScientific(long double value, int significant) {
   }
   const std::size_t ePos = sci.find('e');
   for (char c : sci.substr(0, ePos))
-    if (c != '.') parts.Digits.push_back(c);
+    if (c != '.')
+      parts.Digits.push_back(c);
   std::string_view e = sci.substr(ePos + 1);
-  if (!e.empty() && e.front() == '+') e.remove_prefix(1);
+  if (!e.empty() && e.front() == '+')
+    e.remove_prefix(1);
   std::from_chars(e.data(), e.data() + e.size(), parts.Exponent);
   return parts;
 }
 
 std::string ScientificText(const ScientificParts& parts) {
   std::string_view digits = parts.Digits;
-  while (digits.size() > 1 && digits.back() == '0') digits.remove_suffix(1);
+  while (digits.size() > 1 && digits.back() == '0')
+    digits.remove_suffix(1);
   std::string out = parts.Negative ? "-" : "";
   out.push_back(digits[0]);
   if (digits.size() > 1) {
@@ -205,16 +234,22 @@ std::string ScientificText(const ScientificParts& parts) {
 }
 
 std::string FloatToText(long double value) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  if (value == 0) return "0";
+  if (std::isnan(value))
+    return "NAN";
+  if (std::isinf(value))
+    return value < 0 ? "-INF" : "INF";
+  if (value == 0)
+    return "0";
 
   auto [negative, digits, exponent] = SplitScientific(value, 15);
-  if (exponent >= 15 || exponent < -5) return ScientificText({negative, digits, exponent});
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  if (exponent >= 15 || exponent < -5)
+    return ScientificText({negative, digits, exponent});
+  while (digits.size() > 1 && digits.back() == '0')
+    digits.pop_back();
 
   std::string out;
-  if (negative) out.push_back('-');
+  if (negative)
+    out.push_back('-');
   if (exponent < 0) {
     out.append("0.");
     out.append(static_cast<std::size_t>(-exponent - 1), '0');
@@ -234,9 +269,11 @@ std::string FloatToText(long double value) {
 }
 
 int LastCharPos(std::string_view search, std::string_view text) {
-  if (search.empty() || text.empty()) return 0;
+  if (search.empty() || text.empty())
+    return 0;
   const std::size_t pos = text.rfind(search);
-  if (pos == std::string_view::npos) return 0;
+  if (pos == std::string_view::npos)
+    return 0;
   return static_cast<int>(pos + search.size());
 }
 
@@ -253,17 +290,20 @@ std::string NextToken(std::string& text, std::string_view delimiter) {
 }
 
 std::string TakeField(std::string& text, int length) {
-  if (length <= 0) return {};
+  if (length <= 0)
+    return {};
   const std::size_t n = std::min(text.size(), static_cast<std::size_t>(length));
   std::size_t first = 0;
-  while (first < n && text[first] == '\0') ++first;
+  while (first < n && text[first] == '\0')
+    ++first;
   std::string out = text.substr(first, n - first);
   text.erase(0, n);
   return out;
 }
 
 int CountOccurrences(std::string_view text, std::string_view search) {
-  if (search.empty()) return 0;
+  if (search.empty())
+    return 0;
   int count = 0;
   for (std::size_t pos = text.find(search); pos != std::string_view::npos;
        pos = text.find(search, pos + 1))
@@ -279,9 +319,11 @@ std::string PadRight(std::string_view text, char fill, int width) {
 }
 
 std::string PadLeft(std::string_view text, char fill, int width) {
-  if (width <= 0) return {};
+  if (width <= 0)
+    return {};
   const std::size_t w = static_cast<std::size_t>(width);
-  if (text.size() >= w) return std::string(text.substr(0, w));
+  if (text.size() >= w)
+    return std::string(text.substr(0, w));
   std::string out(w - text.size(), fill);
   out.append(text);
   return out;

@@ -33,8 +33,7 @@ std::string RemoveExtension(std::string_view fileName);
 // Every occurrence of oldText replaced by newText, left to right; the search
 // goes on after each inserted text, so a newText that contains oldText
 // cannot loop. An empty oldText changes nothing.
-std::string ReplaceAll(std::string_view text, std::string_view newText,
-                       std::string_view oldText);
+std::string ReplaceAll(std::string_view text, std::string_view newText, std::string_view oldText);
 
 // The text as an 80-bit number. Tries "." as decimal separator, then once
 // with the separators swapped ("," <-> "."), so 1.5 and 1,5 both read as

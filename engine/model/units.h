@@ -26,9 +26,9 @@ using ArrayTipoUnidade = std::vector<RUnitEntry>;
 inline constexpr int UnitQuantityCount = 56;
 
 // Entries this system uses.
-inline constexpr int UnitEntryLength = 17;        // coordinates and lengths
-inline constexpr int UnitEntryAngleRadian = 41;   // text and dimension rotations
-inline constexpr int UnitEntryAngleDegree = 55;   // angles kept in radians
+inline constexpr int UnitEntryLength = 17;       // coordinates and lengths
+inline constexpr int UnitEntryAngleRadian = 41;  // text and dimension rotations
+inline constexpr int UnitEntryAngleDegree = 55;  // angles kept in radians
 
 // The program's unit table (empty until CreateDrawingModel or InitUnitTable
 // after a resize).

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/model/text_routines.h"
 #include "engine/palmdb/palmdb_file.h"
 #include "engine/palmdb/palmdb_pdx.h"
-#include "engine/model/text_routines.h"
 
 namespace tvx {
 
@@ -56,10 +56,14 @@ std::uint32_t Get16(std::string_view s, std::size_t at) {
          static_cast<unsigned char>(s[at + 1]);
 }
 
-std::uint32_t Get32(std::string_view s, std::size_t at) { return (Get16(s, at) << 16) | Get16(s, at + 2); }
+std::uint32_t Get32(std::string_view s, std::size_t at) {
+  return (Get16(s, at) << 16) | Get16(s, at + 2);
+}
 
 // Up to the first NUL.
-std::string CString(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find('\0'))); }
+std::string CString(std::string_view bytes) {
+  return std::string(bytes.substr(0, bytes.find('\0')));
+}
 
 std::string Decimal(std::uint64_t v) {
   char buf[24];
@@ -68,7 +72,8 @@ std::string Decimal(std::uint64_t v) {
 }
 
 void Report(PdbStatus* status, PdbStatus value) {
-  if (status != nullptr) *status = value;
+  if (status != nullptr)
+    *status = value;
 }
 
 // A creator read from a file names a definition file in the database's
@@ -80,7 +85,8 @@ bool IsPlainFileStem(std::string_view s) {
 
 // Field list of a database without one: its definition file next to it, else
 // the creator's definition file in its folder.
-arrayTlistacampo FieldsFromDefinition(const std::filesystem::path& fileName, std::string_view creator) {
+arrayTlistacampo FieldsFromDefinition(const std::filesystem::path& fileName,
+                                      std::string_view creator) {
   std::filesystem::path pdx = fileName;
   pdx.replace_extension(".pdx");
   arrayTlistacampo fields = ReadPdxFile(pdx);
@@ -92,10 +98,13 @@ arrayTlistacampo FieldsFromDefinition(const std::filesystem::path& fileName, std
 // Last resort: one 16-bit field per NUL byte of a record, on average.
 arrayTlistacampo GuessedFields(std::string_view recordArea, std::size_t recordCount) {
   arrayTlistacampo fields;
-  if (recordCount == 0) return fields;
-  const auto nuls = static_cast<std::size_t>(std::count(recordArea.begin(), recordArea.end(), '\0'));
+  if (recordCount == 0)
+    return fields;
+  const auto nuls =
+      static_cast<std::size_t>(std::count(recordArea.begin(), recordArea.end(), '\0'));
   const std::size_t count = nuls / recordCount;
-  for (std::size_t i = 0; i < count; ++i) fields.push_back({"Field " + Decimal(i), "", ftInt16, 0});
+  for (std::size_t i = 0; i < count; ++i)
+    fields.push_back({"Field " + Decimal(i), "", ftInt16, 0});
   return fields;
 }
 
@@ -103,36 +112,53 @@ arrayTlistacampo GuessedFields(std::string_view recordArea, std::size_t recordCo
 
 const char* PdbStatusText(PdbStatus status) {
   switch (status) {
-    case PdbStatus::Ok: return "ok";
-    case PdbStatus::CannotOpen: return "the database file cannot be opened or read";
-    case PdbStatus::TooLarge: return "the database file is too large";
-    case PdbStatus::TruncatedHeader: return "the database file is shorter than its header";
-    case PdbStatus::RecordListPastEnd: return "the record list runs past the end of the file";
-    case PdbStatus::RecordOutsideFile: return "a record lies outside the file";
-    case PdbStatus::RecordsOverlap: return "records overlap";
-    case PdbStatus::RecordTruncated: return "a record ends inside a field";
-    case PdbStatus::TooManyRecords: return "too many records for one database";
-    case PdbStatus::RowTooShort: return "a row has fewer cells than fields";
-    case PdbStatus::BadCell: return "a cell cannot be encoded as its field type";
-    case PdbStatus::BadDate: return "a header date is not a date";
-    case PdbStatus::TooBig: return "the records exceed the database size";
-    case PdbStatus::CannotWrite: return "the database file cannot be written";
+    case PdbStatus::Ok:
+      return "ok";
+    case PdbStatus::CannotOpen:
+      return "the database file cannot be opened or read";
+    case PdbStatus::TooLarge:
+      return "the database file is too large";
+    case PdbStatus::TruncatedHeader:
+      return "the database file is shorter than its header";
+    case PdbStatus::RecordListPastEnd:
+      return "the record list runs past the end of the file";
+    case PdbStatus::RecordOutsideFile:
+      return "a record lies outside the file";
+    case PdbStatus::RecordsOverlap:
+      return "records overlap";
+    case PdbStatus::RecordTruncated:
+      return "a record ends inside a field";
+    case PdbStatus::TooManyRecords:
+      return "too many records for one database";
+    case PdbStatus::RowTooShort:
+      return "a row has fewer cells than fields";
+    case PdbStatus::BadCell:
+      return "a cell cannot be encoded as its field type";
+    case PdbStatus::BadDate:
+      return "a header date is not a date";
+    case PdbStatus::TooBig:
+      return "the records exceed the database size";
+    case PdbStatus::CannotWrite:
+      return "the database file cannot be written";
   }
   return "";
 }
 
 std::uint16_t PalmAttributeWord(int index) {
-  if (index < 1 || index > 9) return 0;
+  if (index < 1 || index > 9)
+    return 0;
   return kAttributes[index].Word;
 }
 
 std::string PalmAttributeDescription(std::uint16_t word) {
   for (const auto& a : kAttributes)
-    if (a.Word == word) return a.Description;
+    if (a.Word == word)
+      return a.Description;
   return {};
 }
 
-arrayTlistacampo MakeFieldList(const std::vector<std::string>& Names, const std::vector<std::int32_t>& Types) {
+arrayTlistacampo MakeFieldList(const std::vector<std::string>& Names,
+                               const std::vector<std::int32_t>& Types) {
   arrayTlistacampo fields;
   const std::size_t n = std::min(Names.size(), Types.size());
   fields.reserve(n);
@@ -143,18 +169,23 @@ arrayTlistacampo MakeFieldList(const std::vector<std::string>& Names, const std:
 
 void SetTableSize(TarrayofTvariant& Table, int Rows, int Columns) {
   Table.resize(static_cast<std::size_t>(std::max(Rows, 0)));
-  for (auto& row : Table) row.resize(static_cast<std::size_t>(std::max(Columns, 0)));
+  for (auto& row : Table)
+    row.resize(static_cast<std::size_t>(std::max(Columns, 0)));
 }
 
 PdbStatus LoadPalmFile(const std::filesystem::path& fileName, std::string& image) {
   image.clear();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(fileName, ec)) return PdbStatus::CannotOpen;
+  if (!std::filesystem::is_regular_file(fileName, ec))
+    return PdbStatus::CannotOpen;
   const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
-  if (ec) return PdbStatus::CannotOpen;
-  if (size > PdbMaxFileSize) return PdbStatus::TooLarge;
+  if (ec)
+    return PdbStatus::CannotOpen;
+  if (size > PdbMaxFileSize)
+    return PdbStatus::TooLarge;
   std::ifstream in(fileName, std::ios::binary);
-  if (!in) return PdbStatus::CannotOpen;
+  if (!in)
+    return PdbStatus::CannotOpen;
   image.resize(static_cast<std::size_t>(size));
   in.read(image.data(), static_cast<std::streamsize>(size));
   if (static_cast<std::uintmax_t>(in.gcount()) != size) {
@@ -164,11 +195,14 @@ PdbStatus LoadPalmFile(const std::filesystem::path& fileName, std::string& image
   return PdbStatus::Ok;
 }
 
-PdbStatus ParsePalmDatabase(std::string_view image, PdbHeader& header, std::vector<PdbRecord>& records) {
+PdbStatus ParsePalmDatabase(std::string_view image, PdbHeader& header,
+                            std::vector<PdbRecord>& records) {
   header = PdbHeader{};
   records.clear();
-  if (image.size() > PdbMaxFileSize) return PdbStatus::TooLarge;
-  if (image.size() < PdbHeaderSize) return PdbStatus::TruncatedHeader;
+  if (image.size() > PdbMaxFileSize)
+    return PdbStatus::TooLarge;
+  if (image.size() < PdbHeaderSize)
+    return PdbStatus::TruncatedHeader;
   header.Name = CString(image.substr(0, PdbNameSize));
   header.Attributes = static_cast<std::uint16_t>(Get16(image, 32));
   header.Version = static_cast<std::uint16_t>(Get16(image, 34));
@@ -186,7 +220,8 @@ PdbStatus ParsePalmDatabase(std::string_view image, PdbHeader& header, std::vect
 
   const std::size_t n = header.RecordCount;
   const std::size_t listEnd = PdbHeaderSize + PdbRecordEntrySize * n;
-  if (listEnd > image.size()) return PdbStatus::RecordListPastEnd;
+  if (listEnd > image.size())
+    return PdbStatus::RecordListPastEnd;
 
   std::vector<PdbRecord> list(n);
   for (std::size_t k = 0; k < n; ++k) {
@@ -194,9 +229,12 @@ PdbStatus ParsePalmDatabase(std::string_view image, PdbHeader& header, std::vect
     PdbRecord& r = list[k];
     r.Offset = Get32(image, at);
     r.Attributes = static_cast<std::uint8_t>(image[at + 4]);
-    r.UniqueId = (static_cast<std::uint32_t>(static_cast<unsigned char>(image[at + 5])) << 16) | Get16(image, at + 6);
-    if (r.Offset < listEnd || r.Offset > image.size()) return PdbStatus::RecordOutsideFile;
-    if (k > 0 && r.Offset < list[k - 1].Offset) return PdbStatus::RecordsOverlap;
+    r.UniqueId = (static_cast<std::uint32_t>(static_cast<unsigned char>(image[at + 5])) << 16) |
+                 Get16(image, at + 6);
+    if (r.Offset < listEnd || r.Offset > image.size())
+      return PdbStatus::RecordOutsideFile;
+    if (k > 0 && r.Offset < list[k - 1].Offset)
+      return PdbStatus::RecordsOverlap;
   }
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t end = k + 1 < n ? list[k + 1].Offset : image.size();
@@ -208,19 +246,22 @@ PdbStatus ParsePalmDatabase(std::string_view image, PdbHeader& header, std::vect
 
 PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_view Version,
                          std::string_view CreationDate, std::string_view ModificationDate,
-                         std::string_view BackupDate, std::string_view DbType, std::string_view Creator,
-                         const arrayTlistacampo& Fields, const TarrayofTvariant& Rows, const PdbPump& pump,
-                         std::string& image) {
+                         std::string_view BackupDate, std::string_view DbType,
+                         std::string_view Creator, const arrayTlistacampo& Fields,
+                         const TarrayofTvariant& Rows, const PdbPump& pump, std::string& image) {
   image.clear();
   const std::size_t n = Rows.size();
-  if (n > PdbMaxRecords) return PdbStatus::TooManyRecords;
+  if (n > PdbMaxRecords)
+    return PdbStatus::TooManyRecords;
   for (const auto& row : Rows)
-    if (row.size() < Fields.size()) return PdbStatus::RowTooShort;
+    if (row.size() < Fields.size())
+      return PdbStatus::RowTooShort;
 
   std::string dates;
   for (std::string_view text : {CreationDate, ModificationDate, BackupDate}) {
     auto bytes = EncodeDateTimeField(text);
-    if (!bytes) return PdbStatus::BadDate;
+    if (!bytes)
+      return PdbStatus::BadDate;
     dates += *bytes;
   }
 
@@ -246,18 +287,21 @@ PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_vie
   std::vector<std::size_t> sizes(n);
   for (std::size_t r = 0; r < n; ++r) {
     PdbRowIndex = static_cast<std::int32_t>(r);
-    if (pump) pump();
+    if (pump)
+      pump();
     const std::size_t before = records.size();
     for (std::size_t c = 0; c < Fields.size(); ++c) {
       auto bytes = EncodeField(Fields[c].FieldType, Rows[r][c]);
-      if (!bytes) return PdbStatus::BadCell;
+      if (!bytes)
+        return PdbStatus::BadCell;
       records += *bytes;
     }
     sizes[r] = records.size() - before;
   }
 
   const std::uint64_t first = PdbHeaderSize + PdbRecordEntrySize * n + 2;
-  if (first + records.size() > 0xFFFFFFFFull) return PdbStatus::TooBig;
+  if (first + records.size() > 0xFFFFFFFFull)
+    return PdbStatus::TooBig;
 
   image = std::move(header);
   image.reserve(first + records.size());
@@ -272,17 +316,20 @@ PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_vie
   return PdbStatus::Ok;
 }
 
-bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view DbName, bool WritePdx, int AttrIndex,
-                       std::string_view Version, std::string_view CreationDate, std::string_view ModificationDate,
-                       std::string_view BackupDate, std::string_view DbType, std::string_view Creator,
-                       arrayTlistacampo& Fields, TarrayofTvariant& Rows, const PdbPump& pump, PdbStatus* status) {
+bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view DbName,
+                       bool WritePdx, int AttrIndex, std::string_view Version,
+                       std::string_view CreationDate, std::string_view ModificationDate,
+                       std::string_view BackupDate, std::string_view DbType,
+                       std::string_view Creator, arrayTlistacampo& Fields, TarrayofTvariant& Rows,
+                       const PdbPump& pump, PdbStatus* status) {
   for (auto& row : Rows)
     for (std::size_t c = 0; c < Fields.size() && c < row.size(); ++c)
-      if (row[c].empty() && IsIntegerFieldType(Fields[c].FieldType)) row[c] = "-1";
+      if (row[c].empty() && IsIntegerFieldType(Fields[c].FieldType))
+        row[c] = "-1";
 
   std::string image;
-  const PdbStatus built = BuildPalmImage(DbName, AttrIndex, Version, CreationDate, ModificationDate, BackupDate,
-                                         DbType, Creator, Fields, Rows, pump, image);
+  const PdbStatus built = BuildPalmImage(DbName, AttrIndex, Version, CreationDate, ModificationDate,
+                                         BackupDate, DbType, Creator, Fields, Rows, pump, image);
   if (built != PdbStatus::Ok) {
     Report(status, built);
     return false;
@@ -291,7 +338,8 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
   if (WritePdx) {
     std::filesystem::path pdx = FileName;
     pdx.replace_extension(".pdx");
-    const std::filesystem::path creatorPdx = FileName.parent_path() / (std::string(Creator) + ".pdx");
+    const std::filesystem::path creatorPdx =
+        FileName.parent_path() / (std::string(Creator) + ".pdx");
     if (!WritePdxFile(pdx, Fields) || !WritePdxFile(creatorPdx, Fields)) {
       Report(status, PdbStatus::CannotWrite);
       return false;
@@ -305,21 +353,24 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
   return true;
 }
 
-int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TarrayofTvariant& Rows, Tarrayboolean& Flags,
-                     arrayTlistacampo& Fields, const PdbPump& pump, PdbStatus* status) {
+int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TarrayofTvariant& Rows,
+                     Tarrayboolean& Flags, arrayTlistacampo& Fields, const PdbPump& pump,
+                     PdbStatus* status) {
   Rows.clear();
   Flags.clear();
   std::string image;
   PdbStatus st = LoadPalmFile(FileName, image);
   PdbHeader header;
   std::vector<PdbRecord> records;
-  if (st == PdbStatus::Ok) st = ParsePalmDatabase(image, header, records);
+  if (st == PdbStatus::Ok)
+    st = ParsePalmDatabase(image, header, records);
   if (st != PdbStatus::Ok) {
     Report(status, st);
     return 1;
   }
 
-  if (Fields.empty()) Fields = FieldsFromDefinition(FileName, header.Creator);
+  if (Fields.empty())
+    Fields = FieldsFromDefinition(FileName, header.Creator);
   if (Fields.empty() && !records.empty())
     Fields = GuessedFields(std::string_view(image).substr(records.front().Offset), records.size());
 
@@ -330,7 +381,8 @@ int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TarrayofT
       Flags[r] = records[r].Attributes == 137 || records[r].Attributes == 64;
   }
   for (std::size_t r = 0; r < records.size(); ++r) {
-    if (pump) pump();
+    if (pump)
+      pump();
     std::string_view bytes = records[r].Bytes;
     for (std::size_t c = 0; c < Fields.size(); ++c) {
       auto cell = DecodeField(bytes, Fields[c]);
@@ -345,8 +397,9 @@ int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TarrayofT
   return 0;
 }
 
-int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& FieldCount, arrayTlistacampo& Fields,
-                     std::vector<std::string>& Lines, const PdbPump& pump, PdbStatus* status) {
+int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& FieldCount,
+                     arrayTlistacampo& Fields, std::vector<std::string>& Lines, const PdbPump& pump,
+                     PdbStatus* status) {
   Lines.clear();
   FieldCount = 0;
   std::string image;
@@ -362,41 +415,49 @@ int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& Fiel
   };
   auto raw = [&](std::size_t n) -> std::optional<std::string> {
     auto b = TakeBytes(buf, n);
-    if (!b) return std::nullopt;
+    if (!b)
+      return std::nullopt;
     std::string s(*b);
     return TakeField(s, static_cast<int>(n));
   };
   auto number = [&](std::uint16_t type) { return ReadIntegerField(buf, type); };
 
   auto name = raw(PdbNameSize);
-  if (!name) return fail(PdbStatus::TruncatedHeader);
+  if (!name)
+    return fail(PdbStatus::TruncatedHeader);
   Lines.push_back(CString(*name));
   auto attr = TakeBytes(buf, 2);
-  if (!attr) return fail(PdbStatus::TruncatedHeader);
+  if (!attr)
+    return fail(PdbStatus::TruncatedHeader);
   Lines.push_back(PalmAttributeDescription(static_cast<std::uint16_t>(Get16(*attr, 0))));
   auto version = number(ftUInt16);
-  if (!version) return fail(PdbStatus::TruncatedHeader);
+  if (!version)
+    return fail(PdbStatus::TruncatedHeader);
   Lines.push_back(*version);
   for (int i = 0; i < 3; ++i) {
     auto date = ReadDateTimeField(buf);
-    if (!date) return fail(PdbStatus::TruncatedHeader);
+    if (!date)
+      return fail(PdbStatus::TruncatedHeader);
     Lines.push_back(*date);
   }
   for (int i = 0; i < 3; ++i) {
     auto v = raw(4);
-    if (!v) return fail(PdbStatus::TruncatedHeader);
+    if (!v)
+      return fail(PdbStatus::TruncatedHeader);
     Lines.push_back(*v);
   }
   for (int i = 0; i < 2; ++i) {
     auto v = raw(4);
-    if (!v) return fail(PdbStatus::TruncatedHeader);
+    if (!v)
+      return fail(PdbStatus::TruncatedHeader);
     Lines.push_back(CString(*v));
   }
   const std::string creator = Lines.back();
   auto seed = raw(4);
   auto next = seed ? number(ftUInt32) : std::nullopt;
   auto count = next ? number(ftUInt16) : std::nullopt;
-  if (!count) return fail(PdbStatus::TruncatedHeader);
+  if (!count)
+    return fail(PdbStatus::TruncatedHeader);
   Lines.push_back(*seed);
   Lines.push_back(*next);
   Lines.push_back(*count);
@@ -408,30 +469,39 @@ int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& Fiel
   for (std::size_t k = 0; k < listed; ++k) {
     auto offset = number(ftUInt32);
     auto entry = offset ? TakeBytes(buf, 4) : std::nullopt;
-    if (!entry) return fail(PdbStatus::RecordListPastEnd);
+    if (!entry)
+      return fail(PdbStatus::RecordListPastEnd);
     Lines.push_back(*offset);
     std::string bytes;
     for (std::size_t i = 0; i < 4; ++i) {
-      if (i > 0) bytes += ',';
+      if (i > 0)
+        bytes += ',';
       bytes += Decimal(static_cast<unsigned char>((*entry)[i]));
     }
     Lines.push_back(bytes);
   }
-  if (!TakeBytes(buf, PdbRecordEntrySize * (n - listed))) return fail(PdbStatus::RecordListPastEnd);
+  if (!TakeBytes(buf, PdbRecordEntrySize * (n - listed)))
+    return fail(PdbStatus::RecordListPastEnd);
   auto gap = number(ftUInt16);
-  if (!gap) return fail(PdbStatus::RecordListPastEnd);
+  if (!gap)
+    return fail(PdbStatus::RecordListPastEnd);
   Lines.push_back(*gap);
 
-  if (Fields.empty()) Fields = FieldsFromDefinition(FileName, creator);
-  if (Fields.empty()) Fields = GuessedFields(buf, n);
+  if (Fields.empty())
+    Fields = FieldsFromDefinition(FileName, creator);
+  if (Fields.empty())
+    Fields = GuessedFields(buf, n);
   FieldCount = static_cast<int>(Fields.size());
 
   for (std::size_t r = 0; r < n; ++r) {
-    if (pump) pump();
+    if (pump)
+      pump();
     for (const auto& field : Fields) {
-      if (!FieldProducesLine(field.FieldType)) continue;
+      if (!FieldProducesLine(field.FieldType))
+        continue;
       auto cell = DecodeField(buf, field);
-      if (!cell) return fail(PdbStatus::RecordTruncated);
+      if (!cell)
+        return fail(PdbStatus::RecordTruncated);
       Lines.push_back(std::move(*cell));
     }
   }

@@ -82,7 +82,8 @@ struct PdbRecord {
 
 // Header and record list of a database image, every offset checked against
 // the image. The records' views point into `image`.
-PdbStatus ParsePalmDatabase(std::string_view image, PdbHeader& header, std::vector<PdbRecord>& records);
+PdbStatus ParsePalmDatabase(std::string_view image, PdbHeader& header,
+                            std::vector<PdbRecord>& records);
 // The whole file, refused when larger than PdbMaxFileSize.
 PdbStatus LoadPalmFile(const std::filesystem::path& fileName, std::string& image);
 
@@ -91,7 +92,8 @@ std::uint16_t PalmAttributeWord(int index);
 // Listing description of an attribute word; empty when the word has none.
 std::string PalmAttributeDescription(std::uint16_t word);
 
-arrayTlistacampo MakeFieldList(const std::vector<std::string>& Names, const std::vector<std::int32_t>& Types);
+arrayTlistacampo MakeFieldList(const std::vector<std::string>& Names,
+                               const std::vector<std::int32_t>& Types);
 void SetTableSize(TarrayofTvariant& Table, int Rows, int Columns);
 
 // Writes the database under a temporary name and renames it over FileName,
@@ -99,19 +101,20 @@ void SetTableSize(TarrayofTvariant& Table, int Rows, int Columns);
 // written. Empty cells of integer fields become "-1" in Rows. The dates are
 // date-time texts (TodayText()). A name longer than 31 bytes is cut so the
 // header keeps its terminating NUL; type and creator are cut to 4 bytes.
-bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view DbName, bool WritePdx, int AttrIndex,
-                       std::string_view Version, std::string_view CreationDate, std::string_view ModificationDate,
-                       std::string_view BackupDate, std::string_view DbType, std::string_view Creator,
-                       arrayTlistacampo& Fields, TarrayofTvariant& Rows, const PdbPump& pump = {},
-                       PdbStatus* status = nullptr);
+bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view DbName,
+                       bool WritePdx, int AttrIndex, std::string_view Version,
+                       std::string_view CreationDate, std::string_view ModificationDate,
+                       std::string_view BackupDate, std::string_view DbType,
+                       std::string_view Creator, arrayTlistacampo& Fields, TarrayofTvariant& Rows,
+                       const PdbPump& pump = {}, PdbStatus* status = nullptr);
 
 // The database image WritePalmDatabase writes (Rows' empty integer cells
 // must already be "-1").
 PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_view Version,
                          std::string_view CreationDate, std::string_view ModificationDate,
-                         std::string_view BackupDate, std::string_view DbType, std::string_view Creator,
-                         const arrayTlistacampo& Fields, const TarrayofTvariant& Rows, const PdbPump& pump,
-                         std::string& image);
+                         std::string_view BackupDate, std::string_view DbType,
+                         std::string_view Creator, const arrayTlistacampo& Fields,
+                         const TarrayofTvariant& Rows, const PdbPump& pump, std::string& image);
 
 // One row per record and one cell per field, records located by the record
 // list. 0 when the file was read, 1 when not: a file that cannot be read or
@@ -119,14 +122,16 @@ PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_vie
 // leaves the rows read before it, later cells empty. With Full, Flags holds
 // one flag per record (attribute byte 137 or 64). An empty Fields is taken
 // from the definition file.
-int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TarrayofTvariant& Rows, Tarrayboolean& Flags,
-                     arrayTlistacampo& Fields, const PdbPump& pump = {}, PdbStatus* status = nullptr);
+int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TarrayofTvariant& Rows,
+                     Tarrayboolean& Flags, arrayTlistacampo& Fields, const PdbPump& pump = {},
+                     PdbStatus* status = nullptr);
 
 // The listing: one line per header item and per field value, consumed from
 // the front of the file with the records back to back after the gap.
 // 0 when the whole file was listed, 1 when it could not be read or ended
 // inside an item (the lines so far stay).
-int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& FieldCount, arrayTlistacampo& Fields,
-                     std::vector<std::string>& Lines, const PdbPump& pump = {}, PdbStatus* status = nullptr);
+int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& FieldCount,
+                     arrayTlistacampo& Fields, std::vector<std::string>& Lines,
+                     const PdbPump& pump = {}, PdbStatus* status = nullptr);
 
 }  // namespace tvx

@@ -12,7 +12,9 @@ namespace {
 // Days of 1899-12-30 counted from 1970-01-01.
 constexpr std::int64_t kSerialBase = -25569;
 
-bool IsLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(std::int64_t y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 unsigned DaysInMonth(std::int64_t y, unsigned m) {
   static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -20,8 +22,10 @@ unsigned DaysInMonth(std::int64_t y, unsigned m) {
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  while (!s.empty() && s.front() == ' ')
+    s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ')
+    s.remove_suffix(1);
   return s;
 }
 
@@ -29,16 +33,20 @@ std::string_view Trim(std::string_view s) {
 // separator (if any is asked for); advances the view.
 bool TakeNumber(std::string_view& s, int maxDigits, std::int64_t& value) {
   std::size_t n = 0;
-  while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
-  if (n == 0 || n > static_cast<std::size_t>(maxDigits)) return false;
+  while (n < s.size() && s[n] >= '0' && s[n] <= '9')
+    ++n;
+  if (n == 0 || n > static_cast<std::size_t>(maxDigits))
+    return false;
   auto r = std::from_chars(s.data(), s.data() + n, value);
-  if (r.ec != std::errc{}) return false;
+  if (r.ec != std::errc{})
+    return false;
   s.remove_prefix(n);
   return true;
 }
 
 bool TakeChar(std::string_view& s, char c) {
-  if (s.empty() || s.front() != c) return false;
+  if (s.empty() || s.front() != c)
+    return false;
   s.remove_prefix(1);
   return true;
 }
@@ -48,7 +56,8 @@ bool ParseDatePart(std::string_view& s, PalmMoment& out) {
   if (!TakeNumber(s, 2, d) || !TakeChar(s, '/') || !TakeNumber(s, 2, m) || !TakeChar(s, '/') ||
       !TakeNumber(s, 4, y))
     return false;
-  if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, static_cast<unsigned>(m))) return false;
+  if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, static_cast<unsigned>(m)))
+    return false;
   out.Days = DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) -
              DaysFromCivil(1899, 12, 30);
   out.Seconds = 0;
@@ -86,28 +95,37 @@ void CivilFromDays(std::int64_t z, std::int64_t& year, unsigned& month, unsigned
 std::optional<PalmMoment> TextToDate(std::string_view text) {
   std::string_view s = Trim(text);
   PalmMoment m;
-  if (!ParseDatePart(s, m) || !s.empty()) return std::nullopt;
+  if (!ParseDatePart(s, m) || !s.empty())
+    return std::nullopt;
   return m;
 }
 
 std::optional<PalmMoment> TextToDateTime(std::string_view text) {
   std::string_view s = Trim(text);
   PalmMoment m;
-  if (!ParseDatePart(s, m)) return std::nullopt;
-  if (s.empty()) return m;
-  if (!TakeChar(s, ' ')) return std::nullopt;
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  if (!ParseDatePart(s, m))
+    return std::nullopt;
+  if (s.empty())
+    return m;
+  if (!TakeChar(s, ' '))
+    return std::nullopt;
+  while (!s.empty() && s.front() == ' ')
+    s.remove_prefix(1);
   std::int64_t h = 0, n = 0, sec = 0;
-  if (!TakeNumber(s, 2, h) || !TakeChar(s, ':') || !TakeNumber(s, 2, n)) return std::nullopt;
-  if (TakeChar(s, ':') && !TakeNumber(s, 2, sec)) return std::nullopt;
-  if (!s.empty() || h > 23 || n > 59 || sec > 59) return std::nullopt;
+  if (!TakeNumber(s, 2, h) || !TakeChar(s, ':') || !TakeNumber(s, 2, n))
+    return std::nullopt;
+  if (TakeChar(s, ':') && !TakeNumber(s, 2, sec))
+    return std::nullopt;
+  if (!s.empty() || h > 23 || n > 59 || sec > 59)
+    return std::nullopt;
   m.Seconds = static_cast<std::int32_t>(h * 3600 + n * 60 + sec);
   return m;
 }
 
 std::optional<double> TextToDateTimeValue(std::string_view text) {
   auto m = TextToDateTime(text);
-  if (!m) return std::nullopt;
+  if (!m)
+    return std::nullopt;
   return static_cast<double>(m->Days) + m->Seconds / 86400.0;
 }
 
@@ -140,8 +158,10 @@ std::string MomentToText(const PalmMoment& moment) {
 }
 
 std::string DateTimeToText(double value) {
-  if (!std::isfinite(value) || std::fabs(value) > 1e7) return {};
-  const auto total = static_cast<std::int64_t>(std::nearbyint(static_cast<long double>(value) * 86400.0L));
+  if (!std::isfinite(value) || std::fabs(value) > 1e7)
+    return {};
+  const auto total =
+      static_cast<std::int64_t>(std::nearbyint(static_cast<long double>(value) * 86400.0L));
   PalmMoment m;
   m.Days = total >= 0 ? total / 86400 : -((-total + 86399) / 86400);
   m.Seconds = static_cast<std::int32_t>(total - m.Days * 86400);
@@ -164,7 +184,8 @@ std::int64_t MomentToPalmSeconds(const PalmMoment& moment) {
 }
 
 std::int64_t DateTimeToPalmSeconds(double value) {
-  if (!std::isfinite(value) || std::fabs(value) > 1e7) return 0;
+  if (!std::isfinite(value) || std::fabs(value) > 1e7)
+    return 0;
   return static_cast<std::int64_t>(
       std::nearbyint((static_cast<long double>(value) - PalmEpochDays) * 86400.0L));
 }
@@ -177,6 +198,8 @@ PalmMoment PalmSecondsToMoment(std::int64_t seconds) {
   return m;
 }
 
-std::string PalmSecondsToText(std::int64_t seconds) { return MomentToText(PalmSecondsToMoment(seconds)); }
+std::string PalmSecondsToText(std::int64_t seconds) {
+  return MomentToText(PalmSecondsToMoment(seconds));
+}
 
 }  // namespace tvx

@@ -16,7 +16,8 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& target) {
   std::string suffix = ".tmp";
   for (int i = 0; i < 4; ++i) {
     const unsigned v = rd();
-    for (int k = 0; k < 4; ++k) suffix += kHex[(v >> (4 * k)) & 0xF];
+    for (int k = 0; k < 4; ++k)
+      suffix += kHex[(v >> (4 * k)) & 0xF];
   }
   std::filesystem::path tmp = target;
   tmp += suffix;
@@ -33,9 +34,11 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     // "x": exclusive creation, so a name that already exists (or a planted
     // link) is never written through.
     f = std::fopen(tmp.c_str(), "wbx");
-    if (f == nullptr && errno != EEXIST) return false;
+    if (f == nullptr && errno != EEXIST)
+      return false;
   }
-  if (f == nullptr) return false;
+  if (f == nullptr)
+    return false;
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fflush(f) == 0) && ok;
   ok = (std::fclose(f) == 0) && ok;
@@ -44,7 +47,8 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     std::filesystem::rename(tmp, target, ec);
     ok = !ec;
   }
-  if (!ok) std::filesystem::remove(tmp, ec);
+  if (!ok)
+    std::filesystem::remove(tmp, ec);
   return ok;
 }
 

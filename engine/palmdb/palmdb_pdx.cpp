@@ -15,18 +15,24 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i]))
+      return false;
   return true;
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -47,26 +53,32 @@ std::vector<Section> ParseIni(std::string_view text) {
     const std::size_t eol = text.find('\n');
     std::string_view line = Trim(text.substr(0, eol));
     text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-    if (line.empty() || line.front() == ';') continue;
+    if (line.empty() || line.front() == ';')
+      continue;
     if (line.front() == '[') {
       const std::size_t close = line.find(']');
-      if (close == std::string_view::npos) continue;
+      if (close == std::string_view::npos)
+        continue;
       sections.push_back({std::string(Trim(line.substr(1, close - 1))), {}});
       continue;
     }
     const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos || sections.empty()) continue;
+    if (eq == std::string_view::npos || sections.empty())
+      continue;
     sections.back().Values.emplace_back(std::string(Trim(line.substr(0, eq))),
                                         std::string(Trim(line.substr(eq + 1))));
   }
   return sections;
 }
 
-const std::string* Lookup(const std::vector<Section>& sections, std::string_view section, std::string_view key) {
+const std::string* Lookup(const std::vector<Section>& sections, std::string_view section,
+                          std::string_view key) {
   for (const auto& s : sections) {
-    if (!EqualsNoCase(s.Name, section)) continue;
+    if (!EqualsNoCase(s.Name, section))
+      continue;
     for (const auto& [k, v] : s.Values)
-      if (EqualsNoCase(k, key)) return &v;
+      if (EqualsNoCase(k, key))
+        return &v;
   }
   return nullptr;
 }
@@ -74,7 +86,8 @@ const std::string* Lookup(const std::vector<Section>& sections, std::string_view
 std::optional<std::int64_t> ParseInt(std::string_view s) {
   std::int64_t v = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (r.ec != std::errc{} || r.ptr != s.data() + s.size()) return std::nullopt;
+  if (r.ec != std::errc{} || r.ptr != s.data() + s.size())
+    return std::nullopt;
   return v;
 }
 
@@ -82,14 +95,16 @@ std::optional<std::int64_t> ParseInt(std::string_view s) {
 
 bool WritePdxFile(const std::filesystem::path& FileName, arrayTlistacampo& Fields) {
   for (std::size_t i = 0; i < Fields.size(); ++i)
-    if (Fields[i].Name.empty()) Fields[i].Name = Decimal(static_cast<std::int64_t>(i));
+    if (Fields[i].Name.empty())
+      Fields[i].Name = Decimal(static_cast<std::int64_t>(i));
 
   std::string text = "[FormatoPDB]\r\nFormato=RuzudeRidiv212o\r\n";
   auto section = [&](const char* name, auto valueOf) {
     text += "[";
     text += name;
     text += "]\r\n";
-    for (const auto& f : Fields) text += f.Name + "=" + valueOf(f) + "\r\n";
+    for (const auto& f : Fields)
+      text += f.Name + "=" + valueOf(f) + "\r\n";
   };
   section("IDCamposPDB", [](const Tlistacampo& f) { return Decimal(f.FieldType); });
   section("CamposPDB", [](const Tlistacampo& f) { return FieldTypeName(f.FieldType); });
@@ -104,7 +119,8 @@ arrayTlistacampo ParsePdxText(std::string_view text) {
   const std::vector<Section> sections = ParseIni(text);
   arrayTlistacampo fields;
   for (const auto& s : sections) {
-    if (!EqualsNoCase(s.Name, "CamposPDB")) continue;
+    if (!EqualsNoCase(s.Name, "CamposPDB"))
+      continue;
     for (const auto& [name, typeName] : s.Values) {
       Tlistacampo f;
       f.Name = name;
@@ -112,9 +128,11 @@ arrayTlistacampo ParsePdxText(std::string_view text) {
       f.Description = dic != nullptr ? *dic : " ";
       f.FieldType = FieldTypeOfName(typeName);
       if (const std::string* id = Lookup(sections, "IDCamposPDB", name))
-        if (auto v = ParseInt(*id)) f.FieldType = static_cast<std::uint16_t>(*v & 0xFFFF);
+        if (auto v = ParseInt(*id))
+          f.FieldType = static_cast<std::uint16_t>(*v & 0xFFFF);
       if (const std::string* casas = Lookup(sections, "Casas", name))
-        if (auto v = ParseInt(*casas)) f.Decimals = static_cast<std::uint16_t>(*v & 0xFFFF);
+        if (auto v = ParseInt(*casas))
+          f.Decimals = static_cast<std::uint16_t>(*v & 0xFFFF);
       fields.push_back(std::move(f));
     }
     break;
@@ -124,12 +142,15 @@ arrayTlistacampo ParsePdxText(std::string_view text) {
 
 arrayTlistacampo ReadPdxFile(const std::filesystem::path& FileName) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(FileName, ec)) return {};
+  if (!std::filesystem::is_regular_file(FileName, ec))
+    return {};
   const std::uintmax_t size = std::filesystem::file_size(FileName, ec);
   // A definition file lists a handful of fields; anything huge is not one.
-  if (ec || size > 1024 * 1024) return {};
+  if (ec || size > 1024 * 1024)
+    return {};
   std::ifstream in(FileName, std::ios::binary);
-  if (!in) return {};
+  if (!in)
+    return {};
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return ParsePdxText(text);
 }

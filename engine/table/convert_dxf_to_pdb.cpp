@@ -4,16 +4,16 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/model/colours.h"
-#include "engine/table/drawing_table.h"
 #include "engine/dxf/dxf_reader.h"
-#include "engine/model/geometry.h"
 #include "engine/language.h"
+#include "engine/model/colours.h"
+#include "engine/model/geometry.h"
+#include "engine/model/units.h"
 #include "engine/palmdb/palmdb.h"
-#include "engine/table/side_file.h"
+#include "engine/table/drawing_table.h"
 #include "engine/table/quadrant_index.h"
 #include "engine/table/row_emitters.h"
-#include "engine/model/units.h"
+#include "engine/table/side_file.h"
 
 namespace tvx {
 
@@ -30,7 +30,9 @@ TConvertResult Refused(int32_t Status, int32_t MessageId = 0) {
 }
 
 // A box that no entity widened counts as the origin.
-long double Finite(long double V) { return std::isfinite(V) ? V : 0; }
+long double Finite(long double V) {
+  return std::isfinite(V) ? V : 0;
+}
 
 struct TBuild {
   TObdDXF& Model;
@@ -60,7 +62,8 @@ void WriteBlockRows(TBuild& B) {
   std::vector<int32_t> definitionRow(static_cast<std::size_t>(blockCount), -1);
   for (int32_t b = 1; b < blockCount; ++b) {
     const RBloco& block = B.Model.Blocks[static_cast<std::size_t>(b)];
-    if (block.Index != b) continue;
+    if (block.Index != b)
+      continue;
     long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
     B.Model.BlockExtents(true, b, minX, minY, maxX, maxY);
     definitionRow[static_cast<std::size_t>(b)] = t.NextRow;
@@ -79,12 +82,13 @@ void WriteBlockRows(TBuild& B) {
     starts[static_cast<std::size_t>(b)] = start - firstEntityRow;
     counts[static_cast<std::size_t>(b)] = t.NextRow - start;
   }
-  B.Directory = BuildBlockDirectory(starts, counts, B.Options.BlockRowLimit, firstEntityRow,
-                                    B.BlockRowsEnd);
+  B.Directory =
+      BuildBlockDirectory(starts, counts, B.Options.BlockRowLimit, firstEntityRow, B.BlockRowsEnd);
   t.StepHook("Bloco");
   for (int32_t b = 1; b < blockCount; ++b) {
     const int32_t row = definitionRow[static_cast<std::size_t>(b)];
-    if (row < 0) continue;
+    if (row < 0)
+      continue;
     const TBlockDirectoryEntry& entry = B.Directory[static_cast<std::size_t>(b)];
     SetCell(t.Rows, row, colE, entry.FirstRow);
     SetCell(t.Rows, row, colE2, entry.LastRow);
@@ -114,11 +118,13 @@ void WriteInsertRows(TBuild& B) {
   for (std::size_t i = 0; i < inserts.size() && !t.Overflow; ++i) {
     const RInsert& insert = inserts[i];
     // An insert of no block definition has no rows to point to.
-    if (!IsReferencedBlock(B.Model, insert.BlockIndex)) continue;
+    if (!IsReferencedBlock(B.Model, insert.BlockIndex))
+      continue;
     t.ProcessMessages();
     long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
     B.Model.InsertExtents(static_cast<int32_t>(i), minX, minY, maxX, maxY);
-    if (!(minX <= maxX && minY <= maxY)) minX = maxX = insert.X, minY = maxY = insert.Y;
+    if (!(minX <= maxX && minY <= maxY))
+      minX = maxX = insert.X, minY = maxY = insert.Y;
     const TBlockDirectoryEntry& entry = B.Directory[static_cast<std::size_t>(insert.BlockIndex)];
     t.AddTableRow("3", 0, entry.FirstRow, minX, minY, maxX * scale, maxY * scale, entry.LastRow,
                   AciToPaletteIndex(insert.Colour), insert.Layer, static_cast<int32_t>(i), "", 0,
@@ -130,11 +136,14 @@ void FinishInsertRows(TBuild& B) {
   TTableWriter& t = B.Table;
   const auto& inserts = B.Model.Blocks.front().Entities.Inserts;
   for (int32_t row = B.FirstModelRow; row < t.NextRow; ++row) {
-    if (CellNumber(t.Rows, row, colTipo) != TipoInsert) continue;
+    if (CellNumber(t.Rows, row, colTipo) != TipoInsert)
+      continue;
     const int64_t i = CellNumber(t.Rows, row, colBloco);
-    if (i < 0 || i >= static_cast<int64_t>(inserts.size())) continue;
+    if (i < 0 || i >= static_cast<int64_t>(inserts.size()))
+      continue;
     const RInsert& insert = inserts[static_cast<std::size_t>(i)];
-    if (!IsReferencedBlock(B.Model, insert.BlockIndex)) continue;
+    if (!IsReferencedBlock(B.Model, insert.BlockIndex))
+      continue;
     const RBloco& block = B.Model.Blocks[static_cast<std::size_t>(insert.BlockIndex)];
     t.SetScaled(row, colX, insert.X);
     t.SetScaled(row, colY, insert.Y);
@@ -142,7 +151,8 @@ void FinishInsertRows(TBuild& B) {
     t.SetScaled(row, colW, insert.ScaleYAsRead);
     SetCell(t.Rows, row, colBloco, block.Index);
     SetCell(t.Rows, row, colZ,
-            RoundToInt32(static_cast<long double>(RadToDeg360(static_cast<float>(block.Rotation))) * 100));
+            RoundToInt32(static_cast<long double>(RadToDeg360(static_cast<float>(block.Rotation))) *
+                         100));
   }
 }
 
@@ -163,9 +173,11 @@ void SplitTable(TBuild& B) {
     t.Overflow = true;
     return;
   }
-  while (B.SplitRowIndex > B.FirstModelRow && ContinuesObject(rows, B.SplitRowIndex)) --B.SplitRowIndex;
+  while (B.SplitRowIndex > B.FirstModelRow && ContinuesObject(rows, B.SplitRowIndex))
+    --B.SplitRowIndex;
   ++t.NextRow;
-  if (rows.size() < static_cast<std::size_t>(t.NextRow)) rows.resize(static_cast<std::size_t>(t.NextRow));
+  if (rows.size() < static_cast<std::size_t>(t.NextRow))
+    rows.resize(static_cast<std::size_t>(t.NextRow));
   SetCell(rows, HeaderRow, colZ, B.SplitRowIndex - B.FirstModelRow);
   for (int32_t r = t.NextRow - 2; r >= B.SplitRowIndex; --r)
     rows[static_cast<std::size_t>(r) + 1] = std::move(rows[static_cast<std::size_t>(r)]);
@@ -175,7 +187,8 @@ void SplitTable(TBuild& B) {
   for (int32_t i = 1; B.SplitRowIndex + i < t.NextRow; ++i) {
     const int32_t row = B.SplitRowIndex + i;
     const int64_t kind = CellNumber(rows, row, colTipo);
-    if ((kind != TipoLine && kind != TipoArc) || CellNumber(rows, row, colE) <= FirstRunNumber) break;
+    if ((kind != TipoLine && kind != TipoArc) || CellNumber(rows, row, colE) <= FirstRunNumber)
+      break;
     SetCell(rows, row, colE, 24 + i);
   }
   B.Split = true;
@@ -192,7 +205,8 @@ void BuildDrawingRows(TBuild& B) {
   t.StepHook("Desenho");
   WriteInsertRows(B);
   t.StepHook("Insert");
-  if (t.Overflow) return;
+  if (t.Overflow)
+    return;
 
   t.SetScaled(HeaderRow, colX, m.Xmin);
   t.SetScaled(HeaderRow, colY, m.Xmax);
@@ -209,7 +223,8 @@ void BuildDrawingRows(TBuild& B) {
   B.SplitRowIndex = B.Options.SplitSize + B.FirstModelRow;
   if (t.NextRow - B.FirstModelRow > B.Options.SplitSize) {
     SplitTable(B);
-    if (t.Overflow) return;
+    if (t.Overflow)
+      return;
   } else {
     SetCell(t.Rows, HeaderRow, colE2, -1);
     SetCell(t.Rows, HeaderRow, colZ, t.NextRow - B.FirstModelRow);
@@ -234,7 +249,8 @@ TATlistabloco BuildBlockDirectory(const std::vector<int32_t>& Starts,
     entry.Relative = 1;
   }
   std::size_t k = directory.size() - 1;
-  while (k > 0 && BlockRowLimit < directory[k].LastRow) --k;
+  while (k > 0 && BlockRowLimit < directory[k].LastRow)
+    --k;
   for (std::size_t j = k + 1; j < directory.size(); ++j) {
     directory[j].FirstRow += FirstBlockEntityRow;
     directory[j].LastRow += FirstBlockEntityRow;
@@ -247,7 +263,8 @@ TATlistabloco BuildBlockDirectory(const std::vector<int32_t>& Starts,
 uint32_t ChooseTableScale(long double Xmin, long double Xmax, long double Ymin, long double Ymax) {
   const long double e = std::max({std::fabs(Xmin), Xmax, std::fabs(Ymin), Ymax});
   uint32_t scale = 1;
-  while (e * scale < 2e8L && scale < 10000) scale *= 10;
+  while (e * scale < 2e8L && scale < 10000)
+    scale *= 10;
   return scale == 1 ? 10 : scale;
 }
 
@@ -266,16 +283,20 @@ TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
   };
 
   AddZeroRow(t, "2");
-  if (Model.Blocks.empty()) return refuse(ConvertNoDrawing, 0);
+  if (Model.Blocks.empty())
+    return refuse(ConvertNoDrawing, 0);
   // Layers that entities name past the list are appended now, before the
   // header counts them.
-  if (!SettleLayers(Model)) return refuse(ConvertTooLarge, MessageTooLarge);
+  if (!SettleLayers(Model))
+    return refuse(ConvertTooLarge, MessageTooLarge);
   Model.ComputeExtents(Options.AllLayers);
-  const long double extent =
-      std::max({std::fabs(Model.Xmin), std::fabs(Model.Xmax), std::fabs(Model.Ymin), std::fabs(Model.Ymax)});
-  if (!std::isfinite(extent)) return refuse(ConvertOutOfRange, MessageTooLarge);
+  const long double extent = std::max(
+      {std::fabs(Model.Xmin), std::fabs(Model.Xmax), std::fabs(Model.Ymin), std::fabs(Model.Ymax)});
+  if (!std::isfinite(extent))
+    return refuse(ConvertOutOfRange, MessageTooLarge);
   TableScale = ChooseTableScale(Model.Xmin, Model.Xmax, Model.Ymin, Model.Ymax);
-  if (extent * TableScale > kInt32Max) return refuse(ConvertOutOfRange, MessageTooLarge);
+  if (extent * TableScale > kInt32Max)
+    return refuse(ConvertOutOfRange, MessageTooLarge);
   SetCell(Rows, ExtentsRow, colLayer, TableScale);
   t.StepHook("Leitura");
   t.StepHook("Vetor");
@@ -285,7 +306,8 @@ TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
   const int32_t layerRows = static_cast<int32_t>(Model.Layers.size()) + 1;
   t.AddTableRow("0", 0, 0, 0, 0, 0, 0, 0, HeaderCorMarker, 0, 0, Options.DrawingName, 0,
                 std::max(2, layerRows));
-  for (int i = FirstDirectoryRow; i < FirstBlockRow; ++i) AddZeroRow(t, "200");
+  for (int i = FirstDirectoryRow; i < FirstBlockRow; ++i)
+    AddZeroRow(t, "200");
   t.StepHook("Defini\xE7\xE3o Inicial");
 
   TTableOptions options = Options;
@@ -293,7 +315,8 @@ TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
   TBuild build{Model, t, options, 0, 0, 1, false, {}};
   BuildDrawingRows(build);
   t.StepHook("Desenho e Otimiza\xE7\xE3o");
-  if (t.Overflow) return refuse(ConvertTooLarge, MessageTooLarge);
+  if (t.Overflow)
+    return refuse(ConvertTooLarge, MessageTooLarge);
 
   SetCell(Rows, HeaderRow, colE, 0);
   SetCell(Rows, HeaderRow, colEstilo, 0);
@@ -307,8 +330,10 @@ TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
     SetCell(Rows, LastAreaRow, colE, t.NextRow);
   }
   AddZeroRow(t, "10");
-  if (t.Overflow || t.NextRow >= MaxTableRows) return refuse(ConvertTooLarge, MessageTooLarge);
-  if (t.OutOfRange) return refuse(ConvertOutOfRange, MessageTooLarge);
+  if (t.Overflow || t.NextRow >= MaxTableRows)
+    return refuse(ConvertTooLarge, MessageTooLarge);
+  if (t.OutOfRange)
+    return refuse(ConvertOutOfRange, MessageTooLarge);
 
   // Row 0 and row 2 repeat the header's extents.
   for (int c = 0; c < 4; ++c) {
@@ -329,12 +354,14 @@ TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize
                                const std::string& DatabaseName, int32_t /*FileKind*/,
                                const TConvertHooks& Hooks) {
   auto step = [&](std::string_view name) {
-    if (Hooks.OnStep) Hooks.OnStep(name);
+    if (Hooks.OnStep)
+      Hooks.OnStep(name);
   };
   TConvertResult result;
   TObdDXF* model = nullptr;
   try {
-    if (DrawingModel == nullptr) CreateDrawingModel();
+    if (DrawingModel == nullptr)
+      CreateDrawingModel();
     model = DrawingModel;
     model->Clear();
     HandheldRows.clear();
@@ -377,7 +404,8 @@ TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize
     result = Refused(ConvertFailed);
   }
   HandheldRows.clear();
-  if (model != nullptr) model->Clear();
+  if (model != nullptr)
+    model->Clear();
   step("Finalizar");
   return result;
 }

@@ -19,12 +19,13 @@ namespace tvx {
 // Results of a conversion. Anything but ConvertOk means no table was
 // stored: no database file and no side file were written.
 inline constexpr int32_t ConvertOk = 0;
-inline constexpr int32_t ConvertNoDrawing = 1;      // unreadable DXF, or no block at all
-inline constexpr int32_t ConvertNotOptimised = 2;   // the quadrant index was not asked for
-inline constexpr int32_t ConvertTooLarge = 3;       // too many rows (message 19)
-inline constexpr int32_t ConvertWriteFailed = 4;    // the database could not be written
-inline constexpr int32_t ConvertOutOfRange = 5;     // coordinates beyond the 32-bit table units (message 19)
-inline constexpr int32_t ConvertFailed = 6;         // the conversion stopped on an internal error
+inline constexpr int32_t ConvertNoDrawing = 1;     // unreadable DXF, or no block at all
+inline constexpr int32_t ConvertNotOptimised = 2;  // the quadrant index was not asked for
+inline constexpr int32_t ConvertTooLarge = 3;      // too many rows (message 19)
+inline constexpr int32_t ConvertWriteFailed = 4;   // the database could not be written
+inline constexpr int32_t ConvertOutOfRange =
+    5;  // coordinates beyond the 32-bit table units (message 19)
+inline constexpr int32_t ConvertFailed = 6;  // the conversion stopped on an internal error
 
 // Texts the conversion asks for by number.
 // The fixed parameters every conversion uses: rows per quadrant split and the
@@ -45,8 +46,8 @@ struct TConvertResult {
 };
 
 struct TConvertHooks {
-  TablePump Pump;                                  // once per entity and indexed row
-  std::function<void(std::string_view)> OnStep;    // named steps, in call order
+  TablePump Pump;                                // once per entity and indexed row
+  std::function<void(std::string_view)> OnStep;  // named steps, in call order
 };
 
 // One entry per block: where its entity rows lie. Relative entries count

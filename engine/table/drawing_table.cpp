@@ -13,11 +13,14 @@ std::int64_t ScaleToTable(long double value) {
   // rint rounds like nearbyint in the default mode (halves to even) without
   // saving and restoring the floating-point environment on every call.
   const long double scaled = std::rint(value * static_cast<long double>(TableScale));
-  if (std::isnan(scaled)) return 0;
+  if (std::isnan(scaled))
+    return 0;
   // 2^63 is exact in long double; anything at or beyond it saturates.
   constexpr long double kLimit = 9223372036854775808.0L;
-  if (scaled >= kLimit) return std::numeric_limits<std::int64_t>::max();
-  if (scaled < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  if (scaled >= kLimit)
+    return std::numeric_limits<std::int64_t>::max();
+  if (scaled < -kLimit)
+    return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(scaled);
 }
 
@@ -62,7 +65,8 @@ bool CellInteger(std::string_view cell, std::int64_t& value) {
 template <typename T>
 bool CellClamped(std::string_view cell, T& out) {
   std::int64_t v = 0;
-  if (!CellInteger(cell, v)) return false;
+  if (!CellInteger(cell, v))
+    return false;
   constexpr std::int64_t lo = std::numeric_limits<T>::min();
   constexpr std::int64_t hi = std::numeric_limits<T>::max();
   out = static_cast<T>(v < lo ? lo : (v > hi ? hi : v));
@@ -72,17 +76,18 @@ bool CellClamped(std::string_view cell, T& out) {
 }  // namespace
 
 bool ParseDrawingRow(const TarrayofTvariant::value_type& cells, RDrawingRow& row) {
-  if (cells.size() < static_cast<std::size_t>(DrawingColumnCount)) return false;
+  if (cells.size() < static_cast<std::size_t>(DrawingColumnCount))
+    return false;
   RDrawingRow r;
-  const bool ok =
-      CellClamped(cells[colTipo], r.Tipo) && CellClamped(cells[colX], r.X) &&
-      CellClamped(cells[colY], r.Y) && CellClamped(cells[colH], r.H) &&
-      CellClamped(cells[colW], r.W) && CellClamped(cells[colZ], r.Z) &&
-      CellClamped(cells[colE], r.E) && CellClamped(cells[colE2], r.E2) &&
-      CellClamped(cells[colCor], r.Cor) && CellClamped(cells[colLayer], r.Layer) &&
-      CellClamped(cells[colBloco], r.Bloco) && CellClamped(cells[colEstilo], r.Estilo) &&
-      CellClamped(cells[colEsp], r.Esp);
-  if (!ok) return false;
+  const bool ok = CellClamped(cells[colTipo], r.Tipo) && CellClamped(cells[colX], r.X) &&
+                  CellClamped(cells[colY], r.Y) && CellClamped(cells[colH], r.H) &&
+                  CellClamped(cells[colW], r.W) && CellClamped(cells[colZ], r.Z) &&
+                  CellClamped(cells[colE], r.E) && CellClamped(cells[colE2], r.E2) &&
+                  CellClamped(cells[colCor], r.Cor) && CellClamped(cells[colLayer], r.Layer) &&
+                  CellClamped(cells[colBloco], r.Bloco) &&
+                  CellClamped(cells[colEstilo], r.Estilo) && CellClamped(cells[colEsp], r.Esp);
+  if (!ok)
+    return false;
   r.Texto = cells[colTexto];
   row = std::move(r);
   return true;

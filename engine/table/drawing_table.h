@@ -33,10 +33,9 @@ inline constexpr int DrawingColumnCount = 14;
 
 // Field names and database field types of the 14 columns.
 inline constexpr std::array<std::string_view, DrawingColumnCount> DrawingFieldNames = {
-    "Tipo", "X", "Y", "H", "W", "Z", "E", "E2", "Cor", "Layer", "Bloco", "Texto", "Estilo",
-    "Esp."};
+    "Tipo", "X", "Y", "H", "W", "Z", "E", "E2", "Cor", "Layer", "Bloco", "Texto", "Estilo", "Esp."};
 inline constexpr std::array<std::uint16_t, DrawingColumnCount> DrawingFieldTypes = {
-    ftUInt8,  ftInt32,  ftInt32,  ftInt32,  ftInt32, ftInt32, ftUInt16,
+    ftUInt8,  ftInt32,  ftInt32,  ftInt32,  ftInt32,  ftInt32, ftUInt16,
     ftUInt16, ftUInt16, ftUInt16, ftUInt16, ftString, ftUInt8, ftUInt8};
 
 // One row, typed as in the database records.
@@ -60,34 +59,34 @@ struct RDrawingRow {
 };
 
 // Row kinds (Tipo). Some numbers serve more than one kind of row.
-inline constexpr std::uint8_t TipoHeader = 0;        // row 1
+inline constexpr std::uint8_t TipoHeader = 0;  // row 1
 inline constexpr std::uint8_t TipoLayer = 1;
-inline constexpr std::uint8_t TipoExtents = 2;       // row 0
+inline constexpr std::uint8_t TipoExtents = 2;  // row 0
 inline constexpr std::uint8_t TipoSplit = 2;
 inline constexpr std::uint8_t TipoFinal = 2;
-inline constexpr std::uint8_t TipoBlock = 3;         // block definition
-inline constexpr std::uint8_t TipoInsert = 3;        // insert in model space
+inline constexpr std::uint8_t TipoBlock = 3;   // block definition
+inline constexpr std::uint8_t TipoInsert = 3;  // insert in model space
 inline constexpr std::uint8_t TipoText = 4;
-inline constexpr std::uint8_t TipoLine = 5;          // also a straight polyline segment
+inline constexpr std::uint8_t TipoLine = 5;  // also a straight polyline segment
 inline constexpr std::uint8_t TipoEllipse = 6;
 inline constexpr std::uint8_t TipoPoint = 7;
 inline constexpr std::uint8_t TipoCircle = 8;
-inline constexpr std::uint8_t TipoArc = 9;           // also a curved polyline segment
+inline constexpr std::uint8_t TipoArc = 9;  // also a curved polyline segment
 inline constexpr std::uint8_t TipoEnd = 10;
-inline constexpr std::uint8_t TipoPointLike = 11;    // read, never written
-inline constexpr std::uint8_t TipoRectangle = 12;    // one row, axis-parallel; read, never written
-inline constexpr std::uint8_t TipoRectangle2 = 13;   // two rows
-inline constexpr std::uint8_t TipoDimension = 14;    // three rows
-inline constexpr std::uint8_t TipoDirectory = 200;   // rows 2 to 24
+inline constexpr std::uint8_t TipoPointLike = 11;   // read, never written
+inline constexpr std::uint8_t TipoRectangle = 12;   // one row, axis-parallel; read, never written
+inline constexpr std::uint8_t TipoRectangle2 = 13;  // two rows
+inline constexpr std::uint8_t TipoDimension = 14;   // three rows
+inline constexpr std::uint8_t TipoDirectory = 200;  // rows 2 to 24
 
 // Fixed rows at the head of the table.
 inline constexpr int ExtentsRow = 0;
 inline constexpr int HeaderRow = 1;
-inline constexpr int FirstDirectoryRow = 2;      // node n is row 2 + n
-inline constexpr int DirectoryNodeCount = 21;    // nodes 0 to 20
+inline constexpr int FirstDirectoryRow = 2;    // node n is row 2 + n
+inline constexpr int DirectoryNodeCount = 21;  // nodes 0 to 20
 inline constexpr int SpareDirectoryRow = 23;
-inline constexpr int LastAreaRow = 24;           // names the last row of the drawing area
-inline constexpr int FirstBlockRow = 25;         // first block definition row
+inline constexpr int LastAreaRow = 24;    // names the last row of the drawing area
+inline constexpr int FirstBlockRow = 25;  // first block definition row
 
 // Tables of this many rows or more are not stored.
 inline constexpr int MaxTableRows = 65500;
@@ -96,7 +95,7 @@ inline constexpr int MaxTableRows = 65500;
 inline constexpr std::uint16_t HeaderCorMarker = 250;   // row 1 and the notes row
 inline constexpr std::uint16_t BlockLayerMarker = 150;  // block definitions and the notes row
 inline constexpr std::uint16_t FullEllipseAngle = 36000;
-inline constexpr std::uint16_t FirstRunNumber = 25;     // E of a polyline's first segment
+inline constexpr std::uint16_t FirstRunNumber = 25;  // E of a polyline's first segment
 
 // The program's one table, emptied after every conversion.
 extern TarrayofTvariant HandheldRows;

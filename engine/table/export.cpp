@@ -5,34 +5,45 @@
 
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_writer.h"
-#include "engine/table/load_table.h"
 #include "engine/model/units.h"
+#include "engine/table/load_table.h"
 
 namespace tvx {
 
 int32_t ExportVersionCode(int32_t VersionIndex) {
   switch (VersionIndex) {
-    case 0: return 25;
-    case 1: return 26;
-    case 2: return 9;
-    case 3: return 10;
-    case 4: return 11;
-    case 5: return 12;
-    case 6: return 13;
-    case 7: return 14;
-    default: return CadVersion2000;
+    case 0:
+      return 25;
+    case 1:
+      return 26;
+    case 2:
+      return 9;
+    case 3:
+      return 10;
+    case 4:
+      return 11;
+    case 5:
+      return 12;
+    case 6:
+      return 13;
+    case 7:
+      return 14;
+    default:
+      return CadVersion2000;
   }
 }
 
 bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
                      const std::filesystem::path& TemplateFile, TObdDXF& Model) {
-  if (LoadHandheldDrawing(PdbFile, Model) != LoadOk) return false;
+  if (LoadHandheldDrawing(PdbFile, Model) != LoadOk)
+    return false;
   return WriteDxfFile(Model, DxfFile, TemplateFile) == DxfWriteStatus::Ok;
 }
 
 bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
                      const std::filesystem::path& TemplateFile) {
-  if (DrawingModel == nullptr) CreateDrawingModel();
+  if (DrawingModel == nullptr)
+    CreateDrawingModel();
   return ConvertPdbToDxf(PdbFile, DxfFile, TemplateFile, *DrawingModel);
 }
 

@@ -29,9 +29,9 @@ bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem
                      const std::filesystem::path& TemplateFile);
 
 // The converter call (ConvertCadVersion's shape), replaceable in tests.
-using TCadConvert = std::function<int32_t(bool AsDxf, int32_t VersionCode,
-                                          const std::filesystem::path& Source,
-                                          const std::filesystem::path& Target)>;
+using TCadConvert =
+    std::function<int32_t(bool AsDxf, int32_t VersionCode, const std::filesystem::path& Source,
+                          const std::filesystem::path& Target)>;
 
 // Converts DxfFile into ExportFolder as the chosen kind and release, then
 // deletes DxfFile. Always 0: a failed conversion only leaves the export

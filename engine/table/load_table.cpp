@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "engine/model/colours.h"
-#include "engine/table/drawing_table.h"
 #include "engine/model/geometry.h"
 #include "engine/model/normalize.h"
-#include "engine/table/side_file.h"
 #include "engine/model/text_routines.h"
+#include "engine/table/drawing_table.h"
+#include "engine/table/side_file.h"
 
 namespace tvx {
 
@@ -29,26 +29,34 @@ using TRow = TarrayofTvariant::value_type;
 using TBlockMap = std::unordered_map<int64_t, int32_t>;
 
 std::optional<int64_t> CellInteger(std::string_view Cell) {
-  while (!Cell.empty() && Cell.front() == ' ') Cell.remove_prefix(1);
-  while (!Cell.empty() && Cell.back() == ' ') Cell.remove_suffix(1);
-  if (Cell.empty()) return std::nullopt;
+  while (!Cell.empty() && Cell.front() == ' ')
+    Cell.remove_prefix(1);
+  while (!Cell.empty() && Cell.back() == ' ')
+    Cell.remove_suffix(1);
+  if (Cell.empty())
+    return std::nullopt;
   int64_t Value = 0;
   const char* End = Cell.data() + Cell.size();
   const auto [Ptr, Ec] = std::from_chars(Cell.data(), End, Value);
-  if (Ec != std::errc() || Ptr != End) return std::nullopt;
+  if (Ec != std::errc() || Ptr != End)
+    return std::nullopt;
   return Value;
 }
 
 std::optional<int64_t> CellOf(const TarrayofTvariant& Rows, int64_t Row, int Column) {
-  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size()) return std::nullopt;
+  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size())
+    return std::nullopt;
   const TRow& R = Rows[static_cast<std::size_t>(Row)];
-  if (static_cast<std::size_t>(Column) >= R.size()) return std::nullopt;
+  if (static_cast<std::size_t>(Column) >= R.size())
+    return std::nullopt;
   return CellInteger(R[static_cast<std::size_t>(Column)]);
 }
 
 int32_t ClampToInt32(int64_t V) {
-  if (V > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (V < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  if (V > std::numeric_limits<int32_t>::max())
+    return std::numeric_limits<int32_t>::max();
+  if (V < std::numeric_limits<int32_t>::min())
+    return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(V);
 }
 
@@ -58,19 +66,25 @@ float Scaled(int64_t Cell, uint32_t Scale) {
 }
 
 // Line style of an entity: the Estilo value as the model keeps it.
-uint8_t StyleOf(int32_t Style) { return Style >= 0 && Style <= 255 ? static_cast<uint8_t>(Style) : 0; }
+uint8_t StyleOf(int32_t Style) {
+  return Style >= 0 && Style <= 255 ? static_cast<uint8_t>(Style) : 0;
+}
 
-float Hundredths(float V) { return static_cast<float>(static_cast<long double>(V) / 100.0L); }
+float Hundredths(float V) {
+  return static_cast<float>(static_cast<long double>(V) / 100.0L);
+}
 
 long double Dist(TTablePoint A, TTablePoint B, TDecodeGeometry G) {
-  if (G == TDecodeGeometry::Extended) return std::hypot(B.X - A.X, B.Y - A.Y);
+  if (G == TDecodeGeometry::Extended)
+    return std::hypot(B.X - A.X, B.Y - A.Y);
   return PointDistance(static_cast<float>(A.X), static_cast<float>(A.Y), static_cast<float>(B.X),
                        static_cast<float>(B.Y));
 }
 
 // A computed point as the precision keeps it.
 TTablePoint Kept(TTablePoint P, TDecodeGeometry G) {
-  if (G == TDecodeGeometry::Extended) return P;
+  if (G == TDecodeGeometry::Extended)
+    return P;
   return {static_cast<float>(P.X), static_cast<float>(P.Y)};
 }
 
@@ -81,7 +95,8 @@ long double KeptAngle(long double A, TDecodeGeometry G) {
 // The measured length as the dimension shows it: four decimals, always.
 std::string MeasureText(long double Length) {
   const long double Scaled4 = std::nearbyint(static_cast<long double>(Length) * 10000.0L);
-  if (!std::isfinite(Scaled4) || std::fabs(Scaled4) > 9e18L) return "0.0000";
+  if (!std::isfinite(Scaled4) || std::fabs(Scaled4) > 9e18L)
+    return "0.0000";
   const int64_t N = static_cast<int64_t>(Scaled4);
   const int64_t Abs = N < 0 ? -N : N;
   std::string Frac = std::to_string(Abs % 10000);
@@ -116,7 +131,8 @@ class TTableDecoder {
  private:
   std::optional<int32_t> BlockOf(int32_t Number) const {
     const auto It = Blocks_.find(Number);
-    if (It == Blocks_.end()) return std::nullopt;
+    if (It == Blocks_.end())
+      return std::nullopt;
     return It->second;
   }
   bool DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow& Row, int32_t Block,
@@ -135,30 +151,36 @@ class TTableDecoder {
 
 bool TTableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow) {
   // Entity rows never lie in the fixed head, nor past the table.
-  if (FirstRow < FirstBlockRow) FirstRow = FirstBlockRow;
-  if (LastRow >= static_cast<int64_t>(Rows_.size())) LastRow = static_cast<int64_t>(Rows_.size()) - 1;
+  if (FirstRow < FirstBlockRow)
+    FirstRow = FirstBlockRow;
+  if (LastRow >= static_cast<int64_t>(Rows_.size()))
+    LastRow = static_cast<int64_t>(Rows_.size()) - 1;
   TPendingRows Pending;
   for (int64_t I = FirstRow; I <= LastRow; ++I) {
     int32_t Index = static_cast<int32_t>(I);
     TDecodedRow Row;
-    if (!DecodeTableRow(Index, Rows_, Scale_, Row)) return false;
+    if (!DecodeTableRow(Index, Rows_, Scale_, Row))
+      return false;
     // Inserts always belong to model space; their Bloco names the block shown.
-    std::optional<int32_t> Block = Row.Tipo == TipoInsert ? std::optional<int32_t>(0)
-                                                          : BlockOf(Row.Block);
-    if (!Block) continue;  // a block number the table does not define
-    if (!DecodeRow(Index, LastRow, Row, *Block, Pending)) return false;
+    std::optional<int32_t> Block =
+        Row.Tipo == TipoInsert ? std::optional<int32_t>(0) : BlockOf(Row.Block);
+    if (!Block)
+      continue;  // a block number the table does not define
+    if (!DecodeRow(Index, LastRow, Row, *Block, Pending))
+      return false;
     I = Index;
   }
   return true;
 }
 
-bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow& R,
-                              int32_t Block, TPendingRows& Pending) {
+bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow& R, int32_t Block,
+                              TPendingRows& Pending) {
   const uint8_t Style = StyleOf(R.Style);
   switch (R.Tipo) {
     case TipoInsert: {
       const std::optional<int32_t> Target = BlockOf(R.Block);
-      if (!Target || *Target <= 0) return true;  // names no block of this table
+      if (!Target || *Target <= 0)
+        return true;  // names no block of this table
       Model_.AddInsert(R.Colour, *Target + 1, R.X, R.Y, 0, 1, 1, 1, DegToRad(Hundredths(R.Z)),
                        R.Layer, 0);
       return true;
@@ -170,7 +192,8 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
       return true;
     }
     case TipoLine:
-      if (R.E == FirstRunNumber) return CollectPolylineRows(Index, LastRow, R, Block);
+      if (R.E == FirstRunNumber)
+        return CollectPolylineRows(Index, LastRow, R, Block);
       Model_.AddLine(Style, R.Width, R.X, R.Y, 0, R.H, R.W, 0, R.Colour, R.Layer, Block);
       return true;
     case TipoEllipse:
@@ -180,13 +203,14 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
       Model_.AddCircle(Style, R.Colour, R.X, R.Y, R.H, R.Layer, Block);
       return true;
     case TipoArc:
-      if (R.E == FirstRunNumber) return CollectPolylineRows(Index, LastRow, R, Block);
+      if (R.E == FirstRunNumber)
+        return CollectPolylineRows(Index, LastRow, R, Block);
       AddArcRow(R, Block);
       return true;
     case TipoRectangle:
       Model_.AddRectangle(Style, 0, R.X, static_cast<long double>(R.Y) - R.W, 0,
-                          static_cast<long double>(R.X) + R.H, R.Y, 0,
-                          R.H, R.W, 0, R.Colour, R.Layer, Block);
+                          static_cast<long double>(R.X) + R.H, R.Y, 0, R.H, R.W, 0, R.Colour,
+                          R.Layer, Block);
       return true;
     case TipoRectangle2: {
       const TTablePoint P{R.X, R.Y};
@@ -198,11 +222,12 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
         Pending.RectWidth = Dist(P, Q, G_);
         return true;
       }
-      if (!Pending.HasRectangle) return true;  // second row without its first
+      if (!Pending.HasRectangle)
+        return true;  // second row without its first
       Pending.HasRectangle = false;
       const TTablePoint F = Pending.RectP;
-      Model_.AddRectangle(Style, 0, F.X, F.Y, 0, Q.X, Q.Y, 0, Pending.RectWidth,
-                          Dist(F, P, G_), Pending.RectAngle, R.Colour, R.Layer, Block);
+      Model_.AddRectangle(Style, 0, F.X, F.Y, 0, Q.X, Q.Y, 0, Pending.RectWidth, Dist(F, P, G_),
+                          Pending.RectAngle, R.Colour, R.Layer, Block);
       return true;
     }
     case TipoDimension: {
@@ -216,14 +241,15 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
         Pending.DimP1 = {R.X, R.Y};
         Pending.ExtLineColour = R.Colour;
       } else if (Part == 2) {
-        if (!Pending.HasDimP1 || !Pending.HasDimP2) return true;  // its first rows are missing
+        if (!Pending.HasDimP1 || !Pending.HasDimP2)
+          return true;  // its first rows are missing
         Pending.HasDimP1 = Pending.HasDimP2 = false;
         const std::string Measure = MeasureText(Dist({R.X, R.Y}, {R.H, R.W}, G_));
         const long double TextHeight =
             static_cast<long double>(R.E2) / static_cast<long double>(Scale_);
         Model_.AddDimension(Measure, R.Text, kNoTextPosition, kNoTextPosition, R.X, R.Y, 0,
-                            Pending.DimP1.X, Pending.DimP1.Y, 0, Pending.DimP2.X, Pending.DimP2.Y, 0,
-                            R.H, R.W, 0, TextHeight, kArrowSize, Pending.DimLineColour,
+                            Pending.DimP1.X, Pending.DimP1.Y, 0, Pending.DimP2.X, Pending.DimP2.Y,
+                            0, R.H, R.W, 0, TextHeight, kArrowSize, Pending.DimLineColour,
                             Pending.ExtLineColour, R.Colour, R.Colour, R.Layer, Block);
       }
       return true;
@@ -236,7 +262,8 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
 void TTableDecoder::AddArcRow(const TDecodedRow& R, int32_t Block) {
   const long double Start = ReduceAngle(DegToRad(R.Z));
   long double End = ReduceAngle(DegToRad(R.W));
-  if (End < Start) End += kTwoPi;
+  if (End < Start)
+    End += kTwoPi;
   const uint8_t Style = StyleOf(R.Style);
   Model_.AddArc(Style, R.Colour, R.X, R.Y, R.H, Start, End, R.Layer, Block);
 }
@@ -247,7 +274,8 @@ void TTableDecoder::AddEllipseRow(const TDecodedRow& R, int32_t Block) {
   const float ZDeg = Hundredths(R.Z);
   const float EDeg = Hundredths(R.E);
   if (std::nearbyint(ZDeg) == 0 && std::nearbyint(EDeg) == 0) {
-    Model_.AddEllipse(Style, R.Colour, R.X, R.Y, R.H, R.W, Rot - kPi / 2, 0, kTwoPi, R.Layer, Block);
+    Model_.AddEllipse(Style, R.Colour, R.X, R.Y, R.H, R.W, Rot - kPi / 2, 0, kTwoPi, R.Layer,
+                      Block);
     return;
   }
   const long double A =
@@ -257,7 +285,8 @@ void TTableDecoder::AddEllipseRow(const TDecodedRow& R, int32_t Block) {
   // Start and end on the same angle make a full turn; rounding must not
   // leave the end a hair above the start instead.
   Model_.AddEllipse(Style, R.Colour, R.X, R.Y, R.H, R.W, Rot, B,
-                    SameAngle(static_cast<float>(A), static_cast<float>(B)) ? B : A, R.Layer, Block);
+                    SameAngle(static_cast<float>(A), static_cast<float>(B)) ? B : A, R.Layer,
+                    Block);
 }
 
 bool ContinuesRun(const TDecodedRow& R) {
@@ -273,7 +302,8 @@ bool TTableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const T
   // The next row, only when it continues this polyline.
   auto NextOf = [&](int32_t I, TDecodedRow& Next, bool& Failed) {
     Failed = false;
-    if (I + 1 > Last) return false;
+    if (I + 1 > Last)
+      return false;
     if (!DecodeTableRow(I + 1, Rows_, Scale_, Next)) {
       Failed = true;
       return false;
@@ -286,18 +316,21 @@ bool TTableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const T
   TDecodedRow Next;
   bool Failed = false;
   bool HasNext = NextOf(Index, Next, Failed);
-  if (Failed) return false;
+  if (Failed)
+    return false;
   if (First.Tipo == TipoArc) {
     TTablePoint A, B;
     ArcEndPoints({First.X, First.Y}, First.H, First.Z, First.W, A, B, G_);
     P = A;
     if (HasNext && Next.Tipo == TipoLine) {
       const TTablePoint N{Next.X, Next.Y};
-      if (Dist(B, N, G_) > Dist(A, N, G_)) P = B;
+      if (Dist(B, N, G_) > Dist(A, N, G_))
+        P = B;
     } else if (HasNext) {
       TTablePoint C, D;
       ArcEndPoints({Next.X, Next.Y}, Next.H, Next.Z, Next.W, C, D, G_);
-      if (std::min(Dist(A, C, G_), Dist(A, D, G_)) < std::min(Dist(B, C, G_), Dist(B, D, G_))) P = B;
+      if (std::min(Dist(A, C, G_), Dist(A, D, G_)) < std::min(Dist(B, C, G_), Dist(B, D, G_)))
+        P = B;
     }
   }
 
@@ -319,11 +352,13 @@ bool TTableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const T
     }
     LastBulge = V.Bulge;
     Vertices.push_back(V);
-    if (!HasNext) break;
+    if (!HasNext)
+      break;
     ++Index;
     Row = Next;
     HasNext = NextOf(Index, Next, Failed);
-    if (Failed) return false;
+    if (Failed)
+      return false;
   }
   RVertex End;
   End.X = P.X;
@@ -339,15 +374,19 @@ bool TTableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const T
 bool AddLayers(const TarrayofTvariant& Rows, TObdDXF& Model) {
   const int64_t N = CellOf(Rows, HeaderRow, colEsp).value_or(0);
   const std::optional<int64_t> F = CellOf(Rows, FirstDirectoryRow, colE);
-  if (!F) return false;
+  if (!F)
+    return false;
   for (int64_t I = *F - N; I <= *F - 1; ++I) {
     // Rows of the fixed head or past the table are no layer rows.
-    if (I < FirstBlockRow || I >= static_cast<int64_t>(Rows.size())) continue;
+    if (I < FirstBlockRow || I >= static_cast<int64_t>(Rows.size()))
+      continue;
     const TRow& R = Rows[static_cast<std::size_t>(I)];
-    if (R.size() < DrawingColumnCount) return false;
+    if (R.size() < DrawingColumnCount)
+      return false;
     const std::optional<int64_t> X = CellInteger(R[colX]);
     const std::optional<int64_t> Cor = CellInteger(R[colCor]);
-    if (!X || !Cor) return false;
+    if (!X || !Cor)
+      return false;
     const uint8_t LineType = LineTypeOfCode(CellInteger(R[colEstilo]).value_or(0));
     Model.AddLayer(R[colTexto], ColourOfCell(*Cor), *X > 0, true, LineType);
   }
@@ -357,8 +396,10 @@ bool AddLayers(const TarrayofTvariant& Rows, TObdDXF& Model) {
 }  // namespace
 
 int32_t ColourOfCell(int64_t Cor) {
-  if (Cor == CorByLayer) return 256;
-  if (Cor == CorByBlock) return 0;
+  if (Cor == CorByLayer)
+    return 256;
+  if (Cor == CorByBlock)
+    return 0;
   return PaletteIndexToAci(ClampToInt32(Cor));
 }
 
@@ -372,15 +413,19 @@ bool IsTableScale(int64_t Scale) {
 
 bool DecodeTableRow(int32_t RowIndex, const TarrayofTvariant& Rows, uint32_t Scale,
                     TDecodedRow& Row) {
-  if (RowIndex < 0 || static_cast<std::size_t>(RowIndex) >= Rows.size() || Scale == 0) return false;
+  if (RowIndex < 0 || static_cast<std::size_t>(RowIndex) >= Rows.size() || Scale == 0)
+    return false;
   const TRow& C = Rows[static_cast<std::size_t>(RowIndex)];
-  if (C.size() < DrawingColumnCount) return false;
+  if (C.size() < DrawingColumnCount)
+    return false;
   int64_t V[DrawingColumnCount] = {};
   for (int Col = 0; Col < DrawingColumnCount; ++Col) {
-    if (Col == colTexto) continue;
+    if (Col == colTexto)
+      continue;
     const std::optional<int64_t> Cell = CellInteger(C[static_cast<std::size_t>(Col)]);
     if (!Cell) {
-      if (Col == colBloco || Col == colEstilo) continue;  // these read as 0
+      if (Col == colBloco || Col == colEstilo)
+        continue;  // these read as 0
       return false;
     }
     V[Col] = *Cell;
@@ -440,42 +485,56 @@ void ArcToBulge(TTablePoint& P, TTablePoint Centre, long double Radius, long dou
 
 bool TableLooksWhole(const TarrayofTvariant& Rows) {
   // Head rows, two layer rows, the final row and the end row at least.
-  if (Rows.size() < static_cast<std::size_t>(FirstBlockRow) + 4) return false;
-  if (Rows.size() >= static_cast<std::size_t>(MaxTableRows)) return false;
+  if (Rows.size() < static_cast<std::size_t>(FirstBlockRow) + 4)
+    return false;
+  if (Rows.size() >= static_cast<std::size_t>(MaxTableRows))
+    return false;
   for (const TRow& R : Rows)
-    if (R.size() < DrawingColumnCount) return false;
-  if (!IsTableScale(CellOf(Rows, ExtentsRow, colLayer).value_or(0))) return false;
+    if (R.size() < DrawingColumnCount)
+      return false;
+  if (!IsTableScale(CellOf(Rows, ExtentsRow, colLayer).value_or(0)))
+    return false;
   const int64_t Last = static_cast<int64_t>(Rows.size()) - 1;
   for (int64_t I = 0; I < Last; ++I)
-    if (CellOf(Rows, I, colTipo) == TipoEnd) return false;
-  if (CellOf(Rows, Last, colTipo) != TipoEnd) return false;
-  if (CellOf(Rows, HeaderRow, colBloco) != Last) return false;
+    if (CellOf(Rows, I, colTipo) == TipoEnd)
+      return false;
+  if (CellOf(Rows, Last, colTipo) != TipoEnd)
+    return false;
+  if (CellOf(Rows, HeaderRow, colBloco) != Last)
+    return false;
   const std::optional<int64_t> First = CellOf(Rows, FirstDirectoryRow, colE);
   return First && *First >= FirstBlockRow && *First <= Last;
 }
 
 int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model, TDecodeGeometry Geometry) {
   // The head must be there before the model is touched.
-  if (Rows.size() <= static_cast<std::size_t>(LastAreaRow)) return LoadFailed;
+  if (Rows.size() <= static_cast<std::size_t>(LastAreaRow))
+    return LoadFailed;
   const std::optional<int64_t> Scale = CellOf(Rows, ExtentsRow, colLayer);
-  if (!Scale || !IsTableScale(*Scale)) return LoadFailed;
+  if (!Scale || !IsTableScale(*Scale))
+    return LoadFailed;
   const uint32_t Scale32 = static_cast<uint32_t>(*Scale);
 
   Model.Clear();
-  if (!AddLayers(Rows, Model)) return LoadFailed;
+  if (!AddLayers(Rows, Model))
+    return LoadFailed;
   Model.AddBlock("0");
 
   // Block definition rows, numbered by their Bloco cell; entity and insert
   // rows name their block by that number.
   const std::optional<int64_t> FirstEntityRow = CellOf(Rows, ExtentsRow, colE2);
-  if (!FirstEntityRow) return LoadFailed;
-  const int64_t DefinitionEnd = std::min<int64_t>(*FirstEntityRow, static_cast<int64_t>(Rows.size()));
+  if (!FirstEntityRow)
+    return LoadFailed;
+  const int64_t DefinitionEnd =
+      std::min<int64_t>(*FirstEntityRow, static_cast<int64_t>(Rows.size()));
   TBlockMap Blocks{{0, 0}};
   std::vector<int32_t> DefinitionRows;
   for (int64_t J = FirstBlockRow; J < DefinitionEnd; ++J) {
     TDecodedRow R;
-    if (!DecodeTableRow(static_cast<int32_t>(J), Rows, Scale32, R)) return LoadFailed;
-    if (R.Tipo != TipoBlock) continue;  // not a block definition
+    if (!DecodeTableRow(static_cast<int32_t>(J), Rows, Scale32, R))
+      return LoadFailed;
+    if (R.Tipo != TipoBlock)
+      continue;  // not a block definition
     DefinitionRows.push_back(static_cast<int32_t>(J));
     Blocks.try_emplace(R.Block, static_cast<int32_t>(DefinitionRows.size()));
   }
@@ -486,17 +545,21 @@ int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model, TDecodeGeome
     DecodeTableRow(J, Rows, Scale32, R);
     Model.AddBlock(R.Text);
     // From the first absolute block on, every block row names absolute rows.
-    if (R.Width == 0) Base = 0;
+    if (R.Width == 0)
+      Base = 0;
     const int64_t E = CellOf(Rows, J, colE).value_or(0);
     const int64_t E2 = CellOf(Rows, J, colE2).value_or(-1);
-    if (!Decoder.DecodeDrawingRows(Base + E, Base + E2)) return LoadFailed;
+    if (!Decoder.DecodeDrawingRows(Base + E, Base + E2))
+      return LoadFailed;
   }
 
   const std::optional<int64_t> ModelFirst = CellOf(Rows, FirstDirectoryRow, colE);
   const std::optional<int64_t> AreaLast = CellOf(Rows, LastAreaRow, colE);
   const std::optional<int64_t> AreaExtra = CellOf(Rows, LastAreaRow, colE2);
-  if (!ModelFirst || !AreaLast || !AreaExtra) return LoadFailed;
-  if (!Decoder.DecodeDrawingRows(*ModelFirst, *AreaLast + *AreaExtra)) return LoadFailed;
+  if (!ModelFirst || !AreaLast || !AreaExtra)
+    return LoadFailed;
+  if (!Decoder.DecodeDrawingRows(*ModelFirst, *AreaLast + *AreaExtra))
+    return LoadFailed;
 
   Model.Normalize(false);
   return LoadOk;
@@ -512,7 +575,8 @@ int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model
     std::vector<int32_t> Types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
     arrayTlistacampo Fields = MakeFieldList(Names, Types);
     Tarrayboolean Flags;
-    if (ReadPalmDatabase(false, PdbFile, Rows, Flags, Fields) != 0) return LoadFailed;
+    if (ReadPalmDatabase(false, PdbFile, Rows, Flags, Fields) != 0)
+      return LoadFailed;
   }
   return LoadTableRows(Rows, Model, Geometry);
 }

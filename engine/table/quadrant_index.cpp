@@ -26,13 +26,16 @@ int32_t Kind(const TarrayofTvariant& Rows, int32_t Row) {
 // the grid: a point on the far edge belongs to the last cell, objects
 // reaching outside the extents to the nearest one.
 int32_t GridIndex(long double V, long double Size, int32_t N) {
-  if (!(Size > 0)) return 0;
+  if (!(Size > 0))
+    return 0;
   // Compared before truncating: the whole part is positive exactly from 1 on
   // and reaches the whole number N - 1 exactly from N - 1 on, and the cast
   // truncates what lies between.
   const long double q = V / Size;
-  if (!(q >= 1)) return 0;  // also NaN
-  if (q >= N - 1) return N - 1;
+  if (!(q >= 1))
+    return 0;  // also NaN
+  if (q >= N - 1)
+    return N - 1;
   return static_cast<int32_t>(q);
 }
 
@@ -43,7 +46,8 @@ long double EllipseRadius(long double A, long double B, long double T) {
   const long double den = std::sqrt((B * c) * (B * c) + (A * s) * (A * s));
   if (den > 0) {
     const long double r = A * B / den;
-    if (std::isfinite(r)) return r;
+    if (std::isfinite(r))
+      return r;
   }
   return std::fabs(s) < std::fabs(c) ? A : B;
 }
@@ -52,13 +56,19 @@ void GrowArc(TQuadrantBox& Box, long double Cx, long double Cy, long double R, l
              long double E) {
   const float s = DegToRad(static_cast<float>(S));
   const float e = DegToRad(static_cast<float>(E));
-  Box.Grow(Cx + R * std::cos(static_cast<long double>(s)), Cy + R * std::sin(static_cast<long double>(s)));
-  Box.Grow(Cx + R * std::cos(static_cast<long double>(e)), Cy + R * std::sin(static_cast<long double>(e)));
+  Box.Grow(Cx + R * std::cos(static_cast<long double>(s)),
+           Cy + R * std::sin(static_cast<long double>(s)));
+  Box.Grow(Cx + R * std::cos(static_cast<long double>(e)),
+           Cy + R * std::sin(static_cast<long double>(e)));
   const float pi = static_cast<float>(kPi);
-  if (AngleInArc(true, pi / 2, s, e)) Box.Grow(Cx, Cy + R);
-  if (AngleInArc(true, pi, s, e)) Box.Grow(Cx - R, Cy);
-  if (AngleInArc(true, 3 * pi / 2, s, e)) Box.Grow(Cx, Cy - R);
-  if (AngleInArc(true, 2 * pi, s, e)) Box.Grow(Cx + R, Cy);
+  if (AngleInArc(true, pi / 2, s, e))
+    Box.Grow(Cx, Cy + R);
+  if (AngleInArc(true, pi, s, e))
+    Box.Grow(Cx - R, Cy);
+  if (AngleInArc(true, 3 * pi / 2, s, e))
+    Box.Grow(Cx, Cy - R);
+  if (AngleInArc(true, 2 * pi, s, e))
+    Box.Grow(Cx + R, Cy);
 }
 
 void GrowEllipse(TQuadrantBox& Box, long double Cx, long double Cy, long double A, long double B,
@@ -67,7 +77,8 @@ void GrowEllipse(TQuadrantBox& Box, long double Cx, long double Cy, long double 
   const float e = DegToRad(static_cast<float>(End) / 100);
   const long double rho = DegToRad(static_cast<float>(Turn) / 100);
   long double sweepEnd = e;
-  if (sweepEnd <= s) sweepEnd += kTwoPi;  // wraps through 0; equal ends: whole ellipse
+  if (sweepEnd <= s)
+    sweepEnd += kTwoPi;  // wraps through 0; equal ends: whole ellipse
   if (Start == End || sweepEnd - s >= kTwoPi - 1e-5L) {
     // Whole ellipse: its exact box, which never collapses to a point.
     const long double hx = std::hypot(A * std::cos(rho), B * std::sin(rho));
@@ -84,22 +95,27 @@ void GrowEllipse(TQuadrantBox& Box, long double Cx, long double Cy, long double 
   at(e);
   for (int k = 1;; ++k) {
     const long double t = static_cast<long double>(s) + 0.01L * k;
-    if (!(t < sweepEnd)) break;
+    if (!(t < sweepEnd))
+      break;
     at(t);
   }
   const float pi = static_cast<float>(kPi);
   for (int k = 1; k <= 4; ++k) {
     const float t = pi / 2 * static_cast<float>(k);
-    if (AngleInArc(true, t, s, e)) at(static_cast<long double>(k) * kPi / 2);
+    if (AngleInArc(true, t, s, e))
+      at(static_cast<long double>(k) * kPi / 2);
   }
 }
 
-bool IsRunKind(int32_t K) { return K == TipoLine || K == TipoArc; }
+bool IsRunKind(int32_t K) {
+  return K == TipoLine || K == TipoArc;
+}
 
 }  // namespace
 
 void TQuadrantBox::Grow(long double X, long double Y) {
-  if (std::isnan(X) || std::isnan(Y)) return;
+  if (std::isnan(X) || std::isnan(Y))
+    return;
   MinX = std::min(MinX, X);
   MinY = std::min(MinY, Y);
   MaxX = std::max(MaxX, X);
@@ -116,9 +132,12 @@ std::string TNivelQuadrante::Key() const {
 }
 
 bool QuadrantEntryBefore(const TNivelQuadrante& A, const TNivelQuadrante& B) {
-  if (A.Level != B.Level) return A.Level < B.Level;
-  if (A.Cell != B.Cell) return A.Cell < B.Cell;
-  if (A.Ordinal != B.Ordinal) return A.Ordinal < B.Ordinal;
+  if (A.Level != B.Level)
+    return A.Level < B.Level;
+  if (A.Cell != B.Cell)
+    return A.Cell < B.Cell;
+  if (A.Ordinal != B.Ordinal)
+    return A.Ordinal < B.Ordinal;
   return A.Suffix < B.Suffix;
 }
 
@@ -128,7 +147,8 @@ TQuadrantCell QuadrantOf(long double W0, long double H0, const TQuadrantBox& Box
     const long double cw = W0 / n, ch = H0 / n;
     const int32_t x0 = GridIndex(Box.MinX, cw, n), x1 = GridIndex(Box.MaxX, cw, n);
     const int32_t y0 = GridIndex(Box.MinY, ch, n), y1 = GridIndex(Box.MaxY, ch, n);
-    if (x0 != x1 || y0 != y1) continue;
+    if (x0 != x1 || y0 != y1)
+      continue;
     if (level == kLevels - 1 &&
         !(cw >= std::fabs(Box.MaxX - Box.MinX) && ch >= std::fabs(Box.MaxY - Box.MinY)))
       continue;
@@ -153,7 +173,8 @@ int32_t ObjectBox(const TarrayofTvariant& Rows, int32_t Row, int32_t End, long d
   // Rows that belong to the object at Row: the same kind, up to Count.
   auto partners = [&](int32_t kind, int32_t count) {
     int32_t n = 1;
-    while (n < count && Row + n < End && Kind(Rows, Row + n) == kind) ++n;
+    while (n < count && Row + n < End && Kind(Rows, Row + n) == kind)
+      ++n;
     return n;
   };
 
@@ -162,10 +183,12 @@ int32_t ObjectBox(const TarrayofTvariant& Rows, int32_t Row, int32_t End, long d
     int32_t n = 1;
     while (Row + n < End && IsRunKind(Kind(Rows, Row + n))) {
       const int64_t e = CellNumber(Rows, Row + n, colE);
-      if (e == 0 || e == FirstRunNumber) break;
+      if (e == 0 || e == FirstRunNumber)
+        break;
       ++n;
     }
-    for (int32_t r = Row; r < Row + n; ++r) segment(r);
+    for (int32_t r = Row; r < Row + n; ++r)
+      segment(r);
     return n;
   }
   switch (kind) {
@@ -218,8 +241,10 @@ int32_t ObjectBox(const TarrayofTvariant& Rows, int32_t Row, int32_t End, long d
       const int32_t n = partners(kind, 3);
       Box.Grow(x(Row, colH), y(Row, colW));
       Box.Grow(x(Row, colX), y(Row, colY));
-      if (n > 1) Box.Grow(x(Row + 1, colX), y(Row + 1, colY));
-      if (n > 2) Box.Grow(x(Row + 2, colH), y(Row + 2, colW));
+      if (n > 1)
+        Box.Grow(x(Row + 1, colX), y(Row + 1, colY));
+      if (n > 2)
+        Box.Grow(x(Row + 2, colH), y(Row + 2, colW));
       return n;
     }
     default:  // points, and any row the index does not know: its position
@@ -228,9 +253,11 @@ int32_t ObjectBox(const TarrayofTvariant& Rows, int32_t Row, int32_t End, long d
   }
 }
 
-void SortQuadrantRows(TarrayofTvariant& Rows, int32_t First, std::vector<TNivelQuadrante>& Entries) {
+void SortQuadrantRows(TarrayofTvariant& Rows, int32_t First,
+                      std::vector<TNivelQuadrante>& Entries) {
   const std::size_t n = Entries.size();
-  if (First < 0 || static_cast<std::size_t>(First) + n > Rows.size()) return;
+  if (First < 0 || static_cast<std::size_t>(First) + n > Rows.size())
+    return;
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
   // Keys are unique (object and row within it), so the order is fully determined.
@@ -243,7 +270,8 @@ void SortQuadrantRows(TarrayofTvariant& Rows, int32_t First, std::vector<TNivelQ
     sortedRows[j] = std::move(Rows[static_cast<std::size_t>(First) + order[j]]);
     sortedEntries[j] = Entries[order[j]];
   }
-  for (std::size_t j = 0; j < n; ++j) Rows[static_cast<std::size_t>(First) + j] = std::move(sortedRows[j]);
+  for (std::size_t j = 0; j < n; ++j)
+    Rows[static_cast<std::size_t>(First) + j] = std::move(sortedRows[j]);
   Entries = std::move(sortedEntries);
 }
 
@@ -262,7 +290,8 @@ void WriteQuadrantDirectory(TarrayofTvariant& Rows, const std::vector<TNivelQuad
       SetCell(Rows, row, colZ, k);
       int64_t first = FirstModelRow, count = 0;
       while (i < Entries.size() && Entries[i].Level == level && Entries[i].Cell == k) {
-        if (count == 0) first = FirstModelRow + static_cast<int64_t>(i);
+        if (count == 0)
+          first = FirstModelRow + static_cast<int64_t>(i);
         ++count;
         ++total;
         last = node;
@@ -271,28 +300,33 @@ void WriteQuadrantDirectory(TarrayofTvariant& Rows, const std::vector<TNivelQuad
       SetCell(Rows, row, colE, first);
       SetCell(Rows, row, colE2, count);
     }
-    if (total <= SplitSize) splitNode = last + 1;
+    if (total <= SplitSize)
+      splitNode = last + 1;
   }
-  if (total <= SplitSize) return;
+  if (total <= SplitSize)
+    return;
   const int32_t splitRow = FirstDirectoryRow + splitNode;
   const int64_t held = CellNumber(Rows, splitRow, colE2);
   // An empty node that takes the split row starts where the rows before it end.
   if (held == 0) {
     int64_t before = 0;
-    for (int32_t n = 0; n < splitNode; ++n) before += CellNumber(Rows, FirstDirectoryRow + n, colE2);
+    for (int32_t n = 0; n < splitNode; ++n)
+      before += CellNumber(Rows, FirstDirectoryRow + n, colE2);
     SetCell(Rows, splitRow, colE, FirstModelRow + before);
   }
   SetCell(Rows, splitRow, colE2, held + 1);
   for (int32_t row = splitRow + 1; row <= LastAreaRow; ++row) {
     const int64_t e = CellNumber(Rows, row, colE);
-    if (e > 0) SetCell(Rows, row, colE, e + 1);
+    if (e > 0)
+      SetCell(Rows, row, colE, e + 1);
   }
 }
 
 void BuildQuadrants(TTableWriter& Table, int32_t SplitSize, int32_t FirstModelRow) {
   TarrayofTvariant& rows = Table.Rows;
   const int32_t end = std::min<int32_t>(Table.NextRow, static_cast<int32_t>(rows.size()));
-  if (FirstModelRow < 0 || FirstModelRow > end) return;
+  if (FirstModelRow < 0 || FirstModelRow > end)
+    return;
   const long double ox = Cell(rows, HeaderRow, colX), oy = Cell(rows, HeaderRow, colH);
   const long double w0 = Cell(rows, HeaderRow, colY) - ox;
   const long double h0 = Cell(rows, HeaderRow, colW) - oy;
@@ -302,7 +336,8 @@ void BuildQuadrants(TTableWriter& Table, int32_t SplitSize, int32_t FirstModelRo
     TQuadrantBox box;
     const int32_t n = ObjectBox(rows, row, end, ox, oy, box);
     const TQuadrantCell cell = box.Empty() ? TQuadrantCell{} : QuadrantOf(w0, h0, box);
-    const bool lettered = n == 1 || Kind(rows, row) == TipoRectangle2 || Kind(rows, row) == TipoDimension;
+    const bool lettered =
+        n == 1 || Kind(rows, row) == TipoRectangle2 || Kind(rows, row) == TipoDimension;
     for (int32_t j = 0; j < n; ++j) {
       TNivelQuadrante& entry = entries[static_cast<std::size_t>(row - FirstModelRow + j)];
       entry.Level = cell.Level;
@@ -335,10 +370,18 @@ void WriteQuadrantNumbers(TTableWriter& Table, int32_t FirstModelRow) {
           SetCell(rows, row, colTexto, NumberText(node));
           break;
         case TipoDimension:
-          if (CellNumber(rows, row, colE) < 2) SetCell(rows, row, colTexto, NumberText(node));
+          if (CellNumber(rows, row, colE) < 2)
+            SetCell(rows, row, colTexto, NumberText(node));
           break;
-        case TipoText: case TipoLine: case TipoPoint: case TipoCircle: case TipoArc:
-        case TipoEnd: case TipoPointLike: case TipoRectangle: case TipoRectangle2:
+        case TipoText:
+        case TipoLine:
+        case TipoPoint:
+        case TipoCircle:
+        case TipoArc:
+        case TipoEnd:
+        case TipoPointLike:
+        case TipoRectangle:
+        case TipoRectangle2:
           SetCell(rows, row, colE2, node);
           break;
         default:

@@ -15,10 +15,10 @@ namespace tvx {
 
 // One entry per model-space row.
 struct TNivelQuadrante {
-  int32_t Level = 0;    // 0, 1 or 2
-  int32_t Cell = 0;     // cell number within the level
-  int32_t Ordinal = 0;  // entry position of the object's first row
-  int32_t Suffix = 0;   // position of the row within its object
+  int32_t Level = 0;      // 0, 1 or 2
+  int32_t Cell = 0;       // cell number within the level
+  int32_t Ordinal = 0;    // entry position of the object's first row
+  int32_t Suffix = 0;     // position of the row within its object
   bool Lettered = false;  // a single row or a rectangle or dimension ("AAA", "BBB", "CCC")
 
   // "cc-oooooo" and the suffix ("AAA".., or "000", "001", .. for a run).

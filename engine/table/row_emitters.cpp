@@ -17,7 +17,8 @@ constexpr int32_t kNoValue = 0;
 int32_t LargestLayerIndex(const TObdDXF& Model) {
   int32_t largest = -1;
   auto take = [&](const auto& list) {
-    for (const auto& entity : list) largest = std::max(largest, entity.Layer);
+    for (const auto& entity : list)
+      largest = std::max(largest, entity.Layer);
   };
   for (const RBloco& block : Model.Blocks) {
     const TEntities& e = block.Entities;
@@ -43,7 +44,8 @@ void AppendNumberedLayers(TObdDXF& Model, int32_t K) {
 }  // namespace
 
 bool LayerIsConverted(TObdDXF& Model, bool AllLayers, int32_t K) {
-  if (K >= 0) AppendNumberedLayers(Model, K);
+  if (K >= 0)
+    AppendNumberedLayers(Model, K);
   return Model.LayerIsOn(K) || AllLayers;
 }
 
@@ -55,10 +57,13 @@ bool SettleLayers(TObdDXF& Model, int32_t LayerLimit) {
   return true;
 }
 
-int32_t EntityColourIndex(int32_t Colour) { return AciToPaletteIndex(Colour); }
+int32_t EntityColourIndex(int32_t Colour) {
+  return AciToPaletteIndex(Colour);
+}
 
 std::string ElevationText(long double Elevation) {
-  if (Elevation < -1e17L) return std::string();
+  if (Elevation < -1e17L)
+    return std::string();
   std::string text = FloatToText(Elevation);
   std::replace(text.begin(), text.end(), ',', '.');
   const auto dot = text.find('.');
@@ -109,8 +114,7 @@ TArcFromBulge BulgeToArc(long double X1, long double Y1, long double X2, long do
 
 void AddLineRow(TTableWriter& Table, const RLine& Line, int32_t Bloco) {
   Table.AddTableRow("5", 0, 0, Line.X1, Line.Y1, Line.X2, Line.Y2, 0,
-                    EntityColourIndex(Line.Colour), Line.Layer, Bloco, "", Line.Style,
-                    Line.Width);
+                    EntityColourIndex(Line.Colour), Line.Layer, Bloco, "", Line.Style, Line.Width);
 }
 
 void AddCircleRow(TTableWriter& Table, const RCircle& Circle, int32_t Bloco) {
@@ -136,8 +140,8 @@ void AddArcRow(TTableWriter& Table, const RArc& Arc, int32_t Bloco) {
   // Too short to be drawn as an arc: its chord.
   const long double ls = s, le = e;
   Table.AddTableRow("5", 0, 0, Arc.X + Arc.Radius * std::cos(ls), Arc.Y + Arc.Radius * std::sin(ls),
-                    Arc.X + Arc.Radius * std::cos(le), Arc.Y + Arc.Radius * std::sin(le), 0,
-                    colour, Arc.Layer, Bloco, "", Arc.Style, 0);
+                    Arc.X + Arc.Radius * std::cos(le), Arc.Y + Arc.Radius * std::sin(le), 0, colour,
+                    Arc.Layer, Bloco, "", Arc.Style, 0);
 }
 
 void AddBulgeSegmentRow(TTableWriter& Table, const RPolyLine& Polyline, int32_t E,
@@ -159,7 +163,8 @@ void AddBulgeSegmentRow(TTableWriter& Table, const RPolyLine& Polyline, int32_t 
 void AddPolylineRows(TTableWriter& Table, const RPolyLine& Polyline, int32_t Bloco) {
   const auto& v = Polyline.Vertices;
   const int64_t n = static_cast<int64_t>(v.size());
-  if (n == 0) return;
+  if (n == 0)
+    return;
   const std::string elevation = ElevationText(Polyline.Elevation);
   auto segment = [&](int64_t from, int64_t to, int64_t k) {
     const int32_t e = static_cast<int32_t>(std::min<int64_t>(24 + k, INT32_MAX));
@@ -167,16 +172,17 @@ void AddPolylineRows(TTableWriter& Table, const RPolyLine& Polyline, int32_t Blo
     const RVertex& a = v[static_cast<std::size_t>(from)];
     const RVertex& b = v[static_cast<std::size_t>(to)];
     if (NearlyEqual(100, 0, bulge)) {
-      return Table.AddTableRow("5", 0, e, a.X, a.Y, b.X, b.Y, 0,
-                               EntityColourIndex(Polyline.Colour), Polyline.Layer, Bloco,
-                               elevation, Polyline.Style, 1);
+      return Table.AddTableRow("5", 0, e, a.X, a.Y, b.X, b.Y, 0, EntityColourIndex(Polyline.Colour),
+                               Polyline.Layer, Bloco, elevation, Polyline.Style, 1);
     }
     AddBulgeSegmentRow(Table, Polyline, e, a, b, bulge, Bloco, elevation);
     return !Table.Overflow;
   };
   for (int64_t k = 1; k < n; ++k)
-    if (!segment(k - 1, k, k)) return;
-  if (Polyline.Closed) segment(n - 1, 0, n);
+    if (!segment(k - 1, k, k))
+      return;
+  if (Polyline.Closed)
+    segment(n - 1, 0, n);
 }
 
 void AddMultilineRows(TTableWriter&, const RMLine&, int32_t) {
@@ -208,8 +214,8 @@ void AddEllipseRow(TTableWriter& Table, const REllipse& Ellipse, int32_t Bloco) 
   const int32_t turn =
       RoundToInt32(RadToDeg360(NormalizeAngle(static_cast<float>(Ellipse.Rotation))));
   Table.AddTableRow("6", z, end, Ellipse.X, Ellipse.Y, Ellipse.MajorRadius, Ellipse.MinorRadius,
-                    turn, EntityColourIndex(Ellipse.Colour), Ellipse.Layer, Bloco,
-                    NumberText(z), Ellipse.Style, 0);
+                    turn, EntityColourIndex(Ellipse.Colour), Ellipse.Layer, Bloco, NumberText(z),
+                    Ellipse.Style, 0);
 }
 
 void AddTextRow(TTableWriter& Table, const RTexto& Text, int32_t Bloco) {
@@ -223,10 +229,12 @@ void AddDimensionRows(TTableWriter& Table, const RCota& Dimension, int32_t Bloco
   const long double scale = TableScale;
   // A measurement text that is no plain number ("<>", units, symbols) does
   // not stop the drawing: the dimension then carries its measured length.
-  long double measured = std::hypot(Dimension.P3.X - Dimension.P0.X, Dimension.P3.Y - Dimension.P0.Y);
+  long double measured =
+      std::hypot(Dimension.P3.X - Dimension.P0.X, Dimension.P3.Y - Dimension.P0.Y);
   if (const auto value = TextToFloat(Dimension.Text)) {
     const long double scaled = *value * scale;
-    if (std::fabs(scaled) <= static_cast<long double>(INT32_MAX)) measured = *value;
+    if (std::fabs(scaled) <= static_cast<long double>(INT32_MAX))
+      measured = *value;
   }
   const int32_t v = RoundToInt32(scale * measured);
   const int32_t t = RoundToInt32(scale * Dimension.TextHeight);
@@ -236,12 +244,13 @@ void AddDimensionRows(TTableWriter& Table, const RCota& Dimension, int32_t Bloco
   Table.AddTableRow("14", v, 1, Dimension.P1.X, Dimension.P1.Y, Dimension.P3.X, Dimension.P3.Y, t,
                     EntityColourIndex(Dimension.ExtLineColour), layer, Bloco, "", 0, 1);
   Table.AddTableRow("14", v, 2, Dimension.P0.X, Dimension.P0.Y, Dimension.P3.X, Dimension.P3.Y, t,
-                    EntityColourIndex(Dimension.TextColour), layer, Bloco,
-                    Dimension.OverrideText, 0, 1);
+                    EntityColourIndex(Dimension.TextColour), layer, Bloco, Dimension.OverrideText,
+                    0, 1);
 }
 
 void ConvertBlockEntities(TTableWriter& Table, TObdDXF& Model, int32_t Block) {
-  if (!Model.IsBlock(Block)) return;
+  if (!Model.IsBlock(Block))
+    return;
   // The lists are read by index: converting never adds entities, but
   // LayerIsConverted may append layers, so no reference into Model.Layers
   // is held across a call.
@@ -249,9 +258,11 @@ void ConvertBlockEntities(TTableWriter& Table, TObdDXF& Model, int32_t Block) {
     return Model.Blocks[static_cast<std::size_t>(Block)].Entities;
   };
   auto visit = [&](const auto& entity, auto emit) {
-    if (Table.Overflow) return;
+    if (Table.Overflow)
+      return;
     Table.ProcessMessages();
-    if (LayerIsConverted(Model, Table.AllLayers, entity.Layer)) emit(entity);
+    if (LayerIsConverted(Model, Table.AllLayers, entity.Layer))
+      emit(entity);
   };
   for (std::size_t i = entities().Lines.size(); i-- > 0;)
     visit(entities().Lines[i], [&](const RLine& x) { AddLineRow(Table, x, Block); });

@@ -29,7 +29,8 @@ std::string NumberText(int64_t Value) {
 
 int32_t RoundToInt32(long double Value) {
   const long double rounded = std::nearbyint(Value);
-  if (std::isnan(rounded)) return 0;
+  if (std::isnan(rounded))
+    return 0;
   if (rounded >= static_cast<long double>(std::numeric_limits<int32_t>::max()))
     return std::numeric_limits<int32_t>::max();
   if (rounded <= static_cast<long double>(std::numeric_limits<int32_t>::min()))
@@ -38,24 +39,30 @@ int32_t RoundToInt32(long double Value) {
 }
 
 int64_t CellNumber(const TarrayofTvariant::value_type& Row, int Column) {
-  if (Column < 0 || static_cast<std::size_t>(Column) >= Row.size()) return 0;
+  if (Column < 0 || static_cast<std::size_t>(Column) >= Row.size())
+    return 0;
   const std::string& text = Row[static_cast<std::size_t>(Column)];
   int64_t value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return 0;
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+    return 0;
   return value;
 }
 
 int64_t CellNumber(const TarrayofTvariant& Rows, int32_t Row, int Column) {
-  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size()) return 0;
+  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size())
+    return 0;
   return CellNumber(Rows[static_cast<std::size_t>(Row)], Column);
 }
 
 void SetCell(TarrayofTvariant& Rows, int32_t Row, int Column, std::string_view Text) {
-  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size()) return;
+  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size())
+    return;
   auto& cells = Rows[static_cast<std::size_t>(Row)];
-  if (Column < 0 || Column >= DrawingColumnCount) return;
-  if (cells.size() < static_cast<std::size_t>(DrawingColumnCount)) cells.resize(DrawingColumnCount);
+  if (Column < 0 || Column >= DrawingColumnCount)
+    return;
+  if (cells.size() < static_cast<std::size_t>(DrawingColumnCount))
+    cells.resize(DrawingColumnCount);
   cells[static_cast<std::size_t>(Column)] = std::string(Text);
 }
 
@@ -67,26 +74,30 @@ TTableWriter::TTableWriter(TarrayofTvariant& Rows, int32_t Capacity)
     : Rows(Rows), Capacity(Capacity) {}
 
 void TTableWriter::SetCoordinate(int32_t Row, int Column, int64_t Value) {
-  if (!FitsInt32(Value)) OutOfRange = true;
+  if (!FitsInt32(Value))
+    OutOfRange = true;
   // A cell keeps the low 32 bits; a flagged table is never stored anyway.
-  SetCell(Rows, Row, Column, static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(Value))));
+  SetCell(Rows, Row, Column,
+          static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(Value))));
 }
 
 void TTableWriter::SetScaled(int32_t Row, int Column, long double Value) {
-  if (!std::isfinite(Value)) OutOfRange = true;
+  if (!std::isfinite(Value))
+    OutOfRange = true;
   SetCoordinate(Row, Column, ScaleToTable(Value));
 }
 
 bool TTableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long double X,
-                               long double Y, long double H, long double W, int32_t E2,
-                               int32_t Cor, int32_t Layer, int32_t Bloco, std::string_view Texto,
+                               long double Y, long double H, long double W, int32_t E2, int32_t Cor,
+                               int32_t Layer, int32_t Bloco, std::string_view Texto,
                                uint8_t LineType, int32_t Esp) {
   if (NextRow < 0 || NextRow >= Capacity) {
     Overflow = true;
     return false;
   }
   const int32_t r = NextRow;
-  if (Rows.size() <= static_cast<std::size_t>(r)) Rows.resize(static_cast<std::size_t>(r) + 1);
+  if (Rows.size() <= static_cast<std::size_t>(r))
+    Rows.resize(static_cast<std::size_t>(r) + 1);
   auto& cells = Rows[static_cast<std::size_t>(r)];
   cells.assign(DrawingColumnCount, std::string());
 
@@ -110,7 +121,8 @@ bool TTableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long
   // Z is set once from its final value: a text's or ellipse's angle is no
   // coordinate, and its scaled form in between must not mark the table.
   int64_t z = kind9 || kind8 || kind14 || kind3 ? Z : ScaleWholeToTable(Z);
-  if (kind4 || kind6) z = static_cast<int64_t>(Z) * 100;
+  if (kind4 || kind6)
+    z = static_cast<int64_t>(Z) * 100;
   SetCoordinate(r, colZ, z);
 
   const bool keepsE = is("12") || is("2") || kind3 || kind14 || is("5") || kind9;
@@ -126,9 +138,11 @@ bool TTableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long
   if (kind6) {
     cells[colE] = NumberText(static_cast<int64_t>(E) * 100);
     cells[colE2] = NumberText(static_cast<int64_t>(E2) * 100);
-    if (cells[colZ] == "0" && cells[colE] == "0") cells[colE] = NumberText(FullEllipseAngle);
+    if (cells[colZ] == "0" && cells[colE] == "0")
+      cells[colE] = NumberText(FullEllipseAngle);
   }
-  if (kind13 && CellNumber(cells, colE) > 0) cells[colE] = "1";
+  if (kind13 && CellNumber(cells, colE) > 0)
+    cells[colE] = "1";
 
   ++NextRow;
   return true;

@@ -45,10 +45,12 @@ class TTableWriter {
   void SetCoordinate(int32_t Row, int Column, int64_t Value);
 
   void ProcessMessages() const {
-    if (Pump) Pump();
+    if (Pump)
+      Pump();
   }
   void StepHook(std::string_view Name) const {
-    if (OnStep) OnStep(Name);
+    if (OnStep)
+      OnStep(Name);
   }
 };
 

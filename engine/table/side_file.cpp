@@ -23,7 +23,8 @@ void Put16(SideRecordBytes& b, std::size_t at, std::uint16_t v) {
 
 void Put32(SideRecordBytes& b, std::size_t at, std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
-  for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i)
+    b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 std::uint16_t Get16(const SideRecordBytes& b, std::size_t at) {
@@ -32,7 +33,8 @@ std::uint16_t Get16(const SideRecordBytes& b, std::size_t at) {
 
 std::int32_t Get32(const SideRecordBytes& b, std::size_t at) {
   std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b[at + i]) << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i)
+    v |= static_cast<std::uint32_t>(b[at + i]) << (8 * i);
   return static_cast<std::int32_t>(v);
 }
 
@@ -44,7 +46,8 @@ std::string_view FileNamePart(std::string_view path) {
 
 std::string InFolder(std::string_view name) {
   std::string path = SideFileFolder;
-  if (!path.empty() && path.back() != '/' && path.back() != '\\') path.push_back('/');
+  if (!path.empty() && path.back() != '/' && path.back() != '\\')
+    path.push_back('/');
   path.append(name);
   return path;
 }
@@ -58,7 +61,8 @@ bool MakeFolder(const std::string& folder) {
 // Removes a file left at path; never a folder that happens to bear the name.
 void RemoveQuietly(const std::string& path) {
   std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(path, ec))) fs::remove(path, ec);
+  if (!fs::is_directory(fs::symlink_status(path, ec)))
+    fs::remove(path, ec);
 }
 
 }  // namespace
@@ -132,23 +136,27 @@ SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant&
   std::vector<std::uint8_t> chunk;
   chunk.reserve(kChunkRecords * SideRecordSize);
   const auto flush = [&] {
-    if (ok && !chunk.empty()) ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
+    if (ok && !chunk.empty())
+      ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
     chunk.clear();
   };
   for (const auto& cells : rows) {
     RSideRecord record;
     if (!ParseDrawingRow(cells, record)) {
-      if (f != nullptr) std::fclose(f);
+      if (f != nullptr)
+        std::fclose(f);
       RemoveQuietly(temp);
       RemoveQuietly(path);
       return SideFileStatus::BadCell;
     }
     const SideRecordBytes bytes = EncodeSideRecord(record);
     chunk.insert(chunk.end(), bytes.begin(), bytes.end());
-    if (chunk.size() >= kChunkRecords * SideRecordSize) flush();
+    if (chunk.size() >= kChunkRecords * SideRecordSize)
+      flush();
   }
   flush();
-  if (f != nullptr) ok = (std::fclose(f) == 0) && ok;
+  if (f != nullptr)
+    ok = (std::fclose(f) == 0) && ok;
   if (ok) {
     std::error_code ec;
     fs::rename(temp, path, ec);
@@ -164,22 +172,30 @@ SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant&
 
 SideFileStatus WriteSideFile(std::string_view databaseName) {
   // Without a user's folder the name would land in the working folder.
-  if (SideFileFolder.empty()) return SideFileStatus::NoFolder;
-  if (!MakeFolder(SideFileFolder)) return SideFileStatus::FolderNotCreatable;
+  if (SideFileFolder.empty())
+    return SideFileStatus::NoFolder;
+  if (!MakeFolder(SideFileFolder))
+    return SideFileStatus::FolderNotCreatable;
   return WriteSideRecords(SideFilePathForDatabase(databaseName), HandheldRows);
 }
 
 SideFileStatus ReadSideRecords(const std::string& path, TarrayofTvariant& rows) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return SideFileStatus::Missing;
+  if (!fs::is_regular_file(path, ec))
+    return SideFileStatus::Missing;
   const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) return SideFileStatus::Unreadable;
-  if (size == 0) return SideFileStatus::Empty;
-  if (size % SideRecordSize != 0) return SideFileStatus::PartialRecord;
-  if (size / SideRecordSize > MaxSideRecords) return SideFileStatus::TooLarge;
+  if (ec)
+    return SideFileStatus::Unreadable;
+  if (size == 0)
+    return SideFileStatus::Empty;
+  if (size % SideRecordSize != 0)
+    return SideFileStatus::PartialRecord;
+  if (size / SideRecordSize > MaxSideRecords)
+    return SideFileStatus::TooLarge;
 
   std::ifstream in(path, std::ios::binary);
-  if (!in) return SideFileStatus::Unreadable;
+  if (!in)
+    return SideFileStatus::Unreadable;
   const std::size_t count = static_cast<std::size_t>(size / SideRecordSize);
   TarrayofTvariant read;
   read.reserve(count);
@@ -191,13 +207,15 @@ SideFileStatus ReadSideRecords(const std::string& path, TarrayofTvariant& rows) 
     read.push_back(DrawingRowCells(DecodeSideRecord(bytes)));
   }
   // Grown while being read: not the file whose size was checked.
-  if (in.peek() != std::char_traits<char>::eof()) return SideFileStatus::PartialRecord;
+  if (in.peek() != std::char_traits<char>::eof())
+    return SideFileStatus::PartialRecord;
   rows = std::move(read);
   return SideFileStatus::Ok;
 }
 
 int ReadSideFile(std::string_view pdbFile, TarrayofTvariant& rows) {
-  if (SideFileFolder.empty()) return 1;
+  if (SideFileFolder.empty())
+    return 1;
   MakeFolder(SideFileFolder);
   return ReadSideRecords(SideFilePathForTable(pdbFile), rows) == SideFileStatus::Ok ? 0 : 1;
 }

@@ -53,14 +53,14 @@ std::string SideFilePathForTable(std::string_view pdbFile);
 
 enum class SideFileStatus {
   Ok,
-  NoFolder,         // SideFileFolder not set
+  NoFolder,  // SideFileFolder not set
   FolderNotCreatable,
-  BadCell,          // a numeric cell that is not an integer, or a short row
+  BadCell,  // a numeric cell that is not an integer, or a short row
   WriteFailed,
   Missing,
   Unreadable,
   Empty,
-  PartialRecord,    // size not a multiple of 292
+  PartialRecord,  // size not a multiple of 292
   TooLarge,
 };
 

@@ -152,7 +152,8 @@ TEST_F(BlockOpsTest, MergeEntitiesAppendsCopies) {
 
 TEST(BlockOps, DeleteBlockRemovesAndRenumbersReferences) {
   TObdDXF M;
-  for (int I = 0; I < 5; ++I) M.AddBlock(I == 0 ? "" : "B" + std::to_string(I));
+  for (int I = 0; I < 5; ++I)
+    M.AddBlock(I == 0 ? "" : "B" + std::to_string(I));
   M.AddInsert(0, 3, 0, 0, 0, 1, 1, 1, 0, 0, 0);  // block 2
   M.AddInsert(0, 5, 0, 0, 0, 1, 1, 1, 0, 0, 0);  // block 4
   M.AddInsert(0, 2, 0, 0, 0, 1, 1, 1, 0, 0, 3);  // block 1, from block 3

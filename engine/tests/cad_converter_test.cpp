@@ -19,7 +19,7 @@ using testing_files::Read;
 using testing_files::Write;
 
 class CadConverterBindingTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dir_ = testing_files::FreshTestFolder("tvx_cad_binding_");
     source_ = dir_ / "plan.dwg";
@@ -40,8 +40,8 @@ TEST_F(CadConverterBindingTest, LibraryThatCannotBeLoadedGivesTwoAndLeavesTarget
   const fs::path cases[] = {
       dir_ / "missing" / CadConverterLibraryName,
       notALibrary,
-      dir_,                    // a folder
-      CadConverterLibraryName, // a bare name is never searched for
+      dir_,                     // a folder
+      CadConverterLibraryName,  // a bare name is never searched for
       fs::path(),
   };
   for (const fs::path& library : cases) {
@@ -55,7 +55,8 @@ TEST_F(CadConverterBindingTest, LibraryThatCannotBeLoadedGivesTwoAndLeavesTarget
 }
 
 TEST_F(CadConverterBindingTest, LibraryIsLookedForBesideTheRunningProgram) {
-  const fs::path expected = fs::read_symlink("/proc/self/exe").parent_path() / CadConverterLibraryName;
+  const fs::path expected =
+      fs::read_symlink("/proc/self/exe").parent_path() / CadConverterLibraryName;
   EXPECT_EQ(CadConverterLibraryPath(), expected);
   // No converter is staged beside the test program.
   ASSERT_FALSE(fs::exists(expected));
@@ -70,8 +71,10 @@ TEST_F(CadConverterBindingTest, LibraryWithoutTheEntryPointsGivesOne) {
   ASSERT_NE(info.dli_fname, nullptr);
   const fs::path libc = fs::canonical(info.dli_fname);
   ASSERT_TRUE(libc.is_absolute());
-  EXPECT_EQ(ConvertCadVersionWith(libc, true, CadVersion2000, source_, target_), CadConvertCallFailed);
-  EXPECT_EQ(ConvertCadVersionWith(libc, false, CadVersion2000, source_, target_), CadConvertCallFailed);
+  EXPECT_EQ(ConvertCadVersionWith(libc, true, CadVersion2000, source_, target_),
+            CadConvertCallFailed);
+  EXPECT_EQ(ConvertCadVersionWith(libc, false, CadVersion2000, source_, target_),
+            CadConvertCallFailed);
   EXPECT_EQ(Read(target_), "older target");
 }
 

@@ -14,7 +14,8 @@ TEST(AciToPaletteIndex, SpecialValuesAndSamples) {
       {-5, 65535}, {-1, 65535}, {0, 65534}, {256, 65535}, {1, 125}, {2, 120},
       {3, 210},    {4, 90},     {5, 95},    {6, 5},       {7, 0},   {10, 125},
       {100, 204},  {200, 23},   {250, 190}, {254, 225},   {255, 0}};
-  for (const auto& [aci, palette] : cases) EXPECT_EQ(AciToPaletteIndex(aci), palette) << aci;
+  for (const auto& [aci, palette] : cases)
+    EXPECT_EQ(AciToPaletteIndex(aci), palette) << aci;
 }
 
 // Values the reader never produces must not read past the map.
@@ -25,10 +26,11 @@ TEST(AciToPaletteIndex, OutOfRangeIsByLayer) {
 
 TEST(PaletteIndexToAci, SpecialValuesAndSamples) {
   const std::pair<std::int32_t, std::int32_t> cases[] = {
-      {-1, 256},  {INT_MIN, 256}, {0, 7},     {1, 255},     {125, 1},      {120, 2},
-      {210, 3},   {90, 4},        {95, 5},    {5, 6},       {190, 250},    {255, 255},
+      {-1, 256},  {INT_MIN, 256}, {0, 7},       {1, 255},     {125, 1},      {120, 2},
+      {210, 3},   {90, 4},        {95, 5},      {5, 6},       {190, 250},    {255, 255},
       {256, 255}, {300, 255},     {65534, 255}, {65535, 255}, {INT_MAX, 255}};
-  for (const auto& [palette, aci] : cases) EXPECT_EQ(PaletteIndexToAci(palette), aci) << palette;
+  for (const auto& [palette, aci] : cases)
+    EXPECT_EQ(PaletteIndexToAci(palette), aci) << palette;
 }
 
 TEST(ColourMaps, ReverseMapIsExactOnProducedIndexes) {
@@ -42,7 +44,8 @@ TEST(ColourMaps, ReverseMapIsExactOnProducedIndexes) {
   EXPECT_EQ(produced.size(), 119u);
   // Every other palette index answers 255.
   for (std::int32_t p = 0; p <= 255; ++p)
-    if (!produced.count(static_cast<std::uint16_t>(p))) EXPECT_EQ(PaletteIndexToAci(p), 255) << p;
+    if (!produced.count(static_cast<std::uint16_t>(p)))
+      EXPECT_EQ(PaletteIndexToAci(p), 255) << p;
 }
 
 }  // namespace

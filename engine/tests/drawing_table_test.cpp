@@ -26,7 +26,8 @@ TEST_F(ScaleToTableTest, RoundsHalvesToEven) {
   TableScale = 10;
   const std::pair<long double, std::int64_t> cases[] = {
       {0.25L, 2}, {0.75L, 8}, {-0.25L, -2}, {-0.75L, -8}, {1.04L, 10}, {1.06L, 11}, {0, 0}};
-  for (const auto& [v, want] : cases) EXPECT_EQ(ScaleToTable(v), want) << static_cast<double>(v);
+  for (const auto& [v, want] : cases)
+    EXPECT_EQ(ScaleToTable(v), want) << static_cast<double>(v);
   TableScale = 10000;
   EXPECT_EQ(ScaleToTable(123.45678L), 1234568);
 }
@@ -44,7 +45,8 @@ TEST_F(ScaleToTableTest, SaturatesInsteadOfOverflowing) {
 
 TEST(LineTypeCode, OnlyOneToFourSurvive) {
   const std::uint16_t want[] = {0, 1, 2, 3, 4, 0, 0};
-  for (int c = 0; c <= 6; ++c) EXPECT_EQ(LineTypeCode(static_cast<std::uint8_t>(c)), want[c]) << c;
+  for (int c = 0; c <= 6; ++c)
+    EXPECT_EQ(LineTypeCode(static_cast<std::uint8_t>(c)), want[c]) << c;
   EXPECT_EQ(LineTypeCode(255), 0);
 }
 
@@ -74,7 +76,9 @@ TEST(DrawingRow, CellsRoundTrip) {
   EXPECT_EQ(back, row);
 }
 
-Cells ZeroCells() { return Cells(14, "0"); }
+Cells ZeroCells() {
+  return Cells(14, "0");
+}
 
 struct ClampCase {
   int column;
@@ -84,30 +88,54 @@ struct ClampCase {
 
 std::int64_t Column(const RDrawingRow& r, int column) {
   switch (column) {
-    case colTipo: return r.Tipo;
-    case colX: return r.X;
-    case colY: return r.Y;
-    case colH: return r.H;
-    case colW: return r.W;
-    case colZ: return r.Z;
-    case colE: return r.E;
-    case colE2: return r.E2;
-    case colCor: return r.Cor;
-    case colLayer: return r.Layer;
-    case colBloco: return r.Bloco;
-    case colEstilo: return r.Estilo;
-    case colEsp: return r.Esp;
+    case colTipo:
+      return r.Tipo;
+    case colX:
+      return r.X;
+    case colY:
+      return r.Y;
+    case colH:
+      return r.H;
+    case colW:
+      return r.W;
+    case colZ:
+      return r.Z;
+    case colE:
+      return r.E;
+    case colE2:
+      return r.E2;
+    case colCor:
+      return r.Cor;
+    case colLayer:
+      return r.Layer;
+    case colBloco:
+      return r.Bloco;
+    case colEstilo:
+      return r.Estilo;
+    case colEsp:
+      return r.Esp;
   }
   return 0;
 }
 
 const ClampCase kClampCases[] = {
-    {colTipo, "300", 255},          {colTipo, "-1", 0},          {colTipo, "", 0},
-    {colX, "3000000000", 2147483647}, {colX, "-3000000000", -2147483647 - 1},
-    {colX, "", -1},                 {colZ, "-1", -1},            {colE, "70000", 65535},
-    {colE, "-1", 0},                {colE2, "", 0},              {colCor, "65535", 65535},
-    {colCor, "65536", 65535},       {colLayer, "-40000", 0},     {colBloco, "007", 7},
-    {colEstilo, "-7", 0},           {colEsp, "256", 255},        {colEsp, "", 0},
+    {colTipo, "300", 255},
+    {colTipo, "-1", 0},
+    {colTipo, "", 0},
+    {colX, "3000000000", 2147483647},
+    {colX, "-3000000000", -2147483647 - 1},
+    {colX, "", -1},
+    {colZ, "-1", -1},
+    {colE, "70000", 65535},
+    {colE, "-1", 0},
+    {colE2, "", 0},
+    {colCor, "65535", 65535},
+    {colCor, "65536", 65535},
+    {colLayer, "-40000", 0},
+    {colBloco, "007", 7},
+    {colEstilo, "-7", 0},
+    {colEsp, "256", 255},
+    {colEsp, "", 0},
     {colX, "9223372036854775807", 2147483647},
 };
 
@@ -124,7 +152,8 @@ TEST(DrawingRow, ClampsLikeTheDatabaseWriter) {
     const std::uint16_t type = DrawingFieldTypes[c.column];
     const std::string bytes = EncodeIntegerField(*c.text ? c.text : "-1", type);
     std::uint64_t be = 0;
-    for (unsigned char b : bytes) be = (be << 8) | b;
+    for (unsigned char b : bytes)
+      be = (be << 8) | b;
     const std::uint64_t mine = static_cast<std::uint64_t>(Column(row, c.column)) &
                                (bytes.size() == 8 ? ~0ull : ((1ull << (8 * bytes.size())) - 1));
     EXPECT_EQ(mine, be) << c.column << " '" << c.text << "'";

@@ -10,7 +10,9 @@ using testing_dxf::Drawing;
 using testing_dxf::DxfTest;
 using testing_dxf::Pairs;
 
-double D(long double v) { return static_cast<double>(v); }
+double D(long double v) {
+  return static_cast<double>(v);
+}
 
 const std::string kPoints = "10 10|20 5|13 0|23 0|14 10|24 0";
 
@@ -64,19 +66,21 @@ TEST_F(DxfTest, MeasurementText) {
       {"42 12.345|1000 DSTYLE|1002 {|1070 271|1070 2|1002 }", "12.3400"},
       {"42 12.5|1000 DSTYLE|1002 {|1070 78|1070 8|1002 }", "12.5"},
       {"42 12.7|1000 DSTYLE|1002 {|1070 271|1070 0|1002 }", "12"},
-      {"42 0", "10.0000"},   // no measurement: the distance P0-P3
-      {"", "10.0000"},       // none written at all
+      {"42 0", "10.0000"},  // no measurement: the distance P0-P3
+      {"", "10.0000"},      // none written at all
       {"42 1.5|1000 DSTYLE|1002 {|1070 271|1070 99|1002 }", "1.5000"},  // decimals bounded
-      {"42 1.5|1000 DSTYLE|1002 {|1070 271|1070 -3|1002 }", "1"},  // as 0 decimals
+      {"42 1.5|1000 DSTYLE|1002 {|1070 271|1070 -3|1002 }", "1"},       // as 0 decimals
   };
   for (const Case& c : cases) {
     std::string e = "0 DIMENSION|8 0|" + kPoints + "|100 AcDbAlignedDimension";
-    if (*c.extra) e += std::string("|") + c.extra;
+    if (*c.extra)
+      e += std::string("|") + c.extra;
     Read(Drawing(Pairs(e)));
     ASSERT_EQ(E().Dimensions.size(), 1u) << c.extra;
     EXPECT_EQ(E().Dimensions[0].Text, c.text) << c.extra;
   }
-  Read(Drawing(Pairs("0 DIMENSION|8 0|10 0|20 0|13 0|23 0|14 3|24 4|42 0|100 AcDbAlignedDimension")));
+  Read(Drawing(
+      Pairs("0 DIMENSION|8 0|10 0|20 0|13 0|23 0|14 3|24 4|42 0|100 AcDbAlignedDimension")));
   ASSERT_EQ(E().Dimensions.size(), 1u);
   EXPECT_EQ(E().Dimensions[0].Text, "5.0000");
   Read(Drawing(Pairs("0 DIMENSION|8 0|" + kPoints + "|42 ten")));
@@ -84,9 +88,9 @@ TEST_F(DxfTest, MeasurementText) {
 }
 
 TEST_F(DxfTest, DimensionStyleAndOverrides) {
-  const std::string tables =
-      Pairs("0 TABLE|2 STYLE|0 STYLE|2 S|5 2A|40 4.5|3 txt.shx|0 ENDTAB|"
-            "0 TABLE|2 DIMSTYLE|0 DIMSTYLE|2 ISO|140 2.5|41 0.25|176 1|177 2|178 3|271 2|0 ENDTAB");
+  const std::string tables = Pairs(
+      "0 TABLE|2 STYLE|0 STYLE|2 S|5 2A|40 4.5|3 txt.shx|0 ENDTAB|"
+      "0 TABLE|2 DIMSTYLE|0 DIMSTYLE|2 ISO|140 2.5|41 0.25|176 1|177 2|178 3|271 2|0 ENDTAB");
   Read(Drawing(Pairs("0 DIMENSION|8 0|3 ISO|" + kPoints +
                      "|42 10|1000 DSTYLE|1002 {|1070 140|1040 3.5|1002 }"),
                tables));
@@ -106,9 +110,10 @@ TEST_F(DxfTest, DimensionStyleAndOverrides) {
 
   // Overrides: colours not set take the entity's; a text style handle gives
   // its height; arrow size.
-  Read(Drawing(Pairs("0 DIMENSION|8 0|62 5|" + kPoints +
-                     "|42 10|1000 DSTYLE|1002 {|1070 340|1005 2A|1070 41|1040 0.4|1070 177|1070 6|1002 }"),
-               tables));
+  Read(Drawing(
+      Pairs("0 DIMENSION|8 0|62 5|" + kPoints +
+            "|42 10|1000 DSTYLE|1002 {|1070 340|1005 2A|1070 41|1040 0.4|1070 177|1070 6|1002 }"),
+      tables));
   ASSERT_EQ(E().Dimensions.size(), 1u);
   EXPECT_DOUBLE_EQ(D(E().Dimensions[0].TextHeight), 4.5);
   EXPECT_DOUBLE_EQ(D(E().Dimensions[0].ArrowSize), 0.4);

@@ -13,13 +13,17 @@ using testing_dxf::DxfTest;
 using testing_dxf::LayerTable;
 using testing_dxf::Pairs;
 
-double D(long double v) { return static_cast<double>(v); }
+double D(long double v) {
+  return static_cast<double>(v);
+}
 
-const std::string kLayers = LayerTable("0 LAYER|2 0|62 7|0 LAYER|2 FROZEN|62 1|70 1|0 LAYER|2 WALLS|62 3");
+const std::string kLayers =
+    LayerTable("0 LAYER|2 0|62 7|0 LAYER|2 FROZEN|62 1|70 1|0 LAYER|2 WALLS|62 3");
 
 TEST_F(DxfTest, LineInBlockIsRelativeToTheBasePoint) {
-  Read(Drawing(Pairs("0 INSERT|8 0|2 B|10 0|20 0"), "",
-               Pairs("0 BLOCK|8 0|2 B|70 0|10 2|20 3|30 0|0 LINE|8 0|10 0|20 0|11 10|21 0|0 ENDBLK")));
+  Read(Drawing(
+      Pairs("0 INSERT|8 0|2 B|10 0|20 0"), "",
+      Pairs("0 BLOCK|8 0|2 B|70 0|10 2|20 3|30 0|0 LINE|8 0|10 0|20 0|11 10|21 0|0 ENDBLK")));
   ASSERT_EQ(M->Blocks.size(), 2u);
   const RLine& l = M->Blocks[1].Entities.Lines.at(0);
   EXPECT_DOUBLE_EQ(D(l.X1), -2);
@@ -34,12 +38,9 @@ TEST_F(DxfTest, SharedAcceptanceRules) {
     bool kept;
   };
   const Case cases[] = {
-      {"8 0", true},
-      {"8 0|67 0", false},  // any space marker
-      {"8 0|67 1", false},
-      {"8 0|60 1", false},  // invisible
-      {"8 0|60 0", true},
-      {"8 FROZEN", false},
+      {"8 0", true},         {"8 0|67 0", false},  // any space marker
+      {"8 0|67 1", false},   {"8 0|60 1", false},  // invisible
+      {"8 0|60 0", true},    {"8 FROZEN", false},
       {"8 UNKNOWN", true},  // a layer the table lacks is not frozen
       {"8 0|62 bad", false},
   };
@@ -48,8 +49,9 @@ TEST_F(DxfTest, SharedAcceptanceRules) {
     EXPECT_EQ(E().Lines.size(), c.kept ? 1u : 0u) << c.pairs;
   }
   // Without a group 8 an entity keeps the layer of the one before it.
-  Read(Drawing(Pairs("0 LINE|8 WALLS|10 0|20 0|11 10|21 0|0 LINE|62 5|6 DASHED|10 0|20 1|11 10|21 1"),
-               kLayers));
+  Read(Drawing(
+      Pairs("0 LINE|8 WALLS|10 0|20 0|11 10|21 0|0 LINE|62 5|6 DASHED|10 0|20 1|11 10|21 1"),
+      kLayers));
   ASSERT_EQ(E().Lines.size(), 2u);
   EXPECT_EQ(E().Lines[1].Layer, M->LayerIndex("WALLS"));
   EXPECT_EQ(E().Lines[1].Colour, 5);
@@ -96,7 +98,8 @@ TEST_F(DxfTest, Ellipses) {
   EXPECT_NEAR(D(e.StartAngle), 0, 1e-9);
   EXPECT_NEAR(D(e.EndAngle), D(kTwoPi), 1e-9);
   // An arc that does not start on the major axis is left out.
-  Read(Drawing(Pairs("0 ELLIPSE|8 0|10 0|20 0|11 10|21 0|40 0.5|41 1.5707963267948966|42 3.141592653589793")));
+  Read(Drawing(Pairs(
+      "0 ELLIPSE|8 0|10 0|20 0|11 10|21 0|40 0.5|41 1.5707963267948966|42 3.141592653589793")));
   EXPECT_TRUE(E().Ellipses.empty());
   // Start on the axis, end at a quarter: stored mirrored (2pi - end .. 2pi - start).
   Read(Drawing(Pairs("0 ELLIPSE|8 0|10 0|20 0|11 10|21 0|40 0.5|41 0|42 1.5707963267948966")));
@@ -186,9 +189,9 @@ TEST_F(DxfTest, VertexListsFollowTheVerticesNotTheCount) {
   };
   const Case cases[] = {
       {"0 LWPOLYLINE|8 0|90 2000000000|10 0|20 0|10 1|20 0|10 1|20 1", 3},
-      {"0 LWPOLYLINE|8 0|90 5|10 0|20 0|10 1|20 0|10 1|20 1", 3},      // fewer than said
+      {"0 LWPOLYLINE|8 0|90 5|10 0|20 0|10 1|20 0|10 1|20 1", 3},            // fewer than said
       {"0 LWPOLYLINE|8 0|90 2|10 0|20 0|10 1|20 0|10 1|20 1|10 0|20 1", 4},  // more
-      {"0 LWPOLYLINE|8 0|10 0|20 0|10 1|20 0|10 1|20 1|90 3", 3},      // count last
+      {"0 LWPOLYLINE|8 0|10 0|20 0|10 1|20 0|10 1|20 1|90 3", 3},            // count last
       {"0 LWPOLYLINE|8 0|90 -3|10 0|20 0|10 1|20 0|10 1|20 1", 3},
   };
   for (const Case& c : cases) {
@@ -196,7 +199,8 @@ TEST_F(DxfTest, VertexListsFollowTheVerticesNotTheCount) {
     ASSERT_EQ(E().Polylines.size(), 1u) << c.entity;
     EXPECT_EQ(E().Polylines[0].Vertices.size(), c.vertices) << c.entity;
   }
-  Read(Drawing(Pairs("0 MLINE|8 0|40 1|71 1|72 999999999|11 0|21 0|31 0|11 5|21 0|31 0|11 5|21 5|31 0")));
+  Read(Drawing(
+      Pairs("0 MLINE|8 0|40 1|71 1|72 999999999|11 0|21 0|31 0|11 5|21 0|31 0|11 5|21 5|31 0")));
   ASSERT_EQ(E().MLines.size(), 1u);
   EXPECT_EQ(E().MLines[0].Vertices.size(), 3u);
 }
@@ -208,18 +212,22 @@ TEST_F(DxfTest, PolylinesAndTheirClosedFlag) {
     const char* flags;
     bool closed;
   };
-  const Case cases[] = {{"70 0", false}, {"70 1", true}, {"70 4", false}, {"70 9", true}, {"", false}};
+  const Case cases[] = {
+      {"70 0", false}, {"70 1", true}, {"70 4", false}, {"70 9", true}, {"", false}};
   for (const Case& c : cases) {
     std::string head = "0 POLYLINE|8 0|66 1|";
-    if (*c.flags) head += std::string(c.flags) + "|";
+    if (*c.flags)
+      head += std::string(c.flags) + "|";
     Read(Drawing(Pairs(head + vertices)));
     ASSERT_EQ(E().Polylines.size(), 1u) << c.flags;
     EXPECT_EQ(E().Polylines[0].Closed, c.closed) << c.flags;
     EXPECT_EQ(E().Polylines[0].Vertices.size(), 3u) << c.flags;
   }
   // A spline-fit vertex is not kept, wherever it stands.
-  Read(Drawing(Pairs("0 POLYLINE|8 0|70 0|0 VERTEX|8 0|70 8|10 99|20 99|0 VERTEX|8 0|10 0|20 0|"
-                     "0 VERTEX|8 0|10 5|20 0|70 8|0 VERTEX|8 0|10 10|20 0|42 0.5|0 VERTEX|8 0|10 10|20 10|0 SEQEND")));
+  Read(
+      Drawing(Pairs("0 POLYLINE|8 0|70 0|0 VERTEX|8 0|70 8|10 99|20 99|0 VERTEX|8 0|10 0|20 0|"
+                    "0 VERTEX|8 0|10 5|20 0|70 8|0 VERTEX|8 0|10 10|20 0|42 0.5|0 VERTEX|8 0|10 "
+                    "10|20 10|0 SEQEND")));
   ASSERT_EQ(E().Polylines.size(), 1u);
   const auto& v = E().Polylines[0].Vertices;
   ASSERT_EQ(v.size(), 3u);
@@ -228,13 +236,16 @@ TEST_F(DxfTest, PolylinesAndTheirClosedFlag) {
 }
 
 TEST_F(DxfTest, PolylineWithoutSeqendLeavesTheRestOfTheFile) {
-  Read(Drawing(Pairs("0 POLYLINE|8 0|70 0|0 VERTEX|8 0|10 0|20 0|0 VERTEX|8 0|10 10|20 0|"
-                     "0 CIRCLE|8 0|10 0|20 0|40 2|0 LINE|8 0|10 0|20 5|11 1|21 5")));
+  Read(
+      Drawing(Pairs("0 POLYLINE|8 0|70 0|0 VERTEX|8 0|10 0|20 0|0 VERTEX|8 0|10 10|20 0|"
+                    "0 CIRCLE|8 0|10 0|20 0|40 2|0 LINE|8 0|10 0|20 5|11 1|21 5")));
   EXPECT_EQ(E().Polylines.size(), 1u);
   EXPECT_EQ(E().Circles.size(), 1u);
   EXPECT_EQ(E().Lines.size(), 1u);
   // A vertex keyword as a value elsewhere is only a value.
-  Read(Drawing(Pairs("0 POLYLINE|8 0|70 0|0 VERTEX|8 VERTEX|10 0|20 0|1 SEQEND|0 VERTEX|8 0|10 10|20 0|0 SEQEND")));
+  Read(
+      Drawing(Pairs("0 POLYLINE|8 0|70 0|0 VERTEX|8 VERTEX|10 0|20 0|1 SEQEND|0 VERTEX|8 0|10 "
+                    "10|20 0|0 SEQEND")));
   ASSERT_EQ(E().Polylines.size(), 1u);
   EXPECT_EQ(E().Polylines[0].Vertices.size(), 2u);
 }
@@ -267,7 +278,8 @@ TEST_F(DxfTest, InsertsAndAttributes) {
   EXPECT_DOUBLE_EQ(D(i.ScaleXAsRead), 2);
   EXPECT_DOUBLE_EQ(D(i.X), 5);
   ASSERT_EQ(E().Texts.size(), 2u);
-  for (const RTexto& t : E().Texts) EXPECT_EQ(t.Layer, M->LayerIndex("WALLS"));
+  for (const RTexto& t : E().Texts)
+    EXPECT_EQ(t.Layer, M->LayerIndex("WALLS"));
   EXPECT_EQ(E().Texts[0].Text, "A1");
 
   Read(Drawing(Pairs("0 INSERT|8 0|2 DOOR|10 5|20 0|230 -1"), "", blocks));

@@ -11,8 +11,8 @@
 namespace tvx {
 namespace {
 
-using testing_dxf::DxfTest;
 using testing_dxf::Drawing;
+using testing_dxf::DxfTest;
 using testing_dxf::Entities;
 using testing_dxf::Eof;
 using testing_dxf::Header;
@@ -80,11 +80,14 @@ TEST_F(DxfTest, VersionFromHeader) {
     int32_t code;
     int32_t version;
   };
-  const Case cases[] = {{"AC1009", 1, 1009}, {"AC1015", 1, 1500}, {"AC1018", 1, 1600},
-                        {"AC1021", 1, 0},    {"AC1015", 3, 1012}};
+  const Case cases[] = {{"AC1009", 1, 1009},
+                        {"AC1015", 1, 1500},
+                        {"AC1018", 1, 1600},
+                        {"AC1021", 1, 0},
+                        {"AC1015", 3, 1012}};
   for (const Case& c : cases) {
-    const std::string file = Pairs("0 SECTION|2 HEADER|9 $ACADVER|" + std::to_string(c.code) +
-                                   " " + c.value + "|0 ENDSEC") +
+    const std::string file = Pairs("0 SECTION|2 HEADER|9 $ACADVER|" + std::to_string(c.code) + " " +
+                                   c.value + "|0 ENDSEC") +
                              Entities(Pairs(kLine)) + Eof();
     EXPECT_EQ(Read(file), DxfStatusOk) << c.value;
     EXPECT_EQ(M->DxfVersion, c.version) << c.value << " code " << c.code;
@@ -143,7 +146,8 @@ TEST_F(DxfTest, StatusOfMissingEmptyAndBinaryFiles) {
 TEST_F(DxfTest, FromFileAndProgress) {
   const auto path = std::filesystem::temp_directory_path() / "tvx-dxf-reader-progress.dxf";
   std::string body;
-  for (int i = 0; i < 3000; ++i) body += Pairs("0 HATCH|8 0|10 1|20 2");
+  for (int i = 0; i < 3000; ++i)
+    body += Pairs("0 HATCH|8 0|10 1|20 2");
   const std::string file = Drawing(Pairs(kLine) + body);
   {
     std::ofstream f(path, std::ios::binary);
@@ -203,7 +207,8 @@ TEST_F(DxfTest, DuplicateLayerNamesAndOrder) {
 
 TEST_F(DxfTest, ManyDuplicateLayersEndQuickly) {
   std::string entries;
-  for (int i = 0; i < 20000; ++i) entries += "0 LAYER|2 SAME|62 1|";
+  for (int i = 0; i < 20000; ++i)
+    entries += "0 LAYER|2 SAME|62 1|";
   Read(Drawing(Pairs(kLine), LayerTable(entries)));
   ASSERT_EQ(M->Layers.size(), 20000u);
   EXPECT_EQ(M->Layers[0].Name, "SAME");
@@ -212,18 +217,18 @@ TEST_F(DxfTest, ManyDuplicateLayersEndQuickly) {
 }
 
 TEST_F(DxfTest, TextAndDimensionStyles) {
-  const std::string tables =
-      Pairs("0 TABLE|2 STYLE|5 3|70 3|"
-            "0 STYLE|2 STANDARD|5 11|70 0|40 0|3 txt.shx|"
-            "0 STYLE|2 BIG|5 12|70 0|40 2.5|3 romans.shx|"
-            "0 STYLE|2 TINY|5 13|70 0|40 0.01|3 arial.ttf|"
-            "0 STYLE|2 NOHANDLE|70 0|40 1|3 txt.shx|"
-            "0 ENDTAB|"
-            "0 TABLE|2 DIMSTYLE|5 A|70 2|"
-            "0 DIMSTYLE|2 BYSTYLE|140 0.3|340 12|"
-            "0 DIMSTYLE|2 KEEPS|140 0.3|340 13|41 0.25|176 1|177 2|178 3|271 2|"
-            "0 DIMSTYLE|2 PLAIN|"
-            "0 ENDTAB");
+  const std::string tables = Pairs(
+      "0 TABLE|2 STYLE|5 3|70 3|"
+      "0 STYLE|2 STANDARD|5 11|70 0|40 0|3 txt.shx|"
+      "0 STYLE|2 BIG|5 12|70 0|40 2.5|3 romans.shx|"
+      "0 STYLE|2 TINY|5 13|70 0|40 0.01|3 arial.ttf|"
+      "0 STYLE|2 NOHANDLE|70 0|40 1|3 txt.shx|"
+      "0 ENDTAB|"
+      "0 TABLE|2 DIMSTYLE|5 A|70 2|"
+      "0 DIMSTYLE|2 BYSTYLE|140 0.3|340 12|"
+      "0 DIMSTYLE|2 KEEPS|140 0.3|340 13|41 0.25|176 1|177 2|178 3|271 2|"
+      "0 DIMSTYLE|2 PLAIN|"
+      "0 ENDTAB");
   Read(Drawing(Pairs(kLine), tables));
   const auto& ts = M->Styles.TextStyles;
   ASSERT_EQ(ts.size(), 3u);
@@ -249,12 +254,13 @@ TEST_F(DxfTest, TextAndDimensionStyles) {
 TEST_F(DxfTest, BadValueLosesOnlyItsEntry) {
   const std::string tables =
       LayerTable("0 LAYER|2 GOOD1|62 1|0 LAYER|2 BAD|62 red|0 LAYER|2 GOOD2|62 2") +
-      Pairs("0 TABLE|2 STYLE|"
-            "0 STYLE|2 S1|5 11|40 x|3 txt.shx|"
-            "0 STYLE|2 S2|5 12|40 1|3 txt.shx|"
-            "0 ENDTAB|0 TABLE|2 DIMSTYLE|"
-            "0 DIMSTYLE|2 D1|271 many|"
-            "0 DIMSTYLE|2 D2|271 3|0 ENDTAB");
+      Pairs(
+          "0 TABLE|2 STYLE|"
+          "0 STYLE|2 S1|5 11|40 x|3 txt.shx|"
+          "0 STYLE|2 S2|5 12|40 1|3 txt.shx|"
+          "0 ENDTAB|0 TABLE|2 DIMSTYLE|"
+          "0 DIMSTYLE|2 D1|271 many|"
+          "0 DIMSTYLE|2 D2|271 3|0 ENDTAB");
   EXPECT_EQ(Read(Drawing(Pairs(kLine), tables)), DxfStatusOk);
   ASSERT_EQ(M->Layers.size(), 2u);
   EXPECT_EQ(M->Layers[0].Name, "GOOD1");
@@ -278,7 +284,8 @@ TEST(DxfLineTypes, CodeOfName) {
       {"CONTINUOUS", 0}, {"BYLAYER", 0}, {"DASHED2", 1}, {"DASHDOT", 3}, {"DASHDOTX2", 3},
       {"CENTER2", 3},    {"axes", 3},    {"DASH", 4},    {"DOTDOT", 4},  {"HIDDEN2", 2},
       {"DOT", 2},        {"PHANTOM", 0}, {"BORDER", 0},  {"", 0}};
-  for (const auto& [name, code] : cases) EXPECT_EQ(LineTypeOfName(name), code) << name;
+  for (const auto& [name, code] : cases)
+    EXPECT_EQ(LineTypeOfName(name), code) << name;
 }
 
 // ---------------------------------------------------------------------------
@@ -286,9 +293,9 @@ TEST(DxfLineTypes, CodeOfName) {
 // ---------------------------------------------------------------------------
 
 TEST_F(DxfTest, BlockBasePointAndEmptyName) {
-  const std::string blocks =
-      Pairs("0 BLOCK|8 0|2 A|70 0|10 0|20 0|30 0|3 A|0 LINE|8 0|10 0|20 0|11 1|21 0|0 ENDBLK|"
-            "0 BLOCK|8 0|2 |70 0|10 10|20 5|30 0|0 LINE|8 0|10 10|20 5|11 20|21 5|0 ENDBLK");
+  const std::string blocks = Pairs(
+      "0 BLOCK|8 0|2 A|70 0|10 0|20 0|30 0|3 A|0 LINE|8 0|10 0|20 0|11 1|21 0|0 ENDBLK|"
+      "0 BLOCK|8 0|2 |70 0|10 10|20 5|30 0|0 LINE|8 0|10 10|20 5|11 20|21 5|0 ENDBLK");
   Read(Drawing(Pairs("0 INSERT|8 0|2 3|10 0|20 0"), "", blocks));
   // Only the inserted block survives normalisation.
   ASSERT_EQ(M->Blocks.size(), 2u);
@@ -308,10 +315,11 @@ TEST_F(DxfTest, PassedOverEntitiesBetweenLines) {
 
 TEST_F(DxfTest, KeywordsInsideOtherEntitiesStartNothing) {
   // A layer or text named like an entity inside an entity that is passed over.
-  Read(Drawing(Pairs("0 SPLINE|8 CIRCLE|10 1|20 1|40 5|1 LINE|10 2|20 2|11 3|21 3|"
-                     "0 HATCH|2 POINT|10 4|20 4|"
-                     "0 ATTDEF|1 TEXT|10 0|20 0|40 1|"
-                     "0 LINE|8 0|10 0|20 0|11 7|21 0")));
+  Read(
+      Drawing(Pairs("0 SPLINE|8 CIRCLE|10 1|20 1|40 5|1 LINE|10 2|20 2|11 3|21 3|"
+                    "0 HATCH|2 POINT|10 4|20 4|"
+                    "0 ATTDEF|1 TEXT|10 0|20 0|40 1|"
+                    "0 LINE|8 0|10 0|20 0|11 7|21 0")));
   EXPECT_TRUE(E().Circles.empty());
   EXPECT_TRUE(E().Points.empty());
   EXPECT_TRUE(E().Texts.empty());
@@ -336,15 +344,15 @@ TEST_F(DxfTest, EntitiesOfBlockAreDispatchedOnlyAfterItsName) {
 TEST_F(DxfTest, MissingEndMarkers) {
   // A block without ENDBLK ends at the next BLOCK; a section without ENDSEC
   // at the next section; nothing after EOF is read.
-  const std::string file =
-      Header() +
-      Pairs("0 SECTION|2 BLOCKS|"
-            "0 BLOCK|8 0|2 A|70 0|10 0|20 0|30 0|0 LINE|8 0|10 0|20 0|11 1|21 0|"
-            "0 BLOCK|8 0|2 B|70 0|10 0|20 0|30 0|0 CIRCLE|8 0|10 0|20 0|40 1|"
-            "0 ENDSEC|0 SECTION|2 ENTITIES|0 INSERT|8 0|2 A|10 0|20 0|"
-            "0 INSERT|8 0|2 B|10 5|20 0|"
-            "0 SECTION|2 OBJECTS|0 DICTIONARY|0 ENDSEC|0 EOF|") +
-      "garbage that is\nnot DXF\n\x01\x02\x03";
+  const std::string file = Header() +
+                           Pairs(
+                               "0 SECTION|2 BLOCKS|"
+                               "0 BLOCK|8 0|2 A|70 0|10 0|20 0|30 0|0 LINE|8 0|10 0|20 0|11 1|21 0|"
+                               "0 BLOCK|8 0|2 B|70 0|10 0|20 0|30 0|0 CIRCLE|8 0|10 0|20 0|40 1|"
+                               "0 ENDSEC|0 SECTION|2 ENTITIES|0 INSERT|8 0|2 A|10 0|20 0|"
+                               "0 INSERT|8 0|2 B|10 5|20 0|"
+                               "0 SECTION|2 OBJECTS|0 DICTIONARY|0 ENDSEC|0 EOF|") +
+                           "garbage that is\nnot DXF\n\x01\x02\x03";
   EXPECT_EQ(Read(file), DxfStatusOk);
   ASSERT_EQ(M->Blocks.size(), 3u);
   EXPECT_EQ(M->Blocks[1].Entities.Lines.size(), 1u);
@@ -355,10 +363,10 @@ TEST_F(DxfTest, MissingEndMarkers) {
 TEST_F(DxfTest, ForwardAndUnknownBlockReferences) {
   // Block A inserts C, which is defined after B; model space inserts A and
   // an unknown block.
-  const std::string blocks =
-      Pairs("0 BLOCK|8 0|2 A|70 0|10 0|20 0|30 0|0 INSERT|8 0|2 C|10 100|20 0|0 ENDBLK|"
-            "0 BLOCK|8 0|2 B|70 0|10 0|20 0|30 0|0 LINE|8 0|10 0|20 0|11 1|21 0|0 ENDBLK|"
-            "0 BLOCK|8 0|2 C|70 0|10 0|20 0|30 0|0 CIRCLE|8 0|10 0|20 0|40 3|0 ENDBLK");
+  const std::string blocks = Pairs(
+      "0 BLOCK|8 0|2 A|70 0|10 0|20 0|30 0|0 INSERT|8 0|2 C|10 100|20 0|0 ENDBLK|"
+      "0 BLOCK|8 0|2 B|70 0|10 0|20 0|30 0|0 LINE|8 0|10 0|20 0|11 1|21 0|0 ENDBLK|"
+      "0 BLOCK|8 0|2 C|70 0|10 0|20 0|30 0|0 CIRCLE|8 0|10 0|20 0|40 3|0 ENDBLK");
   Read(Drawing(Pairs("0 INSERT|8 0|2 A|10 0|20 0|0 INSERT|8 0|2 NOWHERE|10 0|20 0"), "", blocks));
   EXPECT_TRUE(testing_dxf::InsertsAreValid(*M));
   ASSERT_EQ(E().Inserts.size(), 1u);
@@ -372,7 +380,8 @@ TEST_F(DxfTest, ForwardAndUnknownBlockReferences) {
 
 TEST_F(DxfTest, ManyInsertsOfUnknownBlocksAreDroppedQuickly) {
   std::string many;
-  for (int i = 0; i < 50000; ++i) many += "0 INSERT|8 0|2 NONE|10 1|20 0|";
+  for (int i = 0; i < 50000; ++i)
+    many += "0 INSERT|8 0|2 NONE|10 1|20 0|";
   Read(Drawing(Pairs(many + kLine), "",
                Pairs("0 BLOCK|8 0|2 B|70 0|10 0|20 0|30 0|" + many + kLine + "|0 ENDBLK")));
   EXPECT_TRUE(E().Inserts.empty());
@@ -380,13 +389,16 @@ TEST_F(DxfTest, ManyInsertsOfUnknownBlocksAreDroppedQuickly) {
 }
 
 TEST_F(DxfTest, CyclicBlocksEndInBoundedTime) {
-  const std::string blocks =
-      Pairs("0 BLOCK|8 0|2 A|70 0|10 0|20 0|30 0|0 INSERT|8 0|2 B|10 1|20 0|"
-            "0 LINE|8 0|10 0|20 0|11 1|21 0|0 ENDBLK|"
-            "0 BLOCK|8 0|2 B|70 0|10 0|20 0|30 0|0 INSERT|8 0|2 A|10 1|20 0|0 ENDBLK|"
-            "0 BLOCK|8 0|2 S|70 0|10 0|20 0|30 0|0 INSERT|8 0|2 S|10 1|20 0|0 ENDBLK");
-  EXPECT_EQ(Read(Drawing(Pairs("0 INSERT|8 0|2 A|10 0|20 0|0 INSERT|8 0|2 S|10 0|20 0|0 INSERT|8 0|2 |10 0|20 0"), "", blocks)),
-            DxfStatusOk);
+  const std::string blocks = Pairs(
+      "0 BLOCK|8 0|2 A|70 0|10 0|20 0|30 0|0 INSERT|8 0|2 B|10 1|20 0|"
+      "0 LINE|8 0|10 0|20 0|11 1|21 0|0 ENDBLK|"
+      "0 BLOCK|8 0|2 B|70 0|10 0|20 0|30 0|0 INSERT|8 0|2 A|10 1|20 0|0 ENDBLK|"
+      "0 BLOCK|8 0|2 S|70 0|10 0|20 0|30 0|0 INSERT|8 0|2 S|10 1|20 0|0 ENDBLK");
+  EXPECT_EQ(
+      Read(Drawing(
+          Pairs("0 INSERT|8 0|2 A|10 0|20 0|0 INSERT|8 0|2 S|10 0|20 0|0 INSERT|8 0|2 |10 0|20 0"),
+          "", blocks)),
+      DxfStatusOk);
   EXPECT_TRUE(testing_dxf::InsertsAreValid(*M));
   EXPECT_TRUE(testing_dxf::ModelIsFinite(*M));
 }
@@ -400,22 +412,23 @@ TEST_F(DxfTest, DoublingNestedBlocksStopAtTheBudgetAndFail) {
     blocks += "0 BLOCK|8 0|2 L" + std::to_string(b) + "|70 0|10 0|20 0|30 0|" + kLine;
     if (b < kLevels) {
       const std::string next = std::to_string(b + 1);
-      blocks += "|0 INSERT|8 0|2 L" + next + "|10 0|20 1|0 INSERT|8 0|2 L" + next +
-                "|10 1|20 0|50 90";
+      blocks +=
+          "|0 INSERT|8 0|2 L" + next + "|10 0|20 1|0 INSERT|8 0|2 L" + next + "|10 1|20 0|50 90";
     }
     blocks += "|0 ENDBLK|";
   }
   M = std::make_unique<TObdDXF>();
   M->EntityBudget = 20000;
-  EXPECT_EQ(ReadDxfBytes(*M, Drawing(Pairs(kLine + "|0 INSERT|8 0|2 L1|10 5|20 5"), "",
-                                     Pairs(blocks))),
-            DxfStatusFailed);
+  EXPECT_EQ(
+      ReadDxfBytes(*M, Drawing(Pairs(kLine + "|0 INSERT|8 0|2 L1|10 5|20 5"), "", Pairs(blocks))),
+      DxfStatusFailed);
   EXPECT_TRUE(testing_dxf::InsertsAreValid(*M));
   EXPECT_TRUE(testing_dxf::ModelIsFinite(*M));
   std::size_t lines = 0;
   for (const RBloco& b : M->Blocks) {
     lines += b.Entities.Lines.size();
-    if (&b != &M->Blocks[0]) EXPECT_TRUE(b.Entities.Inserts.empty());
+    if (&b != &M->Blocks[0])
+      EXPECT_TRUE(b.Entities.Inserts.empty());
   }
   EXPECT_LE(lines, kLevels + 20000u);
   // What was read stays: model space, its insert and the part that fitted.
@@ -430,7 +443,8 @@ TEST_F(DxfTest, DoublingNestedBlocksStopAtTheBudgetAndFail) {
 // needs a copy of the block.
 TEST_F(DxfTest, ManyTurnedInsertsOfALargeBlockStopAtTheBudgetAndFail) {
   std::string block = "0 BLOCK|8 0|2 BIG|70 0|10 0|20 0|30 0";
-  for (int i = 0; i < 50; ++i) block += "|" + kLine;
+  for (int i = 0; i < 50; ++i)
+    block += "|" + kLine;
   block += "|0 ENDBLK";
   std::string inserts;
   for (int i = 0; i < 360; ++i)
@@ -463,14 +477,15 @@ std::string SampleDrawing() {
   const std::string tables =
       LayerTable("0 LAYER|2 0|62 7|0 LAYER|2 WALLS|62 1") +
       Pairs("0 TABLE|2 STYLE|0 STYLE|2 STANDARD|5 11|40 0|3 txt.shx|0 ENDTAB");
-  const std::string blocks =
-      Pairs("0 BLOCK|8 0|2 DOOR|70 0|10 1|20 1|30 0|0 LINE|8 0|10 1|20 1|11 2|21 3|"
-            "0 ARC|8 0|10 1|20 1|40 1|50 0|51 90|0 ENDBLK");
+  const std::string blocks = Pairs(
+      "0 BLOCK|8 0|2 DOOR|70 0|10 1|20 1|30 0|0 LINE|8 0|10 1|20 1|11 2|21 3|"
+      "0 ARC|8 0|10 1|20 1|40 1|50 0|51 90|0 ENDBLK");
   const std::string ents = Pairs(
       "0 LINE|8 WALLS|10 0|20 0|11 10|21 0|"
       "0 CIRCLE|8 0|10 5|20 5|40 2|210 0|220 0|230 1|"
       "0 LWPOLYLINE|8 0|90 3|70 1|10 0|20 0|42 0.5|10 5|20 0|10 5|20 5|"
-      "0 POLYLINE|8 0|66 1|70 0|0 VERTEX|8 0|10 0|20 0|0 VERTEX|8 0|10 1|20 1|0 VERTEX|8 0|10 2|20 0|0 SEQEND|"
+      "0 POLYLINE|8 0|66 1|70 0|0 VERTEX|8 0|10 0|20 0|0 VERTEX|8 0|10 1|20 1|0 VERTEX|8 0|10 2|20 "
+      "0|0 SEQEND|"
       "0 TEXT|8 0|10 1|20 1|40 2|1 Hello %%c5|7 STANDARD|"
       "0 MTEXT|8 0|10 1|20 9|40 1|3 {\\Farial;Bo}|1 ld\\PNext|"
       "0 INSERT|8 WALLS|66 1|2 DOOR|10 20|20 0|41 2|50 90|"
@@ -549,8 +564,10 @@ TEST_F(DxfTest, HostileNumbers) {
       "0 MTEXT|8 0|10 0|20 0|40 1|1 \\H1e308x;\\H1e308x;big\\Pline|71 5",
       "0 INSERT|8 0|2 NONE|10 1e308|20 0|41 1e308|50 1e308",
       "0 DIMENSION|8 0|10 1e308|20 0|13 -1e308|23 0|14 1e308|24 1e308|42 1e308",
-      "0 DIMENSION|8 0|10 1|20 0|13 0|23 0|14 1|24 0|42 1.5|1000 DSTYLE|1002 {|1070 271|1070 2000000000|1002 }",
-      "0 DIMENSION|8 0|10 1|20 0|13 0|23 0|14 1|24 0|42 1.5|1000 DSTYLE|1002 {|1070 271|1070 -7|1002 }",
+      "0 DIMENSION|8 0|10 1|20 0|13 0|23 0|14 1|24 0|42 1.5|1000 DSTYLE|1002 {|1070 271|1070 "
+      "2000000000|1002 }",
+      "0 DIMENSION|8 0|10 1|20 0|13 0|23 0|14 1|24 0|42 1.5|1000 DSTYLE|1002 {|1070 271|1070 "
+      "-7|1002 }",
       "0 DIMENSION|8 0|10 0|20 0|13 0|23 0|14 0|24 0|50 90",
       "0 POINT|8 0|10 -0|20 1e-4950",
   };

@@ -26,13 +26,15 @@ inline std::string Pairs(std::string_view Text) {
   std::size_t start = 0;
   while (start <= Text.size()) {
     std::size_t bar = Text.find('|', start);
-    if (bar == std::string_view::npos) bar = Text.size();
+    if (bar == std::string_view::npos)
+      bar = Text.size();
     const std::string_view pair = Text.substr(start, bar - start);
     if (!pair.empty()) {
       const std::size_t blank = pair.find(' ');
       out.append(pair.substr(0, blank));
       out.push_back('\n');
-      if (blank != std::string_view::npos) out.append(pair.substr(blank + 1));
+      if (blank != std::string_view::npos)
+        out.append(pair.substr(blank + 1));
       out.push_back('\n');
     }
     start = bar + 1;
@@ -48,16 +50,22 @@ inline std::string Section(std::string_view Name, const std::string& Body) {
   return Pairs("0 SECTION|2 " + std::string(Name)) + Body + Pairs("0 ENDSEC");
 }
 
-inline std::string Entities(const std::string& Body) { return Section("ENTITIES", Body); }
+inline std::string Entities(const std::string& Body) {
+  return Section("ENTITIES", Body);
+}
 
-inline std::string Eof() { return Pairs("0 EOF"); }
+inline std::string Eof() {
+  return Pairs("0 EOF");
+}
 
 // A whole file: header, optional tables and blocks, entities.
 inline std::string Drawing(const std::string& EntityPairs, const std::string& Tables = "",
                            const std::string& Blocks = "") {
   std::string s = Header();
-  if (!Tables.empty()) s += Section("TABLES", Tables);
-  if (!Blocks.empty()) s += Section("BLOCKS", Blocks);
+  if (!Tables.empty())
+    s += Section("TABLES", Tables);
+  if (!Blocks.empty())
+    s += Section("BLOCKS", Blocks);
   return s + Entities(EntityPairs) + Eof();
 }
 
@@ -69,38 +77,46 @@ inline bool ModelIsFinite(const TObdDXF& M) {
   auto ok = [](long double v) {
     return std::fabs(v) <= static_cast<long double>(std::numeric_limits<double>::max());
   };
-  if (!ok(M.Xmin) || !ok(M.Xmax) || !ok(M.Ymin) || !ok(M.Ymax)) return false;
+  if (!ok(M.Xmin) || !ok(M.Xmax) || !ok(M.Ymin) || !ok(M.Ymax))
+    return false;
   for (const RBloco& b : M.Blocks) {
     const TEntities& e = b.Entities;
     for (const RLine& x : e.Lines)
-      if (!ok(x.X1) || !ok(x.Y1) || !ok(x.Z1) || !ok(x.X2) || !ok(x.Y2) || !ok(x.Z2)) return false;
+      if (!ok(x.X1) || !ok(x.Y1) || !ok(x.Z1) || !ok(x.X2) || !ok(x.Y2) || !ok(x.Z2))
+        return false;
     for (const RPoint& x : e.Points)
-      if (!ok(x.X) || !ok(x.Y) || !ok(x.Z)) return false;
+      if (!ok(x.X) || !ok(x.Y) || !ok(x.Z))
+        return false;
     for (const RArc& x : e.Arcs)
       if (!ok(x.X) || !ok(x.Y) || !ok(x.Radius) || !ok(x.StartAngle) || !ok(x.EndAngle))
         return false;
     for (const RCircle& x : e.Circles)
-      if (!ok(x.X) || !ok(x.Y) || !ok(x.Radius)) return false;
+      if (!ok(x.X) || !ok(x.Y) || !ok(x.Radius))
+        return false;
     for (const REllipse& x : e.Ellipses)
-      if (!ok(x.X) || !ok(x.Y) || !ok(x.MajorRadius) || !ok(x.MinorRadius) ||
-          !ok(x.Rotation) || !ok(x.StartAngle) || !ok(x.EndAngle))
+      if (!ok(x.X) || !ok(x.Y) || !ok(x.MajorRadius) || !ok(x.MinorRadius) || !ok(x.Rotation) ||
+          !ok(x.StartAngle) || !ok(x.EndAngle))
         return false;
     for (const RPolyLine& x : e.Polylines) {
-      if (!ok(x.Elevation)) return false;
+      if (!ok(x.Elevation))
+        return false;
       for (const RVertex& v : x.Vertices)
-        if (!ok(v.X) || !ok(v.Y) || !ok(v.Bulge)) return false;
+        if (!ok(v.X) || !ok(v.Y) || !ok(v.Bulge))
+          return false;
     }
     for (const RMLine& x : e.MLines) {
-      if (!ok(x.Scale)) return false;
+      if (!ok(x.Scale))
+        return false;
       for (const RMLineVertex& v : x.Vertices)
-        if (!ok(v.X) || !ok(v.Y) || !ok(v.Z)) return false;
+        if (!ok(v.X) || !ok(v.Y) || !ok(v.Z))
+          return false;
     }
     for (const RInsert& x : e.Inserts)
-      if (!ok(x.X) || !ok(x.Y) || !ok(x.Z) || !ok(x.ScaleX) || !ok(x.ScaleY) ||
-          !ok(x.Rotation))
+      if (!ok(x.X) || !ok(x.Y) || !ok(x.Z) || !ok(x.ScaleX) || !ok(x.ScaleY) || !ok(x.Rotation))
         return false;
     for (const RTexto& x : e.Texts)
-      if (!ok(x.X) || !ok(x.Y) || !ok(x.Height) || !ok(x.Rotation)) return false;
+      if (!ok(x.X) || !ok(x.Y) || !ok(x.Height) || !ok(x.Rotation))
+        return false;
     for (const RCota& x : e.Dimensions)
       if (!ok(x.TextX) || !ok(x.TextY) || !ok(x.P0.X) || !ok(x.P0.Y) || !ok(x.P3.X) ||
           !ok(x.P3.Y) || !ok(x.TextHeight) || !ok(x.ArrowSize))
@@ -113,7 +129,8 @@ inline bool ModelIsFinite(const TObdDXF& M) {
 inline bool InsertsAreValid(const TObdDXF& M) {
   for (const RBloco& b : M.Blocks)
     for (const RInsert& i : b.Entities.Inserts)
-      if (i.BlockIndex < 0 || i.BlockIndex >= static_cast<int32_t>(M.Blocks.size())) return false;
+      if (i.BlockIndex < 0 || i.BlockIndex >= static_cast<int32_t>(M.Blocks.size()))
+        return false;
   return true;
 }
 

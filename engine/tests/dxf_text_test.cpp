@@ -15,12 +15,15 @@ using testing_dxf::Header;
 using testing_dxf::LayerTable;
 using testing_dxf::Pairs;
 
-double D(long double v) { return static_cast<double>(v); }
+double D(long double v) {
+  return static_cast<double>(v);
+}
 
 // One entity built pair by pair, so values may hold "|".
 std::string Entity(std::initializer_list<std::pair<int, std::string>> List) {
   std::string s;
-  for (const auto& [code, value] : List) s += std::to_string(code) + "\n" + value + "\n";
+  for (const auto& [code, value] : List)
+    s += std::to_string(code) + "\n" + value + "\n";
   return s;
 }
 
@@ -52,14 +55,21 @@ TEST_F(DxfTest, SymbolCodes) {
   };
   const Case cases[] = {
       {"%%UTitle", "Title", 4},
-      {"%%c12%%p0.1", "\xD8" "12\xB1" "0.1", 0},
+      {"%%c12%%p0.1",
+       "\xD8"
+       "12\xB1"
+       "0.1",
+       0},
       {"45%%d", "45\xB0", 0},
-      {"a\\U+2248b", "a b", 0},      // a symbol the handheld shows as a blank
+      {"a\\U+2248b", "a b", 0},       // a symbol the handheld shows as a blank
       {"caf\\U+00E9", "caf\xE9", 0},  // a character Windows-1252 holds
       {"\\U+00B2", "\xB2", 0},
-      {"\\U+20AC5", "\x80" "5", 0},
-      {"\\U+4E2D", "?", 0},           // one it cannot hold
-      {"x\\U+12", "x+12", 0},         // not a character code
+      {"\\U+20AC5",
+       "\x80"
+       "5",
+       0},
+      {"\\U+4E2D", "?", 0},    // one it cannot hold
+      {"x\\U+12", "x+12", 0},  // not a character code
   };
   for (const Case& c : cases) {
     Read(Drawing(Entity({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, c.value}})));
@@ -89,8 +99,8 @@ TEST_F(DxfTest, MultiLineText) {
 
 TEST_F(DxfTest, LongMultiLineTextKeepsEveryChunkInOrder) {
   const std::string a(250, 'a'), b(250, 'b');
-  Read(Drawing(Entity({{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {3, a}, {3, b},
-                       {1, "end"}})));
+  Read(Drawing(Entity(
+      {{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {3, a}, {3, b}, {1, "end"}})));
   ASSERT_EQ(E().Texts.size(), 1u);
   EXPECT_EQ(E().Texts[0].Text, a + b + "end");
 }
@@ -184,11 +194,15 @@ TEST_F(DxfTest, TextWithoutItsGroupsAddsNothing) {
 }
 
 TEST_F(DxfTest, LaterReleasesAreUtf8) {
-  const std::string ents = Entity({{0, "TEXT"}, {8, "Caf\xC3\xA9"}, {10, "0"}, {20, "0"},
-                                   {40, "1"}, {1, "\xE2\x82\xAC 5 \xE4\xB8\xAD \xC3"}});
+  const std::string ents = Entity({{0, "TEXT"},
+                                   {8, "Caf\xC3\xA9"},
+                                   {10, "0"},
+                                   {20, "0"},
+                                   {40, "1"},
+                                   {1, "\xE2\x82\xAC 5 \xE4\xB8\xAD \xC3"}});
   const std::string tables = LayerTable("0 LAYER|2 Caf\xC3\xA9|62 3");
-  Read(Pairs("0 SECTION|2 HEADER|9 $ACADVER|1 AC1021|0 ENDSEC") + testing_dxf::Section("TABLES", tables) +
-       Entities(ents) + Eof());
+  Read(Pairs("0 SECTION|2 HEADER|9 $ACADVER|1 AC1021|0 ENDSEC") +
+       testing_dxf::Section("TABLES", tables) + Entities(ents) + Eof());
   ASSERT_EQ(M->Layers.size(), 1u);
   EXPECT_EQ(M->Layers[0].Name, "Caf\xE9");
   ASSERT_EQ(E().Texts.size(), 1u);

@@ -21,8 +21,8 @@
 #include "engine/dxf/dxf_reader.h"
 #include "engine/model/geometry.h"
 #include "engine/model/text_routines.h"
-#include "engine/tests/writer_sample.h"
 #include "engine/model/units.h"
+#include "engine/tests/writer_sample.h"
 
 namespace tvx {
 namespace {
@@ -45,16 +45,19 @@ using TPairs = std::vector<std::pair<int32_t, std::string>>;
 // Index of the first pair (Code, Value) at or after From; npos when none.
 std::size_t Find(const TPairs& P, int32_t Code, std::string_view Value, std::size_t From = 0) {
   for (std::size_t I = From; I < P.size(); ++I)
-    if (P[I].first == Code && P[I].second == Value) return I;
+    if (P[I].first == Code && P[I].second == Value)
+      return I;
   return std::string::npos;
 }
 
 // The pairs of one entity or record: from its 0 pair to the next 0 pair.
 TPairs Entity(const TPairs& P, std::size_t At) {
   TPairs Out;
-  if (At >= P.size()) return Out;
+  if (At >= P.size())
+    return Out;
   Out.push_back(P[At]);
-  for (std::size_t I = At + 1; I < P.size() && P[I].first != 0; ++I) Out.push_back(P[I]);
+  for (std::size_t I = At + 1; I < P.size() && P[I].first != 0; ++I)
+    Out.push_back(P[I]);
   return Out;
 }
 
@@ -63,8 +66,10 @@ std::vector<TPairs> EntitiesOf(const TPairs& P, std::string_view Kind) {
   std::vector<TPairs> Out;
   const std::size_t Start = Find(P, 2, "ENTITIES");
   for (std::size_t I = Start; I < P.size(); ++I) {
-    if (P[I].first == 0 && P[I].second == "ENDSEC") break;
-    if (P[I].first == 0 && P[I].second == Kind) Out.push_back(Entity(P, I));
+    if (P[I].first == 0 && P[I].second == "ENDSEC")
+      break;
+    if (P[I].first == 0 && P[I].second == Kind)
+      Out.push_back(Entity(P, I));
   }
   return Out;
 }
@@ -72,7 +77,8 @@ std::vector<TPairs> EntitiesOf(const TPairs& P, std::string_view Kind) {
 std::vector<std::string> Values(const TPairs& E, int32_t Code) {
   std::vector<std::string> Out;
   for (const auto& [C, V] : E)
-    if (C == Code) Out.push_back(V);
+    if (C == Code)
+      Out.push_back(V);
   return Out;
 }
 
@@ -96,7 +102,8 @@ bool HaveEzdxf() {
 int Audit(const fs::path& File) {
   const std::string Cmd =
       "/usr/bin/python3 -c 'import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
-      "m=[e.message for e in a.errors + a.fixes if \"without valid geometry block\" not in e.message]; "
+      "m=[e.message for e in a.errors + a.fixes if \"without valid geometry block\" not in "
+      "e.message]; "
       "[print(x) for x in m]; sys.exit(1 if a.has_errors or m else 0)' '" +
       File.string() + "'";
   return std::system(Cmd.c_str());
@@ -136,9 +143,10 @@ TEST_F(DxfWriter, HeaderCarriesExtentsAndANewHandleSeed) {
   const TPairs P = Write(Model);
   const std::size_t Ext = Find(P, 9, "$EXTMIN");
   ASSERT_NE(Ext, std::string::npos);
-  const TPairs Expected = {{9, "$EXTMIN"}, {10, "0"},  {20, "-5"},  {30, "-0.0015"},
+  const TPairs Expected = {{9, "$EXTMIN"}, {10, "0"},   {20, "-5"}, {30, "-0.0015"},
                            {9, "$EXTMAX"}, {10, "100"}, {20, "95"}, {30, "1.000000000000000"}};
-  for (std::size_t I = 0; I < Expected.size(); ++I) EXPECT_EQ(P.at(Ext + I), Expected[I]) << I;
+  for (std::size_t I = 0; I < Expected.size(); ++I)
+    EXPECT_EQ(P.at(Ext + I), Expected[I]) << I;
   EXPECT_EQ(P.at(Ext + 8), (std::pair<int32_t, std::string>{9, "$LIMMIN"}));
 
   const std::size_t Seed = Find(P, 9, "$HANDSEED");
@@ -149,15 +157,18 @@ TEST_F(DxfWriter, HeaderCarriesExtentsAndANewHandleSeed) {
   char Buf[32];
   auto Res = std::to_chars(Buf, Buf + sizeof Buf, Expect, 16);
   std::string Hex(Buf, Res.ptr);
-  for (char& C : Hex) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+  for (char& C : Hex)
+    C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
   Hex.insert(0, 6 - Hex.size(), '0');
   EXPECT_EQ(P.at(Seed + 1).second, Hex);
 
   // Handles are unique and all below the new seed.
   std::set<uint64_t> Seen;
   for (const auto& [C, V] : P) {
-    if (C != 5 && C != 105) continue;
-    if (&V == &P.at(Seed + 1).second) continue;
+    if (C != 5 && C != 105)
+      continue;
+    if (&V == &P.at(Seed + 1).second)
+      continue;
     uint64_t H = 0;
     std::from_chars(V.data(), V.data() + V.size(), H, 16);
     EXPECT_TRUE(Seen.insert(H).second) << "handle " << V << " twice";
@@ -189,7 +200,8 @@ TEST_F(DxfWriter, LayerTableIsTheModels) {
   EXPECT_EQ(Value(Entity(P, Table - 1), 70), "4");
   std::vector<TPairs> Layers;
   for (std::size_t I = Table; I < P.size() && !(P[I].first == 0 && P[I].second == "ENDTAB"); ++I)
-    if (P[I].first == 0 && P[I].second == "LAYER") Layers.push_back(Entity(P, I));
+    if (P[I].first == 0 && P[I].second == "LAYER")
+      Layers.push_back(Entity(P, I));
   ASSERT_EQ(Layers.size(), 4u);
   EXPECT_EQ(Value(Layers[0], 5), "10");
   EXPECT_EQ(Value(Layers[1], 2), "Walls-Doors");
@@ -212,7 +224,8 @@ TEST_F(DxfWriter, OnlyModelSpaceKeepsTheTemplateBlockRecords) {
   const TPairs P = Write(Model);
   const std::size_t Table = Find(P, 2, "BLOCK_RECORD");
   EXPECT_EQ(Value(Entity(P, Table - 1), 70), "2");
-  for (const auto& Pair : P) EXPECT_NE(Pair.first, 310);
+  for (const auto& Pair : P)
+    EXPECT_NE(Pair.first, 310);
   std::size_t Records = 0;
   for (std::size_t I = Table; !(P[I].first == 0 && P[I].second == "ENDTAB"); ++I)
     Records += P[I].first == 0 && P[I].second == "BLOCK_RECORD";
@@ -250,7 +263,8 @@ TEST_F(DxfWriter, ModelBlocksGetRecordsAndBlocks) {
   }
   // The pixel diagonal: row r, column r for r = 1 to 30.
   std::size_t Lit = 0;
-  for (std::size_t I = 40 + 1024; I < Bytes.size(); ++I) Lit += Bytes[I] == 255;
+  for (std::size_t I = 40 + 1024; I < Bytes.size(); ++I)
+    Lit += Bytes[I] == 255;
   EXPECT_EQ(Lit, 30u);
   EXPECT_EQ(Bytes[40 + 1024 + 33], 255);
   EXPECT_EQ(Bytes[40 + 255 * 4], 255);
@@ -325,8 +339,8 @@ TEST_F(DxfWriter, EntityGroups) {
 TEST_F(DxfWriter, DimensionThatIsNotVerticalGetsBothFlags) {
   Model.AddLayer("0", 7, true, true, 0);
   Model.AddBlock("");
-  Model.AddDimension("3", "Override", 1e18L, 0, 0, 0, 0, 0, 1, 0, 3, 1, 0, 3, 0, 0, 0.2, 0.15, 1,
-                     2, 3, 4, 0, 0);
+  Model.AddDimension("3", "Override", 1e18L, 0, 0, 0, 0, 0, 1, 0, 3, 1, 0, 3, 0, 0, 0.2, 0.15, 1, 2,
+                     3, 4, 0, 0);
   const TPairs Dim = EntitiesOf(Write(Model), "DIMENSION").at(0);
   EXPECT_EQ(Values(Dim, 70), (std::vector<std::string>{"161", "160"}));
   EXPECT_EQ(Value(Dim, 1), "Override");
@@ -382,9 +396,12 @@ TEST_F(DxfWriter, NamesThatLookLikeKeywordsAreCopied) {
   EXPECT_NE(Find(P, 2, "LAYER", Find(P, 2, "APPID")), std::string::npos);
   std::size_t LayerTables = 0, BlockSections = 0, EntitySections = 0;
   for (std::size_t I = 1; I < P.size(); ++I) {
-    LayerTables += P[I - 1] == std::pair<int32_t, std::string>{0, "TABLE"} && P[I].second == "LAYER";
-    BlockSections += P[I - 1] == std::pair<int32_t, std::string>{0, "SECTION"} && P[I].second == "BLOCKS";
-    EntitySections += P[I - 1] == std::pair<int32_t, std::string>{0, "SECTION"} && P[I].second == "ENTITIES";
+    LayerTables +=
+        P[I - 1] == std::pair<int32_t, std::string>{0, "TABLE"} && P[I].second == "LAYER";
+    BlockSections +=
+        P[I - 1] == std::pair<int32_t, std::string>{0, "SECTION"} && P[I].second == "BLOCKS";
+    EntitySections +=
+        P[I - 1] == std::pair<int32_t, std::string>{0, "SECTION"} && P[I].second == "ENTITIES";
   }
   EXPECT_EQ(LayerTables, 1u);
   EXPECT_EQ(BlockSections, 1u);
@@ -393,7 +410,8 @@ TEST_F(DxfWriter, NamesThatLookLikeKeywordsAreCopied) {
   EXPECT_EQ(EntitiesOf(P, "TEXT").size(), 1u);
   EXPECT_EQ(EntitiesOf(P, "CIRCLE").size(), 1u);
 
-  if (!HaveEzdxf()) GTEST_SKIP() << "ezdxf not installed";
+  if (!HaveEzdxf())
+    GTEST_SKIP() << "ezdxf not installed";
   const fs::path File = Dir / "keywords.dxf";
   std::ofstream(File, std::ios::binary) << Out;
   EXPECT_EQ(Audit(File), 0);
@@ -473,7 +491,8 @@ TEST_F(DxfWriter, FailuresWriteNothing) {
 // ---------------------------------------------------------------------------
 
 TEST_F(DxfWriter, TemplateItselfPassesTheChecker) {
-  if (!HaveEzdxf()) GTEST_SKIP() << "ezdxf not installed";
+  if (!HaveEzdxf())
+    GTEST_SKIP() << "ezdxf not installed";
   EXPECT_EQ(Audit(kTemplate), 0);
 }
 
@@ -504,7 +523,8 @@ TEST_F(DxfWriter, WrittenFilePassesTheCheckerAndReadsBack) {
   ASSERT_EQ(B.Ellipses.size(), 1u);
   EXPECT_NEAR(B.Ellipses[0].MajorRadius, 8, 1e-9);
   std::vector<std::string> Texts;
-  for (const RTexto& T : B.Texts) Texts.push_back(T.Text);
+  for (const RTexto& T : B.Texts)
+    Texts.push_back(T.Text);
   // The escaped text comes back as written, its line break as a second line.
   EXPECT_EQ(Texts, (std::vector<std::string>{"Twelve chars", "a{b}c\\d", "next"}));
   EXPECT_NEAR(B.Texts[0].Rotation, 30, 1e-3);

@@ -112,7 +112,8 @@ TEST(EllipseExtents, WalkMatchesTheDirectFormula) {
       Make(0, 0, 1e-35L, 2e-36L, 2, 0.1L, 4),
       Make(0, 0, 8, 1e-40L, 1, 0, kTwoPi),
   };
-  for (const REllipse& El : Cases) ExpectSameBox(El);
+  for (const REllipse& El : Cases)
+    ExpectSameBox(El);
 }
 
 TEST(EllipseExtents, WalkMatchesTheDirectFormulaOnRandomEllipses) {
@@ -122,8 +123,8 @@ TEST(EllipseExtents, WalkMatchesTheDirectFormulaOnRandomEllipses) {
   for (int I = 0; I < 300; ++I) {
     const long double Major = Radius(Gen);
     const long double Start = Angle(Gen);
-    ExpectSameBox(Make(Pos(Gen), Pos(Gen), Major, Major * Ratio(Gen), Angle(Gen), Start,
-                       Start + Sweep(Gen)));
+    ExpectSameBox(
+        Make(Pos(Gen), Pos(Gen), Major, Major * Ratio(Gen), Angle(Gen), Start, Start + Sweep(Gen)));
   }
 }
 

@@ -13,9 +13,9 @@
 
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
-#include "engine/table/side_file.h"
-#include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/model/units.h"
+#include "engine/table/convert_dxf_to_pdb.h"
+#include "engine/table/side_file.h"
 
 namespace tvx {
 namespace {
@@ -68,7 +68,8 @@ TEST_F(Export, ReceivedTableBecomesADxfFileOfTheSameDrawing) {
   if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0) {
     const std::string Cmd =
         "/usr/bin/python3 -c 'import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
-        "sys.exit(1 if a.has_errors else 0)' '" + Dxf.string() + "'";
+        "sys.exit(1 if a.has_errors else 0)' '" +
+        Dxf.string() + "'";
     EXPECT_EQ(std::system(Cmd.c_str()), 0);
   }
 
@@ -115,7 +116,8 @@ TEST_F(Export, MissingTemplateIsAFailure) {
 
 TEST(ExportVersions, SettingsListToReleaseCodes) {
   const int32_t Codes[] = {25, 26, 9, 10, 11, 12, 13, 14, 2000};
-  for (int32_t I = 0; I < 9; ++I) EXPECT_EQ(ExportVersionCode(I), Codes[I]) << I;
+  for (int32_t I = 0; I < 9; ++I)
+    EXPECT_EQ(ExportVersionCode(I), Codes[I]) << I;
   EXPECT_EQ(ExportVersionCode(-1), 2000);
   EXPECT_EQ(ExportVersionCode(42), 2000);
 }
@@ -157,7 +159,8 @@ TEST_F(Export, ConverterGetsTheChosenKindAndRelease) {
               0);
     EXPECT_FALSE(fs::exists(Dxf));  // the temporary file goes in every case
     ASSERT_EQ(Calls.size(), C.Converted ? 1u : 0u);
-    if (!C.Converted) continue;
+    if (!C.Converted)
+      continue;
     EXPECT_EQ(Calls[0].AsDxf, C.AsDxf);
     EXPECT_EQ(Calls[0].Code, C.Code);
     EXPECT_EQ(Calls[0].Source, Dxf);

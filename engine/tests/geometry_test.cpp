@@ -178,7 +178,8 @@ TEST(Geometry, LineAngle) {
   EXPECT_EQ(LineAngle(0, 0, -1, 0), kPi);
   EXPECT_EQ(LineAngle(2, 3, 2, 3), 0);
   EXPECT_NEAR(static_cast<double>(LineAngle(0, 0, 1, -1)), static_cast<double>(7 * kPi / 4), 1e-15);
-  EXPECT_NEAR(static_cast<double>(LineAngle(0, 0, -1, -1)), static_cast<double>(5 * kPi / 4), 1e-15);
+  EXPECT_NEAR(static_cast<double>(LineAngle(0, 0, -1, -1)), static_cast<double>(5 * kPi / 4),
+              1e-15);
 }
 
 TEST(Geometry, LineCoefficients) {
@@ -221,19 +222,20 @@ TEST_P(SegmentIntersectionCases, CodeAndPoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SegmentIntersectionCases,
-    ::testing::Values(
-        SegmentCase{0, 0, 10, 0, 5, -5, 5, 5, 0, 5, 0},        // crossing a vertical
-        SegmentCase{5, -5, 5, 5, 0, 0, 10, 0, 0, 5, 0},        // vertical first
-        SegmentCase{0, 0, 10, 10, 0, 10, 10, 0, 0, 5, 5},      // diagonals
-        SegmentCase{0, 0, 10, 0, 10, 0, 20, 0, 2, 10, 0},      // touching end to start
-        SegmentCase{0, 0, 10, 0, 0, 1, 10, 1, -1, -77, -77},   // parallel apart
-        SegmentCase{0, 0, 10, 0, 0, 0, 20, 0, 1, 0, 0},        // sharing the start
-        SegmentCase{0, 0, 10, 0, 2, 0, 20, 0, 3, 1, 0},        // overlapping: mid of 1 and 3
-        SegmentCase{0, 0, 10, 0, 20, 0, 2, 0, 4, 1, 0},        // mid of 1 and 4
-        SegmentCase{0, 0, 10, 0, -5, 0, 8, 0, 6, 9, 0},        // mid of 2 and 4
-        SegmentCase{0, 0, 10, 0, 8, 0, -5, 0, 5, 9, 0},        // mid of 2 and 3
-        SegmentCase{0, 0, 0, 10, 1, 0, 1, 10, -1, -77, -77}    // vertical lines never coincide
-        ));
+    ::testing::Values(SegmentCase{0, 0, 10, 0, 5, -5, 5, 5, 0, 5, 0},       // crossing a vertical
+                      SegmentCase{5, -5, 5, 5, 0, 0, 10, 0, 0, 5, 0},       // vertical first
+                      SegmentCase{0, 0, 10, 10, 0, 10, 10, 0, 0, 5, 5},     // diagonals
+                      SegmentCase{0, 0, 10, 0, 10, 0, 20, 0, 2, 10, 0},     // touching end to start
+                      SegmentCase{0, 0, 10, 0, 0, 1, 10, 1, -1, -77, -77},  // parallel apart
+                      SegmentCase{0, 0, 10, 0, 0, 0, 20, 0, 1, 0, 0},       // sharing the start
+                      SegmentCase{0, 0, 10, 0, 2, 0, 20, 0, 3, 1,
+                                  0},  // overlapping: mid of 1 and 3
+                      SegmentCase{0, 0, 10, 0, 20, 0, 2, 0, 4, 1, 0},  // mid of 1 and 4
+                      SegmentCase{0, 0, 10, 0, -5, 0, 8, 0, 6, 9, 0},  // mid of 2 and 4
+                      SegmentCase{0, 0, 10, 0, 8, 0, -5, 0, 5, 9, 0},  // mid of 2 and 3
+                      SegmentCase{0, 0, 0, 10, 1, 0, 1, 10, -1, -77, -77}
+                      // vertical lines never coincide
+                      ));
 
 TEST(Geometry, IntersectRaysAndLineIntersection) {
   long double X, Y;
@@ -291,17 +293,16 @@ TEST_P(ArcFromBulgeCases, PositiveBulgeRunsCounterClockwise) {
   EXPECT_NEAR(static_cast<double>(E), static_cast<double>(C.End), 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ArcFromBulgeCases,
-    ::testing::Values(
-        // half circle below the chord, from pi round to 0
-        BulgeCase{0, 0, 10, 0, 1, 5, 0, 5, kPi, 0},
-        // the other way: start and end exchanged
-        BulgeCase{0, 0, 10, 0, -1, 5, 0, 5, 0, kPi},
-        // quarter circle (tan(pi/8)) from (1,0) to (0,1) about the origin
-        BulgeCase{1, 0, 0, 1, 0.41421356237L, 0, 0, 1, 0, kPi / 2},
-        // vertical chord going up, half circle to the right
-        BulgeCase{0, 0, 0, 10, 1, 0, 5, 5, 3 * kPi / 2, kPi / 2}));
+INSTANTIATE_TEST_SUITE_P(Table, ArcFromBulgeCases,
+                         ::testing::Values(
+                             // half circle below the chord, from pi round to 0
+                             BulgeCase{0, 0, 10, 0, 1, 5, 0, 5, kPi, 0},
+                             // the other way: start and end exchanged
+                             BulgeCase{0, 0, 10, 0, -1, 5, 0, 5, 0, kPi},
+                             // quarter circle (tan(pi/8)) from (1,0) to (0,1) about the origin
+                             BulgeCase{1, 0, 0, 1, 0.41421356237L, 0, 0, 1, 0, kPi / 2},
+                             // vertical chord going up, half circle to the right
+                             BulgeCase{0, 0, 0, 10, 1, 0, 5, 5, 3 * kPi / 2, kPi / 2}));
 
 // Any chord direction, near-vertical and level chords included: a positive
 // bulge runs counter-clockwise from the first point to the second, a negative
@@ -316,15 +317,19 @@ TEST(Geometry, ArcFromBulgeInEveryDirection) {
   for (int I = 0; I < 4000; ++I) {
     const long double X1 = Coord(Random), Y1 = Coord(Random);
     long double X2 = Coord(Random), Y2 = Coord(Random);
-    if (I % 4 == 1) X2 = X1 + Coord(Random) * 1e-5;  // all but vertical
-    if (I % 4 == 2) Y2 = Y1;                          // level
+    if (I % 4 == 1)
+      X2 = X1 + Coord(Random) * 1e-5;  // all but vertical
+    if (I % 4 == 2)
+      Y2 = Y1;  // level
     const long double Bulge = BulgeOf(Random);
-    if (std::fabs(Bulge) < 0.01L) continue;
+    if (std::fabs(Bulge) < 0.01L)
+      continue;
     long double CX, CY, R, S, E;
     ArcFromBulge(X1, Y1, X2, Y2, Bulge, CX, CY, R, S, E);
     const long double HalfChord = std::hypot(X2 - X1, Y2 - Y1) / 2;
     // arcs too flat to tell from their chord (cross product below 1/1000)
-    if (HalfChord * HalfChord * std::fabs(Bulge) * 2 < 0.01L) continue;
+    if (HalfChord * HalfChord * std::fabs(Bulge) * 2 < 0.01L)
+      continue;
     EXPECT_NEAR(static_cast<double>(R),
                 static_cast<double>(HalfChord * (1 + Bulge * Bulge) / (2 * std::fabs(Bulge))),
                 1e-3 * static_cast<double>(R));

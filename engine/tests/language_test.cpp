@@ -20,7 +20,8 @@ const fs::path kShipped = fs::path(TVX_DIST_DIR) / "Language";
 
 std::string Sixty() {
   std::string text;
-  for (int i = 0; i < 60; ++i) text.push_back(static_cast<char>('A' + i % 26));
+  for (int i = 0; i < 60; ++i)
+    text.push_back(static_cast<char>('A' + i % 26));
   return text;
 }
 
@@ -44,11 +45,13 @@ class TempFolder {
  public:
   TempFolder() {
     std::string pattern = (fs::temp_directory_path() / "tvx-language-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
+    if (mkdtemp(pattern.data()))
+      path_ = pattern;
   }
   ~TempFolder() {
     std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
+    if (!path_.empty())
+      fs::remove_all(path_, ignored);
   }
   const fs::path& path() const { return path_; }
 
@@ -134,7 +137,8 @@ class ShippedLanguage : public testing::TestWithParam<const char*> {
 };
 
 TEST_P(ShippedLanguage, HoldsNumbersZeroTo242InOrder) {
-  if (!fs::exists(File())) GTEST_SKIP() << "no staged language files in " << kShipped;
+  if (!fs::exists(File()))
+    GTEST_SKIP() << "no staged language files in " << kShipped;
   const std::string bytes = ReadBytes(File());
   ASSERT_EQ(bytes.size(), 243 * kLanguageRecordSize);
   for (std::size_t i = 0; i < 243; ++i) {
@@ -149,7 +153,8 @@ TEST_P(ShippedLanguage, HoldsNumbersZeroTo242InOrder) {
 }
 
 TEST_P(ShippedLanguage, AnswersEveryNumberAndFallsBackToTheLastRecord) {
-  if (!fs::exists(File())) GTEST_SKIP() << "no staged language files in " << kShipped;
+  if (!fs::exists(File()))
+    GTEST_SKIP() << "no staged language files in " << kShipped;
   for (int id = 0; id <= 242; ++id) {
     EXPECT_FALSE(ReadLanguageText(File(), id).empty()) << "number " << id;
   }

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/colours.h"
-#include "engine/table/drawing_table.h"
 #include "engine/dxf/dxf_reader.h"
+#include "engine/model/colours.h"
 #include "engine/model/geometry.h"
-#include "engine/palmdb/palmdb.h"
-#include "engine/table/side_file.h"
-#include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/model/units.h"
+#include "engine/palmdb/palmdb.h"
+#include "engine/table/convert_dxf_to_pdb.h"
+#include "engine/table/drawing_table.h"
+#include "engine/table/side_file.h"
 
 namespace tvx {
 namespace {
@@ -62,18 +62,18 @@ struct TBlockSpec {
 struct TTableSpec {
   uint32_t Scale = 1000;
   std::vector<TBlockSpec> Blocks;
-  std::vector<RDrawingRow> Layers = {
-      Row(TipoLayer, 1000, 100000, 0, 0, 0, 0, 0, 7, 0, 0, "0"),
-      Row(TipoLayer, 1000, 0, 0, 0, 0, 0, 0, 1, 1, 0, "WALLS"),
-      Row(TipoLayer, 0, 0, 0, 0, 0, 0, 0, 3, 2, 0, "HIDDEN", 3),
-      Row(TipoLayer, 1000, 0, 0, 0, 0, 0, 0, 250, 150, 0, "Notes")};
+  std::vector<RDrawingRow> Layers = {Row(TipoLayer, 1000, 100000, 0, 0, 0, 0, 0, 7, 0, 0, "0"),
+                                     Row(TipoLayer, 1000, 0, 0, 0, 0, 0, 0, 1, 1, 0, "WALLS"),
+                                     Row(TipoLayer, 0, 0, 0, 0, 0, 0, 0, 3, 2, 0, "HIDDEN", 3),
+                                     Row(TipoLayer, 1000, 0, 0, 0, 0, 0, 0, 250, 150, 0, "Notes")};
   std::vector<RDrawingRow> Model;
 
   TarrayofTvariant Build() const {
     std::vector<RDrawingRow> T(FirstBlockRow);
     T[0] = Row(TipoExtents, 0, 0, 0, 0);
     T[0].Layer = static_cast<uint16_t>(Scale);
-    for (int I = FirstDirectoryRow; I < FirstBlockRow; ++I) T[I] = Row(TipoDirectory, 0, 0, 0, 0);
+    for (int I = FirstDirectoryRow; I < FirstBlockRow; ++I)
+      T[I] = Row(TipoDirectory, 0, 0, 0, 0);
     const int32_t FirstEntity = FirstBlockRow + static_cast<int32_t>(Blocks.size());
     T[0].E2 = static_cast<uint16_t>(FirstEntity);
     int32_t Next = 0;  // relative to the first block entity row
@@ -90,19 +90,22 @@ struct TTableSpec {
         R.Bloco = B.Number;
         T.push_back(R);
       }
-    for (const RDrawingRow& R : Layers) T.push_back(R);
+    for (const RDrawingRow& R : Layers)
+      T.push_back(R);
     const int32_t M = static_cast<int32_t>(T.size());
-    for (const RDrawingRow& R : Model) T.push_back(R);
+    for (const RDrawingRow& R : Model)
+      T.push_back(R);
     T.push_back(Row(TipoFinal, 0, 0, 0, 0));
     T.push_back(Row(TipoEnd, 0, 0, 0, 0));
     const int32_t End = static_cast<int32_t>(T.size()) - 1;
     T[1] = Row(TipoHeader, 0, 0, 0, 0, static_cast<int32_t>(Model.size()), 0,
-               static_cast<uint16_t>(End), HeaderCorMarker, 0, static_cast<uint16_t>(End), "plan.dxf",
-               0, static_cast<uint8_t>(Layers.size()));
+               static_cast<uint16_t>(End), HeaderCorMarker, 0, static_cast<uint16_t>(End),
+               "plan.dxf", 0, static_cast<uint8_t>(Layers.size()));
     T[FirstDirectoryRow].E = static_cast<uint16_t>(M);
     T[LastAreaRow].E = static_cast<uint16_t>(End - 1);
     TarrayofTvariant Rows;
-    for (const RDrawingRow& R : T) Rows.push_back(DrawingRowCells(R));
+    for (const RDrawingRow& R : T)
+      Rows.push_back(DrawingRowCells(R));
     return Rows;
   }
 };
@@ -405,7 +408,8 @@ TTableSpec SoundSpec() {
 
 std::size_t RowOfKind(const TarrayofTvariant& Rows, int Tipo, std::size_t From = FirstBlockRow) {
   for (std::size_t R = From; R < Rows.size(); ++R)
-    if (Rows[R][colTipo] == std::to_string(Tipo)) return R;
+    if (Rows[R][colTipo] == std::to_string(Tipo))
+      return R;
   ADD_FAILURE() << "no row of kind " << Tipo;
   return 0;
 }
@@ -486,8 +490,7 @@ TEST_F(LoadTable, OutOfRangeIndexesSkipOnlyTheirRows) {
          EXPECT_EQ(M.Layers.back().Name, "Notes");
        }},
       {"rows shorter than fourteen cells",
-       [](TarrayofTvariant& T) { T[RowOfKind(T, TipoLine, 27)].resize(5); },
-       nullptr},
+       [](TarrayofTvariant& T) { T[RowOfKind(T, TipoLine, 27)].resize(5); }, nullptr},
   };
   for (const TSkipCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -502,7 +505,8 @@ TEST_F(LoadTable, OutOfRangeIndexesSkipOnlyTheirRows) {
       EXPECT_EQ(Status, LoadFailed);
     }
     for (const RBloco& B : M.Blocks)
-      for (const RInsert& I : B.Entities.Inserts) EXPECT_TRUE(M.IsBlock(I.BlockIndex));
+      for (const RInsert& I : B.Entities.Inserts)
+        EXPECT_TRUE(M.IsBlock(I.BlockIndex));
   }
 }
 
@@ -683,7 +687,8 @@ TEST_F(LoadFiles, ConvertedDrawingComesBack) {
   for (std::size_t K = 0; K < std::min(A.Polylines.size(), B.Polylines.size()); ++K)
     EXPECT_EQ(B.Polylines[K].Vertices.size(), A.Polylines[K].Vertices.size()) << K;
   // Every insert names a block of the loaded model, and the layers are there.
-  for (const RInsert& I : B.Inserts) EXPECT_TRUE(Loaded.IsBlock(I.BlockIndex));
+  for (const RInsert& I : B.Inserts)
+    EXPECT_TRUE(Loaded.IsBlock(I.BlockIndex));
   EXPECT_LT(Loaded.LayerIndex("WALLS"), static_cast<int32_t>(Loaded.Layers.size()));
   EXPECT_LT(Loaded.BlockIndexOf("DOOR"), static_cast<int32_t>(Loaded.Blocks.size()));
 }

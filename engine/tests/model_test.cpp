@@ -57,7 +57,8 @@ TEST(Model, ClearKeepsDimensionStylesAndExtents) {
 
 TEST(Model, FindersAnswerTheFirstMatchOrTheCount) {
   TObdDXF M;
-  for (const char* Name : {"A", "B", "C", "B", "D"}) M.AddLayer(Name, 1, true, true, 0);
+  for (const char* Name : {"A", "B", "C", "B", "D"})
+    M.AddLayer(Name, 1, true, true, 0);
   EXPECT_EQ(M.LayerIndex("B"), 1);
   EXPECT_EQ(M.LayerIndex("unknown"), 5);
   EXPECT_EQ(M.LayerIndex("b"), 5);  // case matters
@@ -103,16 +104,14 @@ struct WeightCase {
 class LineWeightCases : public ::testing::TestWithParam<WeightCase> {};
 
 TEST_P(LineWeightCases, WidthFromLineWeight) {
-  EXPECT_EQ(TObdDXF::WidthFromLineWeight(GetParam().Weight), GetParam().Width)
-      << GetParam().Weight;
+  EXPECT_EQ(TObdDXF::WidthFromLineWeight(GetParam().Weight), GetParam().Width) << GetParam().Weight;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LineWeightCases,
-    ::testing::Values(WeightCase{30, 1}, WeightCase{50, 3}, WeightCase{211, 19},
-                      WeightCase{-1, 1}, WeightCase{-2, 1}, WeightCase{-3, 1},
-                      WeightCase{39, 1}, WeightCase{25, 1}, WeightCase{100, 8},
-                      WeightCase{std::numeric_limits<int32_t>::min(), 1},
+    ::testing::Values(WeightCase{30, 1}, WeightCase{50, 3}, WeightCase{211, 19}, WeightCase{-1, 1},
+                      WeightCase{-2, 1}, WeightCase{-3, 1}, WeightCase{39, 1}, WeightCase{25, 1},
+                      WeightCase{100, 8}, WeightCase{std::numeric_limits<int32_t>::min(), 1},
                       WeightCase{std::numeric_limits<int32_t>::max(), 214748362}));
 
 TEST_F(ModelTest, AddLineStoresALineWithItsWidth) {
@@ -150,12 +149,13 @@ TEST_F(ModelTest, AddPointDropsPointsWithinAHundredth) {
   M.AddPoint(0, 1, 0, 0, 5, 0, 0);
   const PointCase Cases[] = {
       {0.0099L, -0.0099L, false}, {-0.0099L, 0.0099L, false}, {0.0, 0.0, false},
-      {0.02L, 0, true},           {-0.0101L, 0, true},         {0, -0.0101L, true},
+      {0.02L, 0, true},           {-0.0101L, 0, true},        {0, -0.0101L, true},
   };
   std::size_t Expected = 1;
   for (const PointCase& C : Cases) {
     M.AddPoint(0, 1, C.X, C.Y, 99, 0, 0);
-    if (C.Kept) ++Expected;
+    if (C.Kept)
+      ++Expected;
     EXPECT_EQ(E().Points.size(), Expected) << C.X << "," << C.Y;
   }
   // Z plays no part
@@ -174,8 +174,10 @@ TEST_F(ModelTest, AddPointMatchesAFullScanOnRandomPoints) {
     const long double Y = Step(Random) * 0.0051L;
     bool Near = false;
     for (const RPoint& P : Scan)
-      if (NearlyEqual(100, P.X, X) && NearlyEqual(100, P.Y, Y)) Near = true;
-    if (!Near) Scan.push_back(RPoint{X, Y, 0, 1, 0, 0, 0});
+      if (NearlyEqual(100, P.X, X) && NearlyEqual(100, P.Y, Y))
+        Near = true;
+    if (!Near)
+      Scan.push_back(RPoint{X, Y, 0, 1, 0, 0, 0});
     M.AddPoint(0, 0, X, Y, 0, 0, 0);
   }
   ASSERT_EQ(E().Points.size(), Scan.size());
@@ -221,7 +223,8 @@ TEST_F(ModelTest, PointsThatAreNoNumbersAreKeptAndHarmless) {
 TEST_F(ModelTest, ManyPointsAddQuickly) {
   // A block of 100,000 distinct points (no timing here: a full scan per point
   // would take minutes, the index takes a moment).
-  for (int I = 0; I < 100000; ++I) M.AddPoint(0, 0, (I % 400) * 0.05L, (I / 400) * 0.05L, 0, 0, 0);
+  for (int I = 0; I < 100000; ++I)
+    M.AddPoint(0, 0, (I % 400) * 0.05L, (I / 400) * 0.05L, 0, 0, 0);
   EXPECT_EQ(E().Points.size(), 100000u);
   M.AddPoint(0, 0, 0.051L, 0.049L, 0, 0, 0);
   EXPECT_EQ(E().Points.size(), 100000u);
@@ -264,7 +267,8 @@ TEST_F(ModelTest, AddEllipseKeepsEndAboveStart) {
   EXPECT_EQ(E().Ellipses[0].EndAngle, 1 + kTwoPi);
   M.AddEllipse(1, 2, 0, 0, 4, 1, 0.5L, 0, -20, 0, 0);
   long double Expected = -20;
-  for (int I = 0; I < 4; ++I) Expected += kTwoPi;
+  for (int I = 0; I < 4; ++I)
+    Expected += kTwoPi;
   EXPECT_EQ(E().Ellipses[1].EndAngle, Expected);
   EXPECT_EQ(E().Ellipses[1].StartAngle, 0);
   M.AddEllipse(1, 2, 0, 0, 4, 1, 0, 0, 1.5L, 0, 0);
@@ -274,10 +278,10 @@ TEST_F(ModelTest, AddEllipseKeepsEndAboveStart) {
 }
 
 TEST_F(ModelTest, AddEllipseEndsForAnyAngles) {
-  const long double Cases[][2] = {
-      {0, -1e30L}, {1e30L, 0}, {1e30L, -1e30L}, {0, -kInf}, {kInf, 0}, {kNaN, 0}, {0, kNaN},
-      {-1e6L, -1e7L}};
-  for (const auto& C : Cases) M.AddEllipse(0, 0, 0, 0, 1, 1, 0, C[0], C[1], 0, 0);
+  const long double Cases[][2] = {{0, -1e30L}, {1e30L, 0}, {1e30L, -1e30L}, {0, -kInf},
+                                  {kInf, 0},   {kNaN, 0},  {0, kNaN},       {-1e6L, -1e7L}};
+  for (const auto& C : Cases)
+    M.AddEllipse(0, 0, 0, 0, 1, 1, 0, C[0], C[1], 0, 0);
   ASSERT_EQ(E().Ellipses.size(), std::size(Cases));
   // finite spans still end above their start
   EXPECT_GT(E().Ellipses[0].EndAngle, E().Ellipses[0].StartAngle);
@@ -317,8 +321,8 @@ TEST_F(ModelTest, OtherAddersStoreTheirFields) {
 }
 
 TEST_F(ModelTest, AddDimensionDefaultsTheTextToTheMiddle) {
-  M.AddDimension("10", "", 2e17L, 0, 0, 0, 9, 0, -1, 9, 10, -1, 9, 10, 4, 9, 0.25L, 0.18L, 1, 2,
-                 3, 4, 5, 0);
+  M.AddDimension("10", "", 2e17L, 0, 0, 0, 9, 0, -1, 9, 10, -1, 9, 10, 4, 9, 0.25L, 0.18L, 1, 2, 3,
+                 4, 5, 0);
   const RCota& D = E().Dimensions[0];
   EXPECT_EQ(D.TextX, 5);
   EXPECT_EQ(D.TextY, 2);

@@ -19,7 +19,9 @@ void ExpectNear(long double Actual, long double Expected, double Tolerance = 1e-
   EXPECT_NEAR(static_cast<double>(Actual), static_cast<double>(Expected), Tolerance);
 }
 
-long double DegreesToRad(long double D) { return D * kPi / 180; }
+long double DegreesToRad(long double D) {
+  return D * kPi / 180;
+}
 
 // A model with a visible layer 0 and a hidden layer 1, and model space.
 class NormalizeTest : public ::testing::Test {
@@ -201,7 +203,8 @@ TEST_F(NormalizeTest, EmptyTextsAndBlockDimensionsGo) {
 }
 
 TEST_F(NormalizeTest, SortInsertsOrdersByTextKey) {
-  for (int I = 0; I < 10; ++I) M.AddBlock("B" + std::to_string(I));
+  for (int I = 0; I < 10; ++I)
+    M.AddBlock("B" + std::to_string(I));
   Insert(0, 2, 0, 0);       // 0: "0002;0;..."
   Insert(0, 1, 1, 0, 90);   // 1: "0001;90;..."
   Insert(0, 1, 2, 0);       // 2: "0001;0;..."
@@ -211,14 +214,16 @@ TEST_F(NormalizeTest, SortInsertsOrdersByTextKey) {
   Insert(0, 9, 6, 0, 20);   // 6
   M.SortInserts();
   std::vector<long double> Order;
-  for (const RInsert& I : E(0).Inserts) Order.push_back(I.X);
+  for (const RInsert& I : E(0).Inserts)
+    Order.push_back(I.X);
   EXPECT_EQ(Order, (std::vector<long double>{2, 1, 3, 0, 5, 6, 4}));
 
   // equal keys in the order the sort leaves them: this one reverses a pair
   TObdDXF Pair;
   Pair.AddBlock("");
   Pair.AddBlock("D");
-  for (int I = 0; I < 3; ++I) Pair.AddInsert(1, 2, I, 0, 0, 1, 1, 1, 0, 0, 0);
+  for (int I = 0; I < 3; ++I)
+    Pair.AddInsert(1, 2, I, 0, 0, 1, 1, 1, 0, 0, 0);
   Pair.SortInserts();
   EXPECT_EQ(Pair.Blocks[0].Entities.Inserts[0].X, 2);
   EXPECT_EQ(Pair.Blocks[0].Entities.Inserts[2].X, 0);
@@ -319,7 +324,8 @@ TEST(Normalize, BlockCopiesReproduceEveryInsertsPlacement) {
     for (const Placed& P : Inserts) {
       const RInsert* Found = nullptr;
       for (const RInsert& I : M.Blocks[0].Entities.Inserts)
-        if (I.X == P.X) Found = &I;
+        if (I.X == P.X)
+          Found = &I;
       ASSERT_NE(Found, nullptr) << Round;
       EXPECT_EQ(Found->Rotation, 0);
       EXPECT_EQ(Found->ScaleX, 1);
@@ -377,7 +383,8 @@ TEST_F(NormalizeTest, SortByLengthPutsTheLongestFirst) {
 
 TEST_F(NormalizeTest, SortByLengthOrderOfEqualKeys) {
   const int32_t B = M.AddBlock("B");
-  for (int I = 0; I < 3; ++I) Line(B, 0, I, 1, I);  // three of key 100
+  for (int I = 0; I < 3; ++I)
+    Line(B, 0, I, 1, I);  // three of key 100
   M.SortByLength();
   // the sort reverses three equal keys, the rebuild reverses again
   EXPECT_EQ(E(B).Lines[0].Y1, 0);
@@ -550,8 +557,10 @@ int64_t ModelSize(const TObdDXF& M) {
                               E.Arcs.size() + E.Lines.size() + E.Rectangles.size() +
                               E.MLines.size() + E.Circles.size() + E.Polylines.size() +
                               E.Inserts.size() + E.Texts.size() + E.Attributes.size());
-    for (const RPolyLine& P : E.Polylines) N += static_cast<int64_t>(P.Vertices.size());
-    for (const RMLine& P : E.MLines) N += static_cast<int64_t>(P.Vertices.size());
+    for (const RPolyLine& P : E.Polylines)
+      N += static_cast<int64_t>(P.Vertices.size());
+    for (const RMLine& P : E.MLines)
+      N += static_cast<int64_t>(P.Vertices.size());
   }
   return N;
 }
@@ -608,8 +617,10 @@ TEST_F(NormalizeTest, ManyRotatedCopiesStopAtTheBudget) {
     M.AddLayer("0", 7, true, true, 0);
     M.AddBlock("");
     M.AddBlock("B");
-    for (std::size_t L = 0; L < kLines; ++L) Line(1, 0, 0, 10, 0);
-    for (int I = 0; I < kInserts; ++I) Insert(0, 1, I, 0, I);
+    for (std::size_t L = 0; L < kLines; ++L)
+      Line(1, 0, 0, 10, 0);
+    for (int I = 0; I < kInserts; ++I)
+      Insert(0, 1, I, 0, I);
     M.EntityBudget = Budget;
     const int64_t Before = ModelSize(M);
     const bool Whole = M.Normalize(true);
@@ -654,7 +665,8 @@ TEST(NormalizeDrawing, NestedBlocksFromAFile) {
   EXPECT_EQ(M.Blocks[3].Name, "SELF");
   const TEntities& Model = M.Blocks[0].Entities;
   ASSERT_EQ(Model.Inserts.size(), 3u);  // GHOST's insert is gone
-  for (const RBloco& B : M.Blocks) EXPECT_EQ(B.Index, &B - M.Blocks.data());
+  for (const RBloco& B : M.Blocks)
+    EXPECT_EQ(B.Index, &B - M.Blocks.data());
   for (std::size_t B = 1; B < M.Blocks.size(); ++B)
     EXPECT_TRUE(M.Blocks[B].Entities.Inserts.empty()) << M.Blocks[B].Name;
 

@@ -22,7 +22,8 @@ std::string Hex(std::string_view bytes) {
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string s;
-  for (int v : values) s += static_cast<char>(v);
+  for (int v : values)
+    s += static_cast<char>(v);
   return s;
 }
 
@@ -68,8 +69,10 @@ TEST(PalmIntegerField, ReadsSignedTypesNegativeAndConsumesItsWidth) {
     const char* Text;
   };
   const ReadCase cases[] = {
-      {Bytes({0xFF}), ftInt8, "-1"},       {Bytes({0x80}), ftInt8, "-128"},
-      {Bytes({0xFF}), ftUInt8, "255"},     {Bytes({0xFF, 0xFF}), ftUInt16, "65535"},
+      {Bytes({0xFF}), ftInt8, "-1"},
+      {Bytes({0x80}), ftInt8, "-128"},
+      {Bytes({0xFF}), ftUInt8, "255"},
+      {Bytes({0xFF, 0xFF}), ftUInt16, "65535"},
       {Bytes({0x80, 0x00}), ftInt16, "-32768"},
       {Bytes({0xFF, 0xFF, 0xFF, 0xFF}), ftInt32, "-1"},
       {Bytes({0x80, 0x00, 0x00, 0x00}), ftInt32, "-2147483648"},
@@ -87,8 +90,10 @@ TEST(PalmIntegerField, ReadsSignedTypesNegativeAndConsumesItsWidth) {
 }
 
 TEST(PalmBooleanField, OnlyTrueInAnyCaseWritesOne) {
-  for (const char* text : {"true", "TRUE", "True"}) EXPECT_EQ(EncodeBooleanField(text), Bytes({1})) << text;
-  for (const char* text : {"1", "false", "", "yes", "true "}) EXPECT_EQ(EncodeBooleanField(text), Bytes({0})) << text;
+  for (const char* text : {"true", "TRUE", "True"})
+    EXPECT_EQ(EncodeBooleanField(text), Bytes({1})) << text;
+  for (const char* text : {"1", "false", "", "yes", "true "})
+    EXPECT_EQ(EncodeBooleanField(text), Bytes({0})) << text;
   std::string buf = Bytes({0, 7});
   std::string_view view = buf;
   EXPECT_EQ(ReadBooleanField(view), "false");
@@ -114,8 +119,8 @@ TEST(PalmDateField, PacksDayMonthAndYearSince1904) {
   };
   const ReadCase cases[] = {
       {62862, "14/12/2026"},
-      {0, "01/01/1904"},      // month 0 taken as 1, day then below 1 taken as 1
-      {5, "01/01/1904"},      // month 0: the day is counted after the month became 1
+      {0, "01/01/1904"},  // month 0 taken as 1, day then below 1 taken as 1
+      {5, "01/01/1904"},  // month 0: the day is counted after the month became 1
       {0x21, "01/01/1904"},
   };
   for (const auto& c : cases) {
@@ -143,14 +148,12 @@ TEST(PalmDateTimeField, SecondsSince1904ClampedTo32Bits) {
     const char* Hex;
   };
   const Case cases[] = {
-      {"01/01/1904", "00000000"},
-      {"02/01/1904 00:00:01", "00015181"},
-      {"06/02/2040 06:28:15", "FFFFFFFF"},
-      {"07/02/2040", "FFFFFFFF"},
-      {"31/12/1903 23:59:59", "00000000"},
-      {"", "00000000"},
+      {"01/01/1904", "00000000"},          {"02/01/1904 00:00:01", "00015181"},
+      {"06/02/2040 06:28:15", "FFFFFFFF"}, {"07/02/2040", "FFFFFFFF"},
+      {"31/12/1903 23:59:59", "00000000"}, {"", "00000000"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Hex(*EncodeDateTimeField(c.Text)), c.Hex) << c.Text;
+  for (const auto& c : cases)
+    EXPECT_EQ(Hex(*EncodeDateTimeField(c.Text)), c.Hex) << c.Text;
   EXPECT_FALSE(EncodeDateTimeField("14/12/2026 24:00"));
   EXPECT_FALSE(EncodeDateTimeField("today"));
 
@@ -191,13 +194,10 @@ TEST(PalmFloatFields, BigEndianIeeeAndBothSeparators) {
     const char* Expected;
   };
   const ReadCase cases[] = {
-      {ftSingle, "1.1", 0, "1.1"},
-      {ftDouble, "0.1", 0, "0.1"},
-      {ftDouble, "3.14159", 2, "3.14"},
-      {ftSingle, "2.5", 3, "2.5"},
-      {ftDouble, "1e-40", 0, "0"},   // 64-bit magnitudes below 1e-35 read as 0
-      {ftSingle, "1e-40", 0, "1e-40"},
-      {ftDouble, "123456789", 0, "123456789"},
+      {ftSingle, "1.1", 0, "1.1"},      {ftDouble, "0.1", 0, "0.1"},
+      {ftDouble, "3.14159", 2, "3.14"}, {ftSingle, "2.5", 3, "2.5"},
+      {ftDouble, "1e-40", 0, "0"},  // 64-bit magnitudes below 1e-35 read as 0
+      {ftSingle, "1e-40", 0, "1e-40"},  {ftDouble, "123456789", 0, "123456789"},
   };
   for (const auto& c : cases) {
     std::string bytes = *EncodeField(c.Type, c.Text);

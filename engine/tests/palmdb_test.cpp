@@ -43,43 +43,52 @@ std::string Hex(std::string_view bytes) {
 
 std::uint32_t Be32(std::string_view s, std::size_t at) {
   std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+  for (std::size_t i = 0; i < 4; ++i)
+    v = (v << 8) | static_cast<unsigned char>(s[at + i]);
   return v;
 }
 
 void PutBe32(std::string& s, std::size_t at, std::uint32_t v) {
-  for (std::size_t i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+  for (std::size_t i = 0; i < 4; ++i)
+    s[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
 }
 
-arrayTlistacampo CatalogueFields() { return MakeFieldList({"C", "F"}, {ftString, ftUInt8}); }
+arrayTlistacampo CatalogueFields() {
+  return MakeFieldList({"C", "F"}, {ftString, ftUInt8});
+}
 
 arrayTlistacampo DrawingFields() {
-  return MakeFieldList({"Tipo", "X", "Y", "H", "W", "Z", "E", "E2", "Cor", "Layer", "Bloco", "Texto", "Estilo", "Esp."},
+  return MakeFieldList({"Tipo", "X", "Y", "H", "W", "Z", "E", "E2", "Cor", "Layer", "Bloco",
+                        "Texto", "Estilo", "Esp."},
                        {2, 7, 7, 7, 7, 7, 4, 4, 4, 4, 4, 0, 2, 2});
 }
 
 TarrayofTvariant DrawingRows() {
   return {
       {"2", "0", "-1500", "250000", "-20", "90000", "0", "25", "0", "1000", "0", "", "0", "0"},
-      {"0", "-1500", "250000", "-20", "90000", "1", "0", "27", "250", "0", "27", "plan.dxf", "0", "2"},
+      {"0", "-1500", "250000", "-20", "90000", "1", "0", "27", "250", "0", "27", "plan.dxf", "0",
+       "2"},
       {"1", "1000", "100000", "0", "0", "0", "0", "0", "7", "0", "0", "0", "0", "0"},
       {"5", "-1500", "-20", "250000", "90000", "0", "0", "3", "65535", "0", "0", "", "2", "1"},
-      {"4", "10", "20", "180", "180", "4500", "0", "12", "65534", "1", "0", "Cota \xE7\xE3o", "0", "1"},
+      {"4", "10", "20", "180", "180", "4500", "0", "12", "65534", "1", "0", "Cota \xE7\xE3o", "0",
+       "1"},
       {"10", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "", "0", "0"},
   };
 }
 
 arrayTlistacampo EveryTypeFields() {
   arrayTlistacampo fields;
-  for (std::uint16_t t = ftString; t <= ftBinary; ++t) fields.push_back({FieldTypeName(t), "", t, 0});
+  for (std::uint16_t t = ftString; t <= ftBinary; ++t)
+    fields.push_back({FieldTypeName(t), "", t, 0});
   return fields;
 }
 
 TarrayofTvariant EveryTypeRows() {
   return {
-      {"texto", "TRUE", "255", "-128", "65535", "-32768", "4294967295", "-2147483648", "1.5", "-0.25", "14/12/2026",
-       "12:30", "14/12/2026 09:05:07", "bin"},
-      {"", "false", "300", "300", "-1", "40000", "-5", "7", "0", "1e10", "", "0:0", "01/01/1904", ""},
+      {"texto", "TRUE", "255", "-128", "65535", "-32768", "4294967295", "-2147483648", "1.5",
+       "-0.25", "14/12/2026", "12:30", "14/12/2026 09:05:07", "bin"},
+      {"", "false", "300", "300", "-1", "40000", "-5", "7", "0", "1e10", "", "0:0", "01/01/1904",
+       ""},
   };
 }
 
@@ -87,7 +96,8 @@ class PalmDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("tvx-palmdb-" + std::to_string(rd()) + std::to_string(rd()));
+    dir_ =
+        fs::temp_directory_path() / ("tvx-palmdb-" + std::to_string(rd()) + std::to_string(rd()));
     fs::create_directories(dir_);
     PdbRowTotal = 0;
     PdbRowIndex = 0;
@@ -97,12 +107,12 @@ class PalmDatabase : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  fs::path Write(const std::string& file, std::string_view name, arrayTlistacampo fields, TarrayofTvariant rows,
-                 int attr = 0, std::string_view version = "1") {
+  fs::path Write(const std::string& file, std::string_view name, arrayTlistacampo fields,
+                 TarrayofTvariant rows, int attr = 0, std::string_view version = "1") {
     const fs::path p = dir_ / file;
     PdbStatus status = PdbStatus::CannotOpen;
-    EXPECT_TRUE(WritePalmDatabase(p, name, false, attr, version, kDate, kDate, kDate, "DATA", "CADv", fields, rows,
-                                  {}, &status));
+    EXPECT_TRUE(WritePalmDatabase(p, name, false, attr, version, kDate, kDate, kDate, "DATA",
+                                  "CADv", fields, rows, {}, &status));
     EXPECT_EQ(status, PdbStatus::Ok);
     return p;
   }
@@ -110,14 +120,16 @@ class PalmDatabase : public ::testing::Test {
   // Compares with the committed golden file; TVX_UPDATE_GOLDEN=1 rewrites it.
   void ExpectGolden(const fs::path& written, const std::string& golden) {
     const fs::path g = fs::path(TVX_TEST_DATA) / "palmdb" / golden;
-    if (std::getenv("TVX_UPDATE_GOLDEN") != nullptr) fs::copy_file(written, g, fs::copy_options::overwrite_existing);
+    if (std::getenv("TVX_UPDATE_GOLDEN") != nullptr)
+      fs::copy_file(written, g, fs::copy_options::overwrite_existing);
     ASSERT_TRUE(fs::exists(g)) << g;
     EXPECT_EQ(Hex(ReadAll(written)), Hex(ReadAll(g))) << golden;
   }
 
   std::vector<fs::path> Entries() const {
     std::vector<fs::path> out;
-    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir_))
+      out.push_back(e.path().filename());
     return out;
   }
 
@@ -143,11 +155,16 @@ TEST_F(PalmDatabase, EmptyTableIsHeaderAndGapOnly) {
 }
 
 TEST_F(PalmDatabase, CatalogueRecordFollowsTheGap) {
-  const fs::path p = Write("DbCategorias.pdb", "DbCategorias", CatalogueFields(), {{"No Categorizado", "0"}});
+  const fs::path p =
+      Write("DbCategorias.pdb", "DbCategorias", CatalogueFields(), {{"No Categorizado", "0"}});
   ExpectGolden(p, "DbCategorias.pdb");
   const std::string b = ReadAll(p);
   ASSERT_EQ(b.size(), 88u + 17u);
-  EXPECT_EQ(Hex(b.substr(76, 12)), "0001" "00000058" "00000000" "0000");
+  EXPECT_EQ(Hex(b.substr(76, 12)),
+            "0001"
+            "00000058"
+            "00000000"
+            "0000");
   EXPECT_EQ(b.substr(88), std::string("No Categorizado\0\0", 17));
 }
 
@@ -158,20 +175,38 @@ TEST_F(PalmDatabase, EveryFieldTypeEncodesAsItsLayout) {
   const std::size_t first = 80 + 16;
   ASSERT_EQ(Be32(b, 78), first);
   const std::string expected0 =
-      "746578746f00"        // ftString "texto" + NUL
-      "01"                  // ftBoolean
-      "ff" "80" "ffff" "8000" "ffffffff" "80000000"
-      "3fc00000"            // ftSingle 1.5
-      "bfd0000000000000"    // ftDouble -0.25
-      "f58e"                // ftDate 14/12/2026
-      "0c1e"                // ftTime 12:30
-      "e74561c3"            // ftDateTime 14/12/2026 09:05:07
-      "0003" "62696e";      // ftBinary "bin"
+      "746578746f00"  // ftString "texto" + NUL
+      "01"            // ftBoolean
+      "ff"
+      "80"
+      "ffff"
+      "8000"
+      "ffffffff"
+      "80000000"
+      "3fc00000"          // ftSingle 1.5
+      "bfd0000000000000"  // ftDouble -0.25
+      "f58e"              // ftDate 14/12/2026
+      "0c1e"              // ftTime 12:30
+      "e74561c3"          // ftDateTime 14/12/2026 09:05:07
+      "0003"
+      "62696e";  // ftBinary "bin"
   const std::uint32_t second = Be32(b, 86);
   EXPECT_EQ(Hex(b.substr(first, second - first)), expected0);
   EXPECT_EQ(Hex(b.substr(second)),
-            "00" "00" "ff" "7f" "0000" "7fff" "00000000" "00000007" "00000000" "4202a05f20000000" "0000" "0000"
-            "00000000" "0000");
+            "00"
+            "00"
+            "ff"
+            "7f"
+            "0000"
+            "7fff"
+            "00000000"
+            "00000007"
+            "00000000"
+            "4202a05f20000000"
+            "0000"
+            "0000"
+            "00000000"
+            "0000");
 }
 
 TEST_F(PalmDatabase, DrawingTableRowsBackToBack) {
@@ -196,7 +231,7 @@ TEST_F(PalmDatabase, HeaderFieldsFromVersionAndAttributeIndex) {
     const char* Hex;
   };
   const Case cases[] = {
-      {0, "1", "00000001"}, {5, "1", "00100001"}, {9, "2", "08000002"},
+      {0, "1", "00000001"},  {5, "1", "00100001"},    {9, "2", "08000002"},
       {12, "1", "00000001"}, {-1, "   ", "00000000"}, {1, "", "00010000"},
   };
   for (const auto& c : cases) {
@@ -223,7 +258,8 @@ TEST_F(PalmDatabase, LongNamesKeepTheirTerminatingNul) {
     const std::string b = ReadAll(p);
     ASSERT_EQ(b.size(), 88u + 3u);
     EXPECT_EQ(b.substr(0, c.Stored.size()), c.Stored);
-    EXPECT_EQ(b.substr(c.Stored.size(), 32 - c.Stored.size()), std::string(32 - c.Stored.size(), '\0'));
+    EXPECT_EQ(b.substr(c.Stored.size(), 32 - c.Stored.size()),
+              std::string(32 - c.Stored.size(), '\0'));
     EXPECT_EQ(Hex(b.substr(32, 4)), "00000001") << "header fields stay in place";
     EXPECT_EQ(b.substr(60, 8), "DATACADv");
     PdbHeader header;
@@ -234,17 +270,24 @@ TEST_F(PalmDatabase, LongNamesKeepTheirTerminatingNul) {
 }
 
 TEST_F(PalmDatabase, EmptyIntegerCellsBecomeMinusOneInTheCallersTable) {
-  arrayTlistacampo fields = MakeFieldList({"A", "B", "C", "T"}, {ftInt32, ftUInt16, ftUInt8, ftString});
+  arrayTlistacampo fields =
+      MakeFieldList({"A", "B", "C", "T"}, {ftInt32, ftUInt16, ftUInt8, ftString});
   TarrayofTvariant rows = {{"", "", "", ""}};
-  ASSERT_TRUE(WritePalmDatabase(dir_ / "e.pdb", "E", false, 0, "1", kDate, kDate, kDate, "DATA", "CADv", fields, rows));
+  ASSERT_TRUE(WritePalmDatabase(dir_ / "e.pdb", "E", false, 0, "1", kDate, kDate, kDate, "DATA",
+                                "CADv", fields, rows));
   EXPECT_EQ(rows[0], (std::vector<std::string>{"-1", "-1", "-1", ""}));
-  EXPECT_EQ(Hex(ReadAll(dir_ / "e.pdb").substr(88)), "ffffffff" "0000" "00" "00");
+  EXPECT_EQ(Hex(ReadAll(dir_ / "e.pdb").substr(88)),
+            "ffffffff"
+            "0000"
+            "00"
+            "00");
 }
 
 TEST_F(PalmDatabase, TextWithAnEmbeddedNulKeepsTheFieldsAfterIt) {
   arrayTlistacampo fields = MakeFieldList({"T", "N"}, {ftString, ftInt16});
   TarrayofTvariant rows = {{std::string("Cota\0lixo", 9), "-7"}, {"b", "8"}};
-  ASSERT_TRUE(WritePalmDatabase(dir_ / "z.pdb", "Z", false, 0, "1", kDate, kDate, kDate, "DATA", "CADv", fields, rows));
+  ASSERT_TRUE(WritePalmDatabase(dir_ / "z.pdb", "Z", false, 0, "1", kDate, kDate, kDate, "DATA",
+                                "CADv", fields, rows));
   TarrayofTvariant read;
   Tarrayboolean flags;
   ASSERT_EQ(ReadPalmDatabase(false, dir_ / "z.pdb", read, flags, fields), 0);
@@ -255,8 +298,8 @@ TEST_F(PalmDatabase, ProgressCountersAndPumpFollowTheRecords) {
   arrayTlistacampo fields = CatalogueFields();
   TarrayofTvariant rows(5, {"a", "1"});
   int pumped = 0;
-  ASSERT_TRUE(WritePalmDatabase(dir_ / "p.pdb", "P", false, 0, "1", kDate, kDate, kDate, "DATA", "CADv", fields, rows,
-                                [&] {
+  ASSERT_TRUE(WritePalmDatabase(dir_ / "p.pdb", "P", false, 0, "1", kDate, kDate, kDate, "DATA",
+                                "CADv", fields, rows, [&] {
                                   EXPECT_EQ(PdbRowIndex, pumped);
                                   ++pumped;
                                 }));
@@ -285,8 +328,8 @@ TEST_F(PalmDatabase, FailedWriteLeavesTheOldFileAndNoTemporary) {
   };
   for (auto c : cases) {
     PdbStatus status = PdbStatus::Ok;
-    EXPECT_FALSE(WritePalmDatabase(p, "Keep", false, 0, "1", c.Date, kDate, kDate, "DATA", "CADv", c.Fields, c.Rows,
-                                   {}, &status));
+    EXPECT_FALSE(WritePalmDatabase(p, "Keep", false, 0, "1", c.Date, kDate, kDate, "DATA", "CADv",
+                                   c.Fields, c.Rows, {}, &status));
     EXPECT_EQ(status, c.Expected);
     EXPECT_EQ(ReadAll(p), before);
     EXPECT_EQ(Entries(), std::vector<fs::path>{"keep.pdb"});
@@ -297,13 +340,13 @@ TEST_F(PalmDatabase, UnwritableTargetIsAFailureStatus) {
   arrayTlistacampo fields = CatalogueFields();
   TarrayofTvariant rows = {{"a", "1"}};
   PdbStatus status = PdbStatus::Ok;
-  EXPECT_FALSE(WritePalmDatabase(dir_ / "missing" / "x.pdb", "X", false, 0, "1", kDate, kDate, kDate, "DATA", "CADv",
-                                 fields, rows, {}, &status));
+  EXPECT_FALSE(WritePalmDatabase(dir_ / "missing" / "x.pdb", "X", false, 0, "1", kDate, kDate,
+                                 kDate, "DATA", "CADv", fields, rows, {}, &status));
   EXPECT_EQ(status, PdbStatus::CannotWrite);
   // A folder in the way of the target: nothing replaced, nothing left behind.
   fs::create_directory(dir_ / "busy.pdb");
-  EXPECT_FALSE(WritePalmDatabase(dir_ / "busy.pdb", "X", false, 0, "1", kDate, kDate, kDate, "DATA", "CADv", fields,
-                                 rows, {}, &status));
+  EXPECT_FALSE(WritePalmDatabase(dir_ / "busy.pdb", "X", false, 0, "1", kDate, kDate, kDate, "DATA",
+                                 "CADv", fields, rows, {}, &status));
   EXPECT_EQ(status, PdbStatus::CannotWrite);
   EXPECT_TRUE(fs::is_directory(dir_ / "busy.pdb"));
   EXPECT_EQ(Entries(), std::vector<fs::path>{"busy.pdb"});
@@ -322,7 +365,8 @@ TEST_F(PalmDatabase, ReadingGivesBackIntegerAndTextCells) {
   auto expected = DrawingRows();
   for (auto& row : expected)
     for (std::size_t c = 0; c < row.size(); ++c)
-      if (row[c].empty() && c != 11) row[c] = "-1";
+      if (row[c].empty() && c != 11)
+        row[c] = "-1";
   // Unsigned columns hold what fits: -1 in E (ftUInt16) is 0.
   EXPECT_EQ(rows, expected);
   EXPECT_TRUE(flags.empty());
@@ -335,11 +379,13 @@ TEST_F(PalmDatabase, ReadingClampsWhatDidNotFitAndKeepsSignedNegatives) {
   arrayTlistacampo fields = EveryTypeFields();
   ASSERT_EQ(ReadPalmDatabase(true, p, rows, flags, fields), 0);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"texto", "true", "255", "-128", "65535", "-32768", "4294967295",
-                                               "-2147483648", "1.5", "-0.25", "14/12/2026", "12:30:00",
-                                               "14/12/2026 09:05:07", "bin"}));
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"", "false", "255", "127", "0", "32767", "0", "7", "0",
-                                               "1e+10", "01/01/1904", "00:00:00", "01/01/1904", ""}));
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"texto", "true", "255", "-128", "65535", "-32768",
+                                      "4294967295", "-2147483648", "1.5", "-0.25", "14/12/2026",
+                                      "12:30:00", "14/12/2026 09:05:07", "bin"}));
+  EXPECT_EQ(rows[1],
+            (std::vector<std::string>{"", "false", "255", "127", "0", "32767", "0", "7", "0",
+                                      "1e+10", "01/01/1904", "00:00:00", "01/01/1904", ""}));
   EXPECT_EQ(flags, (Tarrayboolean{false, false}));
 }
 
@@ -372,7 +418,8 @@ TEST_F(PalmDatabase, ReaderAndListingAgreeOnOurFiles) {
       EXPECT_EQ(lines[13], std::to_string(n));
       for (std::size_t r = 0; r < n; ++r)
         for (std::size_t f = 0; f < c.Fields.size(); ++f)
-          EXPECT_EQ(rows[r][f], lines[first + r * c.Fields.size() + f]) << c.File << " " << r << "," << f;
+          EXPECT_EQ(rows[r][f], lines[first + r * c.Fields.size() + f])
+              << c.File << " " << r << "," << f;
     }
   }
 }
@@ -380,16 +427,31 @@ TEST_F(PalmDatabase, ReaderAndListingAgreeOnOurFiles) {
 TEST_F(PalmDatabase, ListingShowsTheHeaderItems) {
   arrayTlistacampo fields = CatalogueFields();
   TarrayofTvariant rows = {{"No Categorizado", "0"}};
-  ASSERT_TRUE(WritePalmDatabase(dir_ / "c.pdb", "DbCategorias", false, 5, "1", kDate, "15/12/2026 10:11:12", kDate,
-                                "DATA", "CADv", fields, rows));
+  ASSERT_TRUE(WritePalmDatabase(dir_ / "c.pdb", "DbCategorias", false, 5, "1", kDate,
+                                "15/12/2026 10:11:12", kDate, "DATA", "CADv", fields, rows));
   std::vector<std::string> lines;
   int fieldCount = 0;
   ASSERT_EQ(DumpPalmDatabase(false, dir_ / "c.pdb", fieldCount, fields, lines), 0);
   const std::vector<std::string> expected = {
       "DbCategorias",
       "5 Instala o Banco de dados sobre uma c\xF3pia j\xE1 existente no Palm",
-      "1", kDate, "15/12/2026 10:11:12", kDate, "", "", "", "DATA", "CADv", "", "0", "1", "88", "0,0,0,0", "0",
-      "No Categorizado", "0"};
+      "1",
+      kDate,
+      "15/12/2026 10:11:12",
+      kDate,
+      "",
+      "",
+      "",
+      "DATA",
+      "CADv",
+      "",
+      "0",
+      "1",
+      "88",
+      "0,0,0,0",
+      "0",
+      "No Categorizado",
+      "0"};
   EXPECT_EQ(lines, expected);
 
   // Combined attribute flags have no description but move nothing.
@@ -419,7 +481,8 @@ TEST_F(PalmDatabase, EmptyDatabaseReadsAsNoRows) {
 TEST_F(PalmDatabase, RecordsAreFoundByTheirOffsets) {
   // A database as other software may write it: no gap, an application info
   // block before the records, records in a different size than fields need.
-  std::string b = ReadAll(Write("c.pdb", "DbCategorias", CatalogueFields(), {{"Alpha", "1"}, {"Beta", "2"}}));
+  std::string b =
+      ReadAll(Write("c.pdb", "DbCategorias", CatalogueFields(), {{"Alpha", "1"}, {"Beta", "2"}}));
   std::string other = b.substr(0, 94);
   PutBe32(other, 52, 94);
   other += "APPINFO!";
@@ -436,7 +499,8 @@ TEST_F(PalmDatabase, RecordsAreFoundByTheirOffsets) {
 }
 
 TEST_F(PalmDatabase, FullReadingFlagsRecordsByAttributeByte) {
-  std::string b = ReadAll(Write("c.pdb", "C", CatalogueFields(), {{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+  std::string b =
+      ReadAll(Write("c.pdb", "C", CatalogueFields(), {{"a", "1"}, {"b", "2"}, {"c", "3"}}));
   b[78 + 4] = static_cast<char>(137);
   b[78 + 8 + 4] = 0x20;
   b[78 + 16 + 4] = 64;
@@ -451,7 +515,8 @@ TEST_F(PalmDatabase, FullReadingFlagsRecordsByAttributeByte) {
 // --- malformed files ---------------------------------------------------------------
 
 TEST_F(PalmDatabase, MalformedFilesGiveAClearStatusAndNoRows) {
-  const std::string good = ReadAll(Write("c.pdb", "C", CatalogueFields(), {{"Alpha", "1"}, {"Beta", "2"}}));
+  const std::string good =
+      ReadAll(Write("c.pdb", "C", CatalogueFields(), {{"Alpha", "1"}, {"Beta", "2"}}));
   // Record 0 at 96, record 1 at 103, file ends at 109.
   ASSERT_EQ(good.size(), 109u);
   struct Case {
@@ -485,7 +550,8 @@ TEST_F(PalmDatabase, MalformedFilesGiveAClearStatusAndNoRows) {
     Tarrayboolean flags;
     arrayTlistacampo fields = CatalogueFields();
     PdbStatus status = PdbStatus::Ok;
-    EXPECT_EQ(ReadPalmDatabase(false, dir_ / "bad.pdb", rows, flags, fields, {}, &status), 1) << c.Name;
+    EXPECT_EQ(ReadPalmDatabase(false, dir_ / "bad.pdb", rows, flags, fields, {}, &status), 1)
+        << c.Name;
     EXPECT_EQ(status, c.Expected) << c.Name;
     EXPECT_TRUE(rows.empty()) << c.Name;
     // The listing stops at the broken item; it never reads past the file.
@@ -497,7 +563,8 @@ TEST_F(PalmDatabase, MalformedFilesGiveAClearStatusAndNoRows) {
 
 TEST_F(PalmDatabase, RecordEndingInsideAFieldKeepsTheRowsBeforeIt) {
   const std::string good =
-      ReadAll(Write("c.pdb", "C", MakeFieldList({"C", "N"}, {ftString, ftInt32}), {{"Alpha", "1"}, {"Beta", "2"}}));
+      ReadAll(Write("c.pdb", "C", MakeFieldList({"C", "N"}, {ftString, ftInt32}),
+                    {{"Alpha", "1"}, {"Beta", "2"}}));
   struct Case {
     const char* Name;
     std::string Bytes;
@@ -513,7 +580,8 @@ TEST_F(PalmDatabase, RecordEndingInsideAFieldKeepsTheRowsBeforeIt) {
     Tarrayboolean flags;
     arrayTlistacampo fields = MakeFieldList({"C", "N"}, {ftString, ftInt32});
     PdbStatus status = PdbStatus::Ok;
-    EXPECT_EQ(ReadPalmDatabase(false, dir_ / "cut.pdb", rows, flags, fields, {}, &status), 1) << c.Name;
+    EXPECT_EQ(ReadPalmDatabase(false, dir_ / "cut.pdb", rows, flags, fields, {}, &status), 1)
+        << c.Name;
     EXPECT_EQ(status, PdbStatus::RecordTruncated);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"Alpha", "1"})) << c.Name;
     ASSERT_EQ(rows.size(), 2u);
@@ -552,17 +620,21 @@ TEST_F(PalmDatabase, OversizedAndMissingFilesAreRefusedBeforeReading) {
 TEST_F(PalmDatabase, DefinitionFilesDescribeTheFields) {
   arrayTlistacampo fields = {{"Nome", "nome do projeto", ftString, 0}, {"", "", ftDouble, 3}};
   TarrayofTvariant rows = {{"plan.dwg", "2.5"}};
-  ASSERT_TRUE(WritePalmDatabase(dir_ / "d.pdb", "D", true, 0, "1", kDate, kDate, kDate, "DATA", "CADv", fields, rows));
+  ASSERT_TRUE(WritePalmDatabase(dir_ / "d.pdb", "D", true, 0, "1", kDate, kDate, kDate, "DATA",
+                                "CADv", fields, rows));
   EXPECT_EQ(fields[1].Name, "1");
   EXPECT_TRUE(fs::exists(dir_ / "d.pdx"));
   EXPECT_TRUE(fs::exists(dir_ / "CADv.pdx"));
-  EXPECT_EQ(ReadAll(dir_ / "d.pdx"),
-            "[FormatoPDB]\r\nFormato=RuzudeRidiv212o\r\n[IDCamposPDB]\r\nNome=0\r\n1=9\r\n[CamposPDB]\r\n"
-            "Nome=ftString\r\n1=ftDouble\r\n[Dic]\r\nNome=nome do projeto\r\n1=\r\n[Casas]\r\nNome=0\r\n1=3\r\n");
+  EXPECT_EQ(
+      ReadAll(dir_ / "d.pdx"),
+      "[FormatoPDB]\r\nFormato=RuzudeRidiv212o\r\n[IDCamposPDB]\r\nNome=0\r\n1=9\r\n[CamposPDB]\r\n"
+      "Nome=ftString\r\n1=ftDouble\r\n[Dic]\r\nNome=nome do "
+      "projeto\r\n1=\r\n[Casas]\r\nNome=0\r\n1=3\r\n");
 
   // The database's own definition file, then the creator's.
   for (bool ownFile : {true, false}) {
-    if (!ownFile) fs::remove(dir_ / "d.pdx");
+    if (!ownFile)
+      fs::remove(dir_ / "d.pdx");
     arrayTlistacampo empty;
     TarrayofTvariant read;
     Tarrayboolean flags;
@@ -590,7 +662,8 @@ TEST_F(PalmDatabase, DefinitionTextDefaultsAndOverrides) {
 }
 
 TEST_F(PalmDatabase, WithoutDefinitionFieldsAreGuessedFromNulBytes) {
-  const fs::path p = Write("g.pdb", "G", MakeFieldList({"A", "B"}, {ftInt16, ftInt16}), {{"1", "2"}, {"3", "4"}});
+  const fs::path p =
+      Write("g.pdb", "G", MakeFieldList({"A", "B"}, {ftInt16, ftInt16}), {{"1", "2"}, {"3", "4"}});
   arrayTlistacampo fields;
   TarrayofTvariant rows;
   Tarrayboolean flags;
@@ -608,18 +681,20 @@ TEST_F(PalmDatabase, CreatorFromTheFileNeverLeavesItsFolder) {
   ASSERT_TRUE(WritePdxFile(dir_ / "a.pdx", outside));
   arrayTlistacampo fields = MakeFieldList({"A"}, {ftInt16});
   TarrayofTvariant rows = {{"1"}};
-  ASSERT_TRUE(WritePalmDatabase(dir_ / "in" / "x.pdb", "X", false, 0, "1", kDate, kDate, kDate, "DATA", "../a",
-                                fields, rows));
+  ASSERT_TRUE(WritePalmDatabase(dir_ / "in" / "x.pdb", "X", false, 0, "1", kDate, kDate, kDate,
+                                "DATA", "../a", fields, rows));
   arrayTlistacampo empty;
   Tarrayboolean flags;
   ASSERT_EQ(ReadPalmDatabase(false, dir_ / "in" / "x.pdb", rows, flags, empty), 0);
   ASSERT_FALSE(empty.empty());
-  for (const auto& f : empty) EXPECT_NE(f.Name, "Leak");
+  for (const auto& f : empty)
+    EXPECT_NE(f.Name, "Leak");
   std::vector<std::string> lines;
   int fieldCount = 0;
   empty.clear();
   ASSERT_EQ(DumpPalmDatabase(false, dir_ / "in" / "x.pdb", fieldCount, empty, lines), 0);
-  for (const auto& f : empty) EXPECT_NE(f.Name, "Leak");
+  for (const auto& f : empty)
+    EXPECT_NE(f.Name, "Leak");
 }
 
 // --- helpers of the callers -----------------------------------------------------------
@@ -647,8 +722,10 @@ std::string RunCapture(const std::string& command) {
   if (std::FILE* pipe = popen(command.c_str(), "r")) {
     char buf[4096];
     std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    if (pclose(pipe) != 0) out += "\n(exit status not 0)";
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+      out.append(buf, n);
+    if (pclose(pipe) != 0)
+      out += "\n(exit status not 0)";
   }
   return out;
 }
@@ -676,9 +753,12 @@ TEST_F(PalmDatabase, PalmPdbReadsWhatWeWrite) {
     PdbHeader header;
     std::vector<PdbRecord> records;
     ASSERT_EQ(ParsePalmDatabase(image, header, records), PdbStatus::Ok);
-    std::string expected = "name=" + c.Name.substr(0, 31) + "\ntype=DATA\ncreator=CADv\nversion=1\nctime=" +
-                           std::to_string(header.CreationDate) + "\ncount=" + std::to_string(c.Rows.size()) + "\n";
-    for (const auto& r : records) expected += "record=" + Hex(r.Bytes) + "\n";
+    std::string expected =
+        "name=" + c.Name.substr(0, 31) +
+        "\ntype=DATA\ncreator=CADv\nversion=1\nctime=" + std::to_string(header.CreationDate) +
+        "\ncount=" + std::to_string(c.Rows.size()) + "\n";
+    for (const auto& r : records)
+      expected += "record=" + Hex(r.Bytes) + "\n";
     EXPECT_EQ(RunCapture("perl '" + script + "' '" + p.string() + "' 2>&1"), expected) << c.File;
   }
 }

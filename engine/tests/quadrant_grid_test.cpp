@@ -15,10 +15,13 @@ namespace {
 constexpr int32_t kLevelCount = 3;
 
 int32_t TruncatedIndex(long double V, long double Size, int32_t N) {
-  if (!(Size > 0)) return 0;
+  if (!(Size > 0))
+    return 0;
   const long double t = std::trunc(V / Size);
-  if (!(t > 0)) return 0;
-  if (t >= N - 1) return N - 1;
+  if (!(t > 0))
+    return 0;
+  if (t >= N - 1)
+    return N - 1;
   return static_cast<int32_t>(t);
 }
 
@@ -28,7 +31,8 @@ TQuadrantCell Reference(long double W0, long double H0, const TQuadrantBox& Box)
     const long double cw = W0 / n, ch = H0 / n;
     const int32_t x0 = TruncatedIndex(Box.MinX, cw, n), x1 = TruncatedIndex(Box.MaxX, cw, n);
     const int32_t y0 = TruncatedIndex(Box.MinY, ch, n), y1 = TruncatedIndex(Box.MaxY, ch, n);
-    if (x0 != x1 || y0 != y1) continue;
+    if (x0 != x1 || y0 != y1)
+      continue;
     if (level == kLevelCount - 1 &&
         !(cw >= std::fabs(Box.MaxX - Box.MinX) && ch >= std::fabs(Box.MaxY - Box.MinY)))
       continue;
@@ -53,9 +57,9 @@ void ExpectSameCell(long double W0, long double H0, long double X0, long double 
 TEST(QuadrantGrid, CellEdgesAndOutsidePoints) {
   const long double Nan = std::numeric_limits<long double>::quiet_NaN();
   const long double Inf = std::numeric_limits<long double>::infinity();
-  const std::vector<long double> Edges = {-Inf, -1e30L, -1, -1e-300L, 0, 1e-300L, 24.999999L, 25,
-                                          25.000001L, 49.5L, 50, 74.99L, 75, 99.999L, 100, 101,
-                                          1e30L, Inf, Nan};
+  const std::vector<long double> Edges = {
+      -Inf, -1e30L, -1, -1e-300L, 0,   1e-300L, 24.999999L, 25,  25.000001L, 49.5L,
+      50,   74.99L, 75, 99.999L,  100, 101,     1e30L,      Inf, Nan};
   for (long double X : Edges)
     for (long double Y : Edges) {
       ExpectSameCell(100, 100, X, Y, X, Y);

@@ -29,7 +29,8 @@ class SideFileChunks : public ::testing::Test {
            (std::string("tvx-side-chunks-") + info->name() + "-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    for (int I = 0; I < kRows; ++I) rows_.push_back(NumberedRow(I));
+    for (int I = 0; I < kRows; ++I)
+      rows_.push_back(NumberedRow(I));
   }
   void TearDown() override { fs::remove_all(dir_); }
   static constexpr int kRows = 3000;  // several chunks and a part of one

@@ -32,10 +32,12 @@ void WriteBytes(const fs::path& p, const std::string& bytes) {
 TarrayofTvariant GoldenRows() {
   return {
       {"2", "0", "-1500", "250000", "-20", "9000", "0", "31", "0", "10000", "0", "", "0", "0"},
-      {"0", "-1500", "250000", "-20", "9000", "1", "0", "33", "250", "0", "33", "plan.dxf", "0", "17"},
+      {"0", "-1500", "250000", "-20", "9000", "1", "0", "33", "250", "0", "33", "plan.dxf", "0",
+       "17"},
       {"6", "100", "-200", "50", "25", "0", "36000", "9000", "65535", "3", "0", "12", "2", "0"},
       {"4", "5", "6", "7", "7", "9000", "0", "4", "65534", "1", "0", "Caf\xe9", "0", "1"},
-      {"300", "3000000000", "-3000000000", "", "0", "0", "70000", "-1", "", "65536", "99999", "", "-7", "256"},
+      {"300", "3000000000", "-3000000000", "", "0", "0", "70000", "-1", "", "65536", "99999", "",
+       "-7", "256"},
       {"4", "0", "0", "10", "10", "0", "0", "0", "0", "0", "0", std::string(300, 'x'), "0", "1"},
       {"10", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "", "0", "0"},
   };
@@ -45,8 +47,8 @@ class SideFile : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("tvx-side-") + info->name() + "-" +
-                                        std::to_string(::getpid()));
+    dir_ = fs::temp_directory_path() /
+           (std::string("tvx-side-") + info->name() + "-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     savedFolder_ = SideFileFolder;
     savedRows_ = HandheldRows;
@@ -112,15 +114,16 @@ TEST_F(SideFile, ReadsBackWhatTheDatabaseHolds) {
   arrayTlistacampo fields = MakeFieldList(names, types);
   TarrayofTvariant dbRows = rows;
   const fs::path pdb = dir_ / "t.pdb";
-  ASSERT_TRUE(WritePalmDatabase(pdb, "t", false, 0, "1", TodayText(), TodayText(), TodayText(), "DATA",
-                                "CADv", fields, dbRows));
+  ASSERT_TRUE(WritePalmDatabase(pdb, "t", false, 0, "1", TodayText(), TodayText(), TodayText(),
+                                "DATA", "CADv", fields, dbRows));
   TarrayofTvariant fromDb;
   Tarrayboolean flags;
   ASSERT_EQ(ReadPalmDatabase(false, pdb, fromDb, flags, fields), 0);
   ASSERT_EQ(fromDb.size(), fromSide.size());
   for (std::size_t r = 0; r < fromDb.size(); ++r) {
     for (int c = 0; c < DrawingColumnCount; ++c) {
-      if (c == colTexto) continue;  // the database keeps the whole text
+      if (c == colTexto)
+        continue;  // the database keeps the whole text
       EXPECT_EQ(fromSide[r][c], fromDb[r][c]) << "row " << r << " column " << DrawingFieldNames[c];
     }
   }
@@ -197,7 +200,8 @@ TEST_F(SideFile, BadFilesGiveAClearStatusAndKeepTheRows) {
   for (const auto& c : cases) {
     const fs::path p = dir_ / "bad.csx";
     std::string bytes;
-    while (bytes.size() < c.size) bytes += record;
+    while (bytes.size() < c.size)
+      bytes += record;
     bytes.resize(c.size, '\x7f');
     WriteBytes(p, bytes);
     TarrayofTvariant rows = {{"keep"}};

@@ -24,8 +24,10 @@ void PlainMiddle(std::vector<K>& Keys, std::vector<int32_t>& C, int32_t L, int32
   const K Pivot = Keys[(L + R) / 2];
   int32_t I = L, J = R;
   do {
-    while (Keys[I] < Pivot) ++I;
-    while (Pivot < Keys[J]) --J;
+    while (Keys[I] < Pivot)
+      ++I;
+    while (Pivot < Keys[J])
+      --J;
     if (I <= J) {
       std::swap(Keys[I], Keys[J]);
       std::swap(C[I], C[J]);
@@ -33,8 +35,10 @@ void PlainMiddle(std::vector<K>& Keys, std::vector<int32_t>& C, int32_t L, int32
       --J;
     }
   } while (I <= J);
-  if (L < J) PlainMiddle(Keys, C, L, J);
-  if (I < R) PlainMiddle(Keys, C, I, R);
+  if (L < J)
+    PlainMiddle(Keys, C, L, J);
+  if (I < R)
+    PlainMiddle(Keys, C, I, R);
 }
 
 void PlainLast(std::vector<std::string>& Keys, std::vector<int32_t>& C, int32_t L, int32_t R) {
@@ -42,8 +46,10 @@ void PlainLast(std::vector<std::string>& Keys, std::vector<int32_t>& C, int32_t 
     const std::string Pivot = Keys[R];
     int32_t I = L, J = R;
     do {
-      while (Keys[I] < Pivot) ++I;
-      while (Keys[J] > Pivot) --J;
+      while (Keys[I] < Pivot)
+        ++I;
+      while (Keys[J] > Pivot)
+        --J;
       if (I <= J) {
         std::swap(Keys[I], Keys[J]);
         std::swap(C[I], C[J]);
@@ -51,7 +57,8 @@ void PlainLast(std::vector<std::string>& Keys, std::vector<int32_t>& C, int32_t 
         --J;
       }
     } while (I <= J);
-    if (J > L) PlainLast(Keys, C, L, J);
+    if (J > L)
+      PlainLast(Keys, C, L, J);
     L = I;
   }
 }
@@ -163,7 +170,8 @@ TEST(Sorting, LongSortedAndEqualRunsStayShallow) {
   std::vector<int32_t> C = Identity(Same.size());
   SortIntegers(Same, C);
   std::vector<std::string> Texts(5000);
-  for (std::size_t I = 0; I < Texts.size(); ++I) Texts[I] = std::to_string(100000 + I);
+  for (std::size_t I = 0; I < Texts.size(); ++I)
+    Texts[I] = std::to_string(100000 + I);
   std::vector<int32_t> CT = Identity(Texts.size());
   SortStringsFromSecond(Texts, CT);
   EXPECT_EQ(CT, Identity(Texts.size()));

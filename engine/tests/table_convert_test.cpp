@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/table/drawing_table.h"
-#include "engine/palmdb/palmdb.h"
-#include "engine/table/side_file.h"
 #include "engine/model/units.h"
+#include "engine/palmdb/palmdb.h"
+#include "engine/table/drawing_table.h"
+#include "engine/table/side_file.h"
 
 namespace tvx {
 namespace {
@@ -36,21 +36,26 @@ void ExpectTableInvariants(const TarrayofTvariant& rows, int32_t blockRowLimit) 
   const int64_t count = static_cast<int64_t>(rows.size());
   ASSERT_GE(count, 28);
   ASSERT_LT(count, MaxTableRows);
-  for (const Cells& r : rows) ASSERT_EQ(r.size(), static_cast<std::size_t>(DrawingColumnCount));
+  for (const Cells& r : rows)
+    ASSERT_EQ(r.size(), static_cast<std::size_t>(DrawingColumnCount));
 
   // Fixed rows.
   EXPECT_EQ(N(rows, 0, colTipo), TipoExtents);
   EXPECT_EQ(N(rows, 1, colTipo), TipoHeader);
   for (int c = 0; c < 4; ++c) {
-    EXPECT_EQ(rows[0][static_cast<std::size_t>(colY + c)], rows[1][static_cast<std::size_t>(colX + c)]);
-    EXPECT_EQ(rows[2][static_cast<std::size_t>(colX + c)], rows[1][static_cast<std::size_t>(colX + c)]);
+    EXPECT_EQ(rows[0][static_cast<std::size_t>(colY + c)],
+              rows[1][static_cast<std::size_t>(colX + c)]);
+    EXPECT_EQ(rows[2][static_cast<std::size_t>(colX + c)],
+              rows[1][static_cast<std::size_t>(colX + c)]);
   }
   const int64_t scale = N(rows, 0, colLayer);
   EXPECT_TRUE(scale == 10 || scale == 100 || scale == 1000 || scale == 10000) << scale;
-  for (int r = FirstDirectoryRow; r <= LastAreaRow; ++r) EXPECT_EQ(N(rows, r, colTipo), TipoDirectory);
+  for (int r = FirstDirectoryRow; r <= LastAreaRow; ++r)
+    EXPECT_EQ(N(rows, r, colTipo), TipoDirectory);
   const int64_t end = count - 1;
   EXPECT_EQ(N(rows, end, colTipo), TipoEnd);
-  for (int64_t r = 0; r < end; ++r) ASSERT_NE(N(rows, r, colTipo), TipoEnd) << r;
+  for (int64_t r = 0; r < end; ++r)
+    ASSERT_NE(N(rows, r, colTipo), TipoEnd) << r;
   EXPECT_EQ(N(rows, 1, colBloco), end);
   EXPECT_EQ(N(rows, 1, colCor), HeaderCorMarker);
 
@@ -89,7 +94,8 @@ void ExpectTableInvariants(const TarrayofTvariant& rows, int32_t blockRowLimit) 
     } else {
       EXPECT_EQ(range, found->second) << "block " << b;
     }
-    if (N(rows, r, colEsp) == 0) absolute = true;
+    if (N(rows, r, colEsp) == 0)
+      absolute = true;
     else {
       EXPECT_FALSE(absolute) << "a relative block after an absolute one";
       EXPECT_LE(N(rows, r, colE2), blockRowLimit);
@@ -102,7 +108,8 @@ void ExpectTableInvariants(const TarrayofTvariant& rows, int32_t blockRowLimit) 
       relativeEnd = std::max(relativeEnd, N(rows, r, colE2) + 1);
 
   // Layer rows end with the notes row.
-  for (int64_t r = m - layerRows; r < m; ++r) EXPECT_EQ(N(rows, r, colTipo), TipoLayer) << r;
+  for (int64_t r = m - layerRows; r < m; ++r)
+    EXPECT_EQ(N(rows, r, colTipo), TipoLayer) << r;
   EXPECT_EQ(N(rows, m - layerRows, colLayer), 0);
   EXPECT_EQ(rows[static_cast<std::size_t>(m - layerRows)][colTexto], "0");
   EXPECT_EQ(N(rows, m - 1, colLayer), BlockLayerMarker);
@@ -129,13 +136,16 @@ void ExpectTableInvariants(const TarrayofTvariant& rows, int32_t blockRowLimit) 
   int64_t next = m;
   for (int node = 0; node < DirectoryNodeCount; ++node) {
     const int64_t dir = FirstDirectoryRow + node;
-    if (node > 0) EXPECT_EQ(N(rows, dir, colW), node == 0 ? 0 : node <= 4 ? 1 : 2) << node;
+    if (node > 0)
+      EXPECT_EQ(N(rows, dir, colW), node == 0 ? 0 : node <= 4 ? 1 : 2) << node;
     EXPECT_EQ(N(rows, dir, colE), next) << "node " << node;
     const int64_t nodeEnd = next + N(rows, dir, colE2);
     for (int64_t r = next; r < nodeEnd; ++r) {
       const int64_t kind = N(rows, r, colTipo);
-      if (r == splitRow) continue;
-      if (kind == TipoInsert || kind == TipoEllipse || (kind == TipoDimension && N(rows, r, colE) < 2))
+      if (r == splitRow)
+        continue;
+      if (kind == TipoInsert || kind == TipoEllipse ||
+          (kind == TipoDimension && N(rows, r, colE) < 2))
         EXPECT_EQ(rows[static_cast<std::size_t>(r)][colTexto], std::to_string(node)) << "row " << r;
       else if (kind != TipoDimension)
         EXPECT_EQ(N(rows, r, colE2), node) << "row " << r;
@@ -196,7 +206,9 @@ class Convert : public ::testing::Test {
                            Pdb(name), name, 1);
   }
   fs::path Pdb(const std::string& name = "plan.dxf") const { return dir_ / (name + ".pdb"); }
-  fs::path Csx(const std::string& name = "plan.dxf") const { return dir_ / "side" / (name + ".csx"); }
+  fs::path Csx(const std::string& name = "plan.dxf") const {
+    return dir_ / "side" / (name + ".csx");
+  }
 
   // The table as the database holds it, after checking that the side file
   // holds the same rows.
@@ -235,21 +247,32 @@ TEST_F(Convert, OneLine) {
   // Fixed rows, layers 0 and Defpoints and the notes row, the line, final and end rows.
   ASSERT_EQ(rows.size(), 25u + 3 + 1 + 2);
   // Extents (0, 0) to (10, 5): 10 units give the scale 10000.
-  EXPECT_EQ(rows[0], (Cells{"2", "0", "0", "100000", "0", "50000", "0", "25", "0", "10000", "0", "", "0", "0"}));
-  EXPECT_EQ(rows[1], (Cells{"0", "0", "100000", "0", "50000", "1", "0", "30", "250", "0", "30", "one_line.dxf", "0", "3"}));
-  EXPECT_EQ(rows[2], (Cells{"200", "0", "100000", "0", "50000", "0", "28", "1", "0", "0", "0", "", "0", "0"}));
-  EXPECT_EQ(rows[6], (Cells{"200", "0", "0", "0", "1", "3", "29", "0", "0", "0", "0", "", "0", "0"}));
-  EXPECT_EQ(rows[7], (Cells{"200", "0", "0", "0", "2", "0", "29", "0", "0", "0", "0", "", "0", "0"}));
-  EXPECT_EQ(rows[23], (Cells{"200", "0", "0", "0", "0", "0", "29", "0", "0", "0", "0", "", "0", "0"}));
-  EXPECT_EQ(rows[24], (Cells{"200", "0", "0", "0", "0", "0", "29", "0", "0", "0", "0", "", "0", "0"}));
-  EXPECT_EQ(rows[25], (Cells{"1", "10000", "1000000", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}));
-  EXPECT_EQ(rows[26], (Cells{"1", "10000", "0", "0", "0", "0", "0", "0", "0", "1", "0", "Defpoints", "0", "0"}));
+  EXPECT_EQ(rows[0], (Cells{"2", "0", "0", "100000", "0", "50000", "0", "25", "0", "10000", "0", "",
+                            "0", "0"}));
+  EXPECT_EQ(rows[1], (Cells{"0", "0", "100000", "0", "50000", "1", "0", "30", "250", "0", "30",
+                            "one_line.dxf", "0", "3"}));
+  EXPECT_EQ(rows[2], (Cells{"200", "0", "100000", "0", "50000", "0", "28", "1", "0", "0", "0", "",
+                            "0", "0"}));
+  EXPECT_EQ(rows[6],
+            (Cells{"200", "0", "0", "0", "1", "3", "29", "0", "0", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[7],
+            (Cells{"200", "0", "0", "0", "2", "0", "29", "0", "0", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[23],
+            (Cells{"200", "0", "0", "0", "0", "0", "29", "0", "0", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[24],
+            (Cells{"200", "0", "0", "0", "0", "0", "29", "0", "0", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[25], (Cells{"1", "10000", "1000000", "0", "0", "0", "0", "0", "0", "0", "0", "0",
+                             "0", "0"}));
+  EXPECT_EQ(rows[26], (Cells{"1", "10000", "0", "0", "0", "0", "0", "0", "0", "1", "0", "Defpoints",
+                             "0", "0"}));
   EXPECT_EQ(rows[27][colLayer], "150");
   EXPECT_EQ(rows[27][colCor], "250");
   // The line covers the whole drawing: node 0.
-  EXPECT_EQ(rows[28], (Cells{"5", "0", "0", "100000", "50000", "0", "0", "0", "65535", "0", "0", "", "0", "1"}));
+  EXPECT_EQ(rows[28], (Cells{"5", "0", "0", "100000", "50000", "0", "0", "0", "65535", "0", "0", "",
+                             "0", "1"}));
   EXPECT_EQ(rows[29], (Cells{"2", "0", "0", "0", "0", "0", "1", "0", "0", "0", "0", "", "0", "0"}));
-  EXPECT_EQ(rows[30], (Cells{"10", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[30],
+            (Cells{"10", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "", "0", "0"}));
   // The one model stays empty between conversions.
   EXPECT_TRUE(DrawingModel->Blocks.empty());
   EXPECT_TRUE(HandheldRows.empty());
@@ -283,7 +306,8 @@ TEST_F(Convert, MixedDrawing) {
   ASSERT_EQ(Run(kData / "mixed.dxf").Status, ConvertOk);
   const TarrayofTvariant all = ReadBack();
   std::multiset<std::string> kinds;
-  for (std::size_t r = static_cast<std::size_t>(N(all, 2, colE)); r + 2 < all.size(); ++r) kinds.insert(all[r][colTipo]);
+  for (std::size_t r = static_cast<std::size_t>(N(all, 2, colE)); r + 2 < all.size(); ++r)
+    kinds.insert(all[r][colTipo]);
   EXPECT_EQ(kinds.count("14"), 3u);
   EXPECT_EQ(kinds.count("3"), 3u);  // every insert, also the one on the off layer
   EXPECT_EQ(kinds.count("6"), 1u);
@@ -313,14 +337,16 @@ TEST_F(Convert, BlockRowLimitMakesLaterBlocksAbsolute) {
   ASSERT_EQ(N(rows, 0, colE2), 28);  // three definition rows
   EXPECT_EQ(rows[25][colTexto], "A");
   EXPECT_EQ(rows[25][colE] + "-" + rows[25][colE2] + "/" + rows[25][colEsp], "0-3/1");
-  EXPECT_EQ(rows[26][colE] + "-" + rows[26][colE2] + "/" + rows[26][colEsp], "4-6/1");  // ends exactly at the limit
+  EXPECT_EQ(rows[26][colE] + "-" + rows[26][colE2] + "/" + rows[26][colEsp],
+            "4-6/1");  // ends exactly at the limit
   EXPECT_EQ(rows[27][colE] + "-" + rows[27][colE2] + "/" + rows[27][colEsp], "35-36/0");
   const std::size_t final = rows.size() - 2;
   EXPECT_EQ(rows[final][colE], "7");
   // The insert rows carry their block's range, position and scale.
   int inserts = 0;
   for (const Cells& r : rows) {
-    if (r[colTipo] != "3" || r[colLayer] == "150") continue;
+    if (r[colTipo] != "3" || r[colLayer] == "150")
+      continue;
     ++inserts;
     if (r[colBloco] == "3") {
       EXPECT_EQ(r[colE] + "-" + r[colE2] + "/" + r[colEsp], "35-36/0");
@@ -344,7 +370,8 @@ TEST_F(Convert, SplitTableRenumbersTheCutRun) {
             (Cells{"2", "0", "0", "0", "0", "0", "1", "0", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(static_cast<int64_t>(rows.size()), m + 40 + 29 + 1 + 1);
   // Whatever run continues behind the split row starts again at 25.
-  if (N(rows, split + 1, colE) > 0) EXPECT_EQ(N(rows, split + 1, colE), 25);
+  if (N(rows, split + 1, colE) > 0)
+    EXPECT_EQ(N(rows, split + 1, colE), 25);
   ExpectTableInvariants(rows, 500);
 
   // Exactly the split size: no split.
@@ -373,7 +400,9 @@ TEST_F(Convert, MalformedFilesFailWithoutFiles) {
       {"garbage.dxf", std::string("\x00\xff\x13garbage\n\n\n", 13)},
       {"cut.dxf", mixed.substr(0, mixed.size() / 2)},
       {"header_only.dxf", "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n"},
-      {"nan.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\nnan\n20\n0\n11\ninf\n21\n1\n0\nENDSEC\n0\nEOF\n"},
+      {"nan.dxf",
+       "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\nnan\n20\n0\n11\ninf\n21\n1\n0\nENDSEC\n0\nEOF"
+       "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -389,7 +418,8 @@ TEST_F(Convert, MalformedFilesFailWithoutFiles) {
       ExpectTableInvariants(ReadBack(c.name), 500);
       fs::remove(Pdb(c.name));
     } else {
-      EXPECT_TRUE(result.Status == ConvertNoDrawing || result.Status == ConvertOutOfRange) << result.Status;
+      EXPECT_TRUE(result.Status == ConvertNoDrawing || result.Status == ConvertOutOfRange)
+          << result.Status;
       ExpectNoFiles(c.name);
     }
   }
@@ -404,8 +434,11 @@ TEST_F(Convert, DrawingAboveTheRowEstimateLeavesNoFiles) {
     std::ofstream out(file, std::ios::binary);
     out << "0\nSECTION\n2\nENTITIES\n";
     for (int k = 0; k < 65001; ++k)
-      out << "0\nLINE\n8\n0\n10\n" << k % 300 << "\n20\n" << k / 300 << "\n11\n" << k % 300
-          << ".5\n21\n" << k / 300 << "\n";
+      out << "0\nLINE\n8\n0\n10\n"
+          << k % 300 << "\n20\n"
+          << k / 300 << "\n11\n"
+          << k % 300 << ".5\n21\n"
+          << k / 300 << "\n";
     out << "0\nENDSEC\n0\nEOF\n";
   }
   const TConvertResult result = Run(file, false, 5740, 500, "big.dxf");
@@ -428,9 +461,9 @@ TEST_F(Convert, FailedDatabaseWriteIsAFailure) {
 }
 
 TEST_F(Convert, OptimiseFlagOffIsRejected) {
-  const TConvertResult result = ConvertDxfToPdb(false, false, 5740, 500,
-                                                (kData / "one_line.dxf").string(), "one_line.dxf",
-                                                Pdb(), "plan.dxf", 1);
+  const TConvertResult result =
+      ConvertDxfToPdb(false, false, 5740, 500, (kData / "one_line.dxf").string(), "one_line.dxf",
+                      Pdb(), "plan.dxf", 1);
   EXPECT_EQ(result.Status, ConvertNotOptimised);
   ExpectNoFiles();
 }
@@ -441,8 +474,9 @@ TEST_F(Convert, StepsComeInOrder) {
   hooks.OnStep = [&](std::string_view s) { steps.emplace_back(s); };
   int pumps = 0;
   hooks.Pump = [&] { ++pumps; };
-  const TConvertResult result = ConvertDxfToPdb(false, true, 5740, 500, (kData / "mixed.dxf").string(),
-                                                "mixed.dxf", Pdb(), "plan.dxf", 1, hooks);
+  const TConvertResult result =
+      ConvertDxfToPdb(false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf", Pdb(),
+                      "plan.dxf", 1, hooks);
   ASSERT_EQ(result.Status, ConvertOk);
   EXPECT_EQ(steps, (std::vector<std::string>{
                        "Inicio0", "Inicio", "Cria\xE7\xE3o dos Campos", "Leitura", "Vetor",
@@ -491,13 +525,15 @@ TEST_F(FromModel, MultilinesDoNotShiftLaterBlocks) {
 
 TEST_F(FromModel, RunCutBySplitStartsAgainAt25) {
   std::vector<RVertex> v;
-  for (int k = 0; k < 7; ++k) v.push_back({static_cast<long double>(k), static_cast<long double>(k % 2), 0});
+  for (int k = 0; k < 7; ++k)
+    v.push_back({static_cast<long double>(k), static_cast<long double>(k % 2), 0});
   model_.AddPolyline(v, 0, 0, 0, 0, 0, false);
   model_.AddLine(0, 0, 0, 0, 0, 100, 100, 0, 0, 0, 0);
   ASSERT_EQ(Build(4).Status, ConvertOk);
   const int64_t m = N(rows_, 2, colE);
   std::vector<std::string> e;
-  for (int64_t r = m; r < m + 8; ++r) e.push_back(rows_[static_cast<std::size_t>(r)][colE]);
+  for (int64_t r = m; r < m + 8; ++r)
+    e.push_back(rows_[static_cast<std::size_t>(r)][colE]);
   // The line covers the drawing (node 0) and comes first; the run is cut
   // after its third segment.
   EXPECT_EQ(e, (std::vector<std::string>{"0", "25", "26", "27", "1", "25", "26", "27"}));
@@ -553,7 +589,8 @@ TEST_F(FromModel, DimensionWithATextThatIsNoNumber) {
 TEST_F(FromModel, TablesOfTooManyRowsAreRefused) {
   // The estimate counts entity rows only; layers, fixed and closing rows
   // push the table past what it may hold.
-  for (int k = 0; k < 700; ++k) model_.AddLayer("L" + std::to_string(k), 1, true, true, 0);
+  for (int k = 0; k < 700; ++k)
+    model_.AddLayer("L" + std::to_string(k), 1, true, true, 0);
   for (int k = 0; k < 64900; ++k)
     model_.AddLine(0, 0, k % 250, k / 250, 0, k % 250 + 0.5L, k / 250, 0, 0, 0, 0);
   TConvertResult result = Build();
@@ -562,7 +599,8 @@ TEST_F(FromModel, TablesOfTooManyRowsAreRefused) {
   EXPECT_TRUE(rows_.empty());
 
   // Above the estimate: refused before any row.
-  for (int k = 0; k < 200; ++k) model_.AddLine(0, 0, -1 - k, 0, 0, -1.5L - k, 0, 0, 0, 0, 0);
+  for (int k = 0; k < 200; ++k)
+    model_.AddLine(0, 0, -1 - k, 0, 0, -1.5L - k, 0, 0, 0, 0, 0);
   result = Build();
   EXPECT_EQ(result.Status, ConvertTooLarge);
   EXPECT_EQ(result.MessageId, MessageTooLarge);
@@ -586,7 +624,8 @@ TEST_F(FromModel, InsertOfNoBlockGetsNoRow) {
   ASSERT_EQ(BuildTableFromModel(model_, options, rows_).Status, ConvertOk);
   int inserts = 0;
   for (std::size_t r = static_cast<std::size_t>(N(rows_, 2, colE)); r < rows_.size(); ++r)
-    if (rows_[r][colTipo] == "3") ++inserts;
+    if (rows_[r][colTipo] == "3")
+      ++inserts;
   EXPECT_EQ(inserts, 1);
   ExpectTableInvariants(rows_, 500);
 }
@@ -619,7 +658,7 @@ TEST(BlockDirectory, RelativeUpToTheLimitThenAbsolute) {
   EXPECT_EQ(d[1].Relative, 1);
   EXPECT_EQ(d[2].LastRow, 4);
   EXPECT_EQ(d[2].Relative, 1);
-  EXPECT_EQ(d[3].FirstRow, 5);   // no rows: still relative, ends before it starts
+  EXPECT_EQ(d[3].FirstRow, 5);  // no rows: still relative, ends before it starts
   EXPECT_EQ(d[3].LastRow, 4);
   EXPECT_EQ(d[3].Relative, 1);
   EXPECT_EQ(d[4].FirstRow, 34);

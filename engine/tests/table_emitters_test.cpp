@@ -26,10 +26,13 @@ class Emitters : public ::testing::Test {
   void TearDown() override { TableScale = savedScale_; }
 
   const Cells& Row(std::size_t i) const { return rows_.at(i); }
-  std::string Cell(std::size_t i, int c) const { return rows_.at(i).at(static_cast<std::size_t>(c)); }
+  std::string Cell(std::size_t i, int c) const {
+    return rows_.at(i).at(static_cast<std::size_t>(c));
+  }
   std::vector<std::string> Column(int c) const {
     std::vector<std::string> out;
-    for (const auto& r : rows_) out.push_back(r.at(static_cast<std::size_t>(c)));
+    for (const auto& r : rows_)
+      out.push_back(r.at(static_cast<std::size_t>(c)));
     return out;
   }
 
@@ -59,7 +62,8 @@ TEST_F(Emitters, LineRowCarriesItsEndsWidthAndLineType) {
   l.Colour = 1;
   l.Layer = 0;
   AddLineRow(table_, l, 4);
-  EXPECT_EQ(Row(0), (Cells{"5", "12", "-20", "30", "40", "0", "0", "0", "125", "0", "4", "", "2", "3"}));
+  EXPECT_EQ(Row(0),
+            (Cells{"5", "12", "-20", "30", "40", "0", "0", "0", "125", "0", "4", "", "2", "3"}));
   // 12.5 rounds to the even 12; 40.5 to 40.
 }
 
@@ -82,9 +86,12 @@ TEST_F(Emitters, CirclePointAndTextRows) {
   RTexto t;
   t.X = 1, t.Y = 2, t.Height = 0.25, t.Rotation = 45.4, t.Text = "Caf\xe9", t.Colour = 3;
   AddTextRow(table_, t, 0);
-  EXPECT_EQ(Row(0), (Cells{"8", "10", "20", "30", "0", "255", "0", "0", "65535", "0", "0", "", "1", "1"}));
-  EXPECT_EQ(Row(1), (Cells{"7", "50", "60", "0", "0", "0", "0", "0", "65534", "0", "2", "", "0", "0"}));
-  EXPECT_EQ(Row(2), (Cells{"4", "10", "20", "2", "2", "4500", "0", "0", "210", "0", "0", "Caf\xe9", "0", "1"}));
+  EXPECT_EQ(Row(0),
+            (Cells{"8", "10", "20", "30", "0", "255", "0", "0", "65535", "0", "0", "", "1", "1"}));
+  EXPECT_EQ(Row(1),
+            (Cells{"7", "50", "60", "0", "0", "0", "0", "0", "65534", "0", "2", "", "0", "0"}));
+  EXPECT_EQ(Row(2), (Cells{"4", "10", "20", "2", "2", "4500", "0", "0", "210", "0", "0", "Caf\xe9",
+                           "0", "1"}));
 }
 
 TEST_F(Emitters, ArcBecomesItsChordWhenTooShortToDraw) {
@@ -99,9 +106,11 @@ TEST_F(Emitters, ArcBecomesItsChordWhenTooShortToDraw) {
   a.EndAngle = kPi;
   AddArcRow(table_, a, 0);
   // Chord from (10, 0) to (10, 0.01): kind 5 without width.
-  EXPECT_EQ(Row(0), (Cells{"5", "100", "0", "100", "0", "0", "0", "0", "65534", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(Row(0),
+            (Cells{"5", "100", "0", "100", "0", "0", "0", "0", "65534", "0", "0", "", "0", "0"}));
   EXPECT_EQ(Cell(1, colTipo), "9");
-  EXPECT_EQ(Row(2), (Cells{"9", "0", "0", "100", "180", "90", "0", "0", "65534", "0", "0", "", "0", "1"}));
+  EXPECT_EQ(Row(2),
+            (Cells{"9", "0", "0", "100", "180", "90", "0", "0", "65534", "0", "0", "", "0", "1"}));
 }
 
 TEST_F(Emitters, LinesAndPolylinesGoFromTheLastToTheFirst) {
@@ -142,7 +151,8 @@ TEST_F(Emitters, PolylineSegmentsAreNumberedFrom25) {
   p.Style = 1;
   AddPolylineRows(table_, p, 3);
   EXPECT_EQ(Column(colE), (std::vector<std::string>{"25", "26", "27"}));
-  EXPECT_EQ(Row(1), (Cells{"5", "100", "0", "100", "100", "0", "26", "0", "65534", "0", "3", "1.2345", "1", "1"}));
+  EXPECT_EQ(Row(1), (Cells{"5", "100", "0", "100", "100", "0", "26", "0", "65534", "0", "3",
+                           "1.2345", "1", "1"}));
   rows_.clear();
   table_.NextRow = 0;
   AddPolylineRows(table_, Polyline(v, true), 0);
@@ -167,7 +177,8 @@ TEST_F(Emitters, BulgedSegmentsBecomeArcsThroughTheRightHandSide) {
   AddPolylineRows(table_, Polyline(v, false), 0);
   EXPECT_EQ(Cell(0, colTipo), "5");
   // Half circle below the chord: centre (5, 0), radius 5, from 180 to 360 (0).
-  EXPECT_EQ(Row(1), (Cells{"9", "50", "0", "50", "0", "180", "25", "0", "65534", "0", "0", "0", "0", "1"}));
+  EXPECT_EQ(Row(1),
+            (Cells{"9", "50", "0", "50", "0", "180", "25", "0", "65534", "0", "0", "0", "0", "1"}));
   // The other bulge sign takes the half above: from 0 to 180.
   EXPECT_EQ(Cell(2, colZ), "0");
   EXPECT_EQ(Cell(2, colW), "180");
@@ -195,8 +206,10 @@ TEST_F(Emitters, EllipsesTakeTheArcFormWhateverTheirSweep) {
   REllipse small;
   small.MajorRadius = 4, small.MinorRadius = 2, small.StartAngle = 0.1L, small.EndAngle = 0.2L;
   AddEllipseRow(table_, small, 0);
-  EXPECT_EQ(Row(0), (Cells{"6", "10", "10", "40", "20", "0", "36000", "0", "65534", "0", "0", "0", "0", "0"}));
-  EXPECT_EQ(Row(1), (Cells{"6", "10", "10", "40", "20", "27000", "27000", "9000", "65534", "0", "0", "270", "0", "0"}));
+  EXPECT_EQ(Row(0), (Cells{"6", "10", "10", "40", "20", "0", "36000", "0", "65534", "0", "0", "0",
+                           "0", "0"}));
+  EXPECT_EQ(Row(1), (Cells{"6", "10", "10", "40", "20", "27000", "27000", "9000", "65534", "0", "0",
+                           "270", "0", "0"}));
   EXPECT_EQ(Cell(2, colZ), "34900");
   EXPECT_EQ(Cell(2, colE), "35400");
   EXPECT_EQ(Cell(2, colE2), "0");
@@ -205,10 +218,13 @@ TEST_F(Emitters, EllipsesTakeTheArcFormWhateverTheirSweep) {
 
 TEST_F(Emitters, RectangleIsTwoRows) {
   RRectangle r;
-  r.X1 = 0, r.Y1 = 0, r.X2 = 4, r.Y2 = 2, r.RectWidth = 4, r.RectHeight = 2, r.Angle = 0, r.Style = 3;
+  r.X1 = 0, r.Y1 = 0, r.X2 = 4, r.Y2 = 2, r.RectWidth = 4, r.RectHeight = 2, r.Angle = 0,
+  r.Style = 3;
   AddRectangleRows(table_, r, 1);
-  EXPECT_EQ(Row(0), (Cells{"13", "0", "0", "40", "0", "0", "0", "0", "65534", "0", "1", "", "3", "0"}));
-  EXPECT_EQ(Row(1), (Cells{"13", "0", "20", "40", "20", "0", "1", "0", "65534", "0", "1", "", "3", "0"}));
+  EXPECT_EQ(Row(0),
+            (Cells{"13", "0", "0", "40", "0", "0", "0", "0", "65534", "0", "1", "", "3", "0"}));
+  EXPECT_EQ(Row(1),
+            (Cells{"13", "0", "20", "40", "20", "0", "1", "0", "65534", "0", "1", "", "3", "0"}));
 }
 
 TEST_F(Emitters, MultilinesWriteNoRow) {
@@ -237,9 +253,12 @@ RCota Dimension(std::string text) {
 
 TEST_F(Emitters, DimensionIsThreeRows) {
   AddDimensionRows(table_, Dimension("12.5"), 0);
-  EXPECT_EQ(Row(0), (Cells{"14", "30", "0", "0", "50", "125", "0", "2", "125", "0", "0", "", "0", "1"}));
-  EXPECT_EQ(Row(1), (Cells{"14", "0", "0", "30", "50", "125", "1", "2", "120", "0", "0", "", "0", "1"}));
-  EXPECT_EQ(Row(2), (Cells{"14", "0", "50", "30", "50", "125", "2", "2", "210", "0", "0", "over", "0", "1"}));
+  EXPECT_EQ(Row(0),
+            (Cells{"14", "30", "0", "0", "50", "125", "0", "2", "125", "0", "0", "", "0", "1"}));
+  EXPECT_EQ(Row(1),
+            (Cells{"14", "0", "0", "30", "50", "125", "1", "2", "120", "0", "0", "", "0", "1"}));
+  EXPECT_EQ(Row(2), (Cells{"14", "0", "50", "30", "50", "125", "2", "2", "210", "0", "0", "over",
+                           "0", "1"}));
 }
 
 TEST_F(Emitters, DimensionTextThatIsNoPlainNumber) {
@@ -247,12 +266,10 @@ TEST_F(Emitters, DimensionTextThatIsNoPlainNumber) {
     std::string text;
     std::string z;
   } cases[] = {
-      {"1,5", "15"},   // the other separator
-      {" 7 ", "70"},   // blanks around it
-      {"<>", "30"},    // measured length: P0 to P3 is 3
-      {"12 mm", "30"},
-      {"", "30"},
-      {"1e300", "30"},  // a number that no 32-bit cell can hold
+      {"1,5", "15"},                                 // the other separator
+      {" 7 ", "70"},                                 // blanks around it
+      {"<>", "30"},                                  // measured length: P0 to P3 is 3
+      {"12 mm", "30"}, {"", "30"}, {"1e300", "30"},  // a number that no 32-bit cell can hold
   };
   for (const Case& c : cases) {
     rows_.clear();
@@ -322,8 +339,8 @@ TEST_F(Emitters, ElevationText) {
 TEST_F(Emitters, AppendsStopAtTheCapacity) {
   TarrayofTvariant rows;
   TTableWriter small(rows, 4);
-  model_.Blocks[0].Entities.Polylines = {
-      Polyline({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}}, false)};
+  model_.Blocks[0].Entities.Polylines = {Polyline(
+      {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}}, false)};
   model_.Blocks[0].Entities.Points.resize(3);
   ConvertBlockEntities(small, model_, 0);
   EXPECT_TRUE(small.Overflow);

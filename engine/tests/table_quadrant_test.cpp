@@ -18,8 +18,22 @@ class Quadrants : public ::testing::Test {
   void Start(int64_t W0, int64_t H0) {
     rows_.assign(M, Cells(DrawingColumnCount, "0"));
     rows_[0][colTipo] = "2";
-    rows_[1] = {"0", "0", std::to_string(W0), "0", std::to_string(H0), "0", "0", "0", "250", "0", "0", "name", "0", "2"};
-    for (int r = 2; r < M; ++r) rows_[static_cast<std::size_t>(r)][colTipo] = "200";
+    rows_[1] = {"0",
+                "0",
+                std::to_string(W0),
+                "0",
+                std::to_string(H0),
+                "0",
+                "0",
+                "0",
+                "250",
+                "0",
+                "0",
+                "name",
+                "0",
+                "2"};
+    for (int r = 2; r < M; ++r)
+      rows_[static_cast<std::size_t>(r)][colTipo] = "200";
     table_.NextRow = M;
   }
   void Add(Cells row) {
@@ -28,15 +42,29 @@ class Quadrants : public ::testing::Test {
     table_.NextRow = static_cast<int32_t>(rows_.size());
   }
   static Cells Line(int x1, int y1, int x2, int y2, int e = 0) {
-    return {"5", std::to_string(x1), std::to_string(y1), std::to_string(x2), std::to_string(y2), "0",
-            std::to_string(e), "0", "0", "0", "0", "", "0", "1"};
+    return {"5",
+            std::to_string(x1),
+            std::to_string(y1),
+            std::to_string(x2),
+            std::to_string(y2),
+            "0",
+            std::to_string(e),
+            "0",
+            "0",
+            "0",
+            "0",
+            "",
+            "0",
+            "1"};
   }
   void Build(int32_t split = 5740) {
     BuildQuadrants(table_, split, M);
     WriteQuadrantNumbers(table_, M);
   }
   int64_t Dir(int node, int col) const { return CellNumber(rows_, FirstDirectoryRow + node, col); }
-  std::string Cell(int32_t r, int c) const { return rows_.at(static_cast<std::size_t>(r)).at(static_cast<std::size_t>(c)); }
+  std::string Cell(int32_t r, int c) const {
+    return rows_.at(static_cast<std::size_t>(r)).at(static_cast<std::size_t>(c));
+  }
 
   // Directory nodes in order cover exactly the model rows, and each row
   // names the node that holds it.
@@ -47,9 +75,12 @@ class Quadrants : public ::testing::Test {
       EXPECT_EQ(Dir(node, colE), next) << "node " << node;
       for (int64_t r = next; r < next + count; ++r) {
         const std::string kind = Cell(static_cast<int32_t>(r), colTipo);
-        const bool inTexto = kind == "3" || kind == "6" || (kind == "14" && Cell(static_cast<int32_t>(r), colE) != "2");
-        if (kind == "14" && !inTexto) continue;
-        EXPECT_EQ(Cell(static_cast<int32_t>(r), inTexto ? colTexto : colE2), std::to_string(node)) << "row " << r;
+        const bool inTexto = kind == "3" || kind == "6" ||
+                             (kind == "14" && Cell(static_cast<int32_t>(r), colE) != "2");
+        if (kind == "14" && !inTexto)
+          continue;
+        EXPECT_EQ(Cell(static_cast<int32_t>(r), inTexto ? colTexto : colE2), std::to_string(node))
+            << "row " << r;
       }
       next += count;
     }
@@ -82,7 +113,7 @@ TEST(QuadrantOf, SmallestCellThatHoldsTheBox) {
       {Box(-50, -50, 10, 10), 2, 0},         // reaching outside: clamped
       {Box(1100, 1100, 1200, 1200), 2, 15},
       {Box(-5000, 100, -4000, 200), 1, 0},  // wider than a level-2 cell
-      {Box(0, 0, 300, 10), 1, 0},            // wider than a level-2 cell
+      {Box(0, 0, 300, 10), 1, 0},           // wider than a level-2 cell
   };
   for (const Case& c : cases) {
     const TQuadrantCell q = QuadrantOf(1000, 1000, c.box);
@@ -115,7 +146,8 @@ TEST(QuadrantKey, TextForm) {
 
 TEST_F(Quadrants, ObjectsInTheLastCell) {
   Start(1000, 1000);
-  for (int i = 0; i < 3; ++i) Add(Line(800 + i, 800, 900, 900 + i));
+  for (int i = 0; i < 3; ++i)
+    Add(Line(800 + i, 800, 900, 900 + i));
   Build();
   for (int node = 0; node < 20; ++node) {
     EXPECT_EQ(Dir(node, colE2), 0) << node;
@@ -127,24 +159,27 @@ TEST_F(Quadrants, ObjectsInTheLastCell) {
   EXPECT_EQ(Dir(20, colZ), 15);
   EXPECT_EQ(Dir(3, colW), 1);
   EXPECT_EQ(Dir(3, colZ), 2);
-  for (int r = M; r < M + 3; ++r) EXPECT_EQ(Cell(r, colE2), "20");
+  for (int r = M; r < M + 3; ++r)
+    EXPECT_EQ(Cell(r, colE2), "20");
   EXPECT_EQ(Cell(M, colX), "800");  // written order kept
   ExpectDirectoryCoversRows();
 }
 
 TEST_F(Quadrants, RowsRunByLevelCellAndWritingOrder) {
   Start(1000, 1000);
-  Add(Line(100, 100, 200, 200));   // node 5
-  Add(Line(400, 10, 600, 20));     // node 0
+  Add(Line(100, 100, 200, 200));  // node 5
+  Add(Line(400, 10, 600, 20));    // node 0
   Add({"14", "400", "400", "600", "600", "9", "0", "2", "1", "0", "0", "", "0", "1"});
   Add({"14", "410", "410", "590", "590", "9", "1", "2", "2", "0", "0", "", "0", "1"});
   Add({"14", "420", "420", "580", "580", "9", "2", "2", "3", "0", "0", "over", "0", "1"});
-  Add(Line(120, 120, 130, 130));   // node 5 again
+  Add(Line(120, 120, 130, 130));                                                  // node 5 again
   Add({"7", "990", "10", "0", "0", "0", "0", "0", "0", "0", "0", "", "0", "0"});  // node 8
   Build();
   std::vector<std::string> order;
-  for (int r = M; r < static_cast<int>(rows_.size()); ++r) order.push_back(Cell(r, colTipo) + ":" + Cell(r, colX));
-  EXPECT_EQ(order, (std::vector<std::string>{"5:400", "14:400", "14:410", "14:420", "5:100", "5:120", "7:990"}));
+  for (int r = M; r < static_cast<int>(rows_.size()); ++r)
+    order.push_back(Cell(r, colTipo) + ":" + Cell(r, colX));
+  EXPECT_EQ(order, (std::vector<std::string>{"5:400", "14:400", "14:410", "14:420", "5:100",
+                                             "5:120", "7:990"}));
   EXPECT_EQ(Cell(M + 1, colTexto), "0");
   EXPECT_EQ(Cell(M + 2, colTexto), "0");
   EXPECT_EQ(Cell(M + 3, colTexto), "over");  // the third row keeps its text
@@ -159,22 +194,25 @@ TEST_F(Quadrants, LongPolylineRunKeepsItsOrder) {
   Start(100000, 100000);
   Add(Line(49000, 50000, 51000, 50001));  // node 0 (across the middle)
   const int n = 1200;
-  for (int k = 1; k <= n; ++k) Add(Line(10 + k, 10, 11 + k, 10, 24 + k));
+  for (int k = 1; k <= n; ++k)
+    Add(Line(10 + k, 10, 11 + k, 10, 24 + k));
   Add(Line(60000, 60000, 60001, 60001));
   Build();
   EXPECT_EQ(Dir(0, colE2), 1);
   EXPECT_EQ(Dir(5, colE2), n);
   EXPECT_EQ(Dir(15, colE2), 1);
-  for (int k = 1; k <= n; ++k) ASSERT_EQ(Cell(M + k, colE), std::to_string(24 + k)) << k;
+  for (int k = 1; k <= n; ++k)
+    ASSERT_EQ(Cell(M + k, colE), std::to_string(24 + k)) << k;
   ExpectDirectoryCoversRows();
 }
 
 TEST_F(Quadrants, PolylineRunTakesOneCellForAllItsRows) {
   Start(1000, 1000);
   Add(Line(100, 100, 200, 100, 25));
-  Add(Line(200, 100, 400, 100, 26));   // the run reaches the next level-2 cell
-  Add(Line(10, 10, 20, 20, 25));        // a new run
-  Add({"9", "500", "500", "100", "90", "0", "26", "0", "0", "0", "0", "", "0", "1"});  // arc segment of it
+  Add(Line(200, 100, 400, 100, 26));  // the run reaches the next level-2 cell
+  Add(Line(10, 10, 20, 20, 25));      // a new run
+  Add({"9", "500", "500", "100", "90", "0", "26", "0", "0", "0", "0", "", "0",
+       "1"});  // arc segment of it
   Build();
   EXPECT_EQ(Dir(0, colE2), 2);  // the second run's arc crosses the middle
   EXPECT_EQ(Dir(1, colE2), 2);  // the first stays in the lower left quarter
@@ -240,12 +278,12 @@ TEST_F(Quadrants, ExtentsWithoutWidth) {
 
 TEST_F(Quadrants, SplitRowIsCountedInTheNodeAfterTheLastWholeLevel) {
   Start(1000, 1000);
-  Add(Line(400, 10, 600, 20));   // level 0
+  Add(Line(400, 10, 600, 20));  // level 0
   Add(Line(410, 10, 600, 20));
   Add(Line(600, 100, 800, 200));  // level 1, cell 1
   Add(Line(100, 600, 300, 700));  // level 1, cell 2
   Add(Line(100, 600, 300, 710));
-  Add(Line(10, 10, 20, 20));      // level 2
+  Add(Line(10, 10, 20, 20));  // level 2
   BuildQuadrants(table_, 4, M);
   // After level 0: 2 rows, within 4: the split node is 1. Level 1 passes 4.
   EXPECT_EQ(Dir(0, colE), M);
@@ -272,7 +310,8 @@ TEST_F(Quadrants, SplitRowIsCountedInTheNodeAfterTheLastWholeLevel) {
 TEST_F(Quadrants, NoModelRows) {
   Start(1000, 1000);
   Build();
-  for (int node = 0; node < DirectoryNodeCount; ++node) EXPECT_EQ(Dir(node, colE2), 0);
+  for (int node = 0; node < DirectoryNodeCount; ++node)
+    EXPECT_EQ(Dir(node, colE2), 0);
   ExpectDirectoryCoversRows();
 }
 

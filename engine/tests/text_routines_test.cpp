@@ -30,23 +30,21 @@ TEST_P(TextToFloatCases, ReadsEitherSeparatorAndRejectsTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TextToFloatCases,
-    ::testing::Values(FloatCase{"12", true, 12.0L}, FloatCase{"1.5", true, 1.5L},
-                      FloatCase{"1,5", true, 1.5L}, FloatCase{"-0.25", true, -0.25L},
-                      FloatCase{"+2", true, 2.0L}, FloatCase{"  3.5  ", true, 3.5L},
-                      FloatCase{".5", true, 0.5L}, FloatCase{"5.", true, 5.0L},
-                      FloatCase{"1E3", true, 1000.0L}, FloatCase{"2,5e-1", true, 0.25L},
-                      FloatCase{"1e-6000", true, 0.0L},
-                      // both conventions tried, neither fits
-                      FloatCase{"1.234,5", false, 0}, FloatCase{"1,234.5", false, 0},
-                      FloatCase{"1.2.3", false, 0}, FloatCase{"", false, 0},
-                      FloatCase{"   ", false, 0}, FloatCase{"abc", false, 0},
-                      FloatCase{"1e", false, 0}, FloatCase{"+-2", false, 0},
-                      FloatCase{"0x10", false, 0}, FloatCase{"12abc", false, 0},
-                      // never infinite or NaN
-                      FloatCase{"1e400", false, 0}, FloatCase{"-1e400", false, 0},
-                      FloatCase{"1e5000", false, 0}, FloatCase{"nan", false, 0},
-                      FloatCase{"NAN", false, 0}, FloatCase{"inf", false, 0},
-                      FloatCase{"-Infinity", false, 0}));
+    ::testing::Values(
+        FloatCase{"12", true, 12.0L}, FloatCase{"1.5", true, 1.5L}, FloatCase{"1,5", true, 1.5L},
+        FloatCase{"-0.25", true, -0.25L}, FloatCase{"+2", true, 2.0L},
+        FloatCase{"  3.5  ", true, 3.5L}, FloatCase{".5", true, 0.5L}, FloatCase{"5.", true, 5.0L},
+        FloatCase{"1E3", true, 1000.0L}, FloatCase{"2,5e-1", true, 0.25L},
+        FloatCase{"1e-6000", true, 0.0L},
+        // both conventions tried, neither fits
+        FloatCase{"1.234,5", false, 0}, FloatCase{"1,234.5", false, 0},
+        FloatCase{"1.2.3", false, 0}, FloatCase{"", false, 0}, FloatCase{"   ", false, 0},
+        FloatCase{"abc", false, 0}, FloatCase{"1e", false, 0}, FloatCase{"+-2", false, 0},
+        FloatCase{"0x10", false, 0}, FloatCase{"12abc", false, 0},
+        // never infinite or NaN
+        FloatCase{"1e400", false, 0}, FloatCase{"-1e400", false, 0}, FloatCase{"1e5000", false, 0},
+        FloatCase{"nan", false, 0}, FloatCase{"NAN", false, 0}, FloatCase{"inf", false, 0},
+        FloatCase{"-Infinity", false, 0}));
 
 TEST(TextToFloat, KeepsEightyBitPrecision) {
   const auto v = TextToFloat("0.1");
@@ -73,27 +71,30 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{0.1L, "0.1"}, TextCase{1.0L / 3, "0.333333333333333"},
                       TextCase{static_cast<long double>(0.1f), "0.100000001490116"},
                       TextCase{123456789012345.0L, "123456789012345"},
-                      TextCase{1234567890123456.0L, "1.23456789012346E15"},
-                      TextCase{1e20L, "1E20"}, TextCase{0.00001L, "0.00001"},
-                      TextCase{1.5e-7L, "1.5E-7"}, TextCase{-1e-6L, "-1E-6"}));
+                      TextCase{1234567890123456.0L, "1.23456789012346E15"}, TextCase{1e20L, "1E20"},
+                      TextCase{0.00001L, "0.00001"}, TextCase{1.5e-7L, "1.5E-7"},
+                      TextCase{-1e-6L, "-1E-6"}));
 
 // A German locale, from the system or compiled into a temporary folder
 // (glibc reads LOCPATH); null when neither works.
 const char* SetCommaLocale() {
   for (const char* n : {"de_DE.UTF-8", "de_DE.utf8"})
-    if (const char* set = std::setlocale(LC_ALL, n)) return set;
+    if (const char* set = std::setlocale(LC_ALL, n))
+      return set;
   const auto dir = std::filesystem::temp_directory_path() / "tvx-text-routines-locale";
   std::filesystem::create_directories(dir);
-  const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() +
-                          "' >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return nullptr;
+  const std::string cmd =
+      "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0)
+    return nullptr;
   setenv("LOCPATH", dir.c_str(), 1);
   return std::setlocale(LC_ALL, "de_DE.UTF-8");
 }
 
 // A locale with "," as decimal separator must change neither direction.
 TEST(NumberText, IndependentOfProcessLocale) {
-  if (SetCommaLocale() == nullptr) GTEST_SKIP() << "no comma-separator locale available";
+  if (SetCommaLocale() == nullptr)
+    GTEST_SKIP() << "no comma-separator locale available";
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 1.5);
   ASSERT_STREQ(probe, "1,5") << "locale does not use a decimal comma";
@@ -122,9 +123,9 @@ TEST(ReplaceAll, NewTextContainingOldTextTerminates) {
 
 TEST(RemoveAll, RemovesOccurrencesFormedByDeletion) {
   EXPECT_EQ(RemoveAll("&", "&&File"), "File");
-  EXPECT_EQ(RemoveAll("ab", "aabb"), "");       // "a[ab]b" leaves "ab", which goes too
+  EXPECT_EQ(RemoveAll("ab", "aabb"), "");  // "a[ab]b" leaves "ab", which goes too
   EXPECT_EQ(RemoveAll("ab", "xaabbx"), "xx");
-  EXPECT_EQ(RemoveAll("aba", "ababa"), "ba");    // leftmost first
+  EXPECT_EQ(RemoveAll("aba", "ababa"), "ba");  // leftmost first
   EXPECT_EQ(RemoveAll("", "abc"), "abc");
   EXPECT_EQ(RemoveAll("x", ""), "");
 }
@@ -155,7 +156,10 @@ TEST(Tokens, NextTokenCutsAtTheDelimiter) {
 }
 
 TEST(Tokens, TakeFieldDropsLeadingNulsAndClamps) {
-  std::string t("\0\0ab" "cdef", 8);
+  std::string t(
+      "\0\0ab"
+      "cdef",
+      8);
   EXPECT_EQ(TakeField(t, 4), "ab");
   EXPECT_EQ(t, "cdef");
   EXPECT_EQ(TakeField(t, 10), "cdef");

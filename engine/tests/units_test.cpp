@@ -19,9 +19,9 @@ class Units : public ::testing::Test {
     InitUnitTable();
   }
   static void Set(int entry, int quantity, int decimals, int unit) {
-    UnitTable[entry] = RUnitEntry{static_cast<std::uint8_t>(quantity),
-                                  static_cast<std::uint8_t>(decimals),
-                                  static_cast<std::uint8_t>(unit)};
+    UnitTable[entry] =
+        RUnitEntry{static_cast<std::uint8_t>(quantity), static_cast<std::uint8_t>(decimals),
+                   static_cast<std::uint8_t>(unit)};
   }
 };
 
@@ -54,7 +54,8 @@ TEST_F(Units, FactorsAreEightyBitValues) {
 }
 
 TEST_F(Units, UndefinedFactorsConvertNothing) {
-  for (auto [q, u] : {std::pair{17, 0}, {17, 12}, {33, 1}, {38, 1}, {54, 2}, {56, 1}, {-1, 1}, {28, -3}})
+  for (auto [q, u] :
+       {std::pair{17, 0}, {17, 12}, {33, 1}, {38, 1}, {54, 2}, {56, 1}, {-1, 1}, {28, -3}})
     EXPECT_EQ(UnitFactor(q, u), 1.0L) << q << "," << u;
   EXPECT_EQ(ConvertUnit(true, 56, 7.5L), 7.5L);  // no such entry
   EXPECT_EQ(ConvertUnit(false, -1, 7.5L), 7.5L);
@@ -101,15 +102,15 @@ struct TemperatureCase {
 
 TEST_F(Units, TemperaturesAndDifferences) {
   const TemperatureCase cases[] = {
-      {1, 2, true, 212, 100},   {1, 2, false, 100, 212},    {1, 3, true, 300, 26.85L},
-      {1, 3, false, 0, 273.15L}, {1, 4, true, 491.67L, 0},   {1, 4, false, 100, 671.67L},
-      {1, 1, true, 25, 25},     {9, 2, true, 18, 10},       {9, 2, false, 10, 18},
-      {9, 4, true, 9, 5},       {9, 3, true, 7, 7},         {9, 1, false, 7, 7},
+      {1, 2, true, 212, 100},    {1, 2, false, 100, 212},  {1, 3, true, 300, 26.85L},
+      {1, 3, false, 0, 273.15L}, {1, 4, true, 491.67L, 0}, {1, 4, false, 100, 671.67L},
+      {1, 1, true, 25, 25},      {9, 2, true, 18, 10},     {9, 2, false, 10, 18},
+      {9, 4, true, 9, 5},        {9, 3, true, 7, 7},       {9, 1, false, 7, 7},
   };
   for (const auto& c : cases) {
     Set(20, c.quantity, 2, c.unit);
-    EXPECT_NEAR(static_cast<double>(ConvertUnit(c.toBase, 20, c.in)),
-                static_cast<double>(c.out), 1e-12)
+    EXPECT_NEAR(static_cast<double>(ConvertUnit(c.toBase, 20, c.in)), static_cast<double>(c.out),
+                1e-12)
         << c.quantity << "/" << c.unit << " " << c.toBase;
   }
 }
@@ -124,10 +125,10 @@ TEST_F(Units, FormatHasDecimalsAndNineSignificantDigits) {
   const FormatCase cases[] = {
       {2, 0.0125, "0.01"},
       {2, 123.456, "123.46"},
-      {0, 2.5, "2"},             // halves to even
+      {0, 2.5, "2"},  // halves to even
       {2, 0.125, "0.12"},
       {3, -1.5, "-1.500"},
-      {2, -0.001, "0.00"},       // no minus on a zero
+      {2, -0.001, "0.00"},  // no minus on a zero
       {2, 0, "0.00"},
       {8, 57.29577951308232, "57.29577950"},
       {8, 123456789.123, "123456789.00000000"},

@@ -25,7 +25,8 @@ inline std::vector<std::pair<int32_t, std::string>> PairsOf(std::string_view Tex
   std::vector<std::pair<int32_t, std::string>> Out;
   DxfPairReader R(Text);
   PairResult Res;
-  while ((Res = R.Next()) == PairResult::Ok) Out.emplace_back(R.Code(), std::string(R.Value()));
+  while ((Res = R.Next()) == PairResult::Ok)
+    Out.emplace_back(R.Code(), std::string(R.Value()));
   EXPECT_EQ(Res, PairResult::End);
   return Out;
 }

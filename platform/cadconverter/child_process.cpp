@@ -21,7 +21,8 @@ struct SpawnSetup {
   bool ok = false;
 
   SpawnSetup() {
-    if (posix_spawnattr_init(&attr) != 0) return;
+    if (posix_spawnattr_init(&attr) != 0)
+      return;
     if (posix_spawn_file_actions_init(&actions) != 0) {
       posix_spawnattr_destroy(&attr);
       return;
@@ -29,7 +30,8 @@ struct SpawnSetup {
     ok = true;
   }
   ~SpawnSetup() {
-    if (!ok) return;
+    if (!ok)
+      return;
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
   }
@@ -44,7 +46,8 @@ struct SpawnSetup {
     // The host program may ignore or block some of these; the child starts clean.
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
+      sigaddset(&defaults, sig);
     if (posix_spawnattr_setflags(&attr, flags) != 0 || posix_spawnattr_setpgroup(&attr, 0) != 0 ||
         posix_spawnattr_setsigmask(&attr, &none) != 0 ||
         posix_spawnattr_setsigdefault(&attr, &defaults) != 0)
@@ -54,15 +57,18 @@ struct SpawnSetup {
       return false;
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // The host's other descriptors (sockets, files) are none of the child's business.
-    if (posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) != 0) return false;
+    if (posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) != 0)
+      return false;
 #endif
     return true;
   }
 };
 
 ChildOutcome OutcomeOf(int wstatus) {
-  if (WIFEXITED(wstatus)) return {ChildOutcome::Kind::Exited, WEXITSTATUS(wstatus)};
-  if (WIFSIGNALED(wstatus)) return {ChildOutcome::Kind::Signalled, WTERMSIG(wstatus)};
+  if (WIFEXITED(wstatus))
+    return {ChildOutcome::Kind::Exited, WEXITSTATUS(wstatus)};
+  if (WIFSIGNALED(wstatus))
+    return {ChildOutcome::Kind::Signalled, WTERMSIG(wstatus)};
   return {ChildOutcome::Kind::Signalled, 0};
 }
 
@@ -79,13 +85,15 @@ int ReapBlocking(pid_t pid) {
 ChildOutcome RunChild(const std::filesystem::path& program, const std::vector<std::string>& args,
                       std::chrono::milliseconds timeLimit) {
   SpawnSetup setup;
-  if (!setup.ok || !setup.Prepare()) return {};
+  if (!setup.ok || !setup.Prepare())
+    return {};
 
   std::vector<char*> argv;
   std::string argv0 = program.native();
   argv.push_back(argv0.data());
   std::vector<std::string> copies(args);
-  for (std::string& a : copies) argv.push_back(a.data());
+  for (std::string& a : copies)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
 
   pid_t pid = 0;
@@ -98,11 +106,15 @@ ChildOutcome RunChild(const std::filesystem::path& program, const std::vector<st
   for (;;) {
     int wstatus = 0;
     const pid_t done = waitpid(pid, &wstatus, WNOHANG);
-    if (done == pid) return OutcomeOf(wstatus);
-    if (done < 0 && errno != EINTR) return {ChildOutcome::Kind::Signalled, 0};
-    if (Clock::now() >= deadline) break;
+    if (done == pid)
+      return OutcomeOf(wstatus);
+    if (done < 0 && errno != EINTR)
+      return {ChildOutcome::Kind::Signalled, 0};
+    if (Clock::now() >= deadline)
+      break;
     std::this_thread::sleep_for(pause);
-    if (pause < std::chrono::milliseconds(20)) pause *= 2;
+    if (pause < std::chrono::milliseconds(20))
+      pause *= 2;
   }
 
   // The group id is the child's own pid, so this reaches only what we started.

@@ -30,12 +30,12 @@ bool FormOfVersionCode(std::int32_t code, DxfReleaseForm& form);
 
 // Hands out new handles above every handle of the file.
 class HandleSource {
-public:
+ public:
   explicit HandleSource(std::uint64_t next = 1) : next_(next) {}
   std::string Next();
   std::uint64_t Peek() const { return next_; }
 
-private:
+ private:
   std::uint64_t next_;
 };
 

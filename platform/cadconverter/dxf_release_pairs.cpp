@@ -7,18 +7,23 @@ namespace tvx::cadconverter {
 namespace {
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
 // Next line of `text` from `pos`, without its line end; false at the end.
 bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
-  if (pos >= text.size()) return false;
+  if (pos >= text.size())
+    return false;
   std::size_t end = text.find('\n', pos);
-  if (end == std::string_view::npos) end = text.size();
+  if (end == std::string_view::npos)
+    end = text.size();
   line = text.substr(pos, end - pos);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r')
+    line.remove_suffix(1);
   pos = end + 1;
   return true;
 }
@@ -27,19 +32,22 @@ bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
 
 bool ParseDxfPairs(std::string_view text, std::vector<DxfPair>& out) {
   out.clear();
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
+    text.remove_prefix(3);
   std::size_t pos = 0;
   std::string_view codeLine;
   std::string_view valueLine;
   while (NextLine(text, pos, codeLine)) {
     const std::string_view digits = Trim(codeLine);
-    if (digits.empty() && pos >= text.size()) break;  // blank last line
+    if (digits.empty() && pos >= text.size())
+      break;  // blank last line
     std::int32_t code = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
     if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || code < 0 ||
         code > 1071)
       return false;
-    if (!NextLine(text, pos, valueLine)) return false;
+    if (!NextLine(text, pos, valueLine))
+      return false;
     out.push_back({code, std::string(valueLine)});
   }
   return true;
@@ -54,7 +62,8 @@ bool SplitDxfSections(const std::vector<DxfPair>& pairs, std::vector<DxfSection>
       ++i;
       continue;
     }
-    if (p.Code == 0 && p.Value == "EOF") return true;
+    if (p.Code == 0 && p.Value == "EOF")
+      return true;
     if (p.Code != 0 || p.Value != "SECTION" || i + 1 >= pairs.size() || pairs[i + 1].Code != 2)
       return false;
     DxfSection section;
@@ -69,13 +78,16 @@ bool SplitDxfSections(const std::vector<DxfPair>& pairs, std::vector<DxfSection>
         ++i;
         break;
       }
-      if (q.Code == 0 && (q.Value == "SECTION" || q.Value == "EOF")) return false;
+      if (q.Code == 0 && (q.Value == "SECTION" || q.Value == "EOF"))
+        return false;
       const bool opens = q.Code == 0 || (header && q.Code == 9);
       // A section of plain values (a preview picture) is one record of them.
-      if (opens || section.Records.empty()) section.Records.emplace_back();
+      if (opens || section.Records.empty())
+        section.Records.emplace_back();
       section.Records.back().push_back(q);
     }
-    if (!closed) return false;
+    if (!closed)
+      return false;
     out.push_back(std::move(section));
   }
   return false;  // no EOF
@@ -87,7 +99,8 @@ std::string FormatDxf(const std::vector<DxfSection>& sections) {
     char buffer[16];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, code);
     const std::size_t width = static_cast<std::size_t>(end - buffer);
-    if (width < 3) text.append(3 - width, ' ');
+    if (width < 3)
+      text.append(3 - width, ' ');
     text.append(buffer, end);
     text += "\r\n";
     text += value;
@@ -97,7 +110,8 @@ std::string FormatDxf(const std::vector<DxfSection>& sections) {
     put(0, "SECTION");
     put(2, section.Name);
     for (const DxfRecord& record : section.Records)
-      for (const DxfPair& p : record) put(p.Code, p.Value);
+      for (const DxfPair& p : record)
+        put(p.Code, p.Value);
     put(0, "ENDSEC");
   }
   put(0, "EOF");
@@ -106,7 +120,8 @@ std::string FormatDxf(const std::vector<DxfSection>& sections) {
 
 std::optional<double> DxfNumber(std::string_view value) {
   value = Trim(value);
-  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+  if (!value.empty() && value.front() == '+')
+    value.remove_prefix(1);
   double number = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
   if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(number))
@@ -116,27 +131,32 @@ std::optional<double> DxfNumber(std::string_view value) {
 
 std::optional<std::int64_t> DxfInteger(std::string_view value) {
   value = Trim(value);
-  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+  if (!value.empty() && value.front() == '+')
+    value.remove_prefix(1);
   std::int64_t number = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  if (ec != std::errc() || end != value.data() + value.size())
+    return std::nullopt;
   return number;
 }
 
 std::string DxfNumberText(double value) {
-  if (value == 0) value = 0;  // no "-0"
+  if (value == 0)
+    value = 0;  // no "-0"
   char buffer[64];
   const auto [end, ec] =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
   std::string text(buffer, end);
   // Older readers take a number with a decimal point more readily.
-  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  if (text.find_first_of(".e") == std::string::npos)
+    text += ".0";
   return text;
 }
 
 const std::string* FindValue(const DxfRecord& record, std::int32_t code) {
   for (std::size_t i = 1; i < record.size(); ++i)
-    if (record[i].Code == code) return &record[i].Value;
+    if (record[i].Code == code)
+      return &record[i].Value;
   return nullptr;
 }
 

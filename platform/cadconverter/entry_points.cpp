@@ -39,16 +39,17 @@ __attribute__((visibility("default"))) void ff_SetEndProcessFunc(void (*func)())
 }
 
 __attribute__((visibility("default"))) std::int32_t ff_VersionConvert(const char* source,
-                                                                     std::int32_t versionCode,
-                                                                     std::int32_t asDxf,
-                                                                     const char* target) {
+                                                                      std::int32_t versionCode,
+                                                                      std::int32_t asDxf,
+                                                                      const char* target) {
   try {
     // Without a known folder there is no reader to run, rather than one found by chance.
     const std::filesystem::path folder = LibraryFolder();
     const tvx::cadconverter::ConverterRuntime runtime =
         folder.empty() ? tvx::cadconverter::ConverterRuntime{}
                        : tvx::cadconverter::DefaultRuntime(folder);
-    return tvx::cadconverter::VersionConvert(runtime, callbacks, source, versionCode, asDxf, target);
+    return tvx::cadconverter::VersionConvert(runtime, callbacks, source, versionCode, asDxf,
+                                             target);
   } catch (...) {
     // Nothing may unwind into the caller; a failure is a failure code.
     return tvx::CadConvertCallFailed;

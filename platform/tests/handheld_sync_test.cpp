@@ -22,7 +22,8 @@ class HandheldSyncTest : public ::testing::Test {
     for (int i = 0; i < users.size(); ++i) {
       s.writeText(SettingsRoot::CurrentUser, kCore, "User" + QString::number(i), users[i].first);
       if (!users[i].second.isNull())
-        s.writeText(SettingsRoot::CurrentUser, kCore, "UserFolder" + QString::number(i), users[i].second);
+        s.writeText(SettingsRoot::CurrentUser, kCore, "UserFolder" + QString::number(i),
+                    users[i].second);
     }
   }
 

@@ -29,8 +29,10 @@ int BoundSocket(const QByteArray& path) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.constData(), path.size());
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-  if (fd >= 0) ::close(fd);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+    return fd;
+  if (fd >= 0)
+    ::close(fd);
   return -1;
 }
 
@@ -52,7 +54,8 @@ class InstanceChannelTest : public ::testing::Test {
     return fromAnotherProgram([bytes] {
       QLocalSocket s;
       s.connectToServer(InstanceChannel::socketPath(kClass));
-      if (!s.waitForConnected(2000)) return false;
+      if (!s.waitForConnected(2000))
+        return false;
       s.write(bytes);
       s.waitForBytesWritten(2000);
       return !s.waitForReadyRead(3000) && s.state() != QLocalSocket::ConnectedState;
@@ -78,7 +81,8 @@ TEST_F(InstanceChannelTest, MessageReachesTheListenerAndItsReplyComesBack) {
 
   // An empty message and one of the largest size pass too.
   const QByteArray largest(InstanceChannel::kMaxMessage, 'x');
-  EXPECT_EQ(fromAnotherProgram([&] { return InstanceChannel::send(kClass, largest); }), 0x5A17AC4Bu);
+  EXPECT_EQ(fromAnotherProgram([&] { return InstanceChannel::send(kClass, largest); }),
+            0x5A17AC4Bu);
   EXPECT_EQ(received, largest);
   EXPECT_EQ(fromAnotherProgram([&] { return InstanceChannel::send(kClass, {}); }), 0x5A17AC4Bu);
   EXPECT_EQ(received, QByteArray());
@@ -96,8 +100,8 @@ TEST_F(InstanceChannelTest, SocketIsOwnerOnlyAndNamedAfterClassAndUser) {
   EXPECT_EQ(path, env.path("run/tarvix-TForSimulator-" + QString::number(::getuid())));
   const QFileInfo fi(path);
   ASSERT_TRUE(fi.exists());
-  EXPECT_EQ(fi.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                QFile::WriteOther | QFile::ExeOther),
+  EXPECT_EQ(fi.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
             QFile::Permissions());
 }
 

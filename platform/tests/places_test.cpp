@@ -53,7 +53,8 @@ TEST_F(PlacesTest, UserDirsFileNamesTheDesktopAndDocuments) {
 }
 
 TEST_F(PlacesTest, ProgramFolderIsTheFolderOfTheRunningProgram) {
-  EXPECT_EQ(Places::programFolder(), QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath());
+  EXPECT_EQ(Places::programFolder(),
+            QFileInfo(QFile::symLinkTarget("/proc/self/exe")).absolutePath());
 }
 
 TEST_F(PlacesTest, ShippedFilesAreFoundRegardlessOfCase) {

@@ -27,7 +27,8 @@ TEST_F(SettingsStoreTest, ValuesSurviveAcrossStoresWithNamesMatchedWithoutCase) 
     SettingsStore s;
     EXPECT_EQ(s.writeText(kUser, kKey + "\\Config", "Language", QString::fromUtf8("Português")),
               SettingsStatus::Ok);
-    EXPECT_EQ(s.writeText(kUser, kKey + "\\HHTOCAD", "Dir", "/home/a \"b\"\\c\nd\te"), SettingsStatus::Ok);
+    EXPECT_EQ(s.writeText(kUser, kKey + "\\HHTOCAD", "Dir", "/home/a \"b\"\\c\nd\te"),
+              SettingsStatus::Ok);
     EXPECT_EQ(s.writeBinary32(kUser, "Software\\Tarvix\\Tarvix CAD for Palm", "HKEY", 0x80000002u),
               SettingsStatus::Ok);
     EXPECT_EQ(s.writeText(kUser, ".dwg", "", "dwgfile"), SettingsStatus::Ok);
@@ -38,7 +39,8 @@ TEST_F(SettingsStoreTest, ValuesSurviveAcrossStoresWithNamesMatchedWithoutCase) 
   EXPECT_EQ(s.readText(kUser, "SOFTWARE\\tarvix\\TARVIX cad\\config", "LANGUAGE"),
             QString::fromUtf8("Português"));
   EXPECT_EQ(s.readText(kUser, kKey + "\\HHTOCAD", "Dir"), QString("/home/a \"b\"\\c\nd\te"));
-  EXPECT_EQ(s.readBinary32(kUser, "\\Software\\Tarvix\\Tarvix CAD for Palm\\", "hkey"), 0x80000002u);
+  EXPECT_EQ(s.readBinary32(kUser, "\\Software\\Tarvix\\Tarvix CAD for Palm\\", "hkey"),
+            0x80000002u);
   EXPECT_EQ(s.readText(kUser, ".DWG", ""), QString("dwgfile"));
 
   // A later write with other letter case updates the same value and keeps the first spelling.
@@ -78,8 +80,10 @@ TEST_F(SettingsStoreTest, SubkeysAreListedByNameAndDeletedAsATree) {
   SettingsStore s;
   for (const char* name : {"update", "Beta", "alpha", "Tarvix CAD"})
     ASSERT_EQ(s.createKey(kUser, QString("Software\\Tarvix\\") + name), SettingsStatus::Ok);
-  ASSERT_EQ(s.writeText(kUser, "Software\\Tarvix\\Beta\\Deep\\Deeper", "v", "1"), SettingsStatus::Ok);
-  EXPECT_EQ(s.subkeys(kUser, "Software\\Tarvix"), QStringList({"alpha", "Beta", "Tarvix CAD", "update"}));
+  ASSERT_EQ(s.writeText(kUser, "Software\\Tarvix\\Beta\\Deep\\Deeper", "v", "1"),
+            SettingsStatus::Ok);
+  EXPECT_EQ(s.subkeys(kUser, "Software\\Tarvix"),
+            QStringList({"alpha", "Beta", "Tarvix CAD", "update"}));
   EXPECT_TRUE(s.keyExists(kUser, "Software\\Tarvix\\alpha"));  // empty keys are kept
 
   EXPECT_EQ(s.deleteKey(kUser, "SOFTWARE\\TARVIX\\BETA"), SettingsStatus::Ok);
@@ -152,7 +156,8 @@ TEST_F(SettingsStoreTest, DamagedFileIsReadAsFarAsPossibleAndKeptAsideOnWrite) {
 TEST_F(SettingsStoreTest, BinaryFileIsNotTakenForSettings) {
   SettingsStore s;
   QByteArray junk(4096, '\0');
-  for (int i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 37);
+  for (int i = 0; i < junk.size(); ++i)
+    junk[i] = static_cast<char>(i * 37);
   test::writeFile(s.fileOf(kUser), junk);
   EXPECT_FALSE(s.keyExists(kUser, "Software"));
   ASSERT_EQ(s.writeText(kUser, kKey, "a", "b"), SettingsStatus::Ok);
@@ -182,7 +187,8 @@ TEST_F(SettingsStoreTest, ConcurrentWritersLoseNoValue) {
         s.writeText(kUser, kKey + "\\W" + QString::number(w), "V" + QString::number(i), "x");
     });
   }
-  for (auto& t : threads) t.join();
+  for (auto& t : threads)
+    t.join();
   SettingsStore s;
   for (int w = 0; w < kWriters; ++w)
     for (int i = 0; i < kValues; ++i)

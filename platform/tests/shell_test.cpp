@@ -27,7 +27,8 @@ class ShellTest : public ::testing::Test {
       QDesktopServices::setUrlHandler(scheme, &opener, "open");
   }
   void TearDown() override {
-    for (const char* scheme : {"file", "https", "http"}) QDesktopServices::unsetUrlHandler(scheme);
+    for (const char* scheme : {"file", "https", "http"})
+      QDesktopServices::unsetUrlHandler(scheme);
   }
   Opener opener;
 };

@@ -33,8 +33,10 @@ class TempEnv {
   }
   ~TempEnv() {
     for (const auto& [k, v] : saved_) {
-      if (v) ::setenv(k.c_str(), v->c_str(), 1);
-      else ::unsetenv(k.c_str());
+      if (v)
+        ::setenv(k.c_str(), v->c_str(), 1);
+      else
+        ::unsetenv(k.c_str());
     }
   }
   QString path() const { return dir_.path(); }
@@ -45,8 +47,8 @@ class TempEnv {
   }
 
  private:
-  static constexpr const char* kVars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                          "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR"};
+  static constexpr const char* kVars[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                          "XDG_CACHE_HOME", "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR"};
   QTemporaryDir dir_;
   std::map<std::string, std::optional<std::string>> saved_;
 };

@@ -12,7 +12,8 @@ std::string HexCode(char32_t c) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;
   int shift = 12;
-  while (shift < 28 && (c >> (shift + 4)) != 0) shift += 4;
+  while (shift < 28 && (c >> (shift + 4)) != 0)
+    shift += 4;
   for (; shift >= 0; shift -= 4) {
     hex.push_back(kDigits[(c >> shift) & 0xF]);
   }
@@ -21,9 +22,11 @@ std::string HexCode(char32_t c) {
 
 // Controls have no place in a message text.
 std::optional<char> ToWindows1252(char32_t c) {
-  if (c < 0x20 || c == 0x7F) return std::nullopt;
+  if (c < 0x20 || c == 0x7F)
+    return std::nullopt;
   const std::optional<unsigned char> byte = Windows1252Byte(c);
-  if (!byte) return std::nullopt;
+  if (!byte)
+    return std::nullopt;
   return static_cast<char>(*byte);
 }
 
@@ -56,7 +59,8 @@ bool ParseSource(std::string_view source, const Options& options,
                  std::vector<RLanguageText>& records, std::vector<Error>& errors) {
   std::vector<RLanguageText> parsed;
   std::vector<Error> found;
-  if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
+  if (source.starts_with("\xEF\xBB\xBF"))
+    source.remove_prefix(3);
 
   // A faulty line still counts as a record, so later lines are judged rightly.
   std::size_t lineNumber = 0;
@@ -65,8 +69,10 @@ bool ParseSource(std::string_view source, const Options& options,
     const std::size_t end = source.find('\n');
     std::string_view line = source.substr(0, end);
     source.remove_prefix(end == std::string_view::npos ? source.size() : end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
+    if (line.ends_with('\r'))
+      line.remove_suffix(1);
+    if (line.empty() || line.front() == '#')
+      continue;
 
     const std::size_t tab = line.find('\t');
     const std::string_view numberText = line.substr(0, tab);

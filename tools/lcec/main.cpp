@@ -25,7 +25,9 @@ constexpr std::string_view kUsage =
     "  --sequential   numbers must run 0, 1, 2, ... in source order\n"
     "  --records N    the source must hold exactly N records\n";
 
-void Fail(const std::string& message) { std::fprintf(stderr, "lcec: %s\n", message.c_str()); }
+void Fail(const std::string& message) {
+  std::fprintf(stderr, "lcec: %s\n", message.c_str());
+}
 
 std::optional<unsigned long> ParseCount(std::string_view text) {
   int base = 10;
@@ -35,16 +37,19 @@ std::optional<unsigned long> ParseCount(std::string_view text) {
   }
   unsigned long value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
+    return std::nullopt;
   return value;
 }
 
 bool ReadWhole(const std::filesystem::path& path, std::string& contents) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in)
+    return false;
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  if (in.bad()) return false;
+  if (in.bad())
+    return false;
   contents = buffer.str();
   return true;
 }
@@ -55,7 +60,8 @@ bool WriteWhole(const std::filesystem::path& path, const std::string& contents) 
   temp += ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    if (!out)
+      return false;
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     out.close();
     if (!out) {

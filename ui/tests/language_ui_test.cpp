@@ -1,7 +1,7 @@
 #include "ui/language_ui.h"
 
-#include "ui/codec.h"
 #include "platform/tests/test_env.h"
+#include "ui/codec.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,8 @@ class LanguageUiTest : public ::testing::Test {
     QByteArray bytes;
     for (const auto& [id, text] : texts) {
       RLanguageText r;
-      ASSERT_TRUE(MakeLanguageRecord(static_cast<std::uint16_t>(id), text, kDesktopLanguageFiller, r));
+      ASSERT_TRUE(
+          MakeLanguageRecord(static_cast<std::uint16_t>(id), text, kDesktopLanguageFiller, r));
       const LanguageRecordBytes b = EncodeLanguageRecord(r);
       bytes.append(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
     }
@@ -54,8 +55,8 @@ class LanguageUiTest : public ::testing::Test {
   }
 
   std::unique_ptr<TLanguage> make(QMenu* menu, QAction* manual = nullptr) {
-    return std::make_unique<TLanguage>(kKey, "Tarvix CAD", menu, manual, nullptr, [this] { ++changes; },
-                                       SettingsStore(), program);
+    return std::make_unique<TLanguage>(
+        kKey, "Tarvix CAD", menu, manual, nullptr, [this] { ++changes; }, SettingsStore(), program);
   }
 
   QString saved() const {
@@ -66,12 +67,14 @@ class LanguageUiTest : public ::testing::Test {
   }
   static QStringList captions(const QMenu& menu) {
     QStringList c;
-    for (QAction* a : menu.actions()) c << a->text();
+    for (QAction* a : menu.actions())
+      c << a->text();
     return c;
   }
   static int checkedCount(const QMenu& menu) {
     int n = 0;
-    for (QAction* a : menu.actions()) n += a->isChecked();
+    for (QAction* a : menu.actions())
+      n += a->isChecked();
     return n;
   }
 
@@ -85,7 +88,8 @@ TEST_F(LanguageUiTest, FirstStartListsTheLanguagesAndTakesTheFirst) {
   QMenu menu;
   auto lang = make(&menu);
   lang->Start();
-  EXPECT_EQ(captions(menu), QStringList({"English", QString::fromUtf8("Español"), QString::fromUtf8("Português")}));
+  EXPECT_EQ(captions(menu),
+            QStringList({"English", QString::fromUtf8("Español"), QString::fromUtf8("Português")}));
   EXPECT_TRUE(menu.actions()[0]->isChecked());
   EXPECT_EQ(checkedCount(menu), 1);
   EXPECT_EQ(lang->CurrentFile(), QString("English.lce"));
@@ -94,7 +98,8 @@ TEST_F(LanguageUiTest, FirstStartListsTheLanguagesAndTakesTheFirst) {
   EXPECT_EQ(MessageText(11), QString("Notes"));
   EXPECT_EQ(MessageText(242), QString("last of English"));
   EXPECT_EQ(saved(), QString("English"));
-  EXPECT_EQ(SettingsStore().readText(SettingsRoot::LocalMachine, kConfigKey, "Language"), QString("English"));
+  EXPECT_EQ(SettingsStore().readText(SettingsRoot::LocalMachine, kConfigKey, "Language"),
+            QString("English"));
 }
 
 TEST_F(LanguageUiTest, SavedChoiceIsMarkedIgnoringCase) {
@@ -190,12 +195,14 @@ TEST_F(LanguageUiTest, ManualOfTheLanguageElseEnglishElseNothing) {
   manual.trigger();
   ASSERT_EQ(opener.opened.size(), 2);
   EXPECT_EQ(opener.opened[0].toLocalFile(), program + "/Help/TarvixCAD_Manual_English.pdf");
-  EXPECT_EQ(opener.opened[1].toLocalFile(), program + QString::fromUtf8("/Help/TarvixCAD_Manual_Português.pdf"));
+  EXPECT_EQ(opener.opened[1].toLocalFile(),
+            program + QString::fromUtf8("/Help/TarvixCAD_Manual_Português.pdf"));
 }
 
 TEST(CodecTest, Windows1252BytesRoundTrip) {
   std::string all;
-  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  for (int b = 1; b < 256; ++b)
+    all += static_cast<char>(b);
   const QString text = FromWindows1252(all);
   EXPECT_EQ(text[0x80 - 1], QChar(0x20AC));  // euro sign
   EXPECT_EQ(text[0x99 - 1], QChar(0x2122));  // trade mark

@@ -25,7 +25,7 @@ using testing_files::Read;
 using testing_files::Write;
 
 class ConverterTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dir_ = testing_files::FreshTestFolder("tvx_converter_");
     source_ = dir_ / "plan.dwg";
@@ -37,7 +37,6 @@ protected:
     record_ = dir_ / "arguments.txt";
   }
   void TearDown() override { fs::remove_all(dir_); }
-
 
   // A stand-in for Node.js: records its arguments one per line, then runs
   // `body` with $4 the file to write.
@@ -55,7 +54,8 @@ protected:
 
   std::vector<fs::path> FilesInDir() const {
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir_)) files.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir_))
+      files.push_back(e.path().filename());
     return files;
   }
 
@@ -153,7 +153,8 @@ TEST_F(ConverterTest, ReaderGetsItsArgumentsVerbatimWithoutAShell) {
 
   std::ifstream in(record_);
   std::vector<std::string> args;
-  for (std::string line; std::getline(in, line);) args.push_back(line);
+  for (std::string line; std::getline(in, line);)
+    args.push_back(line);
   ASSERT_EQ(args.size(), 4u);
   EXPECT_EQ(args[0], "--liftoff-only");
   EXPECT_EQ(args[1], script_.string());

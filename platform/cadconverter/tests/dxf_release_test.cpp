@@ -24,9 +24,9 @@
 #include "engine/dxf/dxf_writer.h"
 #include "engine/model/geometry.h"
 #include "engine/model/model.h"
+#include "engine/model/units.h"
 #include "engine/tests/test_files.h"
 #include "engine/tests/writer_sample.h"
-#include "engine/model/units.h"
 
 namespace tvx::cadconverter {
 namespace {
@@ -45,19 +45,22 @@ using Pairs = std::vector<std::pair<int, std::string>>;
 
 std::string HeaderValue(const Pairs& p, const std::string& name) {
   for (std::size_t i = 0; i + 1 < p.size(); ++i)
-    if (p[i].first == 9 && p[i].second == name) return p[i + 1].second;
+    if (p[i].first == 9 && p[i].second == name)
+      return p[i + 1].second;
   return "<none>";
 }
 
 bool HasPair(const Pairs& p, int code, const std::string& value) {
   for (const auto& [c, v] : p)
-    if (c == code && v == value) return true;
+    if (c == code && v == value)
+      return true;
   return false;
 }
 
 bool HasCode(const Pairs& p, int code) {
   for (const auto& [c, v] : p)
-    if (c == code) return true;
+    if (c == code)
+      return true;
   return false;
 }
 
@@ -66,12 +69,17 @@ std::vector<Pairs> Entities(const Pairs& p, const std::string& kind) {
   std::vector<Pairs> out;
   bool inEntities = false;
   for (std::size_t i = 0; i < p.size(); ++i) {
-    if (p[i].first == 2 && p[i].second == "ENTITIES") inEntities = true;
-    if (!inEntities || p[i].first != 0) continue;
-    if (p[i].second == "ENDSEC") break;
-    if (p[i].second != kind) continue;
+    if (p[i].first == 2 && p[i].second == "ENTITIES")
+      inEntities = true;
+    if (!inEntities || p[i].first != 0)
+      continue;
+    if (p[i].second == "ENDSEC")
+      break;
+    if (p[i].second != kind)
+      continue;
     Pairs e{p[i]};
-    for (std::size_t j = i + 1; j < p.size() && p[j].first != 0; ++j) e.push_back(p[j]);
+    for (std::size_t j = i + 1; j < p.size() && p[j].first != 0; ++j)
+      e.push_back(p[j]);
     out.push_back(e);
   }
   return out;
@@ -79,7 +87,8 @@ std::vector<Pairs> Entities(const Pairs& p, const std::string& kind) {
 
 double Num(const Pairs& e, int code) {
   for (const auto& [c, v] : e)
-    if (c == code) return std::stod(v);
+    if (c == code)
+      return std::stod(v);
   return NAN;
 }
 
@@ -98,13 +107,15 @@ std::string EzdxfSummary(const fs::path& dxf, const fs::path& report) {
       "s = ' '.join('%s:%d' % k for k in sorted(c.items()))\n"
       "open(sys.argv[2], 'w').write(d.loaded_dxfversion + ' ' + s)\n";
   fs::remove(report);
-  const ChildOutcome o = RunChild("/usr/bin/python3", {"-c", script, dxf.string(), report.string()}, 120s);
-  if (o.kind != ChildOutcome::Kind::Exited || o.status != 0) return {};
+  const ChildOutcome o =
+      RunChild("/usr/bin/python3", {"-c", script, dxf.string(), report.string()}, 120s);
+  if (o.kind != ChildOutcome::Kind::Exited || o.status != 0)
+    return {};
   return Read(report);
 }
 
 class DxfRelease : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dir_ = testing_files::FreshTestFolder("tvx_release_");
     CreateDrawingModel();
@@ -135,7 +146,9 @@ protected:
 };
 
 // Releases in their order: 2.5 and 2.6 come before 9.
-int Rank(std::int32_t code) { return code == 25 || code == 26 ? 2 : code; }
+int Rank(std::int32_t code) {
+  return code == 25 || code == 26 ? 2 : code;
+}
 
 struct ReleaseCase {
   std::int32_t code;
@@ -171,7 +184,8 @@ TEST_F(DxfRelease, EveryReleaseReadsBackWithItsVersionAndEntities) {
       EXPECT_EQ(text, Read(source_));
     }
     if (ezdxf) {
-      EXPECT_EQ(EzdxfSummary(target_, dir_ / "report.txt"), std::string(c.acadVer) + " " + c.ezdxfKinds);
+      EXPECT_EQ(EzdxfSummary(target_, dir_ / "report.txt"),
+                std::string(c.acadVer) + " " + c.ezdxfKinds);
     }
 
     TObdDXF back;
@@ -207,12 +221,14 @@ TEST_F(DxfRelease, EveryReleaseReadsBackWithItsVersionAndEntities) {
 
 TEST_F(DxfRelease, OlderReleasesLeaveOutWhatTheirFormatLacks) {
   for (const ReleaseCase& c : kReleases) {
-    if (c.code == 2000) continue;
+    if (c.code == 2000)
+      continue;
     SCOPED_TRACE("release code " + std::to_string(c.code));
     ASSERT_EQ(Convert(c.code, source_), CadConvertDone);
     const Pairs p = PairsOf(Read(target_));
     // Lineweights, plot styles, layouts and owners are release 2000's.
-    for (int code : {370, 390, 310, 290}) EXPECT_FALSE(HasCode(p, code)) << code;
+    for (int code : {370, 390, 310, 290})
+      EXPECT_FALSE(HasCode(p, code)) << code;
     // An owner is named among an object's reactors, as releases 13 and 14 do.
     for (std::size_t i = 0; i < p.size(); ++i)
       if (p[i].first == 330) {
@@ -244,8 +260,10 @@ TEST_F(DxfRelease, Release13HandlesAreNewAndBelowTheSeed) {
   const unsigned long long seed = std::stoull(HeaderValue(p, "$HANDSEED"), nullptr, 16);
   std::set<std::string> seen;
   for (std::size_t i = 0; i < p.size(); ++i) {
-    if (p[i].first != 5 && p[i].first != 105) continue;
-    if (i > 0 && p[i - 1].second == "$HANDSEED") continue;
+    if (p[i].first != 5 && p[i].first != 105)
+      continue;
+    if (i > 0 && p[i - 1].second == "$HANDSEED")
+      continue;
     EXPECT_TRUE(seen.insert(p[i].second).second) << "handle " << p[i].second << " twice";
     EXPECT_LT(std::stoull(p[i].second, nullptr, 16), seed);
   }
@@ -349,8 +367,10 @@ TEST_F(DxfRelease, DamagedSourcesFailAndKeepTheOlderTarget) {
     SCOPED_TRACE(c.what);
     Write(broken, c.content);
     for (std::int32_t code : {12, 13, 14, 2000}) {
-      if (std::string(c.what) == "vertex that is no number" && code == 14) continue;  // kept as is
-      if (std::string(c.what) == "vertex that is no number" && code == 2000) continue;
+      if (std::string(c.what) == "vertex that is no number" && code == 14)
+        continue;  // kept as is
+      if (std::string(c.what) == "vertex that is no number" && code == 2000)
+        continue;
       Write(target_, "older target");
       EXPECT_EQ(Convert(code, broken), c.code) << "code " << code;
       EXPECT_EQ(Read(target_), "older target");
@@ -375,10 +395,12 @@ TEST_F(DxfRelease, RequestsThatCannotBeMetAreUnsupported) {
   // DWG output (there is no DWG writer), codes of no release.
   EXPECT_EQ(Convert(14, source_, 0), CadConverterUnsupported);
   EXPECT_EQ(Convert(2000, source_, 0), CadConverterUnsupported);
-  for (std::int32_t code : {0, 7, 15, 27, 2004, -1}) EXPECT_EQ(Convert(code, source_), CadConverterUnsupported) << code;
+  for (std::int32_t code : {0, 7, 15, 27, 2004, -1})
+    EXPECT_EQ(Convert(code, source_), CadConverterUnsupported) << code;
   // Release 12 input cannot be raised to the handles of 13 and 14, but goes
   // on down to older releases.
-  ASSERT_EQ(VersionConvert({}, {}, source_.c_str(), 12, 1, (dir_ / "r12.dxf").c_str()), CadConvertDone);
+  ASSERT_EQ(VersionConvert({}, {}, source_.c_str(), 12, 1, (dir_ / "r12.dxf").c_str()),
+            CadConvertDone);
   const fs::path r12 = dir_ / "r12.dxf";
   EXPECT_EQ(Convert(14, r12), CadConverterUnsupported);
   EXPECT_EQ(Convert(13, r12), CadConverterUnsupported);
@@ -401,10 +423,15 @@ TEST_F(DxfRelease, TextOfLaterReleasesIsWrittenInTheSingleByteCodePage) {
   const std::string malformed =
       "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1024\n  0\nENDSEC\n"
       "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  8\n0\n 10\n0\n 20\n0\n 40\n1\n"
-      "  1\na\xC0\x80" "b\xED\xA0\x80" "c\n  0\nENDSEC\n  0\nEOF\n";
+      "  1\na\xC0\x80"
+      "b\xED\xA0\x80"
+      "c\n  0\nENDSEC\n  0\nEOF\n";
   ASSERT_EQ(ConvertDxfRelease(malformed, 12, out), DxfReleaseStatus::Done);
   EXPECT_EQ(out.find('\0'), std::string::npos);
-  EXPECT_TRUE(HasPair(PairsOf(out), 1, "a\xC0\x80" "b\xED\xA0\x80" "c"));
+  EXPECT_TRUE(HasPair(PairsOf(out), 1,
+                      "a\xC0\x80"
+                      "b\xED\xA0\x80"
+                      "c"));
 }
 
 }  // namespace

@@ -20,9 +20,15 @@ int calls = 0;
 }  // namespace
 
 extern "C" {
-void ff_SetBeginProcessFunc(void (*f)(std::int32_t)) { begin = f; }
-void ff_SetProcessFunc(void (*f)(std::int32_t)) { step = f; }
-void ff_SetEndProcessFunc(void (*f)()) { end = f; }
+void ff_SetBeginProcessFunc(void (*f)(std::int32_t)) {
+  begin = f;
+}
+void ff_SetProcessFunc(void (*f)(std::int32_t)) {
+  step = f;
+}
+void ff_SetEndProcessFunc(void (*f)()) {
+  end = f;
+}
 
 std::int32_t ff_VersionConvert(const char* source, std::int32_t version, std::int32_t asDxf,
                                const char* target) {
@@ -35,7 +41,8 @@ std::int32_t ff_VersionConvert(const char* source, std::int32_t version, std::in
   begin(100);
   step(50);
   end();
-  if (raise) throw std::runtime_error("converter failure");
+  if (raise)
+    throw std::runtime_error("converter failure");
   return answer;
 }
 
@@ -44,9 +51,19 @@ void stub_Answer(std::int32_t code, bool raiseFailure) {
   answer = code;
   raise = raiseFailure;
 }
-int stub_Calls() { return calls; }
-const char* stub_LastSource() { return lastSource.c_str(); }
-const char* stub_LastTarget() { return lastTarget.c_str(); }
-std::int32_t stub_LastVersion() { return lastVersion; }
-std::int32_t stub_LastAsDxf() { return lastAsDxf; }
+int stub_Calls() {
+  return calls;
+}
+const char* stub_LastSource() {
+  return lastSource.c_str();
+}
+const char* stub_LastTarget() {
+  return lastTarget.c_str();
+}
+std::int32_t stub_LastVersion() {
+  return lastVersion;
+}
+std::int32_t stub_LastAsDxf() {
+  return lastAsDxf;
+}
 }

@@ -43,20 +43,21 @@ TEST_P(Conversion, ConvertsOrSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Conversion,
-    testing::Values(
-        ConvertCase{"Notes", "Notes", ""}, ConvertCase{"", "", ""},
-        ConvertCase{"Espa\xC3\xB1ol \xC2\xA1", "Espa\xF1ol \xA1", ""},
-        ConvertCase{"\xC3\xBF\xC2\xA0", "\xFF\xA0", ""},
-        // The letters and signs Windows-1252 keeps in 0x80..0x9F.
-        ConvertCase{"\xE2\x82\xAC \xE2\x80\xA6 \xC5\xB8 \xE2\x84\xA2", "\x80 \x85 \x9F \x99", ""},
-        ConvertCase{"\xE4\xB8\xAD", nullptr, "U+4E2D cannot be written"},
-        ConvertCase{"\xF0\x9F\x98\x80", nullptr, "U+1F600 cannot be written"},
-        ConvertCase{"\xC2\x81", nullptr, "control character U+0081"},
-        ConvertCase{"a\tb", nullptr, "control character U+0009"},
-        ConvertCase{"abc\xC3", nullptr, "malformed UTF-8 at byte 4"},
-        ConvertCase{"\xC0\xAF", nullptr, "malformed"},      // overlong
-        ConvertCase{"\xED\xA0\x80", nullptr, "malformed"},  // surrogate
-        ConvertCase{"\xF1", nullptr, "malformed"}, ConvertCase{"\xFF", nullptr, "malformed"}));
+    testing::Values(ConvertCase{"Notes", "Notes", ""}, ConvertCase{"", "", ""},
+                    ConvertCase{"Espa\xC3\xB1ol \xC2\xA1", "Espa\xF1ol \xA1", ""},
+                    ConvertCase{"\xC3\xBF\xC2\xA0", "\xFF\xA0", ""},
+                    // The letters and signs Windows-1252 keeps in 0x80..0x9F.
+                    ConvertCase{"\xE2\x82\xAC \xE2\x80\xA6 \xC5\xB8 \xE2\x84\xA2",
+                                "\x80 \x85 \x9F \x99", ""},
+                    ConvertCase{"\xE4\xB8\xAD", nullptr, "U+4E2D cannot be written"},
+                    ConvertCase{"\xF0\x9F\x98\x80", nullptr, "U+1F600 cannot be written"},
+                    ConvertCase{"\xC2\x81", nullptr, "control character U+0081"},
+                    ConvertCase{"a\tb", nullptr, "control character U+0009"},
+                    ConvertCase{"abc\xC3", nullptr, "malformed UTF-8 at byte 4"},
+                    ConvertCase{"\xC0\xAF", nullptr, "malformed"},      // overlong
+                    ConvertCase{"\xED\xA0\x80", nullptr, "malformed"},  // surrogate
+                    ConvertCase{"\xF1", nullptr, "malformed"},
+                    ConvertCase{"\xFF", nullptr, "malformed"}));
 
 // --- sources ---
 
@@ -101,7 +102,8 @@ TEST(Source, KeepsSourceOrderAndRepeatedNumbers) {
 
 TEST(Source, SixtyCharactersFitEvenWhenUtf8NeedsMoreBytes) {
   std::string sixty;
-  for (int i = 0; i < 60; ++i) sixty += "\xC3\xA9";  // é: two bytes in UTF-8, one in the file
+  for (int i = 0; i < 60; ++i)
+    sixty += "\xC3\xA9";  // é: two bytes in UTF-8, one in the file
   std::vector<RLanguageText> records;
   std::vector<Error> errors;
   ASSERT_TRUE(ParseSource("0\t" + sixty + "\n", Options{}, records, errors));
@@ -142,18 +144,21 @@ Options Sequential(std::optional<std::size_t> records = std::nullopt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadSource,
-    testing::Values(
-        BadSourceCase{"0\tok\nNotes\n", {}, 2, "expected a number, a tab and the text"},
-        BadSourceCase{"0 Notes\n", {}, 1, "expected a number, a tab and the text"},
-        BadSourceCase{"\tNotes\n", {}, 1, "expected a number, a tab and the text"},
-        BadSourceCase{"-1\tNotes\n", {}, 1, "expected a number, a tab and the text"},
-        BadSourceCase{"65536\tx\n", {}, 1, "number 65536 is outside 0 to 65535"},
-        BadSourceCase{"99999999999999999999999\tx\n", {}, 1,
-                      "number 99999999999999999999999 is outside 0 to 65535"},
-        BadSourceCase{"0\ta\n2\tb\n", Sequential(), 2, "number 2 where 1 was expected"},
-        BadSourceCase{"0\ta\n1\tb\n", Sequential(3), 0, "3 records expected, 2 found"},
-        BadSourceCase{"7\t\xE4\xB8\xAD\n", {}, 1,
-                      "number 7: character U+4E2D cannot be written in Windows-1252"}));
+    testing::Values(BadSourceCase{"0\tok\nNotes\n", {}, 2, "expected a number, a tab and the text"},
+                    BadSourceCase{"0 Notes\n", {}, 1, "expected a number, a tab and the text"},
+                    BadSourceCase{"\tNotes\n", {}, 1, "expected a number, a tab and the text"},
+                    BadSourceCase{"-1\tNotes\n", {}, 1, "expected a number, a tab and the text"},
+                    BadSourceCase{"65536\tx\n", {}, 1, "number 65536 is outside 0 to 65535"},
+                    BadSourceCase{"99999999999999999999999\tx\n",
+                                  {},
+                                  1,
+                                  "number 99999999999999999999999 is outside 0 to 65535"},
+                    BadSourceCase{"0\ta\n2\tb\n", Sequential(), 2, "number 2 where 1 was expected"},
+                    BadSourceCase{"0\ta\n1\tb\n", Sequential(3), 0, "3 records expected, 2 found"},
+                    BadSourceCase{"7\t\xE4\xB8\xAD\n",
+                                  {},
+                                  1,
+                                  "number 7: character U+4E2D cannot be written in Windows-1252"}));
 
 TEST(Source, ReportsEveryFaultyLine) {
   std::vector<RLanguageText> records;
@@ -183,7 +188,8 @@ class Program : public testing::Test {
     std::vector<std::string> all = {LCEC_PROGRAM};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& arg : all) argv.push_back(arg.data());
+    for (std::string& arg : all)
+      argv.push_back(arg.data());
     argv.push_back(nullptr);
     const std::string errorFile = (dir_ / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
@@ -193,9 +199,11 @@ class Program : public testing::Test {
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, LCEC_PROGRAM, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    if (spawned != 0)
+      return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+      return -1;
     errors_ = Read(errorFile);
     return WEXITSTATUS(status);
   }
