@@ -136,12 +136,15 @@ class ShippedLanguage : public testing::TestWithParam<const char*> {
   fs::path File() const { return kShipped / (std::string(GetParam()) + ".lce"); }
 };
 
-TEST_P(ShippedLanguage, HoldsNumbersZeroTo242InOrder) {
+// Records the shipped files hold: 0 to kShippedLast, in order.
+constexpr int kShippedLast = 250;
+
+TEST_P(ShippedLanguage, HoldsEveryNumberInOrder) {
   if (!fs::exists(File()))
     GTEST_SKIP() << "no staged language files in " << kShipped;
   const std::string bytes = ReadBytes(File());
-  ASSERT_EQ(bytes.size(), 243 * kLanguageRecordSize);
-  for (std::size_t i = 0; i < 243; ++i) {
+  ASSERT_EQ(bytes.size(), (kShippedLast + 1) * kLanguageRecordSize);
+  for (std::size_t i = 0; i <= kShippedLast; ++i) {
     std::array<std::uint8_t, kLanguageRecordSize> raw{};
     std::copy_n(bytes.data() + i * kLanguageRecordSize, kLanguageRecordSize,
                 reinterpret_cast<char*>(raw.data()));
@@ -155,11 +158,11 @@ TEST_P(ShippedLanguage, HoldsNumbersZeroTo242InOrder) {
 TEST_P(ShippedLanguage, AnswersEveryNumberAndFallsBackToTheLastRecord) {
   if (!fs::exists(File()))
     GTEST_SKIP() << "no staged language files in " << kShipped;
-  for (int id = 0; id <= 242; ++id) {
+  for (int id = 0; id <= kShippedLast; ++id) {
     EXPECT_FALSE(ReadLanguageText(File(), id).empty()) << "number " << id;
   }
-  const std::string last = ReadLanguageText(File(), 242);
-  EXPECT_EQ(ReadLanguageText(File(), 243), last);
+  const std::string last = ReadLanguageText(File(), kShippedLast);
+  EXPECT_EQ(ReadLanguageText(File(), kShippedLast + 1), last);
   EXPECT_EQ(ReadLanguageText(File(), 9999), last);
 }
 
@@ -176,7 +179,7 @@ TEST(ShippedEnglish, GivesTheKnownTexts) {
   EXPECT_EQ(language.GetMessageText(19), "The file exceeded the 65,000 registers limit!");
   EXPECT_EQ(language.GetMessageText(216), "Not Categorized");
   EXPECT_EQ(language.GetMessageText(240).size(), 60u);
-  EXPECT_EQ(language.GetMessageText(500), language.GetMessageText(242));
+  EXPECT_EQ(language.GetMessageText(500), language.GetMessageText(kShippedLast));
 
   const std::vector<std::string> names = language.ListLanguages();
   EXPECT_EQ(names, (std::vector<std::string>{"English", "Espa\xC3\xB1ol", "Portugu\xC3\xAAs"}));
