@@ -1,0 +1,71 @@
+#pragma once
+// The simple controls the simulator window is made of: pictures that show an image at
+// their top-left corner, a clear shape with a pen (frames and the rubber band) and the
+// paint box over the screen area.
+#include <QColor>
+#include <QImage>
+#include <QLine>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace tvx::sim {
+
+// A picture: its image drawn at (0, 0), cut at the control's edges; the rest in its colour.
+class TPicture : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TPicture(QWidget* parent, QColor background = Qt::transparent);
+
+  void SetPicture(const QImage* image);  // not owned; null for none
+  void SetImage(QImage image);           // owned copy
+  void ClearPicture();
+  const QImage& Picture() const;
+  void SetBackground(QColor colour);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const QImage* shown_ = nullptr;
+  QImage own_;
+  QColor background_;
+};
+
+// A shape with a clear brush: only its outline is drawn, and the mouse goes through it.
+class TShape : public QWidget {
+  Q_OBJECT
+ public:
+  TShape(QWidget* parent, QColor pen, int penWidth);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor pen_;
+  int penWidth_;
+};
+
+// Over the screen area: takes its mouse and shows the pan line.
+class TPaintBox : public QWidget {
+  Q_OBJECT
+ public:
+  using MouseHandler = std::function<void(QMouseEvent*)>;
+  explicit TPaintBox(QWidget* parent);
+
+  void SetLine(std::optional<QLine> line);
+  const std::optional<QLine>& Line() const { return line_; }
+  MouseHandler OnDown, OnMove, OnUp;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  std::optional<QLine> line_;
+};
+
+}  // namespace tvx::sim
