@@ -190,8 +190,7 @@ void TObdDXF::AddLine(uint8_t Style, int32_t LineWeight, long double X1, long do
                       int32_t Colour, int32_t Layer, int32_t Block) {
   if (!IsBlock(Block))
     return;
-  const float Length = PointDistance(static_cast<float>(X1), static_cast<float>(Y1),
-                                     static_cast<float>(X2), static_cast<float>(Y2));
+  const long double Length = PointDistanceAt(Precision, X1, Y1, X2, Y2);
   if (Length < 0.00001L) {
     AddPoint(LineWeight, Colour, X1, Y1, Z1, Layer, Block);
     return;

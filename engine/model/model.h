@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/model/geometry.h"
+
 namespace tvx {
 
 // ---------------------------------------------------------------------------
@@ -264,6 +266,9 @@ class TObdDXF {
   TTable Styles;
   int32_t DxfVersion = 1012;
   bool IgnoreLayerState = false;
+  // Precision of the distances of AddLine's short-line test, TransformByInsert,
+  // SortByLength and the bulge arcs of the extents. Clear keeps it.
+  TDecodeGeometry Precision = TDecodeGeometry::Single;
 
   // Expanding nested inserts and copying blocks for rotated or scaled inserts
   // multiply what a file holds: a few nested levels that each insert the next
@@ -384,7 +389,8 @@ class TObdDXF {
                      long double& MaxY) const;
   static void TransformByInsert(long double& X, long double& Y, long double InsertX,
                                 long double InsertY, long double Rotation, long double ScaleX,
-                                long double ScaleY);
+                                long double ScaleY,
+                                TDecodeGeometry Precision = TDecodeGeometry::Single);
   static void GrowBox(long double& MinX, long double& MinY, long double& MaxX, long double& MaxY,
                       long double X, long double Y);
   static void GrowBoxByArc(long double& MinX, long double& MinY, long double& MaxX,
