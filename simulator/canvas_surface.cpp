@@ -1,20 +1,20 @@
 #include "simulator/canvas_surface.h"
 
-#include "ui/codec.h"
+#include "platform/text_codec.h"
 
 namespace tvx::sim {
 
 const QString& TCanvasSurface::Unicode(const std::string& Text) {
   if (Text != LastText_ || (LastUnicode_.isEmpty() && !Text.empty())) {
     LastText_ = Text;
-    LastUnicode_ = ui::FromWindows1252(Text);
+    LastUnicode_ = FromWindows1252(Text);
   }
   return LastUnicode_;
 }
 
 void TCanvasSurface::SetFont(const std::string& Face, int32_t CellHeight, uint8_t Style,
                              int32_t Colour) {
-  C_.setFont(ui::FromWindows1252(Face), CellHeight, Style, Colour);
+  C_.setFont(FromWindows1252(Face), CellHeight, Style, Colour);
 }
 
 int32_t TCanvasSurface::TextWidth(const std::string& Text) {
