@@ -17,6 +17,7 @@ namespace {
 // rasterising glyphs tens of thousands of pixels high costs time and memory.
 constexpr int kOutlineCell = 512;
 constexpr const char* kFallbackFace = "DejaVu Sans";
+constexpr std::size_t kMaxFonts = 256;
 
 // Dash patterns of the platform's one-pixel pens, in pen widths.
 QVector<qreal> dashPattern(int32_t style) {
@@ -224,6 +225,9 @@ const Canvas::FontEntry& Canvas::font() {
   const auto found = fonts_.find(key);
   if (found != fonts_.end())
     return found->second;
+  // Zooming through many sizes would keep every one of them.
+  if (fonts_.size() >= kMaxFonts)
+    fonts_.clear();
   const int cell = std::min(cellHeight_, kOutlineCell);
   QFont f(face_);
   f.setBold(fontStyle_ & Bold);
