@@ -89,45 +89,24 @@ int32_t TObdDXF::BlockIndexOf(const std::string& Name) const {
 
 void TObdDXF::AddLayer(const std::string& Name, int32_t Colour, bool On, bool Thawed,
                        uint8_t LineType) {
-  RLayer L;
-  L.Name = Name;
-  L.Colour = Colour;
-  L.On = On;
-  L.Thawed = Thawed;
-  L.LineType = LineType;
-  Layers.push_back(std::move(L));
+  Layers.push_back({Name, Colour, On, Thawed, LineType});
 }
 
 int32_t TObdDXF::AddTextStyle(const std::string& Name, const std::string& FontFile,
                               const std::string& Handle, long double Height) {
-  RStylefont S;
-  S.Name = Name;
-  S.FontFile = FontFile;
-  S.Handle = Handle;
-  S.Height = Height;
-  Styles.TextStyles.push_back(std::move(S));
+  Styles.TextStyles.push_back({Height, FontFile, Name, Handle});
   return static_cast<int32_t>(Styles.TextStyles.size()) - 1;
 }
 
 void TObdDXF::AddDimStyle(const std::string& Name, int32_t DimLineColour, long double TextHeight,
                           long double ArrowSize, int32_t ExtLineColour, int32_t TextColour,
                           int32_t Decimals) {
-  RStyleCota S;
-  S.Name = Name;
-  S.DimLineColour = DimLineColour;
-  S.TextHeight = TextHeight;
-  S.ArrowSize = ArrowSize;
-  S.ExtLineColour = ExtLineColour;
-  S.TextColour = TextColour;
-  S.Decimals = Decimals;
-  Styles.DimStyles.push_back(std::move(S));
+  Styles.DimStyles.push_back(
+      {TextHeight, ArrowSize, DimLineColour, ExtLineColour, TextColour, Decimals, {}, Name});
 }
 
 int32_t TObdDXF::AddBlock(const std::string& Name) {
-  RBloco B;
-  B.Name = Name;
-  B.Index = static_cast<int32_t>(Blocks.size());
-  Blocks.push_back(std::move(B));
+  Blocks.push_back({.Index = static_cast<int32_t>(Blocks.size()), .Name = Name});
   return Blocks.back().Index;
 }
 

@@ -241,7 +241,7 @@ struct TEntities {
   std::vector<RAtributo> Attributes;
 };
 
-// Calls Fn once per entity list, in the order above, with the same list of
+// Calls Visit once per entity list, in the order above, with the same list of
 // each TEntities given (MergeEntities passes target and source).
 template <typename Fn, typename... Entities>
 void ForEachEntityList(Fn&& Visit, Entities&... E) {
