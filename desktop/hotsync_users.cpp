@@ -44,9 +44,7 @@ QString BackupFolderOf(const QString& userFolder) {
 }
 
 QString SideFileFolderFor(const QString& userName) {
-  if (!HandheldSync::isSafePathComponent(userName))
-    return {};
-  return QDir(Places::simfileFolder()).filePath(userName) + u'/';
+  return HandheldSync::sideFileFolder(userName);
 }
 
 QStringList DeleteOrphanSideFiles(const QString& folder,

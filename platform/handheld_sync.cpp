@@ -1,6 +1,7 @@
 #include "platform/handheld_sync.h"
 
 #include "platform/instance_channel.h"
+#include "platform/places.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,12 @@ bool HandheldSync::isSafePathComponent(const QString& name) {
     return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 ||
            c.unicode() == 0x7f;
   });
+}
+
+QString HandheldSync::sideFileFolder(const QString& userName) {
+  if (!isSafePathComponent(userName))
+    return {};
+  return QDir(Places::simfileFolder()).filePath(userName) + u'/';
 }
 
 QString HandheldSync::root() const {

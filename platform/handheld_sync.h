@@ -43,6 +43,9 @@ class HandheldSync {
   // A name that may safely become one path component: not empty, not "." or "..", no
   // separator ("/" or "\"), no NUL or other control character, at most 255 bytes.
   static bool isSafePathComponent(const QString& name);
+  // Simfile/<user>/ under the user's data, where a user's side files lie; empty for a
+  // name that cannot safely be a path component.
+  static QString sideFileFolder(const QString& userName);
 
  private:
   struct User {

@@ -198,6 +198,15 @@ float PointDistance(float X1, float Y1, float X2, float Y2) {
   return Distance(X1, Y1, X2, Y2);
 }
 
+long double PointDistanceAt(TDecodeGeometry Precision, long double X1, long double Y1,
+                            long double X2, long double Y2) {
+  if (Precision == TDecodeGeometry::Single)
+    return PointDistance(F32(X1), F32(Y1), F32(X2), F32(Y2));
+  const long double Dx = X1 - X2;
+  const long double Dy = Y1 - Y2;
+  return std::sqrt(Dx * Dx + Dy * Dy);
+}
+
 long double LineAngle(long double X1, long double Y1, long double X2, long double Y2) {
   const long double Dx = X2 - X1;
   const long double Dy = Y2 - Y1;
@@ -358,10 +367,10 @@ bool SegmentsCollinear(long double AX, long double AY, long double BX, long doub
 
 void ArcFromBulge(long double X1, long double Y1, long double X2, long double Y2, long double Bulge,
                   long double& CenterX, long double& CenterY, long double& Radius,
-                  long double& StartAngle, long double& EndAngle) {
+                  long double& StartAngle, long double& EndAngle, TDecodeGeometry Chord) {
   const long double MX = (X1 + X2) / 2;
   const long double MY = (Y1 + Y2) / 2;
-  const long double L = PointDistance(F32(X1), F32(Y1), F32(X2), F32(Y2));
+  const long double L = PointDistanceAt(Chord, X1, Y1, X2, Y2);
   const long double H = L * Bulge / 2;  // sagitta
 
   float Slope, Intercept;

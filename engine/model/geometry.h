@@ -16,6 +16,10 @@ inline constexpr long double kTwoPi = 2.0L * kPi;
 // Slope that stands for a vertical line: the float nearest to 1e35.
 inline constexpr float kInfiniteSlope = 1e35f;
 
+// Precision of measured distances: the desktop narrows coordinates to 32-bit
+// floats and rounds the result; the simulator keeps 80 bits throughout.
+enum class TDecodeGeometry { Single, Extended };
+
 // --- tolerant comparison and small routines --------------------------------
 bool NearlyEqual(int32_t N, long double A, long double B);
 bool WithinTolerance(float Value, float Tolerance);
@@ -46,6 +50,9 @@ bool AngleInArc(bool Inclusive, float Angle, float Start, float End);
 // --- distances, lines, intersections ----------------------------------------
 float Distance(float X1, float Y1, float X2, float Y2);
 float PointDistance(float X1, float Y1, float X2, float Y2);
+// PointDistance at the given precision (Single: the float routine above).
+long double PointDistanceAt(TDecodeGeometry Precision, long double X1, long double Y1,
+                            long double X2, long double Y2);
 long double LineAngle(long double X1, long double Y1, long double X2, long double Y2);
 // Slope and intercept come back rounded to 32 bits; a vertical line gives
 // slope +-kInfiniteSlope and intercept 0.
@@ -67,10 +74,12 @@ int32_t IntersectRays(long double& X, long double& Y, long double X1, long doubl
 bool PointsCollinear(int32_t N, double AX, double AY, double BX, double BY, double CX, double CY);
 bool SegmentsCollinear(long double AX, long double AY, long double BX, long double BY,
                        long double CX, long double CY, long double DX, long double DY);
-// Arc of a polyline segment from (X1, Y1) to (X2, Y2) with the given bulge.
+// Arc of a polyline segment from (X1, Y1) to (X2, Y2) with the given bulge;
+// the chord is measured at the given precision.
 void ArcFromBulge(long double X1, long double Y1, long double X2, long double Y2, long double Bulge,
                   long double& CenterX, long double& CenterY, long double& Radius,
-                  long double& StartAngle, long double& EndAngle);
+                  long double& StartAngle, long double& EndAngle,
+                  TDecodeGeometry Chord = TDecodeGeometry::Single);
 // Radius of the circle through three points (1e18 and centre P1 when they
 // are collinear).
 long double CircleFrom3Points(long double X1, long double Y1, long double X2, long double Y2,

@@ -62,10 +62,7 @@ void RebuildReversed(std::vector<T>& List, const std::vector<int32_t>& Positions
 // What copying the entities costs against the budget: each entity one, each
 // vertex and each 64 characters of text one more. Splines are never copied.
 int64_t CopyWeight(const TEntities& E) {
-  int64_t W = static_cast<int64_t>(E.Dimensions.size() + E.Ellipses.size() + E.Points.size() +
-                                   E.Arcs.size() + E.Lines.size() + E.Rectangles.size() +
-                                   E.MLines.size() + E.Circles.size() + E.Polylines.size() +
-                                   E.Inserts.size() + E.Texts.size() + E.Attributes.size());
+  int64_t W = static_cast<int64_t>(KeptEntityCount(E));
   for (const RMLine& M : E.MLines)
     W += static_cast<int64_t>(M.Vertices.size());
   for (const RPolyLine& P : E.Polylines)
@@ -446,9 +443,7 @@ void TObdDXF::SortByLength() {
       std::vector<int32_t> Keys, Positions;
       for (std::size_t P = 0; P < E.Lines.size(); ++P) {
         const RLine& L = E.Lines[P];
-        const long double Length =
-            PointDistance(static_cast<float>(L.X1), static_cast<float>(L.Y1),
-                          static_cast<float>(L.X2), static_cast<float>(L.Y2));
+        const long double Length = PointDistanceAt(Precision, L.X1, L.Y1, L.X2, L.Y2);
         Keys.push_back(LengthKey(Length));
         Positions.push_back(static_cast<int32_t>(P));
       }
@@ -461,8 +456,7 @@ void TObdDXF::SortByLength() {
         const std::vector<RVertex>& V = E.Polylines[P].Vertices;
         long double Length = 0;
         for (std::size_t J = 1; J < V.size(); ++J)
-          Length += PointDistance(static_cast<float>(V[J - 1].X), static_cast<float>(V[J - 1].Y),
-                                  static_cast<float>(V[J].X), static_cast<float>(V[J].Y));
+          Length += PointDistanceAt(Precision, V[J - 1].X, V[J - 1].Y, V[J].X, V[J].Y);
         Keys.push_back(LengthKey(Length));
         Positions.push_back(static_cast<int32_t>(P));
       }
@@ -549,7 +543,8 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
     for (std::size_t J = 0; J < V.size(); ++J) {
       if (V[J].Bulge != 0 && J + 1 < V.size()) {
         long double CX, CY, R, Start, End;
-        ArcFromBulge(V[J].X, V[J].Y, V[J + 1].X, V[J + 1].Y, V[J].Bulge, CX, CY, R, Start, End);
+        ArcFromBulge(V[J].X, V[J].Y, V[J + 1].X, V[J + 1].Y, V[J].Bulge, CX, CY, R, Start, End,
+                     Precision);
         GrowBoxByArc(MinX, MinY, MaxX, MaxY, F(CX), F(CY), F(R), F(Start), F(End));
       } else {
         Add(V[J].X, V[J].Y);
@@ -700,20 +695,19 @@ void TObdDXF::InsertExtents(int32_t Insert, long double& MinX, long double& MinY
   BlockExtents(true, I.BlockIndex, MinX, MinY, MaxX, MaxY);
   if (MinX == kInf)
     return;
-  TransformByInsert(MinX, MinY, I.X, I.Y, I.Rotation, I.ScaleX, I.ScaleY);
-  TransformByInsert(MaxX, MaxY, I.X, I.Y, I.Rotation, I.ScaleX, I.ScaleY);
+  TransformByInsert(MinX, MinY, I.X, I.Y, I.Rotation, I.ScaleX, I.ScaleY, Precision);
+  TransformByInsert(MaxX, MaxY, I.X, I.Y, I.Rotation, I.ScaleX, I.ScaleY, Precision);
   OrderPair(MinX, MaxX);
   OrderPair(MinY, MaxY);
 }
 
 void TObdDXF::TransformByInsert(long double& X, long double& Y, long double InsertX,
                                 long double InsertY, long double Rotation, long double ScaleX,
-                                long double ScaleY) {
+                                long double ScaleY, TDecodeGeometry Precision) {
   X *= ScaleX;
   Y *= ScaleY;
   const long double A = LineAngle(0, 0, X, Y) + Rotation;
-  const long double R =
-      PointDistance(0, 0, static_cast<float>(X), static_cast<float>(std::fabs(Y)));
+  const long double R = PointDistanceAt(Precision, 0, 0, X, std::fabs(Y));
   X = InsertX + R * std::cos(A);
   Y = InsertY + R * std::sin(A);
 }

@@ -75,10 +75,7 @@ float Hundredths(float V) {
 }
 
 long double Dist(TTablePoint A, TTablePoint B, TDecodeGeometry G) {
-  if (G == TDecodeGeometry::Extended)
-    return std::hypot(B.X - A.X, B.Y - A.Y);
-  return PointDistance(static_cast<float>(A.X), static_cast<float>(A.Y), static_cast<float>(B.X),
-                       static_cast<float>(B.Y));
+  return PointDistanceAt(G, A.X, A.Y, B.X, B.Y);
 }
 
 // A computed point as the precision keeps it.
@@ -516,6 +513,7 @@ int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model, TDecodeGeome
   const uint32_t Scale32 = static_cast<uint32_t>(*Scale);
 
   Model.Clear();
+  Model.Precision = Geometry;
   if (!AddLayers(Rows, Model))
     return LoadFailed;
   Model.AddBlock("0");

@@ -39,9 +39,10 @@ struct TTablePoint {
   long double Y = 0;
 };
 
-// Precision of the decoder's geometry: the desktop rounds distances, end
-// points and angles to 32-bit floats; the simulator keeps them in 80 bits.
-enum class TDecodeGeometry { Single, Extended };
+// TDecodeGeometry (engine/model/geometry.h) is the precision of the
+// decoder's geometry: the desktop rounds distances, end points and angles to
+// 32-bit floats; the simulator keeps them in 80 bits. The load sets the
+// model's Precision to it.
 
 // Cor cell to an AutoCAD colour: by layer (65535) gives 256, by block
 // (65534) gives 0, palette indexes go through the palette map.

@@ -1,0 +1,21 @@
+// Loading a handheld drawing table into the simulator's model: the side file
+// of the current user when there is one, else the Palm database, decoded with
+// the simulator's 80-bit geometry.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/model/model.h"
+
+namespace tvx::sim {
+
+// Empties Model and loads PdbFile into it. SideFolder is the folder of the
+// user's side files (created when missing); empty means that no side file
+// is looked for. LoadOk, or LoadFailed with whatever was decoded before the
+// failure left in the model.
+int32_t LoadSimDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model,
+                       const std::string& SideFolder);
+
+}  // namespace tvx::sim

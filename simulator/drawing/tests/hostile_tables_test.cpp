@@ -1,0 +1,127 @@
+// Damaged handheld tables, named and random, loaded with the simulator's
+// geometry and drawn at zoom extents and deep inside: no crash, no hang, and
+// nothing handed to the canvas off the image.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "engine/table/drawing_table.h"
+#include "engine/table/load_table.h"
+#include "engine/table/side_file.h"
+#include "recording_surface.h"
+#include "sim_test_files.h"
+#include "simulator/drawing/traversal.h"
+
+namespace tvx::sim {
+namespace {
+
+using test::TCall;
+using test::TRecordingSurface;
+
+TarrayofTvariant FixtureRows(const char* Name) {
+  TarrayofTvariant Rows;
+  EXPECT_EQ(ReadSideRecords(test::FixturePath(Name).string(), Rows), SideFileStatus::Ok);
+  return Rows;
+}
+
+// Loads and draws a table three times: fitted, zoomed in far off-centre,
+// and zoomed in again with the drag.
+void LoadAndDraw(const TarrayofTvariant& Rows) {
+  TObdDXF M;
+  LoadTableRows(Rows, M, TDecodeGeometry::Extended);
+  TRecordingSurface S(320, 480);
+  TGraphbasic G;
+  G.SetDeviceWidth(320);
+  G.SetDeviceHeight(480);
+  G.UpdateScale();
+  G.Canvas = &S;
+  const auto Redraw = [&] {
+    S.Calls.clear();
+    RedrawAll(M, G);
+    ASSERT_LT(S.Calls.size(), 2'000'000u);
+    for (const TCall& C : S.Calls)
+      if (C.Op == "MoveTo" || C.Op == "LineTo") {
+        ASSERT_GE(C.Args[0], -2);
+        ASSERT_LE(C.Args[0], 322);
+        ASSERT_GE(C.Args[1], -2);
+        ASSERT_LE(C.Args[1], 482);
+      }
+  };
+  FitModel(G, M);
+  Redraw();
+  G.SetWindow(G.Xmin(), G.Ymin(), G.Xmin() + (G.Xmax() - G.Xmin()) / 1e4f,
+              G.Ymin() + (G.Ymax() - G.Ymin()) / 1e4f);
+  Redraw();
+  G.ZoomByDrag(0, 400, 0, 100);
+  Redraw();
+}
+
+TEST(HostileTables, NamedDamages) {
+  const TarrayofTvariant Sound = FixtureRows("mixed.dxf.csx");
+  ASSERT_GT(Sound.size(), static_cast<std::size_t>(FirstBlockRow));
+  const struct {
+    const char* Name;
+    int Row, Column;
+    const char* Value;
+  } Cases[] = {
+      {"scale 0", 0, colLayer, "0"},
+      {"scale 5", 0, colLayer, "5"},
+      {"first entity row past the table", 0, colE2, "65000"},
+      {"model range past the table", LastAreaRow, colE2, "60000"},
+      {"first drawing row past the table", FirstDirectoryRow, colE, "65000"},
+      {"layer count beyond the header", HeaderRow, colEsp, "255"},
+      {"not a number", FirstBlockRow, colX, "1.5e3"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TarrayofTvariant Rows = Sound;
+    Rows[static_cast<std::size_t>(C.Row)][static_cast<std::size_t>(C.Column)] = C.Value;
+    LoadAndDraw(Rows);
+  }
+  TarrayofTvariant Short = Sound;
+  Short.back().resize(5);
+  LoadAndDraw(Short);
+  LoadAndDraw({});
+}
+
+// Cells of entity rows set to extreme values, rows dropped or repeated.
+TEST(HostileTables, RandomlyDamagedTables) {
+  const char* const Values[] = {
+      "0",     "-1",    "1",          "6",           "25",         "255",        "256", "65534",
+      "65535", "65536", "2147483647", "-2147483648", "4294967295", "1000000000", "x",   ""};
+  for (const char* Fixture : {"mixed.dxf.csx", "blocks.dxf.csx"}) {
+    const TarrayofTvariant Sound = FixtureRows(Fixture);
+    for (uint32_t Seed = 1; Seed <= 60; ++Seed) {
+      SCOPED_TRACE(std::string(Fixture) + " seed " + std::to_string(Seed));
+      std::mt19937 Rng(Seed);
+      TarrayofTvariant Rows = Sound;
+      const auto Pick = [&](std::size_t N) {
+        return std::uniform_int_distribution<std::size_t>(0, N - 1)(Rng);
+      };
+      const int Damages = 1 + static_cast<int>(Pick(12));
+      for (int D = 0; D < Damages; ++D) {
+        const std::size_t R = Pick(Rows.size());
+        switch (Pick(6)) {
+          case 0:
+            Rows.erase(Rows.begin() + static_cast<std::ptrdiff_t>(R));
+            break;
+          case 1:
+            Rows.insert(Rows.begin() + static_cast<std::ptrdiff_t>(R), Rows[Pick(Rows.size())]);
+            break;
+          case 2:
+            Rows[R][Pick(Rows[R].size())] = std::to_string(static_cast<int32_t>(Rng()));
+            break;
+          default:
+            Rows[R][Pick(Rows[R].size())] = Values[Pick(std::size(Values))];
+        }
+        if (Rows.empty())
+          break;
+      }
+      LoadAndDraw(Rows);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvx::sim

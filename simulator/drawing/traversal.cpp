@@ -1,0 +1,216 @@
+#include "simulator/drawing/traversal.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/model/units.h"
+#include "simulator/drawing/draw_surface.h"
+#include "simulator/drawing/screen_colours.h"
+
+namespace tvx::sim {
+
+TGraphbasic* DisplayWindow = nullptr;
+
+void CreateDrawingGlobals() {
+  if (DisplayWindow == nullptr)
+    DisplayWindow = new TGraphbasic();
+  UnitTable.clear();
+  InitUnitTable();
+  if (DrawingModel == nullptr)
+    DrawingModel = new TObdDXF();
+  DrawingModel->Precision = TDecodeGeometry::Extended;
+}
+
+void FreeDrawingGlobals() {
+  FreeDrawingModel();
+  delete DisplayWindow;
+  DisplayWindow = nullptr;
+}
+
+void FitModel(TGraphbasic& G, const TObdDXF& Model) {
+  G.FitExtents(static_cast<uint16_t>(std::min(G.DeviceWidth(), 65535)),
+               static_cast<uint16_t>(std::min(G.DeviceHeight(), 65535)),
+               static_cast<float>(Model.Xmin), static_cast<float>(Model.Ymin),
+               static_cast<float>(Model.Xmax), static_cast<float>(Model.Ymax));
+  G.SetZoomStep(G.Xmin(), G.Ymin(), G.Xmax(), G.Ymax());
+}
+
+namespace {
+
+bool HasLayer(const TObdDXF& Model, int32_t Layer) {
+  return Layer >= 0 && static_cast<std::size_t>(Layer) < Model.Layers.size();
+}
+
+// Screen colour of a layer's colour; white when the layer cannot be read.
+int32_t LayerColour(const TObdDXF& Model, int32_t Background, int32_t Layer) {
+  if (!HasLayer(Model, Layer))
+    return AciToScreenColor(0, Background);
+  return AciToScreenColor(Model.Layers[static_cast<std::size_t>(Layer)].Colour, Background);
+}
+
+// Whole degrees, halves to even.
+int32_t WholeDegrees(long double Degrees) {
+  if (!std::isfinite(Degrees))
+    return 0;
+  return static_cast<int32_t>(std::nearbyint(std::fmod(Degrees, 360.0L)));
+}
+
+struct TBlockWalk {
+  const TDrawContext& C;
+  int32_t Block;
+  int32_t Override;
+  int32_t InsertColour;
+  int32_t Background;
+
+  int32_t EffectiveLayer(int32_t Layer) const { return Override != -1 ? Override : Layer; }
+  int32_t Colour(int32_t Number, int32_t Layer) const {
+    if (Block == 0 || Number != 0)
+      return EntityColor(C.Model, Background, Number, Layer, EffectiveLayer(Layer));
+    return AciToScreenColor(InsertColour, Background);
+  }
+};
+
+}  // namespace
+
+bool IsLayerVisible(TObdDXF& Model, int32_t Layer) {
+  if (Layer >= 0 && static_cast<std::size_t>(Layer) == Model.Layers.size())
+    Model.AddLayer(std::to_string(Layer), 0, true, true, 0);
+  if (!HasLayer(Model, Layer))
+    return true;
+  return Model.Layers[static_cast<std::size_t>(Layer)].On;
+}
+
+int32_t EntityColor(const TObdDXF& Model, int32_t Background, int32_t Colour, int32_t EntityLayer,
+                    int32_t EffectiveLayer) {
+  if (Colour > 0 && Colour != 256)
+    return AciToScreenColor(Colour, Background);
+  return LayerColour(Model, Background, EntityLayer != 0 ? EntityLayer : EffectiveLayer);
+}
+
+int32_t EllipseColor(const TObdDXF& Model, int32_t Background, int32_t Block, int32_t LayerOverride,
+                     int32_t InsertColour, int32_t EntityLayer, int32_t Colour) {
+  if (Block == 0) {
+    if (Colour == 256)
+      return LayerColour(Model, Background, EntityLayer);
+    return AciToScreenColor(Colour, Background);
+  }
+  if (Colour == 0) {
+    if (InsertColour == 256)
+      return LayerColour(Model, Background, LayerOverride);
+    return AciToScreenColor(InsertColour, Background);
+  }
+  if (Colour == 256)
+    return LayerColour(Model, Background, EntityLayer != 0 ? EntityLayer : LayerOverride);
+  return AciToScreenColor(Colour, Background);
+}
+
+int32_t EntityLineType(const TObdDXF& Model, int32_t Layer, int32_t Code) {
+  if (Code != 6)
+    return Code;
+  return HasLayer(Model, Layer) ? Model.Layers[static_cast<std::size_t>(Layer)].LineType : 0;
+}
+
+void DrawBlock(const TDrawContext& C, int32_t Block, int32_t LayerOverride, int32_t InsertColour,
+               const TInsertTransform& T) {
+  if (!C.Model.IsBlock(Block))
+    return;
+  const TGraphbasic& G = C.G;
+  TDrawSurface& S = *G.Canvas;
+  const TBlockWalk W{C, Block, LayerOverride, InsertColour, G.BackgroundColour};
+  // IsLayerVisible may grow the layer list, never the entity lists.
+  const TEntities& E = C.Model.Blocks[static_cast<std::size_t>(Block)].Entities;
+  const auto Visible = [&](int32_t Layer) {
+    return IsLayerVisible(C.Model, W.EffectiveLayer(Layer));
+  };
+  const auto LineType = [&](int32_t Layer, int32_t Style) {
+    return EntityLineType(C.Model, W.EffectiveLayer(Layer), Style);
+  };
+
+  for (const RLine& L : E.Lines) {
+    const int32_t Colour = W.Colour(L.Colour, L.Layer);
+    if (Visible(L.Layer))
+      DrawLine(G, T, L, Colour, LineType(L.Layer, L.Style), L.Width);
+  }
+  for (const RPolyLine& P : E.Polylines) {
+    const int32_t Colour = W.Colour(P.Colour, P.Layer);
+    if (Visible(P.Layer))
+      DrawPolyline(G, T, P.Vertices, P.Closed, Colour, LineType(P.Layer, P.Style));
+  }
+  for (const RMLine& M : E.MLines) {
+    const int32_t Colour = W.Colour(M.Colour, M.Layer);
+    if (Visible(M.Layer))
+      DrawMultiline(G, T, M.Vertices, M.Scale, M.Closed, Colour, LineType(M.Layer, M.Style));
+  }
+  for (const RRectangle& R : E.Rectangles) {
+    const int32_t Colour = W.Colour(R.Colour, R.Layer);
+    if (Visible(R.Layer))
+      DrawRectangle(G, T, R, Colour, LineType(R.Layer, R.Style));
+  }
+  for (const RArc& A : E.Arcs) {
+    const int32_t Colour = W.Colour(A.Colour, A.Layer);
+    if (Visible(A.Layer))
+      DrawArcEntity(G, T, A, Colour, LineType(A.Layer, A.Style));
+  }
+  for (const RCircle& Ci : E.Circles) {
+    const int32_t Colour = W.Colour(Ci.Colour, Ci.Layer);
+    if (Visible(Ci.Layer))
+      DrawCircle(G, T, Ci, Colour, LineType(Ci.Layer, Ci.Style));
+  }
+  for (const REllipse& El : E.Ellipses) {
+    const int32_t Colour = EllipseColor(C.Model, W.Background, Block, LayerOverride, InsertColour,
+                                        El.Layer, El.Colour);
+    if (Visible(El.Layer))
+      DrawEllipse(G, T, El, Colour, LineType(El.Layer, El.Style));
+  }
+  S.SetBrush(W.Background, true);
+  for (const RCota& D : E.Dimensions) {
+    const int32_t Dim = W.Colour(D.DimLineColour, D.Layer);
+    const int32_t Ext = W.Colour(D.ExtLineColour, D.Layer);
+    const int32_t Txt = W.Colour(D.TextColour, D.Layer);
+    if (Visible(D.Layer))
+      DrawDimension(G, T, D, D.OverrideText.empty() ? D.Text : D.OverrideText, Dim, Ext, Txt);
+  }
+  for (const RPoint& P : E.Points) {
+    const int32_t Colour = W.Colour(P.Colour, P.Layer);
+    if (Visible(P.Layer))
+      DrawPoint(G, T, P, Colour);
+  }
+  for (const RTexto& Tx : E.Texts) {
+    const int32_t Colour = W.Colour(Tx.Colour, Tx.Layer);
+    if (Visible(Tx.Layer))
+      DrawText(G, T, Tx.X, Tx.Y, Tx.Height, WholeDegrees(Tx.Rotation), Tx.Text, Tx.Font, Colour);
+  }
+  S.SetBrush(W.Background, false);
+  for (const RAtributo& A : E.Attributes) {
+    if ((A.Flags & 1) != 0)
+      continue;
+    const int32_t Colour = W.Colour(A.Colour, A.Layer);
+    if (Visible(A.Layer))
+      DrawText(G, T, A.X, A.Y, A.Height, WholeDegrees(A.Rotation), A.Text, A.Font, Colour);
+  }
+}
+
+void DrawModel(const TDrawContext& C) {
+  if (C.Model.Blocks.empty())
+    return;
+  DrawBlock(C, 0, -1, -2, TInsertTransform{});
+  if (C.Model.Blocks.size() < 2)
+    return;
+  // Index access: drawing may append layers, never inserts.
+  const std::vector<RInsert>& Inserts = C.Model.Blocks[0].Entities.Inserts;
+  for (std::size_t K = 0; K < Inserts.size(); ++K) {
+    const RInsert& I = Inserts[K];
+    const auto F = [](long double V) { return static_cast<long double>(static_cast<float>(V)); };
+    const TInsertTransform T{I.BlockIndex, F(I.X),      F(I.Y),      F(I.Z),
+                             F(I.ScaleX),  F(I.ScaleY), F(I.ScaleX), F(I.Rotation)};
+    DrawBlock(C, I.BlockIndex, I.Layer, I.Colour, T);
+  }
+}
+
+void RedrawAll(TObdDXF& Model, const TGraphbasic& G) {
+  if (G.Canvas == nullptr)
+    return;
+  DrawModel(TDrawContext{Model, G});
+}
+
+}  // namespace tvx::sim

@@ -1,0 +1,18 @@
+// A full redraw of the simulator's screen area: painted black, then the
+// whole model drawn through the display window onto the image.
+#pragma once
+
+#include <QImage>
+
+#include "engine/model/model.h"
+#include "platform/canvas.h"
+#include "simulator/drawing/graphbasic.h"
+
+namespace tvx::sim {
+
+// Draws Model on Image with Canvas (which keeps its fonts between redraws).
+// The display window's background becomes black; its canvas is set for the
+// redraw and cleared again afterwards.
+void RedrawScreen(Canvas& C, QImage& Image, TGraphbasic& G, TObdDXF& Model);
+
+}  // namespace tvx::sim

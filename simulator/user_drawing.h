@@ -1,0 +1,17 @@
+// Opening a handheld table for a HotSync user: the user's own side-file
+// folder, and only after the name passed the checks a path component needs.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+#include "engine/model/model.h"
+
+namespace tvx::sim {
+
+// Loads PdbFile into Model reading side files only from the user's folder
+// (none for a name that cannot be a folder name). LoadOk or LoadFailed.
+int32_t LoadUserDrawing(const QString& PdbFile, TObdDXF& Model, const QString& User);
+
+}  // namespace tvx::sim
