@@ -1,0 +1,175 @@
+#pragma once
+// The simulator's one window: the handheld with the drawing on its screen, the CAD tool bar
+// and its menus, the clock, and the buttons of the handheld as hot spots. Without a skin it
+// has a layout of its own; a skin moves and sizes the controls and then calls ApplyLayout.
+#include "platform/canvas.h"
+#include "platform/settings_store.h"
+#include "simulator/sim_clock.h"
+#include "ui/simulator_request.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QListWidget;
+class QMenu;
+class QTimer;
+
+namespace tvx::ui {
+class TLanguage;
+}
+
+namespace tvx::sim {
+
+class RequestInbox;
+class TGraphbasic;
+class TPaintBox;
+class TPicture;
+class TShape;
+
+// A hot spot's rectangle in window coordinates, edges included.
+struct TARegion {
+  int Left = 0;
+  int Top = 0;
+  int Right = -1;
+  int Bottom = -1;
+};
+
+class TForSimulator : public QWidget {
+  Q_OBJECT
+ public:
+  struct Options {
+    QString programFolder;  // shipped files: Language, SkinPalm
+    QStringList arguments;  // without the program's name
+    SettingsStore store;    // where the desktop keeps its settings
+    ClockSource clock = SystemTime;
+    bool listen = true;  // answer the desktop's requests
+  };
+
+  explicit TForSimulator(Options options, QWidget* parent = nullptr);
+  ~TForSimulator() override;
+
+  // Controls, named as on the form.
+  TPicture* Image1 = nullptr;             // the handheld picture
+  TPicture* imaTrab = nullptr;            // the screen area, showing the drawing canvas
+  TPaintBox* PaintBox1 = nullptr;         // over imaTrab: mouse and pan line
+  TShape* sha_zoom = nullptr;             // rubber band of the zoom window
+  TPicture* imaCADbutton = nullptr;       // the three tool bar cells
+  TShape* ShapeCAD = nullptr;             // frame of the tool bar
+  TPicture* imaCADSel = nullptr;          // icon of the mode
+  TPicture* ImaComplementoCAD = nullptr;  // white strip right of the tool bar
+  TPicture* imaPalmbarra = nullptr;       // the button strip
+  TPicture* imacasa = nullptr;            // home button
+  TPicture* imaskin = nullptr;            // cut options button
+  TPicture* imaCADTambotao = nullptr;     // CAD button (hidden)
+  TPicture* imamenu = nullptr;            // menu button (hidden)
+  QLabel* Labelrelogio = nullptr;         // the clock
+  QLabel* Label3 = nullptr;               // font of the optimizing notice
+  QListWidget* MenuEntidades = nullptr;
+  QListWidget* Menutools = nullptr;
+  QListWidget* menuZoom = nullptr;
+  QListWidget* ListBox2 = nullptr;  // small templates: entities, tools, zoom
+  QListWidget* ListBox3 = nullptr;
+  QListWidget* ListBox4 = nullptr;
+  QListWidget* ListBox5 = nullptr;  // large templates
+  QListWidget* ListBox6 = nullptr;
+  QListWidget* ListBox7 = nullptr;
+  QTimer* Timer1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QMenu* Skin1 = nullptr;
+
+  // Program state.
+  QString SimUser;
+  QString SimUserFolder;
+  QString SimfileFolder;
+  QList<TARegion> HotSpots;
+  bool SkinFlag = true;  // the window keeps its frame
+
+  TGraphbasic& Display();
+  // The drawing canvas: as large as the screen; the screen area shows its top-left part.
+  const QImage& CanvasImage() const { return canvasImage_; }
+  // The table the last OpenDrawing loaded (empty before the first).
+  const QString& LoadedFile() const { return loadedFile_; }
+  bool OptimizingNoticeShown() const { return optimizingShown_; }
+  RequestInbox* Inbox() const { return inbox_; }
+  bool Listening() const;
+
+  void FormActivate();
+  void OpenDrawing(int page, const QString& name);
+  void ZoomExtents(int width, int height);
+  void ClearAndRedraw();
+  void ShowOptimizingNotice();
+  void TranslateMenus();
+  void BuildHotSpots();
+  int HotSpotAt(QPoint formPoint) const;
+  void HotSpotAction(int index);
+  void DrawCadToolbar(int cell);
+  void ToggleCadMenu(int index);
+  void menuZoomClick();
+  void HideCadMenus();
+  void imaTrabMouseDown(int x, int y);
+  void imaTrabMouseMove(int x, int y);
+  void imaTrabMouseUp(int x, int y);
+  void Timer1Timer();
+  void SobreSistemaClick();
+  // One request's text: checked, then its drawing opened. The reply was given already.
+  void WMCopyData(const QString& text);
+  // Takes the waiting requests one after another.
+  void ProcessRequests();
+
+  // After the controls were placed (own layout or a skin's): the drawing area follows the
+  // screen area, the menus their templates, the window its contents; then hot spots and a
+  // fresh drawing. `smallMenus` picks the small templates and cells.
+  void ApplyLayout(bool smallMenus);
+  // The own layout: a 160 x 160 screen with the tool bar under it.
+  void OwnLayout();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void AddAboutMenuItems();
+  void ShowCadToolbar(bool visible);
+  void SetMode(int mode);
+  int ModeIconIndex() const;
+  void FitWindowToContents();
+  bool BandAllowed() const;
+  void BeginCanvas();
+  void EndCanvas();
+  void FormClose();
+
+  Options options_;
+  QString programFolder_;
+  std::unique_ptr<ui::TLanguage> language_;
+  RequestInbox* inbox_ = nullptr;
+  QImage canvasImage_;
+  Canvas canvas_;
+  bool smallCells_ = true;
+  bool activatedOnce_ = false;
+  bool requestSeen_ = false;
+  bool busy_ = false;
+  bool closeWaiting_ = false;
+  bool closed_ = false;
+  bool optimizingShown_ = false;
+  QString loadedFile_;
+  // Mouse on the screen area.
+  bool panLine_ = false;
+  QPoint press_;
+  QPoint anchor_;
+  // Dragging the window by its picture.
+  bool dragging_ = false;
+  QPoint dragStart_;
+};
+
+}  // namespace tvx::sim
