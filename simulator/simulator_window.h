@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -97,6 +98,8 @@ class TForSimulator : public QWidget {
   // The table the last OpenDrawing loaded (empty before the first).
   const QString& LoadedFile() const { return loadedFile_; }
   bool OptimizingNoticeShown() const { return optimizingShown_; }
+  // Whether a drawing is loading or requests are being taken; safe from any thread.
+  bool Busy() const { return busy_; }
   RequestInbox* Inbox() const { return inbox_; }
   bool Listening() const;
 
@@ -158,7 +161,7 @@ class TForSimulator : public QWidget {
   bool smallCells_ = true;
   bool activatedOnce_ = false;
   bool requestSeen_ = false;
-  bool busy_ = false;
+  std::atomic<bool> busy_ = false;
   bool closeWaiting_ = false;
   bool closed_ = false;
   bool optimizingShown_ = false;
