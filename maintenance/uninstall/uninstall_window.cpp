@@ -158,6 +158,8 @@ void TForm1::BitBtn17Click() {
   run.progress = [this](int done) { ProgressBar1->setValue(done); };
   const UninstallOutcome outcome = run.run(removeUserDataBox->isChecked());
   left_ = outcome.left;
+  if (outcome.complete)
+    ProgressBar1->setValue(ProgressBar1->maximum());  // sections not acted upon count too
   QApplication::restoreOverrideCursor();
   PageControl1->setCurrentIndex(outcome.complete ? 1 : 2);
   running_ = false;
