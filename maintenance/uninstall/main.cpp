@@ -33,11 +33,13 @@ int Silent(UninstallStart start, SettingsStore& settings, const UninstallSystem&
                      .constData());
     return 1;
   }
+  // Read now: a complete removal deletes the language file with the rest.
+  const QString success = UninstallText(start.languageFile, 83);
+  const QString failure = UninstallText(start.languageFile, 84);
   UninstallRun run(*start.log, start.places, settings, system);
   const UninstallOutcome outcome = run.run(removeUserData);
   PrintLeft(outcome.left);
-  const QString done = UninstallText(start.languageFile, outcome.complete ? 83 : 84);
-  std::printf("%s\n", done.toLocal8Bit().constData());
+  std::printf("%s\n", (outcome.complete ? success : failure).toLocal8Bit().constData());
   return outcome.complete ? 0 : 1;
 }
 

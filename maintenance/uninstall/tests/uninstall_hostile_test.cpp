@@ -1,7 +1,7 @@
 // Logs that name what is not ours: nothing outside the installation's places is deleted or run,
 // the removal ends on its failure page and the log stays.
-#include "maintenance/uninstall/uninstall_run.h"
 #include "maintenance/uninstall/tests/uninstall_test_support.h"
+#include "maintenance/uninstall/uninstall_run.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +44,18 @@ TEST_P(HostileLog, LeavesOutsideFilesAndRunsNothing) {
   ASSERT_EQ(start.state, StartState::Ready);
   QStringList ran;
   UninstallSystem system;
-  system.stopService = [&](const QString& n) { ran << n; return true; };
-  system.uninstallServiceProgram = [&](const QString& p) { ran << p; return true; };
-  system.unregisterDll = [&](const QString& d) { ran << d; return true; };
+  system.stopService = [&](const QString& n) {
+    ran << n;
+    return true;
+  };
+  system.uninstallServiceProgram = [&](const QString& p) {
+    ran << p;
+    return true;
+  };
+  system.unregisterDll = [&](const QString& d) {
+    ran << d;
+    return true;
+  };
   UninstallRun run(*start.log, start.places, i.settings, system);
   const UninstallOutcome out = run.run(false);
 
@@ -117,7 +126,8 @@ TEST(HostileLogLinks, ALinkToAnOutsideFileGoesAsALink) {
   const QString outside = i.env.path("outside");
   test::writeFile(outside + "/victim.txt", "precious");
   ASSERT_TRUE(QFile::link(outside + "/victim.txt", i.inst + "/link"));
-  i.log(QString("[Files]\n%1/link=1\n[Dir]\nInst=%1/\n[Dados]\nNome=%2\n").arg(i.inst, test::kProduct));
+  i.log(QString("[Files]\n%1/link=1\n[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
+            .arg(i.inst, test::kProduct));
   UninstallStart start = i.open();
   ASSERT_EQ(start.state, StartState::Ready);
   UninstallRun run(*start.log, start.places, i.settings, {});

@@ -31,7 +31,8 @@ TEST_F(UninstallWindow, ConfirmsWithTheProductNameThenRemoves) {
   Installation i;
   i.language();
   const QString service = i.file("svc");
-  i.log(QString("[WS]\nsvc=%1\n[Dir]\nInst=%2/\n[Dados]\nNome=%3\n").arg(service, i.inst, test::kProduct));
+  i.log(QString("[WS]\nsvc=%1\n[Dir]\nInst=%2/\n[Dados]\nNome=%3\n")
+            .arg(service, i.inst, test::kProduct));
   bool disabledWhileRunning = false;
   UninstallSystem system;
   TForm1* form = nullptr;
@@ -44,8 +45,9 @@ TEST_F(UninstallWindow, ConfirmsWithTheProductNameThenRemoves) {
   window.show();
   EXPECT_EQ(window.size(), QSize(562, 416));
   EXPECT_EQ(window.PageControl1->currentIndex(), 0);
-  EXPECT_EQ(window.lblConfirma->text(),
-            QString("Are you sure that you want to remove %1 from the computer?").arg(test::kProduct));
+  EXPECT_EQ(
+      window.lblConfirma->text(),
+      QString("Are you sure that you want to remove %1 from the computer?").arg(test::kProduct));
   EXPECT_EQ(window.BitBtn17->text(), "Remove");
   EXPECT_EQ(window.windowTitle(), "Uninstall");
   EXPECT_FALSE(window.removeUserDataBox->isChecked());
@@ -67,7 +69,8 @@ TEST_F(UninstallWindow, WhatStaysEndsOnTheFailurePage) {
   Installation i;
   i.language();
   test::writeFile(i.inst + "/blocked/inside", "x");
-  i.log(QString("[Files]\n%1/blocked=1\n[Dir]\nInst=%1/\n[Dados]\nNome=%2\n").arg(i.inst, test::kProduct));
+  i.log(QString("[Files]\n%1/blocked=1\n[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
+            .arg(i.inst, test::kProduct));
   TForm1 window(i.open(), i.settings, {});
   window.show();
   window.BitBtn17->click();
