@@ -24,7 +24,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -35,14 +34,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -117,10 +114,6 @@ TFordeskmain::TFordeskmain(Options options, QWidget* parent)
   AddFileTypeIcons();
   CreatePalmComponents();
   Settings = LoadSettings(store_);
-  SpinEdit2->hide();
-  SpinEdit1->hide();
-  Edit1->hide();
-  CheckBox1->hide();
 
   // Other programs (setup, update) find the running window by its class.
   windowChannel_ = new InstanceChannel(QStringLiteral("TFordeskmain"), this);
@@ -245,23 +238,9 @@ void TFordeskmain::BuildContents() {
   webLink->setPalette(link);
   webLink->installEventFilter(this);
 
-  SpinEdit1 = new QSpinBox(central);
-  SpinEdit1->setRange(0, 1000000);
-  SpinEdit1->setValue(kSplitSize);
-  SpinEdit2 = new QSpinBox(central);
-  SpinEdit2->setRange(0, 1000000);
-  SpinEdit2->setValue(kBlockRowLimit);
-  CheckBox1 = new QCheckBox(central);
-  CheckBox1->setChecked(true);
-  Edit1 = new QLineEdit(central);
-
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(fileGauge, 1);
   bottom->addWidget(stepGauge, 1);
-  bottom->addWidget(SpinEdit1);
-  bottom->addWidget(SpinEdit2);
-  bottom->addWidget(CheckBox1);
-  bottom->addWidget(Edit1);
   bottom->addStretch();
   bottom->addWidget(versionLabel);
   bottom->addSpacing(16);
@@ -881,9 +860,6 @@ ConversionOutcome TFordeskmain::ConfirmAndConvertFile(const QString& path) {
   job.UserName = UserName();
   job.Kind = kind;
   job.UserFolder = UserFolder();
-  job.Quadrant = CheckBox1->isChecked();
-  job.SplitSize = SpinEdit1->value();
-  job.BlockRowLimit = SpinEdit2->value();
   job.LayersOnly = Settings.LayersOnly;
   job.Source = path;
   job.TempFolder = Places::tempFolder();

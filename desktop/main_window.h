@@ -19,13 +19,10 @@
 
 class QAction;
 class QApplication;
-class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
-class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -105,11 +102,6 @@ class TFordeskmain : public QMainWindow {
   QProgressBar* stepGauge;
   QLabel* versionLabel;
   QLabel* webLink;
-  // Fixed parameters of every conversion, never shown.
-  QSpinBox* SpinEdit1;
-  QSpinBox* SpinEdit2;
-  QCheckBox* CheckBox1;
-  QLineEdit* Edit1;
   QTimer* progressTimer;
   FolderWatcher installWatcher;
   FolderWatcher backupWatcher;

@@ -142,6 +142,13 @@ class ConversionRunTest : public ::testing::Test {
   SettingsStore store;
 };
 
+TEST(ConversionJobTest, EveryDrawingUsesTheFixedParameters) {
+  const ConversionJob job;
+  EXPECT_TRUE(job.Quadrant);
+  EXPECT_EQ(job.SplitSize, 5740);
+  EXPECT_EQ(job.BlockRowLimit, 500);
+}
+
 TEST_F(ConversionRunTest, BatchConvertsIntoInstallAndFilesTheProjects) {
   auto w = Open();
   // A drawing that cannot be read sits between two good ones.

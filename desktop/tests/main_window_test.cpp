@@ -228,7 +228,7 @@ TEST_F(DeskWindowTest, CreationLeavesTheProgramFolderAlone) {
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   EXPECT_EQ(QDir(programFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 
-  // Every creation step ran: icons, users, settings, hidden controls.
+  // Every creation step ran: icons, users, settings.
   ASSERT_EQ(w->kindIcons.size(), 4);
   for (int kind = 0; kind < 3; ++kind) {
     EXPECT_FALSE(w->kindIcons[kind].isNull()) << kind;
@@ -238,11 +238,6 @@ TEST_F(DeskWindowTest, CreationLeavesTheProgramFolderAlone) {
   EXPECT_NE(w->UserManager(), nullptr);
   EXPECT_EQ(w->Settings.ExportVersion, 8);
   EXPECT_TRUE(QDir(w->Settings.ExportFolder).exists());
-  for (QWidget* hidden : std::initializer_list<QWidget*>{w->SpinEdit1, w->SpinEdit2, w->CheckBox1})
-    EXPECT_TRUE(hidden->isHidden());
-  EXPECT_EQ(w->SpinEdit1->value(), 5740);
-  EXPECT_EQ(w->SpinEdit2->value(), 500);
-  EXPECT_TRUE(w->CheckBox1->isChecked());
   EXPECT_TRUE(w->stepGauge->isHidden());
   EXPECT_TRUE(w->fileGauge->isHidden());
 }
