@@ -1,15 +1,16 @@
 #include "desktop/main_window.h"
 
+#include "desktop/catalogue_files.h"
 #include "desktop/category_dialog.h"
 #include "desktop/export_run.h"
 #include "desktop/file_list.h"
 #include "desktop/hotsync_users.h"
 #include "desktop/notice_dialog.h"
 #include "desktop/settings_dialog.h"
+#include "desktop/table_list_view.h"
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
 #include "engine/model/units.h"
-#include "engine/palmdb/palmdb.h"
 #include "engine/table/side_file.h"
 #include "engine/table/table_names.h"
 #include "platform/instance_channel.h"
@@ -34,7 +35,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -54,25 +54,8 @@ namespace tvx {
 
 namespace {
 
-const int kColumnWidths[4] = {250, 120, 90, 180};
-
 // Kind names of the scratch names whose type the shell describes.
 const char* const kKindSamples[3] = {"t.dwg", "t.dxf", "t.dwt"};
-
-QTreeWidget* MakeListView(QWidget* parent) {
-  auto* list = new QTreeWidget(parent);
-  list->setColumnCount(4);
-  list->setRootIsDecorated(false);
-  list->setUniformRowHeights(true);
-  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setIconSize(QSize(16, 16));
-  list->setContextMenuPolicy(Qt::CustomContextMenu);
-  for (int c = 0; c < 4; ++c)
-    list->setColumnWidth(c, kColumnWidths[c]);
-  return list;
-}
 
 }  // namespace
 
@@ -210,8 +193,8 @@ void TFordeskmain::BuildContents() {
   pages = new QTabWidget(central);
   sendPage = new QWidget;
   receivedPage = new QWidget;
-  sendList = MakeListView(sendPage);
-  receivedList = MakeListView(receivedPage);
+  sendList = MakeTableListView(sendPage);
+  receivedList = MakeTableListView(receivedPage);
   (new QVBoxLayout(sendPage))->addWidget(sendList);
   (new QVBoxLayout(receivedPage))->addWidget(receivedList);
   pages->addTab(sendPage, QString());
@@ -265,15 +248,16 @@ void TFordeskmain::AddFileTypeIcons() {
   // The shell describes a kind by its name alone: no scratch files, so a
   // read-only program folder costs nothing.
   kindIcons.clear();
+  FileTypeNames.clear();
   for (int kind = 0; kind < 3; ++kind) {
     const QString sample = QString::fromLatin1(kKindSamples[kind]);
-    FileTypeNames[kind] = Shell::fileTypeName(sample);
+    FileTypeNames.append(Shell::fileTypeName(sample));
     QIcon icon = Shell::fileTypeIcon(sample);
     if (icon.isNull())
       icon = KindPicture(kind);
     kindIcons.append(icon);
   }
-  FileTypeNames[3].clear();
+  FileTypeNames.append(QString());
   kindIcons.append(KindPicture(3));
 }
 
@@ -482,28 +466,12 @@ void TFordeskmain::QueueForHotSync(const QString& path) {
 
 // ---------------------------------------------------------------- lists
 
-void TFordeskmain::ClearList(QTreeWidget* list) {
-  list->clear();
-  list->viewport()->update();
-}
-
 void TFordeskmain::FillFileList(bool installSide, QTreeWidget* list) {
   ListsReady = false;
   const QString userFolder = UserFolder();
   const QString folder = installSide ? InstallFolderOf(userFolder) : BackupFolderOf(userFolder);
-  ClearList(list);
-  const QLocale locale;
-  for (const FileRow& row : ListTableFiles(folder, installSide)) {
-    if (!PassesCategoryFilter(row.caption))
-      continue;
-    auto* item = new QTreeWidgetItem(list);
-    item->setIcon(0, kindIcons.value(row.kind));
-    item->setText(0, row.caption);
-    item->setText(1, locale.toString(row.modified, QLocale::ShortFormat));
-    item->setText(2, QString::fromStdString(SizeText(row.size)));
-    item->setText(3, FileTypeNames[row.kind]);
-    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-  }
+  FillTableListView(list, ListTableFiles(folder, installSide), kindIcons, FileTypeNames,
+                    [this](const QString& caption) { return PassesCategoryFilter(caption); });
   ListsReady = true;
 }
 
@@ -519,53 +487,24 @@ bool TFordeskmain::PassesCategoryFilter(const QString& name) const {
                                    [this](const QString& n) { return ProjectCategoryOf(n); });
 }
 
-QStringList TFordeskmain::Captions(const QTreeWidget* list) const {
-  QStringList out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i)
-    out << list->topLevelItem(i)->text(0);
-  return out;
-}
-
 // ---------------------------------------------------------------- catalogues
 
 void TFordeskmain::LoadProjectCategories() {
-  const QString folder = UserFolder();
-  CatalogueTable rows;
-  if (!folder.isEmpty() &&
-      ReadCatalogue(FindCatalogueFile(folder, QString::fromLatin1(kProjectsFile)), rows)) {
-    ProjectCategories = rows;
-  } else {
-    // Nothing of an earlier user or catalogue survives a failed read.
-    ProjectCategories.clear();
-    if (sendList->topLevelItemCount() > 0)
-      SetProjectCategory(ProjectCategories, sendList->topLevelItem(0)->text(0), 0, CategoryNumbers);
-    else if (receivedList->topLevelItemCount() > 0)
-      SetProjectCategory(ProjectCategories, receivedList->topLevelItem(0)->text(0), 0,
-                         CategoryNumbers);
-  }
+  QString first;
+  if (sendList->topLevelItemCount() > 0)
+    first = sendList->topLevelItem(0)->text(0);
+  else if (receivedList->topLevelItemCount() > 0)
+    first = receivedList->topLevelItem(0)->text(0);
+  ProjectCategories = LoadProjectCatalogue(UserFolder(), first, CategoryNumbers);
   RebuildCategoryDatabases();
 }
 
 void TFordeskmain::RebuildCategoryDatabases() {
-  const QString folder = UserFolder();
-  if (folder.isEmpty())
-    return;
-  const QString install = InstallFolderOf(folder);
-  QDir().mkpath(install);
-  const QString categories = install + QString::fromLatin1(kCategoriesFile);
-  if (!QFileInfo::exists(categories))
-    WriteCatalogue(categories, kCategoriesDb, {{Msg(216), QStringLiteral("0")}});
-
-  AddListedProjects(ProjectCategories, Captions(sendList) + Captions(receivedList));
-  SortTableByColumn(ProjectCategories, 0);
-  PruneProjects(ProjectCategories, folder);
-  SortTableByColumn(ProjectCategories, 1);
-  const QString projects = install + QString::fromLatin1(kProjectsFile);
-  if (WriteCatalogue(projects, kProjectsDb, ProjectCategories))
-    QueueForHotSync(projects);
-  DeleteOrphanSideFiles(SideFileFolder, [this](const QString& name) {
-    return ProjectIndex(ProjectCategories, name) >= 0;
-  });
+  const QString written = RebuildCatalogues(UserFolder(), ProjectCategories,
+                                            ListCaptions(sendList) + ListCaptions(receivedList),
+                                            Msg(216), SideFileFolder);
+  if (!written.isEmpty())
+    QueueForHotSync(written);
 }
 
 void TFordeskmain::RefreshCategoryFilter() {
@@ -574,14 +513,8 @@ void TFordeskmain::RefreshCategoryFilter() {
   filterBox->clear();
 
   CatalogueTable records;
-  const QString folder = UserFolder();
-  const QString path = folder.isEmpty()
-                           ? QString()
-                           : FindCatalogueFile(folder, QString::fromLatin1(kCategoriesFile));
-  if (path.isEmpty() || !QFileInfo::exists(path) || !ReadCatalogue(path, records)) {
-    records.clear();
+  if (!LoadCategoryCatalogue(UserFolder(), records))
     RebuildCategoryDatabases();
-  }
   CategoryNumbers.clear();
   for (const CatalogueRow& r : std::as_const(records))
     CategoryNumbers.append(r.Number.toInt());
@@ -643,10 +576,7 @@ void TFordeskmain::Categorias1Click() {
     return;
 
   const CatalogueTable table = ApplyCategoryGrid(dialog.GridRows(), ProjectCategories, Msg(216));
-  const QString folder = UserFolder();
-  if (!folder.isEmpty())
-    WriteCatalogue(InstallFolderOf(folder) + QString::fromLatin1(kCategoriesFile), kCategoriesDb,
-                   table);
+  SaveCategoryCatalogue(UserFolder(), table);
   RebuildCategoryDatabases();
   RefreshCategoryFilter();
   ComboBox1Change(filterBox->currentIndex());
@@ -894,11 +824,9 @@ void TFordeskmain::ConvertOneFile(const QString& path) {
 }
 
 void TFordeskmain::Timer2Timer() {
-  const int total = DxfReadTotal;
-  const int maximum = PdbRowTotal >= 500 ? PdbRowTotal + total : 2 * total;
-  stepGauge->setRange(0, std::max(1, maximum));
-  stepGauge->setValue(
-      std::clamp(PdbRowIndex + static_cast<int>(DxfReadCount), 0, std::max(1, maximum)));
+  const GaugePosition at = CurrentGaugePosition();
+  stepGauge->setRange(0, at.Maximum);
+  stepGauge->setValue(at.Value);
   repaint();
 }
 
@@ -953,17 +881,8 @@ void TFordeskmain::ExportReceivedFiles() {
   QStringList captions;
   for (const QTreeWidgetItem* item : selected)
     captions << item->text(0);
-  bool dwgUnavailableTold = false;
-  for (const QString& caption : std::as_const(captions)) {
-    RunPump();
-    const ExportOutcome out = ExportReceivedTable(caption, job);
-    if (DwgExportUnavailable(out) && !dwgUnavailableTold) {
-      // Told once a run: every further DWG would fail the same way,
-      // while the DXF files of the run are still written.
-      dwgUnavailableTold = true;
-      ShowMessage(Msg(201));
-    }
-  }
+  ExportReceivedTables(
+      captions, job, [this] { RunPump(); }, [this] { ShowMessage(Msg(201)); });
   stepGauge->hide();
   progressTimer->stop();
 }

@@ -51,7 +51,7 @@ class TFordeskmain : public QMainWindow {
 
   // Settings and state the window keeps while it runs.
   DeskSettings Settings;
-  QString FileTypeNames[4];
+  QStringList FileTypeNames;  // kind names by file kind; position 3 is empty
   bool ListsReady = true;
   QString SideFileFolder;
   QList<QIcon> kindIcons;            // list icons by file kind; position 3 is empty
@@ -195,10 +195,8 @@ class TFordeskmain : public QMainWindow {
   void AddFileTypeIcons();
   void SetReady(QAction* action, bool enabled);
   void TabSheetShow(int page);
-  void ClearList(QTreeWidget* list);
   void SetRunning(bool running);
   void RunConversion();
-  QStringList Captions(const QTreeWidget* list) const;
 
   QString programFolder_;
   QStringList arguments_;
