@@ -64,6 +64,11 @@ TFordeskmain::TFordeskmain(Options options, QWidget* parent)
       programFolder_(std::move(options.programFolder)),
       arguments_(std::move(options.arguments)),
       store_(std::move(options.store)) {
+  if (!options.processes) {
+    ownProcesses_ = std::make_unique<ProcessControl>();
+    options.processes = ownProcesses_.get();
+  }
+  simulator_ = std::make_unique<SimulatorStarter>(programFolder_, *options.processes);
   setObjectName(QStringLiteral("Fordeskmain"));
   setWindowTitle(QString::fromLatin1(kMainCaption));
   setWindowIcon(QIcon(ProductPicture(32)));
@@ -153,11 +158,6 @@ void TFordeskmain::BuildToolBar() {
                                        &TFordeskmain::Simulador1Click);
   toolBar->addSeparator();
   tutorialButton = toolBar->addAction(ToolButtonPicture(ToolPicture::Tutorial), QString());
-
-  // Work that is not built yet stays disabled whatever the page says.
-  pending_ = {simulatorButton, simulatorAction};
-  for (QAction* a : std::as_const(pending_))
-    a->setEnabled(false);
 }
 
 void TFordeskmain::BuildContents() {
@@ -595,7 +595,7 @@ void TFordeskmain::ComboBox1Change(int index) {
 // ---------------------------------------------------------------- pages
 
 void TFordeskmain::SetReady(QAction* action, bool enabled) {
-  action->setEnabled(enabled && !pending_.contains(action) && !running_);
+  action->setEnabled(enabled && !running_);
 }
 
 void TFordeskmain::PageControl1Change() {
@@ -897,8 +897,21 @@ void TFordeskmain::ListView2DblClick() {
   OpenDocument(Settings.ExportFolder + caption);
 }
 
-void TFordeskmain::Simulador1Click() {}
-void TFordeskmain::EndSimulators() {}
+void TFordeskmain::Simulador1Click() {
+  // The table of the page shown, when one is selected: received tables on the second page.
+  const int page = pages->currentIndex() == 1 ? 1 : 0;
+  const QList<QTreeWidgetItem*> selected = (page == 1 ? receivedList : sendList)->selectedItems();
+  SimulatorTarget target{UserName(), UserFolder(), std::nullopt, QString()};
+  if (!selected.isEmpty()) {
+    target.page = page;
+    target.name = selected.first()->text(0);
+  }
+  simulator_->RunSimulator(target, Settings.ShowSimulatorNotice, this);
+}
+
+void TFordeskmain::EndSimulators() {
+  simulator_->KillProcessByName();
+}
 
 // ---------------------------------------------------------------- entry
 

@@ -3,6 +3,7 @@
 #include "desktop/categories.h"
 #include "desktop/conversion_run.h"
 #include "desktop/desk_settings.h"
+#include "desktop/simulator_start.h"
 #include "engine/table/export.h"
 #include "platform/folder_watcher.h"
 #include "platform/handheld_sync.h"
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
-#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -41,9 +41,10 @@ class TFordeskmain : public QMainWindow {
   Q_OBJECT
  public:
   struct Options {
-    QString programFolder;  // shipped files: Language, Help, the other programs
-    QStringList arguments;  // files named on the command line
-    SettingsStore store;    // where the settings and the sync users are kept
+    QString programFolder;                // shipped files: Language, Help, the other programs
+    QStringList arguments;                // files named on the command line
+    SettingsStore store;                  // where the settings and the sync users are kept
+    ProcessControl* processes = nullptr;  // starts and ends the simulator; null: the system's
   };
 
   explicit TFordeskmain(Options options, QWidget* parent = nullptr);
@@ -169,6 +170,7 @@ class TFordeskmain : public QMainWindow {
   void ToolButton7Click();
   void ToolButton2Click();
   void Simulador1Click();
+  SimulatorStarter& Simulator() { return *simulator_; }
   void Categorias1Click();
   void LoadProjectCategories();
   void EndSimulators();
@@ -204,7 +206,8 @@ class TFordeskmain : public QMainWindow {
   std::unique_ptr<HandheldSync> userManager_;
   ui::TLanguage* language_ = nullptr;
   InstanceChannel* windowChannel_ = nullptr;
-  QSet<QAction*> pending_;
+  std::unique_ptr<ProcessControl> ownProcesses_;
+  std::unique_ptr<SimulatorStarter> simulator_;
   bool shown_ = false;
   bool activatedOnce_ = false;
   bool closed_ = false;

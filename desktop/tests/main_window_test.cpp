@@ -1,7 +1,9 @@
 #include "desktop/main_window.h"
 #include "desktop/settings_dialog.h"
+#include "desktop/simulator_notice.h"
 #include "desktop/tests/desk_test_env.h"
 #include "engine/language.h"
+#include "platform/instance_channel.h"
 #include "platform/places.h"
 #include "ui/texts.h"
 
@@ -80,11 +82,12 @@ class DeskWindowTest : public ::testing::Test {
                           QString::fromLatin1(name), QStringLiteral("<absent>"));
   }
 
-  std::unique_ptr<TestWindow> Open(QStringList args = {}) {
+  std::unique_ptr<TestWindow> Open(QStringList args = {}, ProcessControl* processes = nullptr) {
     TFordeskmain::Options o;
     o.programFolder = programFolder;
     o.arguments = std::move(args);
     o.store = store;
+    o.processes = processes;
     auto w = std::make_unique<TestWindow>(std::move(o));
     w->show();
     return w;
@@ -301,12 +304,12 @@ TEST_F(DeskWindowTest, SavedLanguageIsUsedAtStart) {
 TEST_F(DeskWindowTest, PagesEnableTheirOwnWork) {
   auto w = Open();
   w->FormActivate();
-  for (QAction* a :
-       {w->transportButton, w->transportAction, w->simulatorButton, w->simulatorAction})
+  for (QAction* a : {w->transportButton, w->transportAction})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-  for (QAction* a : {w->insertButton, w->insertAction, w->removeButton, w->removeAction,
-                     w->categoriesAction, w->settingsAction, w->aboutAction, w->homePageAction,
-                     w->tutorialAction, w->exitAction, w->tutorialButton})
+  for (QAction* a :
+       {w->insertButton, w->insertAction, w->removeButton, w->removeAction, w->categoriesAction,
+        w->settingsAction, w->aboutAction, w->homePageAction, w->tutorialAction, w->exitAction,
+        w->tutorialButton, w->simulatorButton, w->simulatorAction})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 
   w->pages->setCurrentIndex(1);
@@ -314,6 +317,8 @@ TEST_F(DeskWindowTest, PagesEnableTheirOwnWork) {
   EXPECT_TRUE(w->transportButton->isEnabled());
   EXPECT_FALSE(w->insertButton->isEnabled());
   EXPECT_FALSE(w->removeButton->isEnabled());
+  EXPECT_FALSE(w->simulatorButton->isEnabled());
+  EXPECT_FALSE(w->simulatorAction->isEnabled());
   w->pages->setCurrentIndex(0);
   EXPECT_EQ(w->sideLabel->text(), Text(203));
 }
@@ -385,6 +390,103 @@ TEST_F(DeskWindowTest, CommandLineFilesAreConvertedOnceAtFirstActivation) {
   w->FormActivate();
   ASSERT_EQ(w->inserted.size(), 1);
   EXPECT_EQ(w->inserted[0], (QStringList{root + "/one.dxf", root + "/two.dwg"}));
+}
+
+// The simulator: what the window hands over, the notice, and the real program.
+
+TEST_F(DeskWindowTest, SimulatorGetsTheUserFolderAndSelectedTable) {
+  AddUsers({QStringLiteral("Ana")});
+  ASSERT_TRUE(test::WriteFile(PalmFolder("Ana") + "/Install/plan.dwg.pdb", 10));
+  ASSERT_TRUE(test::WriteFile(PalmFolder("Ana") + "/Backup/back_dxf.pdb", 10));
+  Put("Simulator", "check", "0");
+  FakeProcessControl processes;
+  auto w = Open({}, &processes);
+  w->FormActivate();
+  const QString program = programFolder + "/tvxsim";
+
+  w->sendList->clearSelection();
+  w->simulatorAction->trigger();
+  ASSERT_EQ(processes.started.size(), 1);
+  EXPECT_EQ(processes.started[0].program, program);
+  EXPECT_EQ(processes.started[0].args, (QStringList{"Ana", PalmFolder("Ana")}));
+
+  w->sendList->topLevelItem(0)->setSelected(true);
+  w->simulatorButton->trigger();
+  EXPECT_EQ(processes.started.last().args,
+            (QStringList{"Ana", PalmFolder("Ana"), "0", "plan.dwg"}));
+  // The double click on the send list does the same.
+  emit w->sendList->itemDoubleClicked(w->sendList->topLevelItem(0), 0);
+  EXPECT_EQ(processes.started.size(), 3);
+
+  w->pages->setCurrentIndex(1);
+  w->receivedList->topLevelItem(0)->setSelected(true);
+  w->Simulador1Click();
+  EXPECT_EQ(processes.started.last().args,
+            (QStringList{"Ana", PalmFolder("Ana"), "1", "back.dxf"}));
+
+  w->close();
+  EXPECT_EQ(processes.ended, QList<QString>{program});
+}
+
+TEST_F(DeskWindowTest, SimulatorNoticeOnceTickedNeverShowsAgain) {
+  FakeProcessControl processes;
+  int shown = 0;
+  const auto tickWhenShown = [&] {
+    QTimer::singleShot(0, [&] {
+      auto* notice = qobject_cast<TforavisoSim*>(QApplication::activeModalWidget());
+      ASSERT_NE(notice, nullptr);
+      ++shown;
+      notice->CheckBox1->setChecked(true);
+      notice->OKBtn->click();
+    });
+  };
+  {
+    auto w = Open({}, &processes);
+    tickWhenShown();
+    w->Simulador1Click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(processes.started.size(), 1);
+    w->Simulador1Click();  // a notice now would never be answered
+    EXPECT_EQ(shown, 1);
+    w->close();
+  }
+  EXPECT_EQ(Get("Simulator", "check"), QStringLiteral("0"));
+  auto again = Open({}, &processes);
+  again->Simulador1Click();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(processes.started.size(), 3);
+}
+
+TEST_F(DeskWindowTest, RealSimulatorIsStartedOnceReachedAgainAndEndedAtClose) {
+  const QString built = QStringLiteral(TVX_DIST_DIR "/tvxsim");
+  if (!QFileInfo(built).isExecutable())
+    GTEST_SKIP() << "tvxsim is not built";
+  // A copy of its own, so that ending it leaves other tests' simulators alone.
+  const QString program = programFolder + "/tvxsim";
+  ASSERT_TRUE(QFile::copy(built, program));
+  ASSERT_TRUE(test::WriteFile(Places::defaultFolder() + "/Install/new.dxf.pdb", 10));
+  Put("Simulator", "check", "0");
+  ProcessControl processes;
+  const QString simulatorClass = QString::fromLatin1(kSimulatorClass);
+  const QString socket = InstanceChannel::socketPath(simulatorClass);
+
+  auto w = Open({}, &processes);
+  w->FormActivate();
+  w->sendList->topLevelItem(0)->setSelected(true);
+  w->Simulador1Click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return InstanceChannel::exists(simulatorClass, 200); }, 15000))
+      << "the simulator never answered";
+  const QList<qint64> running = processes.findRunning(program);
+  ASSERT_EQ(running.size(), 1);
+
+  // The second click reaches the same simulator.
+  w->Simulador1Click();
+  EXPECT_EQ(processes.findRunning(program), running);
+
+  w->close();
+  EXPECT_TRUE(processes.findRunning(program).isEmpty());
+  // It closed as asked to, removing its socket.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(socket); }, 5000));
 }
 
 }  // namespace
