@@ -68,6 +68,11 @@ std::optional<QString> RequestInbox::Take() {
   return std::exchange(waiting_, std::nullopt);
 }
 
+bool RequestInbox::Waiting() {
+  QMutexLocker lock(&mutex_);
+  return waiting_.has_value();
+}
+
 void RequestInbox::Receive(const QString& text) {
   {
     QMutexLocker lock(&mutex_);

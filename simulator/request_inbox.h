@@ -30,6 +30,7 @@ class RequestInbox : public QObject {
 
   // The newest request not yet taken.
   std::optional<QString> Take();
+  bool Waiting();
 
  signals:
   // A request is waiting (emitted on the window's thread).

@@ -7,12 +7,15 @@
 #include "platform/tests/test_env.h"
 
 #include <QApplication>
+
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRect>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace tvx::sim::test {
@@ -20,10 +23,25 @@ namespace tvx::sim::test {
 inline const QString kHouse = QStringLiteral(TVX_SOURCE_DIR "/desktop/tests/data/house.dxf");
 inline const QString kPlate = QStringLiteral(TVX_SOURCE_DIR "/desktop/tests/data/plate.dxf");
 
-inline void EnsureApplication() {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  tvx::test::ensureApplication<QApplication>();
-}
+// The test program's application object, deleted after the last test and before static
+// objects go, as shown windows need.
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "simulator_test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+
+inline ::testing::Environment* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 // The built language files copied into programFolder/Language; false when the build has none.
 inline bool CopyLanguages(const QString& programFolder) {

@@ -1,5 +1,6 @@
 // Requests of the desktop program reaching the window through its channel.
 #include "platform/instance_channel.h"
+#include "simulator/request_inbox.h"
 #include "simulator/sim_widgets.h"
 #include "simulator/simulator_window.h"
 #include "simulator/tests/sim_window_env.h"
@@ -20,7 +21,6 @@ const QString kClass = QString::fromLatin1(kSimulatorClass);
 class SimRequestsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::EnsureApplication();
     folder = env.path("Palm/Handheld1");
     ASSERT_TRUE(test::MakeTable(test::kHouse, folder + "/Backup/plan_dwg.pdb"));
     ASSERT_TRUE(test::MakeTable(test::kPlate, folder + "/Install/plate.dxf.pdb"));
@@ -43,10 +43,9 @@ class SimRequestsTest : public ::testing::Test {
     Settle();
     return r;
   }
-  // Lets the window take what arrived.
+  // Lets the window take everything that arrived.
   void Settle() {
-    QTest::qWait(20);
-    QTest::qWaitFor([this] { return !window->Busy(); }, 10000);
+    QTest::qWaitFor([this] { return !window->Busy() && !window->Inbox()->Waiting(); }, 10000);
   }
   QByteArray Message(const QString& user, const QString& f, const QString& page,
                      const QString& name) {

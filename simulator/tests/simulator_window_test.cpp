@@ -27,7 +27,6 @@ struct WorldWindow {
 class SimWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::EnsureApplication();
     QLocale::setDefault(QLocale::c());
     program = env.path("prog");
     haveLanguages = test::CopyLanguages(program);
