@@ -1,7 +1,7 @@
 #include "simulator/simulator_window.h"
 
 #include "engine/model/units.h"
-#include "platform/places.h"
+#include "platform/handheld_sync.h"
 #include "simulator/cad_pictures.h"
 #include "simulator/drawing/graphbasic.h"
 #include "simulator/drawing/traversal.h"
@@ -151,7 +151,7 @@ TForSimulator::TForSimulator(Options options, QWidget* parent)
   const SimulatorTarget start = TargetOfArguments(options_.arguments);
   SimUser = start.user;
   SimUserFolder = start.folder;
-  SimfileFolder = Places::simfileFolder() + u'/' + SimUser + u'/';
+  SimfileFolder = HandheldSync::sideFileFolder(SimUser);
 
   CreateDrawingGlobals();
   SetMode(ModePan);
@@ -603,7 +603,7 @@ void TForSimulator::WMCopyData(const QString& text) {
     return;
   SimUser = target->user;
   SimUserFolder = target->folder;
-  SimfileFolder = Places::simfileFolder() + u'/' + SimUser + u'/';
+  SimfileFolder = HandheldSync::sideFileFolder(SimUser);
   if (!target->page)
     return;
   setEnabled(false);
