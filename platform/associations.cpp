@@ -31,7 +31,10 @@ bool plainExtension(const QString& ext) {
 
 QString Associations::mimeTypeOf(const QString& extension) {
   const QString ext = extension.toLower();
-  // The shared database knows DXF and DWG but not drawing templates.
+  // The shared database's names for drawings, whatever database this machine has; it knows no
+  // drawing templates, which get ours.
+  if (ext == QLatin1String("dwg") || ext == QLatin1String("dxf"))
+    return QStringLiteral("image/vnd.") + ext;
   if (ext != QLatin1String("dwt")) {
     const QMimeType t =
         QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);

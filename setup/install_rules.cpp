@@ -184,6 +184,10 @@ AssocRule ParseAssocRule(const QString& key, const QString& value) {
   return r;
 }
 
+bool AssociationWanted(const AssocRule& rule, const QString& presentCommand) {
+  return rule.mode == 1 || (rule.mode == 0 && presentCommand.isEmpty());
+}
+
 bool PalmEntryForLanguage(const QString& path, const QString& languageFolder) {
   const QString lower = path.toLower();
   for (const char* lang : {"english\\", "español\\", "português\\"}) {

@@ -114,6 +114,8 @@ struct AssocRule {
   int mode = -1;
 };
 AssocRule ParseAssocRule(const QString& key, const QString& value);
+// Mode 1 always associates, mode 0 only when the extension has no open command yet.
+bool AssociationWanted(const AssocRule& rule, const QString& presentCommand);
 
 // Whether a `Palm` entry is for the chosen language: entries in "english\", "español\" or
 // "português\" belong to that language only.
