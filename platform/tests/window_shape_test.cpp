@@ -11,10 +11,10 @@
 namespace tvx {
 namespace {
 
-class WindowShapeTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::ensureApplication<QApplication>(); }
-};
+const auto* const kApp =
+    ::testing::AddGlobalTestEnvironment(new test::ApplicationEnvironment<QApplication>);
+
+using WindowShapeTest = ::testing::Test;
 
 // A 40 x 30 picture on a magenta ground with a 20 x 10 grey block at (5, 4) and a white
 // dot at (30, 20): the ground is cut away, every other colour kept.
