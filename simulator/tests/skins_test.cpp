@@ -4,6 +4,7 @@
 #include "platform/tests/test_env.h"
 #include "platform/window_shape.h"
 #include "simulator/skin_folder.h"
+#include "simulator/tests/skin_test_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,39 +27,6 @@ const auto* const kApp =
 
 const QString kData = QStringLiteral(TVX_TEST_DATA "/skins");
 const QString kShipped = QStringLiteral(TVX_DIST_DIR "/SkinPalm");
-
-// A plain window with one child per skin part, as the simulator window gives them.
-class TestWindow : public QWidget, public SkinHost {
- public:
-  TestWindow() {
-    image_ = new QLabel(this);
-    for (int i = 0; i < kSkinPartCount; ++i) {
-      parts_[i] = new QLabel(this);
-      parts_[i]->setGeometry(5 * i, 7 * i, 10 + i, 20 + i);  // the form's own places
-    }
-    resize(200, 150);
-  }
-  QWidget& SkinWindow() override { return *this; }
-  QRect PartBounds(SkinPart p) const override { return parts_[static_cast<int>(p)]->geometry(); }
-  void ShowSkin(const QImage& picture, const QImage&, const SkinLayout& layout,
-                bool smallMenus) override {
-    image_->setPixmap(QPixmap::fromImage(picture));
-    image_->setGeometry(QRect(QPoint(0, 0), picture.size()));
-    for (int i = 0; i < kSkinPartCount; ++i)
-      parts_[i]->setGeometry(layout.rects[i]);
-    part(SkinPart::CADSel)->resize(smallMenus ? QSize(19, 15) : QSize(39, 30));
-    small = smallMenus;
-    ++shown;
-  }
-  QWidget* part(SkinPart p) { return parts_[static_cast<int>(p)]; }
-
-  bool small = false;
-  int shown = 0;
-
- private:
-  QLabel* image_;
-  std::array<QLabel*, kSkinPartCount> parts_;
-};
 
 QByteArray Rect(const char* section, int left, int top, int right, int bottom) {
   return QStringLiteral("[%1]\r\nLeft=%2\r\nTop=%3\r\nwidth=%4\r\nheight=%5\r\n")
@@ -153,7 +121,7 @@ class SkinsTest : public ::testing::Test {
   }
 
   test::TempEnv env;
-  TestWindow window;
+  test::TestWindow window;
 };
 
 TEST_F(SkinsTest, RectangleEdgesPlaceAndSizeTheControls) {
