@@ -1,6 +1,7 @@
 #include "maintenance/uninstall/uninstall_start.h"
 
 #include "platform/places.h"
+#include "setup/common/install_log.h"
 #include "setup/common/setup_language.h"
 
 #include <QDir>
@@ -41,7 +42,8 @@ UninstallStart OpenUninstall(const QString& logPath, const QString& programFolde
   const QFileInfo logInfo(logPath);
   if (logPath.isEmpty() || !logInfo.isFile())
     return start;
-  start.log = std::make_unique<IniFile>(logInfo.absoluteFilePath(), IniEncoding::Utf8, kMaxLogSize);
+  start.log = std::make_unique<IniFile>(logInfo.absoluteFilePath(), IniEncoding::Utf8,
+                                        setup::InstallLog::kMaxSize);
   if (start.log->loadStatus() != IniStatus::Ok)
     return start;
 
