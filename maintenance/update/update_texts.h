@@ -1,0 +1,15 @@
+#pragma once
+// Where the updater's texts and settings root come from: the installer family's language file
+// "instlng.lce" in the program's own folder, and the install root the installer chose.
+#include "maintenance/update/update_run.h"
+#include "platform/settings_store.h"
+
+namespace tvx::update {
+
+// Texts by number from `folder` + "/instlng.lce"; every text is empty when it is missing.
+UpdateRun::Texts TextsBeside(const QString& folder);
+
+// The machine root when this user may write there, else the user root.
+SettingsRoot InstallRoot(SettingsStore& store);
+
+}  // namespace tvx::update
