@@ -5,9 +5,13 @@
 
 namespace tvx::update {
 
-UpdateRun::Texts TextsBeside(const QString& folder) {
-  const std::filesystem::path file = std::filesystem::path(folder.toStdString()) / "instlng.lce";
+UpdateRun::Texts TextsFrom(const QString& languageFile) {
+  const std::filesystem::path file(languageFile.toStdString());
   return [file](int number) { return ui::FromWindows1252(ReadLanguageText(file, number)); };
+}
+
+UpdateRun::Texts TextsBeside(const QString& folder) {
+  return TextsFrom(folder + QStringLiteral("/instlng.lce"));
 }
 
 SettingsRoot InstallRoot(SettingsStore& store) {

@@ -6,7 +6,9 @@
 
 namespace tvx::update {
 
-// Texts by number from `folder` + "/instlng.lce"; every text is empty when it is missing.
+// Texts by number from a language file; every text is empty when it is missing.
+UpdateRun::Texts TextsFrom(const QString& languageFile);
+// The program's own: `folder` + "/instlng.lce".
 UpdateRun::Texts TextsBeside(const QString& folder);
 
 // The machine root when this user may write there, else the user root.

@@ -1,6 +1,7 @@
 #include "maintenance/update/update_window.h"
 
 #include "maintenance/update/tests/update_test_env.h"
+#include "maintenance/update/update_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,15 @@ class UpdateWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test::ensureApplication<QApplication>(); }
 
+  // The shipped English texts, so the pictures show what a user sees.
+  static QString text(int number) {
+    static const UpdateRun::Texts english =
+        TextsFrom(QStringLiteral(TVX_DIST_DIR "/InstRecENG.lce"));
+    return english(number);
+  }
+
   std::unique_ptr<TfrmUpdate> makeWindow(UpdateTestEnv& t) {
-    auto w = std::make_unique<TfrmUpdate>(t.store, SettingsRoot::CurrentUser, test::TestText);
+    auto w = std::make_unique<TfrmUpdate>(t.store, SettingsRoot::CurrentUser, &text);
     w->MessageBox = [this](BoxKind, const QString&, const QString& text) { boxes << text; };
     w->run().packageLimits.stallMs = 2000;
     return w;
@@ -49,15 +57,15 @@ TEST_F(UpdateWindowTest, LayoutAndTexts) {
   auto w = makeWindow(t);
   EXPECT_EQ(w->windowTitle(), "Tarvix - Update");
   EXPECT_EQ(w->size(), QSize(640, 300));
-  EXPECT_EQ(w->btnVerif->text(), "T147");
-  EXPECT_EQ(w->btnUpdate->text(), "T148");
+  EXPECT_EQ(w->btnVerif->text(), text(147));
+  EXPECT_EQ(w->btnUpdate->text(), text(148));
   EXPECT_TRUE(w->btnVerif->isEnabled());
   EXPECT_FALSE(w->btnUpdate->isEnabled());
   EXPECT_FALSE(w->Atualizar1->isEnabled());
-  EXPECT_EQ(w->ListView1->headerItem()->text(0), "T152");
-  EXPECT_EQ(w->ListView1->headerItem()->text(3), "T179");
+  EXPECT_EQ(w->ListView1->headerItem()->text(0), text(152));
+  EXPECT_EQ(w->ListView1->headerItem()->text(3), text(179));
   EXPECT_EQ(w->ListView1->columnWidth(0), 230);
-  EXPECT_EQ(w->pnlAguarde->text(), "T146");
+  EXPECT_EQ(w->pnlAguarde->text(), text(146));
   EXPECT_FALSE(w->Gauge1->isVisible());
 }
 
@@ -92,7 +100,7 @@ TEST_F(UpdateWindowTest, VerifyListsTheProductsWithEverythingOffMeanwhile) {
   EXPECT_TRUE(w->btnUpdate->isEnabled());
   EXPECT_TRUE(w->btnVerif->isEnabled());
   EXPECT_FALSE(w->pnlAguarde->isVisible());
-  EXPECT_EQ(w->StatusPanel0->text(), "T159");
+  EXPECT_EQ(w->StatusPanel0->text(), text(159));
   EXPECT_TRUE(boxes.isEmpty());
   SaveShot(*w, "update-list-after-verify.png");
 
