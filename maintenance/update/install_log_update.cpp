@@ -1,7 +1,6 @@
 #include "maintenance/update/install_log_update.h"
 
-#include "platform/ini_file.h"
-#include "setup/common/versions.h"
+#include "setup/common/install_log.h"
 
 namespace tvx::update {
 namespace {
@@ -22,15 +21,14 @@ void AddFilesToInstallLog(const Tipo_Programas& product, const QStringList& adde
   const QString path = InstallLogPath(product);
   if (path.isEmpty() || addedFiles.isEmpty())
     return;
-  IniFile log(path, IniEncoding::Utf8);
-  if (log.loadStatus() != IniStatus::Ok)
+  setup::InstallLog log(path);
+  // A log that could not be read whole would lose its entries when written back.
+  if (log.ini().loadStatus() != IniStatus::Ok)
     return;
   const QString folder = FolderWithSeparator(product.Folder);
   for (const QString& file : addedFiles)
-    log.writeString(QStringLiteral("Files"), folder + file, QStringLiteral("1"));
-  const QStringList folders = BuildFolderList(log.keys(QStringLiteral("Files")), folder);
-  for (qsizetype i = 0; i < folders.size(); ++i)
-    log.writeString(QStringLiteral("Dir"), QString::number(i), folders[i]);
+    log.addFile(folder + file);
+  log.writeFolders(folder);
   log.save();
 }
 

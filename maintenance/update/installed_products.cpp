@@ -1,6 +1,6 @@
 #include "maintenance/update/installed_products.h"
 
-#include "setup/common/versions.h"
+#include "setup/common/setup_utilities.h"
 
 #include <QFileInfo>
 
@@ -71,7 +71,7 @@ void SyncMachineVersions(SettingsStore& store, std::vector<Tipo_Programas>& prod
     const QString machineFolder = CanonicalFolder(store.readText(machine, key, kFolder, QString()));
     const QString userFolder =
         CanonicalFolder(store.readText(SettingsRoot::CurrentUser, key, kFolder, QString()));
-    if (CompareVersions(p.CurrentVersion, machineVersion) != 0 && !machineFolder.isEmpty() &&
+    if (setup::CompareVersions(p.CurrentVersion, machineVersion) != 0 && !machineFolder.isEmpty() &&
         machineFolder == userFolder) {
       if (store.writeText(SettingsRoot::CurrentUser, key, kVersion, machineVersion) ==
           SettingsStatus::Ok)
@@ -89,13 +89,9 @@ QString CustomerCode(const SettingsStore& store, SettingsRoot root) {
   return UpdateValue(store, root, QStringLiteral("Cliente"));
 }
 
-QString DateText(QDate date) {
-  return date.toString(Qt::ISODate);
-}
-
 SettingsStatus ScheduleNextCheck(SettingsStore& store, SettingsRoot root, int days, QDate today) {
   return store.writeText(root, QString::fromLatin1(kUpdateKey), QStringLiteral("Prox"),
-                         DateText(today.addDays(days)));
+                         setup::DateText(today.addDays(days)));
 }
 
 SettingsStatus WriteProductVersion(SettingsStore& store, SettingsRoot root,

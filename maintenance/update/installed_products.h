@@ -50,7 +50,6 @@ QString CustomerCode(const SettingsStore& store, SettingsRoot root);
 // Prox := `today` + days, in the installer's date format.
 SettingsStatus ScheduleNextCheck(SettingsStore& store, SettingsRoot root, int days,
                                  QDate today = QDate::currentDate());
-QString DateText(QDate date);
 
 SettingsStatus WriteProductVersion(SettingsStore& store, SettingsRoot root,
                                    const QString& productName, const QString& version);

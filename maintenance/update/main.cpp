@@ -1,32 +1,38 @@
 #include "maintenance/update/silent_run.h"
-#include "maintenance/update/update_texts.h"
 #include "maintenance/update/update_window.h"
 #include "platform/places.h"
+#include "setup/common/setup_language.h"
+#include "setup/common/setup_utilities.h"
 
 #include <QApplication>
 #include <QTextStream>
 
 #include <cstring>
+#include <memory>
 
 int main(int argc, char* argv[]) {
   bool silent = false;
   for (int i = 1; i < argc; ++i)
     silent = silent || std::strcmp(argv[i], "--silent") == 0;
 
-  if (silent) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tarvix Update"));
-    tvx::SettingsStore store;
-    QTextStream out(stdout);
-    return tvx::update::RunSilently(store, tvx::update::InstallRoot(store),
-                                    tvx::update::TextsBeside(tvx::Places::programFolder()), out);
-  }
+  std::unique_ptr<QCoreApplication> app;
+  if (silent)
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  else
+    app = std::make_unique<QApplication>(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Tarvix Update"));
 
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tarvix Update"));
+  // The installer family's texts, from the program's own folder.
+  tvx::setup::CurrentSetupLanguage() = {tvx::Places::programFolder(),
+                                        QStringLiteral("instlng.lce")};
   tvx::SettingsStore store;
-  tvx::update::TfrmUpdate window(store, tvx::update::InstallRoot(store),
-                                 tvx::update::TextsBeside(tvx::Places::programFolder()));
+  const tvx::SettingsRoot root = tvx::setup::GetInstallRootKey(store);
+
+  if (silent) {
+    QTextStream out(stdout);
+    return tvx::update::RunSilently(store, root, &tvx::setup::ReadLanguageText, out);
+  }
+  tvx::update::TfrmUpdate window(store, root, &tvx::setup::ReadLanguageText);
   window.show();
-  return app.exec();
+  return app->exec();
 }

@@ -50,6 +50,8 @@ int UpdateProduct(const Tipo_Programas& product, PackageUpdateContext& context) 
   QCryptographicHash digest(QCryptographicHash::Sha256);
   HttpLimits limits = context.limits;
   limits.maxBytes = product.Check ? product.Check->bytes : kMaxPackageBytes;
+  // Without an announced length, only the server's Content-Length shows a body is whole.
+  limits.requireLength = !product.Check;
   const HttpResult got = context.http.get(
       ServerUrl(context.server, product.DownloadPath), limits,
       [&](QByteArrayView bytes) {

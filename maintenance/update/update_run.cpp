@@ -1,7 +1,7 @@
 #include "maintenance/update/update_run.h"
 
 #include "platform/instance_channel.h"
-#include "setup/common/versions.h"
+#include "setup/common/setup_utilities.h"
 
 #include <QUrl>
 
@@ -102,7 +102,7 @@ void UpdateRun::verify() {
     p.DownloadPath = QStringLiteral("/atualizacao/") + p.DownloadPath;
     if (named) {
       row.Available = p.AvailableVersion;
-      if (CompareVersions(p.CurrentVersion, p.AvailableVersion) == 2) {
+      if (setup::CompareVersions(p.CurrentVersion, p.AvailableVersion) == setup::kFirstOlder) {
         row.Size = p.SizeText;
         row.Checked = true;
       }

@@ -2,7 +2,7 @@
 // server in this test.
 #include "maintenance/update/tests/update_test_env.h"
 
-#include "engine/language.h"
+#include "setup/common/setup_language.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +58,9 @@ class UpdateProgramTest : public ::testing::Test {
   }
 
   static QString text(int number) {
-    return QString::fromLatin1(ReadLanguageText(TVX_DIST_DIR "/InstRecENG.lce", number));
+    setup::CurrentSetupLanguage() = {QStringLiteral(TVX_DIST_DIR),
+                                     QStringLiteral("InstRecENG.lce")};
+    return setup::ReadLanguageText(number);
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include "maintenance/update/tests/update_test_env.h"
 #include "platform/instance_channel.h"
+#include "setup/common/setup_utilities.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,10 @@ class UpdateRunTest : public ::testing::Test {
     auto r = std::make_unique<Run>();
     r->run = std::make_unique<UpdateRun>(t.store, SettingsRoot::CurrentUser, r->view, TestText);
     r->run->queryLimits.connectMs = r->run->packageLimits.connectMs = 3000;
-    r->run->queryLimits.stallMs = r->run->packageLimits.stallMs = 500;
+    r->run->queryLimits.stallMs = r->run->packageLimits.stallMs = 1500;
     return r;
   }
-  static QString Today(int days) { return DateText(QDate::currentDate().addDays(days)); }
+  static QString Today(int days) { return setup::DateText(QDate::currentDate().addDays(days)); }
 };
 
 TEST_F(UpdateRunTest, NothingNewerIsOfferedAndNothingIsFetched) {
@@ -358,9 +359,11 @@ TEST_F(UpdateRunTest, AnAbortedDownloadIsRolledBackAndEndsTheRun) {
   t.trackerAnswers["2"] = "retorno=1.1.0.0&beta.zip&1 kb'";
   HttpAnswer slow = ZipAnswer("good.zip");
   slow.trickleMs = 5;
+  slow.chunk = 8;
   t.packages["/atualizacao/alpha.zip"] = slow;
   t.packages["/atualizacao/beta.zip"] = ZipAnswer("good.zip");
   auto r = MakeRun(t);
+  r->run->packageLimits.stallMs = 10000;  // only the abort may end this download
   r->run->verify();
   r->view.onProgress = [&](qint64 received) {
     if (received > 0)

@@ -1,7 +1,7 @@
 #include "maintenance/update/update_window.h"
 
 #include "maintenance/update/tests/update_test_env.h"
-#include "maintenance/update/update_texts.h"
+#include "setup/common/setup_language.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,9 @@ class UpdateWindowTest : public ::testing::Test {
 
   // The shipped English texts, so the pictures show what a user sees.
   static QString text(int number) {
-    static const UpdateRun::Texts english =
-        TextsFrom(QStringLiteral(TVX_DIST_DIR "/InstRecENG.lce"));
-    return english(number);
+    setup::CurrentSetupLanguage() = {QStringLiteral(TVX_DIST_DIR),
+                                     QStringLiteral("InstRecENG.lce")};
+    return setup::ReadLanguageText(number);
   }
 
   std::unique_ptr<TfrmUpdate> makeWindow(UpdateTestEnv& t) {
