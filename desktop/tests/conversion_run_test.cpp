@@ -165,7 +165,9 @@ TEST_F(ConversionRunTest, BatchConvertsIntoInstallAndFilesTheProjects) {
   ASSERT_FALSE(Msg(216).isEmpty());
   EXPECT_EQ(Rows(Install() + kCategoriesFile), QStringList{Msg(216) + "=0"});
   EXPECT_EQ(Captions(w->sendList), (QStringList{"house.dxf", "plate.dxf"}));
-  EXPECT_TRUE(w->messages.isEmpty());
+  EXPECT_EQ(w->messages,
+            QStringList{SkippedFilesText(kTextNotConverted, {{"broken.dxf", kTextNotADrawing},
+                                                             {"notes.txt", kTextNotADrawing}})});
   EXPECT_TRUE(w->stepGauge->isHidden());
   EXPECT_FALSE(w->RunActive());
   EXPECT_TRUE(w->insertAction->isEnabled());
@@ -211,7 +213,12 @@ TEST_F(ConversionRunTest, FailedQueueKeepsTheTableAndSaysSo) {
   w->InsertFiles({In("plate.dxf")});
   EXPECT_TRUE(QFileInfo::exists(Install("Ana") + "plate.dxf.pdb"));
   ASSERT_EQ(w->messages.size(), 1);
-  EXPECT_TRUE(w->messages[0].startsWith(Msg(198)));
+  // The file, then who and which folder could not take it.
+  const QStringList lines = w->messages[0].split(u'\n');
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(lines[0], QStringLiteral("plate.dxf"));
+  EXPECT_EQ(lines[1], Msg(198));
+  EXPECT_EQ(lines[2], "Ana: " + QDir::toNativeSeparators(Install("Ana")));
 
   // Not even the Install folder can take it: it stays in the temp folder.
   w->messages.clear();
@@ -220,8 +227,9 @@ TEST_F(ConversionRunTest, FailedQueueKeepsTheTableAndSaysSo) {
   w->InsertFiles({In("house.dxf")});
   const QString kept = Places::tempFolder() + "/house.dxf.pdb";
   EXPECT_TRUE(QFileInfo(kept).size() > 78);
-  ASSERT_EQ(w->messages.size(), 1);
+  ASSERT_EQ(w->messages.size(), 2);
   EXPECT_TRUE(w->messages[0].contains(QStringLiteral("house.dxf.pdb")));
+  EXPECT_EQ(w->messages[1], SkippedFilesText(kTextNotConverted, {{"house.dxf", kTextNotWritten}}));
 }
 
 TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
@@ -242,11 +250,13 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   };
   ASSERT_TRUE(test::WriteFile(In("a.dwg"), 10));
   ASSERT_TRUE(test::WriteFile(In("b.dwt"), 10));
-  // The message comes with the second file, after the lists were refreshed once.
+  // One message at the end, still inside the run, names both drawings.
   w->InsertFiles({In("plate.dxf"), In("a.dwg"), In("b.dwt")});
   EXPECT_EQ(calls, 2);
   ASSERT_FALSE(Msg(199).isEmpty());
-  EXPECT_EQ(w->messages, QStringList{Msg(199)});
+  EXPECT_EQ(w->messages,
+            QStringList{SkippedFilesText(kTextNotConverted, {{"a.dwg", kTextDwgSupportMissing},
+                                                             {"b.dwt", kTextDwgSupportMissing}})});
   EXPECT_TRUE(actionsOff);
   EXPECT_TRUE(closeRefused);
   EXPECT_TRUE(w->isVisible());
@@ -435,6 +445,7 @@ struct DwgRunCase {
   int dwgCalls;  // per run
   QStringList exported;
   bool told;
+  QList<SkippedFile> skipped;  // named at the end of each run
 };
 
 void PrintTo(const DwgRunCase& c, std::ostream* os) {
@@ -468,7 +479,12 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
     w->messages.clear();
     w->ToolButton2Click();
     EXPECT_EQ(dwgCalls, run * c.dwgCalls);
-    EXPECT_EQ(w->messages, c.told ? QStringList{Msg(201)} : QStringList{});
+    QStringList expected;
+    if (c.told)
+      expected << Msg(201);
+    if (!c.skipped.isEmpty())
+      expected << SkippedFilesText(kTextNotExported, c.skipped);
+    EXPECT_EQ(w->messages, expected);
     EXPECT_EQ(ExportedFiles(), c.exported);
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
     EXPECT_TRUE(w->stepGauge->isHidden());
@@ -479,13 +495,41 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, DwgUnavailableTest,
     ::testing::Values(
-        DwgRunCase{"AllDwg", 0, CadConverterUnsupported, 3, {}, true},
-        DwgRunCase{"AllDxf", 1, CadConverterUnsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false},
+        DwgRunCase{"AllDwg",
+                   0,
+                   CadConverterUnsupported,
+                   3,
+                   {},
+                   true,
+                   {{"a.dwg", kTextDwgExportMissing},
+                    {"b.dwg", kTextDwgExportMissing},
+                    {"c.dxf", kTextDwgExportMissing}}},
+        DwgRunCase{"AllDxf", 1, CadConverterUnsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
         // DWG for the DWG rows, DXF for c.dxf.
-        DwgRunCase{"AsReceived", 2, CadConverterUnsupported, 2, {"c.dxf"}, true},
-        // Other failures stay silent.
-        DwgRunCase{"DwgTargetFailed", 2, CadConverterTargetFailed, 2, {"c.dxf"}, false},
-        DwgRunCase{"DwgCallFailed", 0, CadConvertCallFailed, 3, {}, false}),
+        DwgRunCase{"AsReceived",
+                   2,
+                   CadConverterUnsupported,
+                   2,
+                   {"c.dxf"},
+                   true,
+                   {{"a.dwg", kTextDwgExportMissing}, {"b.dwg", kTextDwgExportMissing}}},
+        // Other failures are only named at the end.
+        DwgRunCase{"DwgTargetFailed",
+                   2,
+                   CadConverterTargetFailed,
+                   2,
+                   {"c.dxf"},
+                   false,
+                   {{"a.dwg", kTextNotWritten}, {"b.dwg", kTextNotWritten}}},
+        DwgRunCase{"DwgCallFailed",
+                   0,
+                   CadConvertCallFailed,
+                   3,
+                   {},
+                   false,
+                   {{"a.dwg", kTextNotADrawing},
+                    {"b.dwg", kTextNotADrawing},
+                    {"c.dxf", kTextNotADrawing}}}),
     [](const ::testing::TestParamInfo<DwgRunCase>& info) { return std::string(info.param.name); });
 
 // The header's $ACADVER value of a DXF file; empty when it has none.
@@ -575,7 +619,10 @@ TEST_F(LibraryExportTest, DwgRequestIsToldAndDxfRowsStillExported) {
   w->Settings.ExportFormat = 2;
   w->Settings.ExportVersion = 8;
   w->ToolButton2Click();
-  EXPECT_EQ(w->messages, QStringList{Msg(201)});
+  EXPECT_EQ(w->messages,
+            (QStringList{Msg(201), SkippedFilesText(kTextNotExported,
+                                                    {{"plan.dwg", kTextDwgExportMissing},
+                                                     {"site.dwg", kTextDwgExportMissing}})}));
   EXPECT_EQ(ExportedFiles(), QStringList{"house.dxf"});
   EXPECT_EQ(AcadVer(Exported() + "house.dxf"), QStringLiteral("AC1015"));
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
