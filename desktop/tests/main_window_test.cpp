@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMap>
@@ -41,6 +42,15 @@ class TestWindow : public TFordeskmain {
   QList<QStringList> inserted;
   QMap<QString, QString> categories;
   QStringList Choose() { return ChooseFiles(); }
+};
+
+// Records what the shell is asked to open instead of opening it.
+class RecordingOpener : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened << url; }
 };
 
 // Texts of a dialog's push buttons, without their shortcut marks.
@@ -462,5 +472,37 @@ TEST_F(DeskWindowTest, SpanishReachesQtsOwnDialogsAndTheLongNameQuestion) {
       << fileDialogButtons.join(u'|').toStdString();
 }
 
+TEST_F(DeskWindowTest, HelpOpensTheShippedManualOfTheChosenLanguage) {
+  const QString shipped = QStringLiteral(TVX_DIST_DIR "/Help/");
+  const QStringList manuals = {QStringLiteral("TarvixCAD_Manual_English.pdf"),
+                               QStringLiteral("TarvixCAD_Manual_Español.pdf"),
+                               QStringLiteral("TarvixCAD_Manual_Português.pdf")};
+  for (const QString& name : manuals) {
+    QFile pdf(shipped + name);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << name.toStdString();
+    EXPECT_TRUE(pdf.read(5) == "%PDF-") << name.toStdString();
+    EXPECT_GT(pdf.size(), 2000) << name.toStdString();
+    QDir().mkpath(programFolder + "/Help");
+    ASSERT_TRUE(QFile::copy(shipped + name, programFolder + "/Help/" + name));
+  }
+  if (!haveLanguages)
+    GTEST_SKIP() << "language files are not built";
+  RecordingOpener opener;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+  Put("Config", "Language", QStringLiteral("Español"));
+  auto w = Open();
+  w->tutorialButton->trigger();
+  for (QAction* a : w->languageMenu->actions())
+    if (a->text() == QStringLiteral("Português"))
+      a->trigger();
+  w->tutorialAction->trigger();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  ASSERT_EQ(opener.opened.size(), 2);
+  EXPECT_EQ(opener.opened[0].toLocalFile(), programFolder + "/Help/" + manuals[1]);
+  EXPECT_EQ(opener.opened[1].toLocalFile(), programFolder + "/Help/" + manuals[2]);
+}
+
 }  // namespace
 }  // namespace tvx
+
+#include "main_window_test.moc"
