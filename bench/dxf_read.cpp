@@ -14,43 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_dxf.h"
 #include "engine/dxf/dxf_reader.h"
 #include "engine/model/model.h"
 #include "engine/model/units.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-class Writer {
- public:
-  void P(int Code, const std::string& Value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%3d\n", Code);
-    S.append(buf);
-    S.append(Value);
-    S.push_back('\n');
-  }
-  void N(int Code, double V) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.15g", V);
-    P(Code, buf);
-  }
-  void Head(const char* Kind, const char* Layer) {
-    P(0, Kind);
-    P(5, Hex(++Handle));
-    P(330, "1F");
-    P(100, "AcDbEntity");
-    P(8, Layer);
-  }
-  static std::string Hex(unsigned long V) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%lX", V);
-    return buf;
-  }
-  std::string S;
-  unsigned long Handle = 0x100;
-};
+using tvx::bench::Clock;
+using tvx::bench::Seconds;
+using Writer = tvx::bench::DxfText;
 
 // A drawing with `Rounds` rounds of every entity kind.
 std::string MakeDrawing(int Rounds, long& Entities) {
@@ -302,10 +275,6 @@ std::string MakeDrawing(int Rounds, long& Entities) {
   return std::move(w.S);
 }
 
-double Seconds(Clock::duration D) {
-  return std::chrono::duration<double>(D).count();
-}
-
 // What any reader of the file pays at least: load it and find its lines.
 long CountLines(const std::string& Path) {
   std::FILE* f = std::fopen(Path.c_str(), "rb");
@@ -340,12 +309,10 @@ int main(int argc, char** argv) {
     const std::string drawing = MakeDrawing(22000, entities);
     path = writeOnly ? std::string(argv[2])
                      : (std::filesystem::temp_directory_path() / "tvx-bench-dxf-read.dxf").string();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(drawing.data(), 1, drawing.size(), f) != drawing.size()) {
+    if (!tvx::bench::WriteText(path, drawing)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 1;
     }
-    std::fclose(f);
     if (writeOnly)
       return 0;
     own = true;
