@@ -13,6 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bench/bench_dxf.h"
 #include "engine/dxf/dxf_reader.h"
@@ -248,6 +251,14 @@ int main(int argc, char** argv) {
   double read = 1e9, convert = 1e9;
   int32_t readStatus = -1;
   tvx::TConvertResult result;
+  // Where the conversion's time goes: the time up to each named step, kept
+  // from the fastest run and told on the error stream.
+  std::vector<std::pair<std::string, double>> steps, bestSteps;
+  Clock::time_point started;
+  tvx::TConvertHooks hooks;
+  hooks.OnStep = [&](std::string_view name) {
+    steps.emplace_back(std::string(name), Seconds(Clock::now() - started));
+  };
   for (int run = 0; run < 5; ++run) {
     tvx::DrawingModel->Clear();
     tvx::LengthUnitOverride = 1;
@@ -256,10 +267,14 @@ int main(int argc, char** argv) {
     read = std::min(read, Seconds(Clock::now() - t0));
     tvx::DrawingModel->Clear();
 
-    t0 = Clock::now();
+    steps.clear();
+    started = t0 = Clock::now();
     result = tvx::ConvertDxfToPdb(true, true, tvx::kSplitSize, tvx::kBlockRowLimit, path,
-                                  "speed.dxf", dir / "speed.pdb", "speed", 1);
-    convert = std::min(convert, Seconds(Clock::now() - t0));
+                                  "speed.dxf", dir / "speed.pdb", "speed", 1, hooks);
+    const double took = Seconds(Clock::now() - t0);
+    if (took < convert)
+      bestSteps = steps;
+    convert = std::min(convert, took);
   }
   tvx::FreeDrawingModel();
   if (!keep) {
@@ -280,5 +295,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr, "rows %d\n", result.RowCount);
+  double before = 0;
+  for (const auto& [name, at] : bestSteps) {
+    std::fprintf(stderr, "  %-28s %.4f\n", name.c_str(), at - before);
+    before = at;
+  }
   return 0;
 }
