@@ -60,13 +60,14 @@ void GrowArc(TQuadrantBox& Box, long double Cx, long double Cy, long double R, l
   Box.Grow(Cx + R * std::cos(static_cast<long double>(e)),
            Cy + R * std::sin(static_cast<long double>(e)));
   const float pi = static_cast<float>(kPi);
-  if (AngleInArc(true, pi / 2, s, e))
+  const TArcSpan span = ArcSpan(s, e);
+  if (AngleInSpan(true, pi / 2, span))
     Box.Grow(Cx, Cy + R);
-  if (AngleInArc(true, pi, s, e))
+  if (AngleInSpan(true, pi, span))
     Box.Grow(Cx - R, Cy);
-  if (AngleInArc(true, 3 * pi / 2, s, e))
+  if (AngleInSpan(true, 3 * pi / 2, span))
     Box.Grow(Cx, Cy - R);
-  if (AngleInArc(true, 2 * pi, s, e))
+  if (AngleInSpan(true, 2 * pi, span))
     Box.Grow(Cx + R, Cy);
 }
 
