@@ -8,8 +8,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,6 +42,11 @@ class TempEnv {
         ::unsetenv(k.c_str());
     }
   }
+  // Also the shared data folders and the machine's program folder, for code that installs.
+  void isolateSystemFolders() {
+    set("XDG_DATA_DIRS", dir_.path() + "/usr/share:" + dir_.path() + "/usr/local/share");
+    set("TVX_PROGRAM_FILES", dir_.path() + "/opt");
+  }
   QString path() const { return dir_.path(); }
   QString path(const QString& rel) const { return dir_.path() + "/" + rel; }
   void set(const char* var, const QString& value) {
@@ -47,8 +55,9 @@ class TempEnv {
   }
 
  private:
-  static constexpr const char* kVars[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                          "XDG_CACHE_HOME", "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR"};
+  static constexpr const char* kVars[] = {"HOME",           "XDG_CONFIG_HOME",  "XDG_DATA_HOME",
+                                          "XDG_CACHE_HOME", "XDG_CONFIG_DIRS",  "XDG_RUNTIME_DIR",
+                                          "XDG_DATA_DIRS",  "TVX_PROGRAM_FILES"};
   QTemporaryDir dir_;
   std::map<std::string, std::optional<std::string>> saved_;
 };
@@ -62,6 +71,23 @@ void ensureApplication() {
   static char* argv[] = {name, nullptr};
   static App app(argc, argv);
 }
+
+// Owns the test program's application object and deletes it before the program's static
+// objects go: a window shown in a test leaves devices that must not outlive the application.
+template <typename App>
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<App>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<App> app_;
+};
 
 inline void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(path.section('/', 0, -2));
