@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace tvx::bench {
@@ -35,6 +36,58 @@ class DxfText {
     P(330, "1F");
     P(100, "AcDbEntity");
     P(8, Layer);
+  }
+  // A point: its X under Code, Y under Code + 10, Z under Code + 20.
+  void XYZ(int Code, double X, double Y, double Z = 0) {
+    N(Code, X);
+    N(Code + 10, Y);
+    N(Code + 20, Z);
+  }
+  // A one-column MTEXT with its top-left corner at X, Y.
+  void MText(const char* Layer, double X, double Y, double Height, const std::string& Text) {
+    Head("MTEXT", Layer);
+    P(100, "AcDbMText");
+    XYZ(10, X, Y);
+    N(40, Height);
+    P(71, "1");
+    P(1, Text);
+    N(11, 1);
+    N(21, 0);
+  }
+  // The header (release 2000, metric) and the tables: the layers, each with
+  // the colour Colour(index) gives, and the STANDARD text style.
+  template <typename ColourOf>
+  void HeaderAndTables(std::initializer_list<const char*> Layers, ColourOf Colour) {
+    P(0, "SECTION");
+    P(2, "HEADER");
+    P(9, "$ACADVER");
+    P(1, "AC1015");
+    P(9, "$MEASUREMENT");
+    P(70, "1");
+    P(0, "ENDSEC");
+    P(0, "SECTION");
+    P(2, "TABLES");
+    P(0, "TABLE");
+    P(2, "LAYER");
+    P(70, std::to_string(Layers.size()));
+    int index = 0;
+    for (const char* l : Layers) {
+      P(0, "LAYER");
+      P(2, l);
+      P(70, "0");
+      P(62, std::to_string(Colour(index++)));
+      P(6, "CONTINUOUS");
+    }
+    P(0, "ENDTAB");
+    P(0, "TABLE");
+    P(2, "STYLE");
+    P(0, "STYLE");
+    P(2, "STANDARD");
+    P(5, "11");
+    P(40, "0");
+    P(3, "txt.shx");
+    P(0, "ENDTAB");
+    P(0, "ENDSEC");
   }
   static std::string Hex(unsigned long V) {
     char buf[24];

@@ -31,41 +31,7 @@ using tvx::bench::Clock;
 using tvx::bench::DxfText;
 using tvx::bench::Seconds;
 
-constexpr const char* kLayers[] = {"0", "WALLS", "DOORS", "TEXT", "DIMS", "AXES"};
 constexpr const char* kBlocks[] = {"DOOR", "WINDOW", "TABLE"};
-
-void Tables(DxfText& w) {
-  w.P(0, "SECTION");
-  w.P(2, "HEADER");
-  w.P(9, "$ACADVER");
-  w.P(1, "AC1015");
-  w.P(9, "$MEASUREMENT");
-  w.P(70, "1");
-  w.P(0, "ENDSEC");
-  w.P(0, "SECTION");
-  w.P(2, "TABLES");
-  w.P(0, "TABLE");
-  w.P(2, "LAYER");
-  w.P(70, "6");
-  int colour = 1;
-  for (const char* l : kLayers) {
-    w.P(0, "LAYER");
-    w.P(2, l);
-    w.P(70, "0");
-    w.P(62, std::to_string(colour++));
-    w.P(6, "CONTINUOUS");
-  }
-  w.P(0, "ENDTAB");
-  w.P(0, "TABLE");
-  w.P(2, "STYLE");
-  w.P(0, "STYLE");
-  w.P(2, "STANDARD");
-  w.P(5, "11");
-  w.P(40, "0");
-  w.P(3, "txt.shx");
-  w.P(0, "ENDTAB");
-  w.P(0, "ENDSEC");
-}
 
 void Blocks(DxfText& w) {
   w.P(0, "SECTION");
@@ -75,9 +41,7 @@ void Blocks(DxfText& w) {
     w.P(8, "0");
     w.P(2, kBlocks[b]);
     w.P(70, "0");
-    w.N(10, 0);
-    w.N(20, 0);
-    w.N(30, 0);
+    w.XYZ(10, 0, 0);
     for (int i = 0; i < 6 + 4 * b; ++i) {
       w.Head("LINE", "DOORS");
       w.N(10, i * 0.1);
@@ -106,37 +70,25 @@ void Round(DxfText& w, int r, long& Entities) {
   const double x = (r % 40) * 25.123456789, y = (r / 40) * 25.987654321;
   for (int k = 0; k < 24; ++k) {
     w.Head("LINE", k % 3 == 0 ? "AXES" : "WALLS");
-    w.N(10, x + k * 0.37);
-    w.N(20, y + 0.1234567 * k);
-    w.N(30, 0);
-    w.N(11, x + 7.25 + k * 0.5);
-    w.N(21, y + 3.5 - k * 0.25);
-    w.N(31, 0);
+    w.XYZ(10, x + k * 0.37, y + 0.1234567 * k);
+    w.XYZ(11, x + 7.25 + k * 0.5, y + 3.5 - k * 0.25);
   }
   for (int k = 0; k < 8; ++k) {
     w.Head("ARC", "0");
-    w.N(10, x + 1.5 + k);
-    w.N(20, y + 1.5);
-    w.N(30, 0);
+    w.XYZ(10, x + 1.5 + k, y + 1.5);
     w.N(40, 0.25 + 0.125 * k);
     w.N(50, 15.5 + 20 * k);
     w.N(51, 170.25 + 10 * k);
   }
   for (int k = 0; k < 4; ++k) {
     w.Head("CIRCLE", "0");
-    w.N(10, x + 4.5 + 2 * k);
-    w.N(20, y + 4.5);
-    w.N(30, 0);
+    w.XYZ(10, x + 4.5 + 2 * k, y + 4.5);
     w.N(40, 0.75 + 0.1 * k);
   }
   for (int k = 0; k < 2; ++k) {
     w.Head("ELLIPSE", "0");
-    w.N(10, x + 2 + 5 * k);
-    w.N(20, y + 6);
-    w.N(30, 0);
-    w.N(11, 2.5);
-    w.N(21, 0.5 * k);
-    w.N(31, 0);
+    w.XYZ(10, x + 2 + 5 * k, y + 6);
+    w.XYZ(11, 2.5, 0.5 * k);
     w.N(40, 0.4);
     w.N(41, 0);
     w.N(42, 6.283185307179586);
@@ -154,49 +106,30 @@ void Round(DxfText& w, int r, long& Entities) {
   }
   for (int k = 0; k < 4; ++k) {
     w.Head("TEXT", "TEXT");
-    w.N(10, x + 0.5 + 3 * k);
-    w.N(20, y + 8.5);
-    w.N(30, 0);
+    w.XYZ(10, x + 0.5 + 3 * k, y + 8.5);
     w.N(40, 0.35);
     w.P(1, "Room %%c" + std::to_string(r * 4 + k));
     w.N(50, k * 30.0);
     w.P(7, "STANDARD");
   }
   for (int k = 0; k < 2; ++k) {
-    w.Head("MTEXT", "TEXT");
-    w.N(10, x + 0.5 + 8 * k);
-    w.N(20, y + 9.5);
-    w.N(30, 0);
-    w.N(40, 0.25);
-    w.P(71, "1");
-    w.P(1, "{\\Farial|b1;Area} \\C1;12.5 m\\U+00B2\\PFloor finish " + std::to_string(r));
-    w.N(11, 1);
-    w.N(21, 0);
+    w.MText("TEXT", x + 0.5 + 8 * k, y + 9.5, 0.25,
+            "{\\Farial|b1;Area} \\C1;12.5 m\\U+00B2\\PFloor finish " + std::to_string(r));
   }
   w.Head("DIMENSION", "DIMS");
   w.P(100, "AcDbDimension");
   w.P(2, "*D" + std::to_string(r));
-  w.N(10, x + 10);
-  w.N(20, y + 1);
-  w.N(30, 0);
-  w.N(11, x + 5);
-  w.N(21, y + 1.5);
-  w.N(31, 0);
+  w.XYZ(10, x + 10, y + 1);
+  w.XYZ(11, x + 5, y + 1.5);
   w.P(70, "32");
   w.P(3, "STANDARD");
   w.P(100, "AcDbAlignedDimension");
-  w.N(13, x);
-  w.N(23, y);
-  w.N(33, 0);
-  w.N(14, x + 10);
-  w.N(24, y);
-  w.N(34, 0);
+  w.XYZ(13, x, y);
+  w.XYZ(14, x + 10, y);
   for (int k = 0; k < 3; ++k) {
     w.Head("INSERT", "DOORS");
     w.P(2, kBlocks[k]);
-    w.N(10, x + 15 + 2 * k);
-    w.N(20, y + 15);
-    w.N(30, 0);
+    w.XYZ(10, x + 15 + 2 * k, y + 15);
   }
   Entities += 50;
 }
@@ -204,7 +137,8 @@ void Round(DxfText& w, int r, long& Entities) {
 std::string MakeDrawing(int Rounds, long& Entities) {
   DxfText w;
   w.S.reserve(static_cast<std::size_t>(Rounds) * 8000);
-  Tables(w);
+  w.HeaderAndTables({"0", "WALLS", "DOORS", "TEXT", "DIMS", "AXES"},
+                    [](int index) { return index + 1; });
   Blocks(w);
   w.P(0, "SECTION");
   w.P(2, "ENTITIES");

@@ -29,36 +29,8 @@ using Writer = tvx::bench::DxfText;
 std::string MakeDrawing(int Rounds, long& Entities) {
   Writer w;
   w.S.reserve(static_cast<std::size_t>(Rounds) * 5200);
-  w.P(0, "SECTION");
-  w.P(2, "HEADER");
-  w.P(9, "$ACADVER");
-  w.P(1, "AC1015");
-  w.P(9, "$MEASUREMENT");
-  w.P(70, "1");
-  w.P(0, "ENDSEC");
-  w.P(0, "SECTION");
-  w.P(2, "TABLES");
-  w.P(0, "TABLE");
-  w.P(2, "LAYER");
-  w.P(70, "8");
-  const char* layers[] = {"0", "WALLS", "DOORS", "TEXT", "DIMS", "HIDDEN", "AXES", "FURNITURE"};
-  for (const char* l : layers) {
-    w.P(0, "LAYER");
-    w.P(2, l);
-    w.P(70, "0");
-    w.P(62, "7");
-    w.P(6, "CONTINUOUS");
-  }
-  w.P(0, "ENDTAB");
-  w.P(0, "TABLE");
-  w.P(2, "STYLE");
-  w.P(0, "STYLE");
-  w.P(2, "STANDARD");
-  w.P(5, "11");
-  w.P(40, "0");
-  w.P(3, "txt.shx");
-  w.P(0, "ENDTAB");
-  w.P(0, "ENDSEC");
+  w.HeaderAndTables({"0", "WALLS", "DOORS", "TEXT", "DIMS", "HIDDEN", "AXES", "FURNITURE"},
+                    [](int) { return 7; });
   w.P(0, "SECTION");
   w.P(2, "BLOCKS");
   w.P(0, "BLOCK");
@@ -230,16 +202,8 @@ std::string MakeDrawing(int Rounds, long& Entities) {
     w.P(1, "Room %%c" + std::to_string(r));
     w.P(7, "STANDARD");
     w.P(100, "AcDbText");
-    w.Head("MTEXT", "TEXT");
-    w.P(100, "AcDbMText");
-    w.N(10, x + 0.5);
-    w.N(20, y + 9.5);
-    w.N(30, 0);
-    w.N(40, 0.25);
-    w.P(71, "1");
-    w.P(1, "{\\Farial|b1;Area} \\C1;12.5 m\\U+00B2\\PFloor finish");
-    w.N(11, 1);
-    w.N(21, 0);
+    w.MText("TEXT", x + 0.5, y + 9.5, 0.25,
+            "{\\Farial|b1;Area} \\C1;12.5 m\\U+00B2\\PFloor finish");
     w.Head("DIMENSION", "DIMS");
     w.P(100, "AcDbDimension");
     w.P(2, "*D" + std::to_string(r));
