@@ -83,6 +83,9 @@ struct TTableOptions {
 // replaced) and sets TableScale. Status ConvertOk, ConvertNoDrawing (no
 // block), ConvertTooLarge or ConvertOutOfRange; Rows holds the table only
 // for ConvertOk. The model's layer list may grow; the model is not cleared.
+TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options, TTableRows& Rows,
+                                   const TConvertHooks& Hooks = {});
+// The same table as text cells, numbers as decimal text.
 TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
                                    TarrayofTvariant& Rows, const TConvertHooks& Hooks = {});
 
