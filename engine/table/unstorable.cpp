@@ -1,0 +1,185 @@
+#include "engine/table/unstorable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/table/drawing_table.h"
+#include "engine/table/row_emitters.h"
+#include "engine/table/row_writer.h"
+
+namespace tvx {
+
+namespace {
+
+constexpr long double kInf = std::numeric_limits<long double>::infinity();
+
+// Checks values and rows at the current TableScale with a writer of its own,
+// so nothing of the real table is touched.
+class TFitCheck {
+ public:
+  TFitCheck() : writer_(rows_, MaxTableRows) { writer_.AllLayers = true; }
+
+  // Starts a check: an empty scratch table.
+  TTableWriter& Fresh() {
+    writer_.NextRow = 0;
+    writer_.OutOfRange = false;
+    writer_.Overflow = false;
+    return writer_;
+  }
+  bool Fits() const { return !writer_.OutOfRange; }
+
+  // Every value times the scale fits a 32-bit cell.
+  bool ValuesFit(std::initializer_list<long double> Values) {
+    TTableWriter& t = Fresh();
+    if (rows_.empty())
+      rows_.resize(1);
+    for (const long double v : Values)
+      t.SetScaled(0, colX, v);
+    return Fits();
+  }
+
+  // The box of a lone entity fits; an entity that widens no box fits.
+  template <typename T>
+  bool BoxFits(const T& Entity, std::vector<T> TEntities::*List) {
+    TObdDXF one;
+    one.AddBlock("");
+    (one.Blocks[0].Entities.*List).push_back(Entity);
+    long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
+    one.BlockExtents(true, 0, minX, minY, maxX, maxY);
+    if (std::isinf(minX) && std::isinf(minY) && std::isinf(maxX) && std::isinf(maxY))
+      return true;
+    return ValuesFit({minX, minY, maxX, maxY});
+  }
+
+ private:
+  TarrayofTvariant rows_;
+  TTableWriter writer_;
+};
+
+// Removes the entities of List that fail Keep, keeping the order of the
+// others; returns how many went.
+template <typename T, typename Keep>
+int32_t RemoveUnless(std::vector<T>& List, Keep keep) {
+  const auto end = std::remove_if(List.begin(), List.end(), [&](const T& e) { return !keep(e); });
+  const auto removed = static_cast<int32_t>(List.end() - end);
+  List.erase(end, List.end());
+  return removed;
+}
+
+// Shapes of one block whose rows or box do not fit.
+int32_t LeaveOutShapes(TFitCheck& Check, TEntities& E, int32_t Block) {
+  auto rows = [&](auto emit) {
+    emit(Check.Fresh());
+    return Check.Fits();
+  };
+  int32_t n = 0;
+  n += RemoveUnless(E.Lines, [&](const RLine& x) {
+    return rows([&](TTableWriter& t) { AddLineRow(t, x, Block); }) &&
+           Check.BoxFits(x, &TEntities::Lines);
+  });
+  n += RemoveUnless(E.Polylines, [&](const RPolyLine& x) {
+    return rows([&](TTableWriter& t) { AddPolylineRows(t, x, Block); }) &&
+           Check.BoxFits(x, &TEntities::Polylines);
+  });
+  n +=
+      RemoveUnless(E.MLines, [&](const RMLine& x) { return Check.BoxFits(x, &TEntities::MLines); });
+  n += RemoveUnless(E.Rectangles, [&](const RRectangle& x) {
+    return rows([&](TTableWriter& t) { AddRectangleRows(t, x, Block); }) &&
+           Check.BoxFits(x, &TEntities::Rectangles);
+  });
+  n += RemoveUnless(E.Arcs, [&](const RArc& x) {
+    return rows([&](TTableWriter& t) { AddArcRow(t, x, Block); }) &&
+           Check.BoxFits(x, &TEntities::Arcs);
+  });
+  n += RemoveUnless(E.Circles, [&](const RCircle& x) {
+    return rows([&](TTableWriter& t) { AddCircleRow(t, x, Block); }) &&
+           Check.BoxFits(x, &TEntities::Circles);
+  });
+  n += RemoveUnless(E.Ellipses, [&](const REllipse& x) {
+    return rows([&](TTableWriter& t) { AddEllipseRow(t, x, Block); }) &&
+           Check.BoxFits(x, &TEntities::Ellipses);
+  });
+  n += RemoveUnless(E.Texts, [&](const RTexto& x) {
+    return rows([&](TTableWriter& t) { AddTextRow(t, x, Block); }) &&
+           Check.BoxFits(x, &TEntities::Texts);
+  });
+  n += RemoveUnless(E.Dimensions, [&](const RCota& x) {
+    bool fits = false;
+    try {
+      fits = rows([&](TTableWriter& t) { AddDimensionRows(t, x, Block); });
+    } catch (...) {
+      // A measured text that is no number ends the conversion later, as
+      // it always did; it is not a question of range.
+      fits = true;
+    }
+    return fits && Check.BoxFits(x, &TEntities::Dimensions);
+  });
+  n += RemoveUnless(E.Points, [&](const RPoint& x) {
+    return rows([&](TTableWriter& t) { AddPointRow(t, x, Block); }) &&
+           Check.BoxFits(x, &TEntities::Points);
+  });
+  return n;
+}
+
+}  // namespace
+
+int32_t LeaveOutUnstorableEntities(TObdDXF& Model) {
+  if (Model.Blocks.empty())
+    return 0;
+  const uint32_t scale = TableScale;
+  TableScale = CoarsestTableScale;
+  TFitCheck check;
+  int32_t removed = 0;
+  const auto blockCount = static_cast<int32_t>(Model.Blocks.size());
+  for (int32_t b = 0; b < blockCount; ++b) {
+    const int32_t n = LeaveOutShapes(check, Model.Blocks[static_cast<std::size_t>(b)].Entities, b);
+    removed += n;
+    if (n > 0)
+      Model.MeasureBlock(b);
+  }
+
+  // A block whose definition row cannot describe it is left out whole.
+  std::vector<bool> dropped(static_cast<std::size_t>(blockCount), false);
+  for (int32_t b = 1; b < blockCount; ++b) {
+    RBloco& block = Model.Blocks[static_cast<std::size_t>(b)];
+    long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
+    Model.BlockExtents(true, b, minX, minY, maxX, maxY);
+    const auto finite = [](long double v) { return std::isinf(v) ? 0.0L : v; };
+    if (check.ValuesFit({finite(minX), finite(minY), block.Width, block.Height}))
+      continue;
+    removed += Model.BlockEntityCount(b);
+    block.Entities = TEntities{};
+    Model.MeasureBlock(b);
+    dropped[static_cast<std::size_t>(b)] = true;
+  }
+
+  // Model-space inserts: their position, scales and box.
+  std::vector<RInsert>& inserts = Model.Blocks[0].Entities.Inserts;
+  std::vector<bool> keep(inserts.size(), true);
+  for (std::size_t i = 0; i < inserts.size(); ++i) {
+    const RInsert& insert = inserts[i];
+    if (insert.BlockIndex >= 0 && insert.BlockIndex < blockCount &&
+        dropped[static_cast<std::size_t>(insert.BlockIndex)]) {
+      keep[i] = false;
+      continue;
+    }
+    long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
+    Model.InsertExtents(static_cast<int32_t>(i), minX, minY, maxX, maxY);
+    const bool boxed = minX <= maxX && minY <= maxY;
+    keep[i] = check.ValuesFit({insert.X, insert.Y, insert.ScaleXAsRead, insert.ScaleYAsRead}) &&
+              (!boxed || check.ValuesFit({minX, minY, maxX, maxY}));
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < inserts.size(); ++i)
+    if (keep[i])
+      inserts[kept++] = inserts[i];
+  removed += static_cast<int32_t>(inserts.size() - kept);
+  inserts.resize(kept);
+
+  TableScale = scale;
+  return removed;
+}
+
+}  // namespace tvx
