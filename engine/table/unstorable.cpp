@@ -155,12 +155,32 @@ int32_t LeaveOutUnstorableEntities(TObdDXF& Model) {
     dropped[static_cast<std::size_t>(b)] = true;
   }
 
+  // A dropped block goes from the list unless copies still name it, so no
+  // empty definition is left behind; its inserts go with it.
+  for (int32_t b = blockCount - 1; b >= 1; --b) {
+    if (!dropped[static_cast<std::size_t>(b)])
+      continue;
+    bool named = false;
+    for (int32_t c = 1; c < static_cast<int32_t>(Model.Blocks.size()); ++c)
+      named = named || (c != b && Model.Blocks[static_cast<std::size_t>(c)].Index == b);
+    if (named)
+      continue;
+    for (const RInsert& insert : Model.Blocks[0].Entities.Inserts)
+      removed += insert.BlockIndex == b ? 1 : 0;
+    Model.DeleteBlock(b);
+    dropped.erase(dropped.begin() + b);
+    for (RBloco& block : Model.Blocks)
+      if (block.Index > b)
+        --block.Index;
+  }
+
   // Model-space inserts: their position, scales and box.
+  const auto blocksLeft = static_cast<int32_t>(Model.Blocks.size());
   std::vector<RInsert>& inserts = Model.Blocks[0].Entities.Inserts;
   std::vector<bool> keep(inserts.size(), true);
   for (std::size_t i = 0; i < inserts.size(); ++i) {
     const RInsert& insert = inserts[i];
-    if (insert.BlockIndex >= 0 && insert.BlockIndex < blockCount &&
+    if (insert.BlockIndex >= 0 && insert.BlockIndex < blocksLeft &&
         dropped[static_cast<std::size_t>(insert.BlockIndex)]) {
       keep[i] = false;
       continue;
