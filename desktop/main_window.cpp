@@ -903,7 +903,9 @@ void TFordeskmain::ConvertOneFile(const QString& path) {
   }
   if (out.Result != kRunOk)
     return;
-  if (out.MessageId != 0)
+  if (out.MessageId == MessageEntitiesLeftOut)
+    ShowMessage(Msg(out.MessageId) + u' ' + QString::number(out.LeftOut));
+  else if (out.MessageId != 0)
     ShowMessage(Msg(out.MessageId));
   if (out.QueueFailed)
     ShowMessage(Msg(198) + u'\n' + QDir::toNativeSeparators(out.KeptTable));

@@ -247,6 +247,18 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   EXPECT_FALSE(QFileInfo::exists(Install() + "a.dwg.pdb"));
 }
 
+TEST_F(ConversionRunTest, EntitiesNoTableHoldsAreLeftOutAndCounted) {
+  // A line reaching 3e9 units: the drawing converts without it.
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TVX_SOURCE_DIR "/engine/tests/data/table/too_wide.dxf"),
+                          In("wide.dxf")));
+  auto w = Open();
+  w->InsertFiles({In("wide.dxf")});
+  ASSERT_FALSE(Msg(243).isEmpty());
+  EXPECT_EQ(w->messages, QStringList{Msg(243) + QStringLiteral(" 1")});
+  EXPECT_FALSE(w->messages.join(u'\n').contains(Msg(19)));
+  EXPECT_TRUE(QFileInfo::exists(Install() + "wide.dxf.pdb"));
+}
+
 TEST_F(ConversionRunTest, DwgGoesThroughATemporaryDxfThatIsRemoved) {
   auto w = Open();
   ASSERT_TRUE(test::WriteFile(In("plan.dwg"), 10));
