@@ -11,76 +11,76 @@ namespace tvx {
 
 TforCategorias::TforCategorias(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("forCategorias"));
-  Gride = new QTableWidget(this);
-  Gride->setColumnCount(3);
-  Gride->setColumnWidth(0, 55);
-  Gride->setColumnWidth(1, 264);
-  Gride->setColumnHidden(2, true);
-  Gride->verticalHeader()->hide();
-  Gride->setSelectionMode(QAbstractItemView::SingleSelection);
-  Gride->setMinimumSize(340, 220);
+  grid = new QTableWidget(this);
+  grid->setColumnCount(3);
+  grid->setColumnWidth(0, 55);
+  grid->setColumnWidth(1, 264);
+  grid->setColumnHidden(2, true);
+  grid->verticalHeader()->hide();
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setMinimumSize(340, 220);
 
-  ToolButton1 = new QToolButton(this);
-  ToolButton1->setText(QStringLiteral("+"));
-  ToolButton2 = new QToolButton(this);
-  ToolButton2->setText(QStringLiteral("-"));
-  connect(ToolButton1, &QToolButton::clicked, this, &TforCategorias::ToolButton1Click);
-  connect(ToolButton2, &QToolButton::clicked, this, &TforCategorias::ToolButton2Click);
+  addButton = new QToolButton(this);
+  addButton->setText(QStringLiteral("+"));
+  deleteButton = new QToolButton(this);
+  deleteButton->setText(QStringLiteral("-"));
+  connect(addButton, &QToolButton::clicked, this, &TforCategorias::ToolButton1Click);
+  connect(deleteButton, &QToolButton::clicked, this, &TforCategorias::ToolButton2Click);
 
-  OKBtn = new QPushButton(this);
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(this);
-  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  okButton = new QPushButton(this);
+  okButton->setDefault(true);
+  cancelButton = new QPushButton(this);
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* tools = new QHBoxLayout;
-  tools->addWidget(ToolButton1);
-  tools->addWidget(ToolButton2);
+  tools->addWidget(addButton);
+  tools->addWidget(deleteButton);
   tools->addStretch();
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
+  buttons->addWidget(okButton);
+  buttons->addWidget(cancelButton);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(tools);
-  layout->addWidget(Gride, 1);
+  layout->addWidget(grid, 1);
   layout->addLayout(buttons);
   SetRowCount(2);
 }
 
 int TforCategorias::RowCount() const {
-  return Gride->rowCount() + 1;
+  return grid->rowCount() + 1;
 }
 
 void TforCategorias::SetRowCount(int count) {
-  const int before = Gride->rowCount();
-  Gride->setRowCount(std::max(0, count - 1));
-  for (int r = before; r < Gride->rowCount(); ++r) {
+  const int before = grid->rowCount();
+  grid->setRowCount(std::max(0, count - 1));
+  for (int r = before; r < grid->rowCount(); ++r) {
     for (int c = 0; c < 3; ++c) {
       auto* item = new QTableWidgetItem;
       if (c != 1)
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-      Gride->setItem(r, c, item);
+      grid->setItem(r, c, item);
     }
   }
 }
 
 QString TforCategorias::Cell(int column, int row) const {
-  const QTableWidgetItem* item = row >= 1 ? Gride->item(row - 1, column) : nullptr;
+  const QTableWidgetItem* item = row >= 1 ? grid->item(row - 1, column) : nullptr;
   return item ? item->text() : QString();
 }
 
 void TforCategorias::SetCell(int column, int row, const QString& text) {
-  if (QTableWidgetItem* item = row >= 1 ? Gride->item(row - 1, column) : nullptr)
+  if (QTableWidgetItem* item = row >= 1 ? grid->item(row - 1, column) : nullptr)
     item->setText(text);
 }
 
 int TforCategorias::CurrentRow() const {
-  return Gride->currentRow() + 1;
+  return grid->currentRow() + 1;
 }
 
 void TforCategorias::SetCurrentRow(int row) {
-  Gride->setCurrentCell(row - 1, 1);
+  grid->setCurrentCell(row - 1, 1);
 }
 
 void TforCategorias::ToolButton1Click() {

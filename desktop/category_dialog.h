@@ -31,11 +31,11 @@ class TforCategorias : public QDialog {
   // Rows 1 and up as the editor leaves them.
   QList<CategoryGridRow> GridRows() const;
 
-  QTableWidget* Gride;
-  QToolButton* ToolButton1;
-  QToolButton* ToolButton2;
-  QPushButton* OKBtn;
-  QPushButton* CancelBtn;
+  QTableWidget* grid;
+  QToolButton* addButton;
+  QToolButton* deleteButton;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
 };
 
 }  // namespace tvx

@@ -2,6 +2,8 @@
 
 #include "desktop/hotsync_users.h"
 #include "engine/cad_converter.h"
+#include "engine/dxf/dxf_reader.h"
+#include "engine/palmdb/palmdb.h"
 #include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/table/side_file.h"
 #include "engine/table/table_names.h"
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <system_error>
 
 namespace tvx {
@@ -112,6 +115,14 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
   if (!tempTable.isEmpty() && !keepTable)
     QFile::remove(tempTable);
   return out;
+}
+
+GaugePosition CurrentGaugePosition() {
+  const int total = DxfReadTotal;
+  GaugePosition at;
+  at.Maximum = std::max(1, PdbRowTotal >= 500 ? PdbRowTotal + total : 2 * total);
+  at.Value = std::clamp(PdbRowIndex + static_cast<int>(DxfReadCount), 0, at.Maximum);
+  return at;
 }
 
 }  // namespace tvx

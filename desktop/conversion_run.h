@@ -52,6 +52,13 @@ struct ConversionOutcome {
   QString KeptTable;         // where the table was kept after a failed queue
 };
 
+// Where the step gauge stands: the drawing's reading, then its rows.
+struct GaugePosition {
+  int Maximum = 1;
+  int Value = 0;
+};
+GaugePosition CurrentGaugePosition();
+
 // Converts one drawing into a table and queues it for the user's next sync
 // (or copies it into Install when there is no user). The temporary files go
 // except a table that could not be delivered anywhere else.

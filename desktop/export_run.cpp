@@ -62,4 +62,23 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
   return outcome;
 }
 
+QList<ExportOutcome> ExportReceivedTables(const QStringList& captions, const ExportJob& job,
+                                          const std::function<void()>& pump,
+                                          const std::function<void()>& dwgUnavailable) {
+  QList<ExportOutcome> outcomes;
+  bool told = false;
+  for (const QString& caption : captions) {
+    if (pump)
+      pump();
+    outcomes.append(ExportReceivedTable(caption, job));
+    if (DwgExportUnavailable(outcomes.back()) && !told) {
+      // Every further DWG would fail the same way.
+      told = true;
+      if (dwgUnavailable)
+        dwgUnavailable();
+    }
+  }
+  return outcomes;
+}
+
 }  // namespace tvx

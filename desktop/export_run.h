@@ -4,7 +4,11 @@
 
 #include <QString>
 
+#include <QList>
+#include <QStringList>
+
 #include <cstdint>
+#include <functional>
 
 namespace tvx {
 
@@ -35,5 +39,12 @@ bool DwgExportUnavailable(const ExportOutcome& outcome);
 // Exports one received table into the export folder. Nothing is exported
 // when the table could not be decoded or written as DXF.
 ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job);
+
+// Exports the chosen tables in order, letting the window repaint before
+// each. `dwgUnavailable` is called once, at the first DWG the converter
+// cannot write, while the DXF files of the run are still written.
+QList<ExportOutcome> ExportReceivedTables(const QStringList& captions, const ExportJob& job,
+                                          const std::function<void()>& pump,
+                                          const std::function<void()>& dwgUnavailable);
 
 }  // namespace tvx

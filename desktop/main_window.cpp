@@ -1,15 +1,16 @@
 #include "desktop/main_window.h"
 
+#include "desktop/catalogue_files.h"
 #include "desktop/category_dialog.h"
 #include "desktop/export_run.h"
 #include "desktop/file_list.h"
 #include "desktop/hotsync_users.h"
 #include "desktop/notice_dialog.h"
 #include "desktop/settings_dialog.h"
+#include "desktop/table_list_view.h"
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
 #include "engine/model/units.h"
-#include "engine/palmdb/palmdb.h"
 #include "engine/table/side_file.h"
 #include "engine/table/table_names.h"
 #include "platform/instance_channel.h"
@@ -24,7 +25,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -35,14 +35,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -57,25 +54,8 @@ namespace tvx {
 
 namespace {
 
-const int kColumnWidths[4] = {250, 120, 90, 180};
-
 // Kind names of the scratch names whose type the shell describes.
 const char* const kKindSamples[3] = {"t.dwg", "t.dxf", "t.dwt"};
-
-QTreeWidget* MakeListView(QWidget* parent) {
-  auto* list = new QTreeWidget(parent);
-  list->setColumnCount(4);
-  list->setRootIsDecorated(false);
-  list->setUniformRowHeights(true);
-  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list->setIconSize(QSize(16, 16));
-  list->setContextMenuPolicy(Qt::CustomContextMenu);
-  for (int c = 0; c < 4; ++c)
-    list->setColumnWidth(c, kColumnWidths[c]);
-  return list;
-}
 
 }  // namespace
 
@@ -93,22 +73,22 @@ TFordeskmain::TFordeskmain(Options options, QWidget* parent)
   BuildToolBar();
   BuildContents();
 
-  Timer2 = new QTimer(this);
-  Timer2->setInterval(500);
-  connect(Timer2, &QTimer::timeout, this, &TFordeskmain::Timer2Timer);
+  progressTimer = new QTimer(this);
+  progressTimer->setInterval(500);
+  connect(progressTimer, &QTimer::timeout, this, &TFordeskmain::Timer2Timer);
   CadConverter = [](bool asDxf, std::int32_t version, const std::filesystem::path& source,
                     const std::filesystem::path& target) {
     return ConvertCadVersion(asDxf, version, source, target);
   };
-  RxFolderMonitor1.setDelay(1);
-  RxFolderMonitor2.setDelay(1);
-  connect(&RxFolderMonitor1, &FolderWatcher::changed, this, [this] {
+  installWatcher.setDelay(1);
+  backupWatcher.setDelay(1);
+  connect(&installWatcher, &FolderWatcher::changed, this, [this] {
     if (ListsReady)
-      FillFileList(true, ListView1);
+      FillFileList(true, sendList);
   });
-  connect(&RxFolderMonitor2, &FolderWatcher::changed, this, [this] {
+  connect(&backupWatcher, &FolderWatcher::changed, this, [this] {
     if (ListsReady)
-      FillFileList(false, ListView2);
+      FillFileList(false, receivedList);
   });
 
   // Creation: every step stands on its own, so a failing cosmetic step
@@ -117,10 +97,6 @@ TFordeskmain::TFordeskmain(Options options, QWidget* parent)
   AddFileTypeIcons();
   CreatePalmComponents();
   Settings = LoadSettings(store_);
-  SpinEdit2->hide();
-  SpinEdit1->hide();
-  Edit1->hide();
-  CheckBox1->hide();
 
   // Other programs (setup, update) find the running window by its class.
   windowChannel_ = new InstanceChannel(QStringLiteral("TFordeskmain"), this);
@@ -132,54 +108,54 @@ TFordeskmain::~TFordeskmain() {
 }
 
 void TFordeskmain::BuildMenus() {
-  Arquivo1 = menuBar()->addMenu(QString());
-  Abrir1 = Arquivo1->addAction(QString(), this, &TFordeskmain::ToolButton6Click);
-  Abrir1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  Remover1 = Arquivo1->addAction(QString(), this, &TFordeskmain::ToolButton7Click);
-  Remover1->setShortcut(QKeySequence(Qt::Key_Delete));
-  ransportar1 = Arquivo1->addAction(QString(), this, &TFordeskmain::ToolButton2Click);
-  ransportar1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-  Arquivo1->addSeparator();
-  Sair1 = Arquivo1->addAction(QString(), this, &TFordeskmain::Sair1Click);
-  Sair1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+  fileMenu = menuBar()->addMenu(QString());
+  insertAction = fileMenu->addAction(QString(), this, &TFordeskmain::ToolButton6Click);
+  insertAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  removeAction = fileMenu->addAction(QString(), this, &TFordeskmain::ToolButton7Click);
+  removeAction->setShortcut(QKeySequence(Qt::Key_Delete));
+  transportAction = fileMenu->addAction(QString(), this, &TFordeskmain::ToolButton2Click);
+  transportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  fileMenu->addSeparator();
+  exitAction = fileMenu->addAction(QString(), this, &TFordeskmain::Sair1Click);
+  exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
 
-  Ferramenta1 = menuBar()->addMenu(QString());
-  Simulador1 = Ferramenta1->addAction(QString(), this, &TFordeskmain::Simulador1Click);
+  toolsMenu = menuBar()->addMenu(QString());
+  simulatorAction = toolsMenu->addAction(QString(), this, &TFordeskmain::Simulador1Click);
 
-  Opo1 = menuBar()->addMenu(QString());
-  Categorias1 = Opo1->addAction(QString(), this, &TFordeskmain::Categorias1Click);
-  Configurao1 = Opo1->addAction(QString(), this, &TFordeskmain::Configurao1Click);
+  optionsMenu = menuBar()->addMenu(QString());
+  categoriesAction = optionsMenu->addAction(QString(), this, &TFordeskmain::Categorias1Click);
+  settingsAction = optionsMenu->addAction(QString(), this, &TFordeskmain::Configurao1Click);
 
-  Ajuda1 = menuBar()->addMenu(QString());
-  utorial1 = Ajuda1->addAction(QString());
-  Ajuda1->addSeparator();
-  Idioma1 = Ajuda1->addMenu(QString());
-  Ajuda1->addSeparator();
-  homepage1 = Ajuda1->addAction(QString(), this, &TFordeskmain::homepage1Click);
-  SobreoPrograma1 = Ajuda1->addAction(QString(), this, &TFordeskmain::SobreoPrograma1Click);
+  helpMenu = menuBar()->addMenu(QString());
+  tutorialAction = helpMenu->addAction(QString());
+  helpMenu->addSeparator();
+  languageMenu = helpMenu->addMenu(QString());
+  helpMenu->addSeparator();
+  homePageAction = helpMenu->addAction(QString(), this, &TFordeskmain::homepage1Click);
+  aboutAction = helpMenu->addAction(QString(), this, &TFordeskmain::SobreoPrograma1Click);
 }
 
 void TFordeskmain::BuildToolBar() {
-  ToolBar1 = addToolBar(QString());
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  ToolBar1->setMovable(false);
-  ToolBar1->setIconSize(QSize(30, 30));
-  ToolButton6 = ToolBar1->addAction(ToolButtonPicture(ToolPicture::Insert), QString(), this,
+  toolBar = addToolBar(QString());
+  toolBar->setObjectName(QStringLiteral("toolBar"));
+  toolBar->setMovable(false);
+  toolBar->setIconSize(QSize(30, 30));
+  insertButton = toolBar->addAction(ToolButtonPicture(ToolPicture::Insert), QString(), this,
                                     &TFordeskmain::ToolButton6Click);
-  ToolButton7 = ToolBar1->addAction(ToolButtonPicture(ToolPicture::Remove), QString(), this,
+  removeButton = toolBar->addAction(ToolButtonPicture(ToolPicture::Remove), QString(), this,
                                     &TFordeskmain::ToolButton7Click);
-  ToolBar1->addSeparator();
-  ToolButton2 = ToolBar1->addAction(ToolButtonPicture(ToolPicture::Transport), QString(), this,
-                                    &TFordeskmain::ToolButton2Click);
-  ToolButton2->setEnabled(false);
-  ToolBar1->addSeparator();
-  ToolButton5 = ToolBar1->addAction(ToolButtonPicture(ToolPicture::Simulator), QString(), this,
-                                    &TFordeskmain::Simulador1Click);
-  ToolBar1->addSeparator();
-  ToolButton3 = ToolBar1->addAction(ToolButtonPicture(ToolPicture::Tutorial), QString());
+  toolBar->addSeparator();
+  transportButton = toolBar->addAction(ToolButtonPicture(ToolPicture::Transport), QString(), this,
+                                       &TFordeskmain::ToolButton2Click);
+  transportButton->setEnabled(false);
+  toolBar->addSeparator();
+  simulatorButton = toolBar->addAction(ToolButtonPicture(ToolPicture::Simulator), QString(), this,
+                                       &TFordeskmain::Simulador1Click);
+  toolBar->addSeparator();
+  tutorialButton = toolBar->addAction(ToolButtonPicture(ToolPicture::Tutorial), QString());
 
   // Work that is not built yet stays disabled whatever the page says.
-  pending_ = {ToolButton5, Simulador1};
+  pending_ = {simulatorButton, simulatorAction};
   for (QAction* a : std::as_const(pending_))
     a->setEnabled(false);
 }
@@ -188,93 +164,79 @@ void TFordeskmain::BuildContents() {
   auto* central = new QWidget(this);
   setCentralWidget(central);
 
-  StaticText1 = new QLabel(central);
-  CBusuario = new QComboBox(central);
-  CBusuario->setMinimumWidth(180);
-  StaticText1->setBuddy(CBusuario);
-  Label1 = new QLabel(central);
-  ComboBox1 = new QComboBox(central);
-  ComboBox1->setMinimumWidth(180);
-  Label1->setBuddy(ComboBox1);
-  Image1 = new QLabel(central);
-  Image1->setFixedSize(32, 32);
-  Label2 = new QLabel(central);
-  QFont bold = Label2->font();
+  userLabel = new QLabel(central);
+  userBox = new QComboBox(central);
+  userBox->setMinimumWidth(180);
+  userLabel->setBuddy(userBox);
+  filterLabel = new QLabel(central);
+  filterBox = new QComboBox(central);
+  filterBox->setMinimumWidth(180);
+  filterLabel->setBuddy(filterBox);
+  sideImage = new QLabel(central);
+  sideImage->setFixedSize(32, 32);
+  sideLabel = new QLabel(central);
+  QFont bold = sideLabel->font();
   bold.setBold(true);
-  Label2->setFont(bold);
+  sideLabel->setFont(bold);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(StaticText1);
-  top->addWidget(CBusuario);
+  top->addWidget(userLabel);
+  top->addWidget(userBox);
   top->addSpacing(16);
-  top->addWidget(Label1);
-  top->addWidget(ComboBox1);
+  top->addWidget(filterLabel);
+  top->addWidget(filterBox);
   top->addStretch();
-  top->addWidget(Image1);
+  top->addWidget(sideImage);
   top->addSpacing(20);
-  top->addWidget(Label2);
+  top->addWidget(sideLabel);
 
-  PageControl1 = new QTabWidget(central);
-  TabSheet1 = new QWidget;
-  TabSheet2 = new QWidget;
-  ListView1 = MakeListView(TabSheet1);
-  ListView2 = MakeListView(TabSheet2);
-  (new QVBoxLayout(TabSheet1))->addWidget(ListView1);
-  (new QVBoxLayout(TabSheet2))->addWidget(ListView2);
-  PageControl1->addTab(TabSheet1, QString());
-  PageControl1->addTab(TabSheet2, QString());
-  PopupMenu1 = new QMenu(this);
-  for (QTreeWidget* list : {ListView1, ListView2}) {
+  pages = new QTabWidget(central);
+  sendPage = new QWidget;
+  receivedPage = new QWidget;
+  sendList = MakeTableListView(sendPage);
+  receivedList = MakeTableListView(receivedPage);
+  (new QVBoxLayout(sendPage))->addWidget(sendList);
+  (new QVBoxLayout(receivedPage))->addWidget(receivedList);
+  pages->addTab(sendPage, QString());
+  pages->addTab(receivedPage, QString());
+  categoryMenu = new QMenu(this);
+  for (QTreeWidget* list : {sendList, receivedList}) {
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
-      if (!PopupMenu1->isEmpty())
-        PopupMenu1->popup(list->viewport()->mapToGlobal(at));
+      if (!categoryMenu->isEmpty())
+        categoryMenu->popup(list->viewport()->mapToGlobal(at));
     });
   }
-  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, &TFordeskmain::ListView1DblClick);
-  connect(ListView2, &QTreeWidget::itemDoubleClicked, this, &TFordeskmain::ListView2DblClick);
+  connect(sendList, &QTreeWidget::itemDoubleClicked, this, &TFordeskmain::ListView1DblClick);
+  connect(receivedList, &QTreeWidget::itemDoubleClicked, this, &TFordeskmain::ListView2DblClick);
 
-  Gauge2 = new QProgressBar(central);
-  Gauge1 = new QProgressBar(central);
-  Gauge2->hide();
-  Gauge1->hide();
-  labversion = new QLabel(central);
-  StaticText2 = new QLabel(QString::fromLatin1(kMakerWebSite), central);
-  StaticText2->setCursor(Qt::PointingHandCursor);
-  QPalette link = StaticText2->palette();
+  fileGauge = new QProgressBar(central);
+  stepGauge = new QProgressBar(central);
+  fileGauge->hide();
+  stepGauge->hide();
+  versionLabel = new QLabel(central);
+  webLink = new QLabel(QString::fromLatin1(kMakerWebSite), central);
+  webLink->setCursor(Qt::PointingHandCursor);
+  QPalette link = webLink->palette();
   link.setColor(QPalette::WindowText, link.color(QPalette::Link));
-  StaticText2->setPalette(link);
-  StaticText2->installEventFilter(this);
-
-  SpinEdit1 = new QSpinBox(central);
-  SpinEdit1->setRange(0, 1000000);
-  SpinEdit1->setValue(kSplitSize);
-  SpinEdit2 = new QSpinBox(central);
-  SpinEdit2->setRange(0, 1000000);
-  SpinEdit2->setValue(kBlockRowLimit);
-  CheckBox1 = new QCheckBox(central);
-  CheckBox1->setChecked(true);
-  Edit1 = new QLineEdit(central);
+  webLink->setPalette(link);
+  webLink->installEventFilter(this);
 
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(Gauge2, 1);
-  bottom->addWidget(Gauge1, 1);
-  bottom->addWidget(SpinEdit1);
-  bottom->addWidget(SpinEdit2);
-  bottom->addWidget(CheckBox1);
-  bottom->addWidget(Edit1);
+  bottom->addWidget(fileGauge, 1);
+  bottom->addWidget(stepGauge, 1);
   bottom->addStretch();
-  bottom->addWidget(labversion);
+  bottom->addWidget(versionLabel);
   bottom->addSpacing(16);
-  bottom->addWidget(StaticText2);
+  bottom->addWidget(webLink);
 
   auto* layout = new QVBoxLayout(central);
   layout->addLayout(top);
-  layout->addWidget(PageControl1, 1);
+  layout->addWidget(pages, 1);
   layout->addLayout(bottom);
 
-  connect(CBusuario, &QComboBox::activated, this, &TFordeskmain::CBusuarioChange);
-  connect(ComboBox1, &QComboBox::activated, this, &TFordeskmain::ComboBox1Change);
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+  connect(userBox, &QComboBox::activated, this, &TFordeskmain::CBusuarioChange);
+  connect(filterBox, &QComboBox::activated, this, &TFordeskmain::ComboBox1Change);
+  connect(pages, &QTabWidget::currentChanged, this, [this](int page) {
     TabSheetShow(page);
     PageControl1Change();
   });
@@ -285,17 +247,18 @@ void TFordeskmain::BuildContents() {
 void TFordeskmain::AddFileTypeIcons() {
   // The shell describes a kind by its name alone: no scratch files, so a
   // read-only program folder costs nothing.
-  ImageList1.clear();
+  kindIcons.clear();
+  FileTypeNames.clear();
   for (int kind = 0; kind < 3; ++kind) {
     const QString sample = QString::fromLatin1(kKindSamples[kind]);
-    FileTypeNames[kind] = Shell::fileTypeName(sample);
+    FileTypeNames.append(Shell::fileTypeName(sample));
     QIcon icon = Shell::fileTypeIcon(sample);
     if (icon.isNull())
       icon = KindPicture(kind);
-    ImageList1.append(icon);
+    kindIcons.append(icon);
   }
-  FileTypeNames[3].clear();
-  ImageList1.append(KindPicture(3));
+  FileTypeNames.append(QString());
+  kindIcons.append(KindPicture(3));
 }
 
 void TFordeskmain::CreatePalmComponents() {
@@ -325,16 +288,16 @@ void TFordeskmain::FormShow() {
   LoadUserChoice();
   SelectUser();
   language_ = new ui::TLanguage(
-      QString::fromLatin1(kSettingsKey), QString::fromLatin1(kProductWord), Idioma1, utorial1, this,
-      [this] { ApplyTexts(); }, store_, programFolder_);
+      QString::fromLatin1(kSettingsKey), QString::fromLatin1(kProductWord), languageMenu,
+      tutorialAction, this, [this] { ApplyTexts(); }, store_, programFolder_);
   language_->Start();
   // Without any language file the texts are empty, but the lists' columns,
   // the version and the filter box are still set up.
   if (language_->SelectedIndex() < 0)
     ApplyTexts();
-  PageControl1->setCurrentIndex(0);
+  pages->setCurrentIndex(0);
   TabSheetShow(0);
-  connect(ToolButton3, &QAction::triggered, utorial1, &QAction::trigger);
+  connect(tutorialButton, &QAction::triggered, tutorialAction, &QAction::trigger);
 }
 
 void TFordeskmain::changeEvent(QEvent* event) {
@@ -385,40 +348,40 @@ void TFordeskmain::ReleaseMainResources() {
 
 void TFordeskmain::ApplyTexts() {
   const QStringList titles = {Msg(17), Msg(213), Msg(141), Msg(214)};
-  ListView1->setHeaderLabels(titles);
-  ListView2->setHeaderLabels(titles);
-  Arquivo1->setTitle(titles.at(0));
+  sendList->setHeaderLabels(titles);
+  receivedList->setHeaderLabels(titles);
+  fileMenu->setTitle(titles.at(0));
 
-  Abrir1->setText(Msg(84));
-  Remover1->setText(Msg(45));
-  ransportar1->setText(Msg(205));
-  Sair1->setText(Msg(125));
-  Ferramenta1->setTitle(Msg(206));
-  Simulador1->setText(Msg(207));
-  Opo1->setTitle(Msg(103));
-  Categorias1->setText(Msg(208));
-  Configurao1->setText(Msg(209));
-  Ajuda1->setTitle(Msg(7));
-  utorial1->setText(Msg(146));
-  Idioma1->setTitle(Msg(230));
-  homepage1->setText(Msg(66));
-  SobreoPrograma1->setText(Msg(139));
+  insertAction->setText(Msg(84));
+  removeAction->setText(Msg(45));
+  transportAction->setText(Msg(205));
+  exitAction->setText(Msg(125));
+  toolsMenu->setTitle(Msg(206));
+  simulatorAction->setText(Msg(207));
+  optionsMenu->setTitle(Msg(103));
+  categoriesAction->setText(Msg(208));
+  settingsAction->setText(Msg(209));
+  helpMenu->setTitle(Msg(7));
+  tutorialAction->setText(Msg(146));
+  languageMenu->setTitle(Msg(230));
+  homePageAction->setText(Msg(66));
+  aboutAction->setText(Msg(139));
 
-  if (PageControl1->currentIndex() != 1)
-    Label2->setText(Msg(203));
-  Label1->setText(Msg(215));
-  StaticText1->setText(Msg(148));
+  if (pages->currentIndex() != 1)
+    sideLabel->setText(Msg(203));
+  filterLabel->setText(Msg(215));
+  userLabel->setText(Msg(148));
 
-  labversion->setText(Msg(151) + u' ' + FileVersionText(QApplication::applicationFilePath()));
+  versionLabel->setText(Msg(151) + u' ' + FileVersionText(QApplication::applicationFilePath()));
 
-  PageControl1->setTabText(0, Msg(211));
-  PageControl1->setTabText(1, Msg(212));
+  pages->setTabText(0, Msg(211));
+  pages->setTabText(1, Msg(212));
 
-  const std::pair<QAction*, QAction*> hints[] = {{ToolButton6, Abrir1},
-                                                 {ToolButton7, Remover1},
-                                                 {ToolButton2, ransportar1},
-                                                 {ToolButton5, Simulador1},
-                                                 {ToolButton3, utorial1}};
+  const std::pair<QAction*, QAction*> hints[] = {{insertButton, insertAction},
+                                                 {removeButton, removeAction},
+                                                 {transportButton, transportAction},
+                                                 {simulatorButton, simulatorAction},
+                                                 {tutorialButton, tutorialAction}};
   for (const auto& [button, item] : hints) {
     button->setText(item->text());
     button->setToolTip(item->text());
@@ -429,31 +392,31 @@ void TFordeskmain::ApplyTexts() {
 // ---------------------------------------------------------------- users
 
 void TFordeskmain::FillUserList() {
-  CBusuario->clear();
+  userBox->clear();
   const UserBoxEntries box =
       MakeUserBoxEntries(userManager_ ? userManager_->users() : QStringList());
-  CBusuario->addItems(box.names);
-  CBusuario->setEnabled(box.enabled);
-  CBusuario->setCurrentIndex(0);
+  userBox->addItems(box.names);
+  userBox->setEnabled(box.enabled);
+  userBox->setCurrentIndex(0);
 }
 
 void TFordeskmain::LoadUserChoice() {
-  CBusuario->setCurrentIndex(ChosenUserPosition(LoadUserAccess(store_), CBusuario->count()));
+  userBox->setCurrentIndex(ChosenUserPosition(LoadUserAccess(store_), userBox->count()));
   Settings = LoadSettings(store_);
 }
 
 void TFordeskmain::SaveUserChoice() {
-  if (CBusuario->currentIndex() >= 0)
-    SaveUserAccess(store_, CBusuario->currentIndex());
+  if (userBox->currentIndex() >= 0)
+    SaveUserAccess(store_, userBox->currentIndex());
   SaveSettings(store_, Settings);
 }
 
 bool TFordeskmain::HasRealUser() const {
-  return CBusuario->isEnabled();
+  return userBox->isEnabled();
 }
 
 QString TFordeskmain::UserName() const {
-  return CBusuario->currentText();
+  return userBox->currentText();
 }
 
 QString TFordeskmain::UserFolder() const {
@@ -470,14 +433,14 @@ void TFordeskmain::SelectUser() {
     QDir().mkpath(InstallFolderOf(folder));
     QDir().mkpath(BackupFolderOf(folder));
   }
-  RxFolderMonitor1.setFolder(InstallFolderOf(folder));
-  RxFolderMonitor2.setFolder(BackupFolderOf(folder));
+  installWatcher.setFolder(InstallFolderOf(folder));
+  backupWatcher.setFolder(BackupFolderOf(folder));
   // A conversion run keeps the Install monitor paused: its own writes
   // would refill the list mid-run.
-  RxFolderMonitor1.setActive(!running_);
-  RxFolderMonitor2.setActive(true);
-  FillFileList(true, ListView1);
-  FillFileList(false, ListView2);
+  installWatcher.setActive(!running_);
+  backupWatcher.setActive(true);
+  FillFileList(true, sendList);
+  FillFileList(false, receivedList);
   SideFileFolder = SideFileFolderFor(UserName());
   tvx::SideFileFolder = QFile::encodeName(SideFileFolder).toStdString();
 }
@@ -488,9 +451,9 @@ void TFordeskmain::CBusuarioChange() {
   // another user's catalogue.
   LoadProjectCategories();
   RefreshCategoryFilter();
-  if (ComboBox1->currentIndex() > 0) {
-    FillFileList(true, ListView1);
-    FillFileList(false, ListView2);
+  if (filterBox->currentIndex() > 0) {
+    FillFileList(true, sendList);
+    FillFileList(false, receivedList);
   }
 }
 
@@ -503,28 +466,12 @@ void TFordeskmain::QueueForHotSync(const QString& path) {
 
 // ---------------------------------------------------------------- lists
 
-void TFordeskmain::ClearList(QTreeWidget* list) {
-  list->clear();
-  list->viewport()->update();
-}
-
 void TFordeskmain::FillFileList(bool installSide, QTreeWidget* list) {
   ListsReady = false;
   const QString userFolder = UserFolder();
   const QString folder = installSide ? InstallFolderOf(userFolder) : BackupFolderOf(userFolder);
-  ClearList(list);
-  const QLocale locale;
-  for (const FileRow& row : ListTableFiles(folder, installSide)) {
-    if (!PassesCategoryFilter(row.caption))
-      continue;
-    auto* item = new QTreeWidgetItem(list);
-    item->setIcon(0, ImageList1.value(row.kind));
-    item->setText(0, row.caption);
-    item->setText(1, locale.toString(row.modified, QLocale::ShortFormat));
-    item->setText(2, QString::fromStdString(SizeText(row.size)));
-    item->setText(3, FileTypeNames[row.kind]);
-    item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-  }
+  FillTableListView(list, ListTableFiles(folder, installSide), kindIcons, FileTypeNames,
+                    [this](const QString& caption) { return PassesCategoryFilter(caption); });
   ListsReady = true;
 }
 
@@ -536,113 +483,77 @@ std::optional<QString> TFordeskmain::ProjectCategoryOf(const QString& name) cons
 }
 
 bool TFordeskmain::PassesCategoryFilter(const QString& name) const {
-  return tvx::PassesCategoryFilter(name, ComboBox1->currentIndex(),
+  return tvx::PassesCategoryFilter(name, filterBox->currentIndex(),
                                    [this](const QString& n) { return ProjectCategoryOf(n); });
-}
-
-QStringList TFordeskmain::Captions(const QTreeWidget* list) const {
-  QStringList out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i)
-    out << list->topLevelItem(i)->text(0);
-  return out;
 }
 
 // ---------------------------------------------------------------- catalogues
 
 void TFordeskmain::LoadProjectCategories() {
-  const QString folder = UserFolder();
-  CatalogueTable rows;
-  if (!folder.isEmpty() &&
-      ReadCatalogue(FindCatalogueFile(folder, QString::fromLatin1(kProjectsFile)), rows)) {
-    ProjectCategories = rows;
-  } else {
-    // Nothing of an earlier user or catalogue survives a failed read.
-    ProjectCategories.clear();
-    if (ListView1->topLevelItemCount() > 0)
-      SetProjectCategory(ProjectCategories, ListView1->topLevelItem(0)->text(0), 0,
-                         CategoryNumbers);
-    else if (ListView2->topLevelItemCount() > 0)
-      SetProjectCategory(ProjectCategories, ListView2->topLevelItem(0)->text(0), 0,
-                         CategoryNumbers);
-  }
+  QString first;
+  if (sendList->topLevelItemCount() > 0)
+    first = sendList->topLevelItem(0)->text(0);
+  else if (receivedList->topLevelItemCount() > 0)
+    first = receivedList->topLevelItem(0)->text(0);
+  ProjectCategories = LoadProjectCatalogue(UserFolder(), first, CategoryNumbers);
   RebuildCategoryDatabases();
 }
 
 void TFordeskmain::RebuildCategoryDatabases() {
-  const QString folder = UserFolder();
-  if (folder.isEmpty())
-    return;
-  const QString install = InstallFolderOf(folder);
-  QDir().mkpath(install);
-  const QString categories = install + QString::fromLatin1(kCategoriesFile);
-  if (!QFileInfo::exists(categories))
-    WriteCatalogue(categories, kCategoriesDb, {{Msg(216), QStringLiteral("0")}});
-
-  AddListedProjects(ProjectCategories, Captions(ListView1) + Captions(ListView2));
-  SortTableByColumn(ProjectCategories, 0);
-  PruneProjects(ProjectCategories, folder);
-  SortTableByColumn(ProjectCategories, 1);
-  const QString projects = install + QString::fromLatin1(kProjectsFile);
-  if (WriteCatalogue(projects, kProjectsDb, ProjectCategories))
-    QueueForHotSync(projects);
-  DeleteOrphanSideFiles(SideFileFolder, [this](const QString& name) {
-    return ProjectIndex(ProjectCategories, name) >= 0;
-  });
+  const QString written = RebuildCatalogues(UserFolder(), ProjectCategories,
+                                            ListCaptions(sendList) + ListCaptions(receivedList),
+                                            Msg(216), SideFileFolder);
+  if (!written.isEmpty())
+    QueueForHotSync(written);
 }
 
 void TFordeskmain::RefreshCategoryFilter() {
-  const int count = ComboBox1->count();
-  const int position = ComboBox1->currentIndex();
-  ComboBox1->clear();
+  const int count = filterBox->count();
+  const int position = filterBox->currentIndex();
+  filterBox->clear();
 
   CatalogueTable records;
-  const QString folder = UserFolder();
-  const QString path = folder.isEmpty()
-                           ? QString()
-                           : FindCatalogueFile(folder, QString::fromLatin1(kCategoriesFile));
-  if (path.isEmpty() || !QFileInfo::exists(path) || !ReadCatalogue(path, records)) {
-    records.clear();
+  if (!LoadCategoryCatalogue(UserFolder(), records))
     RebuildCategoryDatabases();
-  }
   CategoryNumbers.clear();
   for (const CatalogueRow& r : std::as_const(records))
     CategoryNumbers.append(r.Number.toInt());
-  PopupMenu1->clear();
+  categoryMenu->clear();
 
-  ComboBox1->addItem(Msg(161));
+  filterBox->addItem(Msg(161));
   if (records.isEmpty())
-    ComboBox1->addItem(Msg(216));
+    filterBox->addItem(Msg(216));
   for (const CatalogueRow& r : std::as_const(records)) {
-    ComboBox1->addItem(r.Name);
+    filterBox->addItem(r.Name);
     AddCategoryMenuItem(r.Name);
   }
-  ComboBox1->addItem(Msg(218));
-  ComboBox1->setCurrentIndex(0);
+  filterBox->addItem(Msg(218));
+  filterBox->setCurrentIndex(0);
   // The uncategorised entry always shows in the current language.
-  ComboBox1->setItemText(1, Msg(216));
-  if (PopupMenu1->actions().isEmpty())
+  filterBox->setItemText(1, Msg(216));
+  if (categoryMenu->actions().isEmpty())
     AddCategoryMenuItem(Msg(216));
   else
-    PopupMenu1->actions().at(0)->setText(Msg(216));
-  if (ComboBox1->count() == count && position >= 0)
-    ComboBox1->setCurrentIndex(position);
+    categoryMenu->actions().at(0)->setText(Msg(216));
+  if (filterBox->count() == count && position >= 0)
+    filterBox->setCurrentIndex(position);
 }
 
 void TFordeskmain::AddCategoryMenuItem(const QString& caption) {
-  QAction* entry = PopupMenu1->addAction(caption);
-  entry->setData(PopupMenu1->actions().size() - 1);
+  QAction* entry = categoryMenu->addAction(caption);
+  entry->setData(categoryMenu->actions().size() - 1);
   connect(entry, &QAction::triggered, this, [this, entry] { AssignCategoryClick(entry); });
 }
 
 void TFordeskmain::AssignCategoryClick(QAction* entry) {
   if (running_)
     return;
-  QTreeWidget* list = PageControl1->currentIndex() == 1 ? ListView2 : ListView1;
+  QTreeWidget* list = pages->currentIndex() == 1 ? receivedList : sendList;
   for (const QTreeWidgetItem* item : list->selectedItems())
     SetProjectCategory(ProjectCategories, item->text(0), entry->data().toInt(), CategoryNumbers);
   RebuildCategoryDatabases();
-  if (ComboBox1->currentIndex() > 0)
-    ComboBox1Change(ComboBox1->currentIndex());
+  if (filterBox->currentIndex() > 0)
+    ComboBox1Change(filterBox->currentIndex());
 }
 
 void TFordeskmain::Categorias1Click() {
@@ -650,11 +561,11 @@ void TFordeskmain::Categorias1Click() {
     return;
   TforCategorias dialog(this);
   dialog.setWindowTitle(Msg(220));
-  dialog.CancelBtn->setText(Msg(29));
-  dialog.OKBtn->setText(Msg(102));
-  dialog.Gride->setHorizontalHeaderLabels({QString(), Msg(217), QString()});
+  dialog.cancelButton->setText(Msg(29));
+  dialog.okButton->setText(Msg(102));
+  dialog.grid->setHorizontalHeaderLabels({QString(), Msg(217), QString()});
 
-  const QList<QAction*> entries = PopupMenu1->actions();
+  const QList<QAction*> entries = categoryMenu->actions();
   dialog.SetRowCount(std::max<int>(2, entries.size()));
   for (int e = 1; e < entries.size(); ++e) {
     dialog.SetCell(0, e, QString::number(e - 1));
@@ -665,23 +576,20 @@ void TFordeskmain::Categorias1Click() {
     return;
 
   const CatalogueTable table = ApplyCategoryGrid(dialog.GridRows(), ProjectCategories, Msg(216));
-  const QString folder = UserFolder();
-  if (!folder.isEmpty())
-    WriteCatalogue(InstallFolderOf(folder) + QString::fromLatin1(kCategoriesFile), kCategoriesDb,
-                   table);
+  SaveCategoryCatalogue(UserFolder(), table);
   RebuildCategoryDatabases();
   RefreshCategoryFilter();
-  ComboBox1Change(ComboBox1->currentIndex());
+  ComboBox1Change(filterBox->currentIndex());
 }
 
 void TFordeskmain::ComboBox1Change(int index) {
-  if (index < ComboBox1->count() - 1) {
-    FillFileList(true, ListView1);
-    FillFileList(false, ListView2);
+  if (index < filterBox->count() - 1) {
+    FillFileList(true, sendList);
+    FillFileList(false, receivedList);
     return;
   }
   Categorias1Click();
-  ComboBox1->setCurrentIndex(0);
+  filterBox->setCurrentIndex(0);
 }
 
 // ---------------------------------------------------------------- pages
@@ -691,24 +599,24 @@ void TFordeskmain::SetReady(QAction* action, bool enabled) {
 }
 
 void TFordeskmain::PageControl1Change() {
-  const bool sendPage = PageControl1->currentIndex() == 0;
-  SetReady(ToolButton6, sendPage);
-  SetReady(ToolButton7, sendPage);
-  SetReady(ToolButton5, sendPage);
-  SetReady(Simulador1, sendPage);
-  SetReady(ToolButton2, !sendPage);
-  SetReady(Abrir1, ToolButton6->isEnabled());
-  SetReady(Remover1, ToolButton7->isEnabled());
-  SetReady(ransportar1, ToolButton2->isEnabled());
+  const bool sendPage = pages->currentIndex() == 0;
+  SetReady(insertButton, sendPage);
+  SetReady(removeButton, sendPage);
+  SetReady(simulatorButton, sendPage);
+  SetReady(simulatorAction, sendPage);
+  SetReady(transportButton, !sendPage);
+  SetReady(insertAction, insertButton->isEnabled());
+  SetReady(removeAction, removeButton->isEnabled());
+  SetReady(transportAction, transportButton->isEnabled());
 }
 
 void TFordeskmain::TabSheetShow(int page) {
   if (page == 1) {
-    Image1->setPixmap(DesktopPicture(32));
-    Label2->setText(QStringLiteral("Desktop"));
+    sideImage->setPixmap(DesktopPicture(32));
+    sideLabel->setText(QStringLiteral("Desktop"));
   } else {
-    Image1->setPixmap(HandheldPicture(32));
-    Label2->setText(Msg(203));
+    sideImage->setPixmap(HandheldPicture(32));
+    sideLabel->setText(Msg(203));
   }
 }
 
@@ -739,7 +647,7 @@ void TFordeskmain::ListView1DblClick() {
 }
 
 bool TFordeskmain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == StaticText2 && event->type() == QEvent::MouseButtonRelease) {
+  if (watched == webLink && event->type() == QEvent::MouseButtonRelease) {
     StaticText2Click();
     return true;
   }
@@ -771,10 +679,10 @@ void TFordeskmain::dropEvent(QDropEvent* event) {
 void TFordeskmain::SetRunning(bool running) {
   running_ = running;
   // Nothing may start a second run or free the model meanwhile.
-  for (QAction* a : {Categorias1, Configurao1, Sair1})
+  for (QAction* a : {categoriesAction, settingsAction, exitAction})
     a->setEnabled(!running);
-  Idioma1->setEnabled(!running);
-  ComboBox1->setEnabled(!running);
+  languageMenu->setEnabled(!running);
+  filterBox->setEnabled(!running);
   setAcceptDrops(!running && !closed_);
   PageControl1Change();
   if (running)
@@ -816,23 +724,23 @@ bool TFordeskmain::OpenDocument(const QString& path) {
 void TFordeskmain::InsertFiles(const QStringList& files) {
   if (running_ || closed_)
     return;
-  RxFolderMonitor1.setActive(false);
+  installWatcher.setActive(false);
   const QStringList chosen = files.isEmpty() ? ChooseFiles() : files;
   if (!chosen.isEmpty()) {
     runFiles_ = chosen;
-    Timer2->start();
-    Gauge1->setValue(0);
-    Gauge1->show();
-    Gauge2->setVisible(runFiles_.size() > 1);
+    progressTimer->start();
+    stepGauge->setValue(0);
+    stepGauge->show();
+    fileGauge->setVisible(runFiles_.size() > 1);
     DxfReadTotal = 0;
     DxfReadCount = 0;
-    Gauge2->setRange(0, static_cast<int>(runFiles_.size()));
+    fileGauge->setRange(0, static_cast<int>(runFiles_.size()));
     ShowProgressForm(0);
   }
-  Gauge1->hide();
-  Gauge2->hide();
-  Timer2->stop();
-  RxFolderMonitor1.setActive(true);
+  stepGauge->hide();
+  fileGauge->hide();
+  progressTimer->stop();
+  installWatcher.setActive(true);
 }
 
 void TFordeskmain::ShowProgressForm(int mode) {
@@ -848,7 +756,7 @@ void TFordeskmain::ShowProgressForm(int mode) {
           ExportReceivedFiles();
       },
       this);
-  form.Label1->setText(Msg(117));
+  form.messageLabel->setText(Msg(117));
   form.move(geometry().left() + (width() - form.width()) / 2,
             geometry().top() + (height() - form.height()) / 2);
   form.exec();
@@ -858,8 +766,8 @@ void TFordeskmain::ShowProgressForm(int mode) {
 void TFordeskmain::RunConversion() {
   dwgMissingTold_ = false;
   for (int i = 0; i < runFiles_.size(); ++i) {
-    Gauge1->setValue(0);
-    Gauge2->setValue(i);
+    stepGauge->setValue(0);
+    fileGauge->setValue(i);
     QCoreApplication::processEvents();
     ConvertOneFile(runFiles_[i]);
     CBusuarioChange();
@@ -882,9 +790,6 @@ ConversionOutcome TFordeskmain::ConfirmAndConvertFile(const QString& path) {
   job.UserName = UserName();
   job.Kind = kind;
   job.UserFolder = UserFolder();
-  job.Quadrant = CheckBox1->isChecked();
-  job.SplitSize = SpinEdit1->value();
-  job.BlockRowLimit = SpinEdit2->value();
   job.LayersOnly = Settings.LayersOnly;
   job.Source = path;
   job.TempFolder = Places::tempFolder();
@@ -913,19 +818,17 @@ void TFordeskmain::ConvertOneFile(const QString& path) {
   // earlier table of the same name.
   if (!out.Converted)
     return;
-  Timer2->stop();
-  SetProjectCategory(ProjectCategories, out.TableName, ComboBox1->currentIndex() - 1,
+  progressTimer->stop();
+  SetProjectCategory(ProjectCategories, out.TableName, filterBox->currentIndex() - 1,
                      CategoryNumbers);
   RebuildCategoryDatabases();
-  Timer2->start();
+  progressTimer->start();
 }
 
 void TFordeskmain::Timer2Timer() {
-  const int total = DxfReadTotal;
-  const int maximum = PdbRowTotal >= 500 ? PdbRowTotal + total : 2 * total;
-  Gauge1->setRange(0, std::max(1, maximum));
-  Gauge1->setValue(
-      std::clamp(PdbRowIndex + static_cast<int>(DxfReadCount), 0, std::max(1, maximum)));
+  const GaugePosition at = CurrentGaugePosition();
+  stepGauge->setRange(0, at.Maximum);
+  stepGauge->setValue(at.Value);
   repaint();
 }
 
@@ -934,9 +837,9 @@ void TFordeskmain::ToolButton6Click() {
 }
 
 void TFordeskmain::ToolButton7Click() {
-  if (running_ || PageControl1->currentIndex() != 0)
+  if (running_ || pages->currentIndex() != 0)
     return;
-  const QList<QTreeWidgetItem*> selected = ListView1->selectedItems();
+  const QList<QTreeWidgetItem*> selected = sendList->selectedItems();
   if (selected.isEmpty())
     return;
   const QString install = InstallFolderOf(UserFolder());
@@ -954,19 +857,19 @@ void TFordeskmain::ToolButton7Click() {
 }
 
 void TFordeskmain::ToolButton2Click() {
-  if (PageControl1->currentIndex() == 1)
+  if (pages->currentIndex() == 1)
     ShowProgressForm(1);
 }
 
 void TFordeskmain::ExportReceivedFiles() {
   DxfReadTotal = 0;
   DxfReadCount = 0;
-  const QList<QTreeWidgetItem*> selected = ListView2->selectedItems();
+  const QList<QTreeWidgetItem*> selected = receivedList->selectedItems();
   if (selected.isEmpty())
     return;
-  Timer2->start();
-  Gauge1->setValue(0);
-  Gauge1->show();
+  progressTimer->start();
+  stepGauge->setValue(0);
+  stepGauge->show();
   ExportJob job;
   job.UserFolder = UserFolder();
   job.TempFolder = Places::tempFolder();
@@ -980,25 +883,16 @@ void TFordeskmain::ExportReceivedFiles() {
   QStringList captions;
   for (const QTreeWidgetItem* item : selected)
     captions << item->text(0);
-  bool dwgUnavailableTold = false;
-  for (const QString& caption : std::as_const(captions)) {
-    RunPump();
-    const ExportOutcome out = ExportReceivedTable(caption, job);
-    if (DwgExportUnavailable(out) && !dwgUnavailableTold) {
-      // Told once a run: every further DWG would fail the same way,
-      // while the DXF files of the run are still written.
-      dwgUnavailableTold = true;
-      ShowMessage(Msg(201));
-    }
-  }
-  Gauge1->hide();
-  Timer2->stop();
+  ExportReceivedTables(
+      captions, job, [this] { RunPump(); }, [this] { ShowMessage(Msg(201)); });
+  stepGauge->hide();
+  progressTimer->stop();
 }
 
 void TFordeskmain::ListView2DblClick() {
-  if (running_ || ListView2->selectedItems().isEmpty())
+  if (running_ || receivedList->selectedItems().isEmpty())
     return;
-  const QString caption = ListView2->selectedItems().first()->text(0);
+  const QString caption = receivedList->selectedItems().first()->text(0);
   ShowProgressForm(1);
   if (!Settings.ExportFolder.endsWith(u'/'))
     Settings.ExportFolder += u'/';

@@ -19,13 +19,10 @@
 
 class QAction;
 class QApplication;
-class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QProgressBar;
-class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -54,10 +51,10 @@ class TFordeskmain : public QMainWindow {
 
   // Settings and state the window keeps while it runs.
   DeskSettings Settings;
-  QString FileTypeNames[4];
+  QStringList FileTypeNames;  // kind names by file kind; position 3 is empty
   bool ListsReady = true;
   QString SideFileFolder;
-  QList<QIcon> ImageList1;           // list icons by file kind; position 3 is empty
+  QList<QIcon> kindIcons;            // list icons by file kind; position 3 is empty
   CatalogueTable ProjectCategories;  // project name and category number
   QList<int> CategoryNumbers;        // number of each category record
 
@@ -66,53 +63,48 @@ class TFordeskmain : public QMainWindow {
   TCadConvert ExportConverter;
 
   // Menus and tool bar.
-  QToolBar* ToolBar1;
-  QAction* ToolButton6;  // Insert
-  QAction* ToolButton7;  // Remove
-  QAction* ToolButton2;  // Transport
-  QAction* ToolButton5;  // Simulator
-  QAction* ToolButton3;  // Tutorial
-  QMenu* Arquivo1;
-  QAction* Abrir1;
-  QAction* Remover1;
-  QAction* ransportar1;
-  QAction* Sair1;
-  QMenu* Ferramenta1;
-  QAction* Simulador1;
-  QMenu* Opo1;
-  QAction* Categorias1;
-  QAction* Configurao1;
-  QMenu* Ajuda1;
-  QAction* utorial1;
-  QMenu* Idioma1;
-  QAction* homepage1;
-  QAction* SobreoPrograma1;
+  QToolBar* toolBar;
+  QAction* insertButton;     // Insert
+  QAction* removeButton;     // Remove
+  QAction* transportButton;  // Transport
+  QAction* simulatorButton;  // Simulator
+  QAction* tutorialButton;   // Tutorial
+  QMenu* fileMenu;
+  QAction* insertAction;
+  QAction* removeAction;
+  QAction* transportAction;
+  QAction* exitAction;
+  QMenu* toolsMenu;
+  QAction* simulatorAction;
+  QMenu* optionsMenu;
+  QAction* categoriesAction;
+  QAction* settingsAction;
+  QMenu* helpMenu;
+  QAction* tutorialAction;
+  QMenu* languageMenu;
+  QAction* homePageAction;
+  QAction* aboutAction;
 
   // Window contents.
-  QLabel* StaticText1;
-  QComboBox* CBusuario;
-  QLabel* Label1;
-  QComboBox* ComboBox1;
-  QLabel* Image1;
-  QLabel* Label2;
-  QTabWidget* PageControl1;
-  QWidget* TabSheet1;
-  QWidget* TabSheet2;
-  QTreeWidget* ListView1;
-  QTreeWidget* ListView2;
-  QMenu* PopupMenu1;
-  QProgressBar* Gauge2;
-  QProgressBar* Gauge1;
-  QLabel* labversion;
-  QLabel* StaticText2;
-  // Fixed parameters of every conversion, never shown.
-  QSpinBox* SpinEdit1;
-  QSpinBox* SpinEdit2;
-  QCheckBox* CheckBox1;
-  QLineEdit* Edit1;
-  QTimer* Timer2;
-  FolderWatcher RxFolderMonitor1;
-  FolderWatcher RxFolderMonitor2;
+  QLabel* userLabel;
+  QComboBox* userBox;
+  QLabel* filterLabel;
+  QComboBox* filterBox;
+  QLabel* sideImage;
+  QLabel* sideLabel;
+  QTabWidget* pages;
+  QWidget* sendPage;
+  QWidget* receivedPage;
+  QTreeWidget* sendList;
+  QTreeWidget* receivedList;
+  QMenu* categoryMenu;
+  QProgressBar* fileGauge;
+  QProgressBar* stepGauge;
+  QLabel* versionLabel;
+  QLabel* webLink;
+  QTimer* progressTimer;
+  FolderWatcher installWatcher;
+  FolderWatcher backupWatcher;
 
   const QString& ProgramFolder() const { return programFolder_; }
   SettingsStore& Store() { return store_; }
@@ -203,10 +195,8 @@ class TFordeskmain : public QMainWindow {
   void AddFileTypeIcons();
   void SetReady(QAction* action, bool enabled);
   void TabSheetShow(int page);
-  void ClearList(QTreeWidget* list);
   void SetRunning(bool running);
   void RunConversion();
-  QStringList Captions(const QTreeWidget* list) const;
 
   QString programFolder_;
   QStringList arguments_;

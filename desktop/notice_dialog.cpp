@@ -14,12 +14,12 @@ Tfoaviso::Tfoaviso(int mode, std::function<void()> run, QWidget* parent)
   setFixedSize(348, 85);
   auto* frame = new QFrame(this);
   frame->setFrameShape(QFrame::Box);
-  Label1 = new QLabel(frame);
-  Label1->setAlignment(Qt::AlignCenter);
-  QFont bold = Label1->font();
+  messageLabel = new QLabel(frame);
+  messageLabel->setAlignment(Qt::AlignCenter);
+  QFont bold = messageLabel->font();
   bold.setBold(true);
-  Label1->setFont(bold);
-  (new QVBoxLayout(frame))->addWidget(Label1);
+  messageLabel->setFont(bold);
+  (new QVBoxLayout(frame))->addWidget(messageLabel);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(frame);

@@ -18,7 +18,7 @@ class Tfoaviso : public QDialog {
 
   int Mode() const { return mode_; }
   bool Running() const { return running_; }
-  QLabel* Label1;
+  QLabel* messageLabel;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -25,63 +25,63 @@ Tforconfig::Tforconfig(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("forconfig"));
   setFixedSize(537, 271);
 
-  GroupBox1 = new QGroupBox(this);
-  CheckBoxlayers = new QCheckBox(GroupBox1);
-  auto* g1 = new QVBoxLayout(GroupBox1);
-  g1->addWidget(CheckBoxlayers);
+  sendGroup = new QGroupBox(this);
+  layersBox = new QCheckBox(sendGroup);
+  auto* g1 = new QVBoxLayout(sendGroup);
+  g1->addWidget(layersBox);
 
-  GroupBox2 = new QGroupBox(this);
-  RadioButton1 = new QRadioButton(QStringLiteral("DWG"), GroupBox2);
-  RadioButton2 = new QRadioButton(QStringLiteral("DXF"), GroupBox2);
-  RadioButton3 = new QRadioButton(QStringLiteral("DWG/DXF"), GroupBox2);
-  ComboBoxversion = new QComboBox(GroupBox2);
-  ComboBoxversion->addItems({QStringLiteral("2.5"), QStringLiteral("2.6"), QStringLiteral("9"),
-                             QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
-                             QStringLiteral("13"), QStringLiteral("14"), QStringLiteral(">=2000")});
-  Label1 = new QLabel(GroupBox2);
-  Edit1 = new QLineEdit(GroupBox2);
-  SpeedButton1 = new QToolButton(GroupBox2);
-  SpeedButton1->setText(QStringLiteral(".."));
+  exportGroup = new QGroupBox(this);
+  dwgButton = new QRadioButton(QStringLiteral("DWG"), exportGroup);
+  dxfButton = new QRadioButton(QStringLiteral("DXF"), exportGroup);
+  asReceivedButton = new QRadioButton(QStringLiteral("DWG/DXF"), exportGroup);
+  versionBox = new QComboBox(exportGroup);
+  versionBox->addItems({QStringLiteral("2.5"), QStringLiteral("2.6"), QStringLiteral("9"),
+                        QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
+                        QStringLiteral("13"), QStringLiteral("14"), QStringLiteral(">=2000")});
+  folderLabel = new QLabel(exportGroup);
+  folderEdit = new QLineEdit(exportGroup);
+  browseButton = new QToolButton(exportGroup);
+  browseButton->setText(QStringLiteral(".."));
 
   auto* radios = new QHBoxLayout;
-  radios->addWidget(RadioButton1);
-  radios->addWidget(RadioButton2);
-  radios->addWidget(RadioButton3);
+  radios->addWidget(dwgButton);
+  radios->addWidget(dxfButton);
+  radios->addWidget(asReceivedButton);
   radios->addStretch();
-  radios->addWidget(ComboBoxversion);
+  radios->addWidget(versionBox);
   auto* folder = new QHBoxLayout;
-  folder->addWidget(Label1);
-  folder->addWidget(Edit1, 1);
-  folder->addWidget(SpeedButton1);
-  auto* g2 = new QVBoxLayout(GroupBox2);
+  folder->addWidget(folderLabel);
+  folder->addWidget(folderEdit, 1);
+  folder->addWidget(browseButton);
+  auto* g2 = new QVBoxLayout(exportGroup);
   g2->addLayout(radios);
   g2->addLayout(folder);
 
-  OKBtn = new QPushButton(this);
-  OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(this);
+  okButton = new QPushButton(this);
+  okButton->setDefault(true);
+  cancelButton = new QPushButton(this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(OKBtn);
-  buttons->addWidget(CancelBtn);
+  buttons->addWidget(okButton);
+  buttons->addWidget(cancelButton);
 
   auto* top = new QVBoxLayout(this);
-  top->addWidget(GroupBox1);
-  top->addWidget(GroupBox2);
+  top->addWidget(sendGroup);
+  top->addWidget(exportGroup);
   top->addStretch();
   top->addLayout(buttons);
 
   setWindowTitle(Msg(223));
-  GroupBox2->setTitle(Msg(205));
-  GroupBox1->setTitle(Msg(211));
-  CheckBoxlayers->setText(Msg(224));
-  Label1->setText(Msg(226));
-  CancelBtn->setText(Msg(29));
-  OKBtn->setText(Msg(102));
+  exportGroup->setTitle(Msg(205));
+  sendGroup->setTitle(Msg(211));
+  layersBox->setText(Msg(224));
+  folderLabel->setText(Msg(226));
+  cancelButton->setText(Msg(29));
+  okButton->setText(Msg(102));
 
-  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-  connect(SpeedButton1, &QToolButton::clicked, this, &Tforconfig::SpeedButton1Click);
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(browseButton, &QToolButton::clicked, this, &Tforconfig::SpeedButton1Click);
 
   pickFolder = [this](const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(this, title, start);
@@ -89,27 +89,27 @@ Tforconfig::Tforconfig(QWidget* owner) : QDialog(owner) {
 }
 
 void Tforconfig::LoadValues(const DeskSettings& s) {
-  CheckBoxlayers->setChecked(s.LayersOnly);
-  RadioButton1->setChecked(s.ExportFormat == 0);
-  RadioButton2->setChecked(s.ExportFormat == 1);
-  RadioButton3->setChecked(s.ExportFormat == 2);
-  Edit1->setText(s.ExportFolder);
-  ComboBoxversion->setCurrentIndex(s.ExportVersion);
+  layersBox->setChecked(s.LayersOnly);
+  dwgButton->setChecked(s.ExportFormat == 0);
+  dxfButton->setChecked(s.ExportFormat == 1);
+  asReceivedButton->setChecked(s.ExportFormat == 2);
+  folderEdit->setText(s.ExportFolder);
+  versionBox->setCurrentIndex(s.ExportVersion);
 }
 
 void Tforconfig::StoreValues(DeskSettings& s) const {
-  s.ExportFolder = Edit1->text();
-  s.LayersOnly = CheckBoxlayers->isChecked();
+  s.ExportFolder = folderEdit->text();
+  s.LayersOnly = layersBox->isChecked();
   // An empty list position is not a version; keep the one there was.
-  if (ComboBoxversion->currentIndex() >= 0)
-    s.ExportVersion = ComboBoxversion->currentIndex();
-  s.ExportFormat = RadioButton1->isChecked() ? 0 : RadioButton2->isChecked() ? 1 : 2;
+  if (versionBox->currentIndex() >= 0)
+    s.ExportVersion = versionBox->currentIndex();
+  s.ExportFormat = dwgButton->isChecked() ? 0 : dxfButton->isChecked() ? 1 : 2;
 }
 
 void Tforconfig::SpeedButton1Click() {
-  const QString chosen = pickFolder(Label1->text(), Edit1->text());
+  const QString chosen = pickFolder(folderLabel->text(), folderEdit->text());
   if (!chosen.isEmpty())
-    Edit1->setText(chosen);
+    folderEdit->setText(chosen);
 }
 
 bool Configurao1Click(QWidget* owner, DeskSettings& s) {

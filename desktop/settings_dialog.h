@@ -30,18 +30,18 @@ class Tforconfig : public QDialog {
   // Folder dialog; replaced in tests.
   std::function<QString(const QString& title, const QString& start)> pickFolder;
 
-  QGroupBox* GroupBox1;
-  QGroupBox* GroupBox2;
-  QCheckBox* CheckBoxlayers;
-  QRadioButton* RadioButton1;
-  QRadioButton* RadioButton2;
-  QRadioButton* RadioButton3;
-  QComboBox* ComboBoxversion;
-  QLabel* Label1;
-  QLineEdit* Edit1;
-  QToolButton* SpeedButton1;
-  QPushButton* OKBtn;
-  QPushButton* CancelBtn;
+  QGroupBox* sendGroup;
+  QGroupBox* exportGroup;
+  QCheckBox* layersBox;
+  QRadioButton* dwgButton;
+  QRadioButton* dxfButton;
+  QRadioButton* asReceivedButton;
+  QComboBox* versionBox;
+  QLabel* folderLabel;
+  QLineEdit* folderEdit;
+  QToolButton* browseButton;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
 
  public slots:
   void SpeedButton1Click();

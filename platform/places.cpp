@@ -79,6 +79,14 @@ QString firstConfigDir() {
   return QStringLiteral("/etc/xdg");
 }
 
+QString firstDataDir() {
+  const QStringList dirs = env("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  for (const QString& d : dirs)
+    if (QDir::isAbsolutePath(d))
+      return QDir::cleanPath(d);
+  return QStringLiteral("/usr/local/share");
+}
+
 QString runtimeFolder() {
   const QString v = absoluteEnv("XDG_RUNTIME_DIR");
   if (!v.isEmpty()) {
@@ -94,6 +102,19 @@ QString desktopFolder() {
 }
 QString documentsFolder() {
   return userDir("XDG_DOCUMENTS_DIR", QStringLiteral("Documents"));
+}
+
+QString startMenuFolder() {
+  return joined(dataHome(), QStringLiteral("applications"));
+}
+
+QString programFilesFolder() {
+  const QString v = absoluteEnv("TVX_PROGRAM_FILES");
+  return v.isEmpty() ? QStringLiteral("/opt") : v;
+}
+
+QString commonDataFolder() {
+  return joined(firstDataDir(), QStringLiteral("tarvix"));
 }
 
 QString programFolder() {

@@ -10,11 +10,19 @@ QString homeFolder();
 QString configHome();      // $XDG_CONFIG_HOME, else ~/.config
 QString dataHome();        // $XDG_DATA_HOME, else ~/.local/share
 QString firstConfigDir();  // first entry of $XDG_CONFIG_DIRS, else /etc/xdg
+QString firstDataDir();    // first entry of $XDG_DATA_DIRS, else /usr/local/share
 QString runtimeFolder();   // $XDG_RUNTIME_DIR when usable, else the temp folder
 
 // Folders of user-dirs.dirs, with the usual fallbacks under HOME.
 QString desktopFolder();
 QString documentsFolder();
+// The user's application menu: $XDG_DATA_HOME/applications.
+QString startMenuFolder();
+
+// Where programs are installed for the machine: $TVX_PROGRAM_FILES when absolute, else /opt.
+QString programFilesFolder();
+// Data shared by every user: firstDataDir()/tarvix.
+QString commonDataFolder();
 
 // The folder of the running program file (build/dist/ when run from the build).
 QString programFolder();

@@ -34,40 +34,40 @@ TFor_sobre_Programa::TFor_sobre_Programa(QWidget* owner, const QString& programP
   ProductName->setFont(big);
   ProductName->setMinimumHeight(ProductName->sizeHint().height());
 
-  Label3 = new QLabel(subtitle, this);
-  Label4 = new QLabel(Msg(200), this);
-  QFont small = Label4->font();
+  subtitleLabel = new QLabel(subtitle, this);
+  noticeLabel = new QLabel(Msg(200), this);
+  QFont small = noticeLabel->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
-  Label4->setFont(small);
-  Label4->setWordWrap(true);
+  noticeLabel->setFont(small);
+  noticeLabel->setWordWrap(true);
 
-  MemDados = new QPlainTextEdit(this);
-  MemDados->setReadOnly(true);
-  MemDados->setPlainText(Msg(151) + u' ' + FileVersionText(programPath));
+  versionText = new QPlainTextEdit(this);
+  versionText->setReadOnly(true);
+  versionText->setPlainText(Msg(151) + u' ' + FileVersionText(programPath));
 
-  StaticText1 = new QLabel(QString::fromLatin1(kMakerWebSite), this);
-  StaticText1->setCursor(Qt::PointingHandCursor);
-  StaticText1->installEventFilter(this);
-  QPalette link = StaticText1->palette();
+  webLink = new QLabel(QString::fromLatin1(kMakerWebSite), this);
+  webLink->setCursor(Qt::PointingHandCursor);
+  webLink->installEventFilter(this);
+  QPalette link = webLink->palette();
   link.setColor(QPalette::WindowText, link.color(QPalette::Link));
-  StaticText1->setPalette(link);
+  webLink->setPalette(link);
 
-  OKBtn = new QPushButton(Msg(102).isEmpty() ? QStringLiteral("OK") : Msg(102), this);
-  OKBtn->setDefault(true);
-  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+  okButton = new QPushButton(Msg(102).isEmpty() ? QStringLiteral("OK") : Msg(102), this);
+  okButton->setDefault(true);
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(ProgramIcon, 0, Qt::AlignHCenter);
   layout->addWidget(ProductName, 0, Qt::AlignHCenter);
-  layout->addWidget(Label3, 0, Qt::AlignHCenter);
-  layout->addWidget(Label4);
-  layout->addWidget(MemDados, 1);
-  layout->addWidget(StaticText1, 0, Qt::AlignHCenter);
-  layout->addWidget(OKBtn, 0, Qt::AlignHCenter);
+  layout->addWidget(subtitleLabel, 0, Qt::AlignHCenter);
+  layout->addWidget(noticeLabel);
+  layout->addWidget(versionText, 1);
+  layout->addWidget(webLink, 0, Qt::AlignHCenter);
+  layout->addWidget(okButton, 0, Qt::AlignHCenter);
 }
 
 bool TFor_sobre_Programa::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == StaticText1 || watched == ProgramIcon) &&
+  if ((watched == webLink || watched == ProgramIcon) &&
       event->type() == QEvent::MouseButtonRelease) {
     StaticText1Click();
     return true;

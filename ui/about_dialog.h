@@ -16,11 +16,11 @@ class TFor_sobre_Programa : public QDialog {
 
   QLabel* ProgramIcon;
   QLabel* ProductName;
-  QLabel* Label3;
-  QLabel* Label4;  // text 200
-  QPlainTextEdit* MemDados;
-  QLabel* StaticText1;
-  QPushButton* OKBtn;
+  QLabel* subtitleLabel;
+  QLabel* noticeLabel;  // text 200
+  QPlainTextEdit* versionText;
+  QLabel* webLink;
+  QPushButton* okButton;
 
  public slots:
   void StaticText1Click();

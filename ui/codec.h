@@ -1,17 +1,13 @@
 #pragma once
 // The one place where the engine's Windows-1252 text meets the window's Unicode text.
-#include <QString>
+#include "platform/text_codec.h"
 
-#include <string>
-#include <string_view>
+#include <QString>
 
 namespace tvx::ui {
 
-// Bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) keep their Latin-1 meaning,
-// so no byte is lost on the way back.
-QString FromWindows1252(std::string_view bytes);
-// Characters Windows-1252 cannot hold become "?".
-std::string ToWindows1252(const QString& text);
+using tvx::FromWindows1252;
+using tvx::ToWindows1252;
 
 // Text `id` of the current language, for display.
 QString MessageText(int id);

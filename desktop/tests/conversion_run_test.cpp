@@ -127,10 +127,10 @@ class ConversionRunTest : public ::testing::Test {
       ASSERT_TRUE(QFile::copy(Install() + "house.dxf.pdb",
                               ReceivedTablePath(Places::defaultFolder(), caption)));
     w.CBusuarioChange();
-    ASSERT_EQ(Captions(w.ListView2), captions);
+    ASSERT_EQ(Captions(w.receivedList), captions);
     w.Settings.ExportFolder = root + QStringLiteral("/export");
-    w.PageControl1->setCurrentIndex(1);
-    w.ListView2->selectAll();
+    w.pages->setCurrentIndex(1);
+    w.receivedList->selectAll();
   }
   QStringList TempLeftovers() const {
     return QDir(Places::tempFolder()).entryList(QDir::Files | QDir::Hidden);
@@ -141,6 +141,13 @@ class ConversionRunTest : public ::testing::Test {
   QString programFolder;
   SettingsStore store;
 };
+
+TEST(ConversionJobTest, EveryDrawingUsesTheFixedParameters) {
+  const ConversionJob job;
+  EXPECT_TRUE(job.Quadrant);
+  EXPECT_EQ(job.SplitSize, 5740);
+  EXPECT_EQ(job.BlockRowLimit, 500);
+}
 
 TEST_F(ConversionRunTest, BatchConvertsIntoInstallAndFilesTheProjects) {
   auto w = Open();
@@ -157,12 +164,12 @@ TEST_F(ConversionRunTest, BatchConvertsIntoInstallAndFilesTheProjects) {
   EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"house.dxf=0", "plate.dxf=0"}));
   ASSERT_FALSE(Msg(216).isEmpty());
   EXPECT_EQ(Rows(Install() + kCategoriesFile), QStringList{Msg(216) + "=0"});
-  EXPECT_EQ(Captions(w->ListView1), (QStringList{"house.dxf", "plate.dxf"}));
+  EXPECT_EQ(Captions(w->sendList), (QStringList{"house.dxf", "plate.dxf"}));
   EXPECT_TRUE(w->messages.isEmpty());
-  EXPECT_TRUE(w->Gauge1->isHidden());
+  EXPECT_TRUE(w->stepGauge->isHidden());
   EXPECT_FALSE(w->RunActive());
-  EXPECT_TRUE(w->Abrir1->isEnabled());
-  EXPECT_TRUE(w->RxFolderMonitor1.isActive());
+  EXPECT_TRUE(w->insertAction->isEnabled());
+  EXPECT_TRUE(w->installWatcher.isActive());
 }
 
 TEST_F(ConversionRunTest, RealUserGetsTheTableQueuedAndTheFilterCategory) {
@@ -172,14 +179,14 @@ TEST_F(ConversionRunTest, RealUserGetsTheTableQueuedAndTheFilterCategory) {
                              {{QStringLiteral("None"), QStringLiteral("0")},
                               {QStringLiteral("Walls"), QStringLiteral("1")}}));
   auto w = Open();
-  ASSERT_EQ(w->ComboBox1->count(), 4);  // All, None, Walls, editor
-  w->ComboBox1->setCurrentIndex(2);
+  ASSERT_EQ(w->filterBox->count(), 4);  // All, None, Walls, editor
+  w->filterBox->setCurrentIndex(2);
   w->chosen = {In("house.dxf")};
   w->ToolButton6Click();  // Insert asks for the files
   EXPECT_TRUE(QFileInfo::exists(Install("Ana") + "house.dxf.pdb"));
   EXPECT_TRUE(QFileInfo::exists(Places::simfileFolder() + "/Ana/house.dxf.csx"));
   EXPECT_EQ(Rows(Install("Ana") + kProjectsFile), QStringList{"house.dxf=1"});
-  EXPECT_EQ(Captions(w->ListView1), QStringList{"house.dxf"});
+  EXPECT_EQ(Captions(w->sendList), QStringList{"house.dxf"});
   EXPECT_TRUE(TempLeftovers().isEmpty());
 }
 
@@ -228,9 +235,9 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   bool closeRefused = false;
   bool actionsOff = false;
   w->duringMessage = [&] {
-    actionsOff = !w->RxFolderMonitor1.isActive() && !w->Abrir1->isEnabled() &&
-                 !w->ToolButton7->isEnabled() && !w->Categorias1->isEnabled() &&
-                 !w->Sair1->isEnabled() && w->RunActive();
+    actionsOff = !w->installWatcher.isActive() && !w->insertAction->isEnabled() &&
+                 !w->removeButton->isEnabled() && !w->categoriesAction->isEnabled() &&
+                 !w->exitAction->isEnabled() && w->RunActive();
     closeRefused = !w->close();
   };
   ASSERT_TRUE(test::WriteFile(In("a.dwg"), 10));
@@ -323,7 +330,7 @@ TEST_F(ConversionRunTest, UserChangeReloadsThatUsersCatalogue) {
 
   auto w = Open();
   EXPECT_EQ(w->ProjectCategoryOf(QStringLiteral("shared.dwg")), QStringLiteral("1"));
-  w->CBusuario->setCurrentIndex(1);
+  w->userBox->setCurrentIndex(1);
   w->CBusuarioChange();
   EXPECT_EQ(w->ProjectCategoryOf(QStringLiteral("shared.dwg")), QStringLiteral("0"));
   EXPECT_EQ(Rows(Install("Bob") + kProjectsFile), QStringList{"shared.dwg=0"});
@@ -333,14 +340,14 @@ TEST_F(ConversionRunTest, UserChangeReloadsThatUsersCatalogue) {
 TEST_F(ConversionRunTest, RemoveDeletesTheTablesAndTheirRowsOnly) {
   auto w = Open();
   w->InsertFiles({In("house.dxf"), In("plate.dxf")});
-  ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
-  w->ListView1->topLevelItem(0)->setSelected(true);
+  ASSERT_EQ(w->sendList->topLevelItemCount(), 2);
+  w->sendList->topLevelItem(0)->setSelected(true);
   w->ToolButton7Click();
   EXPECT_FALSE(QFileInfo::exists(Install() + "house.dxf.pdb"));
   EXPECT_FALSE(QFileInfo::exists(Places::simfileFolder() + "/CAD/house.dxf.csx"));
   EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
   EXPECT_EQ(Rows(Install() + kProjectsFile), QStringList{"plate.dxf=0"});
-  EXPECT_EQ(Captions(w->ListView1), QStringList{"plate.dxf"});
+  EXPECT_EQ(Captions(w->sendList), QStringList{"plate.dxf"});
 }
 
 TEST_F(ConversionRunTest, CategoriesEditorRenumbersAndRefilesProjects) {
@@ -351,13 +358,13 @@ TEST_F(ConversionRunTest, CategoriesEditorRenumbersAndRefilesProjects) {
                               {QStringLiteral("Doors"), QStringLiteral("2")}}));
   w->InsertFiles({In("house.dxf"), In("plate.dxf")});
   w->RefreshCategoryFilter();
-  ASSERT_EQ(w->PopupMenu1->actions().size(), 3);
+  ASSERT_EQ(w->categoryMenu->actions().size(), 3);
   // File house under Doors and plate under Walls through the popup menu.
-  w->ListView1->topLevelItem(0)->setSelected(true);
-  w->PopupMenu1->actions().at(2)->trigger();
-  w->ListView1->clearSelection();
-  w->ListView1->topLevelItem(1)->setSelected(true);
-  w->PopupMenu1->actions().at(1)->trigger();
+  w->sendList->topLevelItem(0)->setSelected(true);
+  w->categoryMenu->actions().at(2)->trigger();
+  w->sendList->clearSelection();
+  w->sendList->topLevelItem(1)->setSelected(true);
+  w->categoryMenu->actions().at(1)->trigger();
   EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"plate.dxf=1", "house.dxf=2"}));
 
   // Delete Walls in the editor.
@@ -368,13 +375,13 @@ TEST_F(ConversionRunTest, CategoriesEditorRenumbersAndRefilesProjects) {
     EXPECT_EQ(d->Cell(1, 1), QStringLiteral("Walls"));
     d->SetCurrentRow(1);
     d->ToolButton2Click();
-    d->OKBtn->click();
+    d->okButton->click();
   });
   w->Categorias1Click();
   EXPECT_EQ(Rows(Install() + kCategoriesFile), (QStringList{Msg(216) + "=0", "Doors=1"}));
   EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"plate.dxf=0", "house.dxf=1"}));
-  EXPECT_EQ(w->ComboBox1->count(), 4);
-  EXPECT_EQ(w->ComboBox1->itemText(2), QStringLiteral("Doors"));
+  EXPECT_EQ(w->filterBox->count(), 4);
+  EXPECT_EQ(w->filterBox->itemText(2), QStringLiteral("Doors"));
 }
 
 TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
@@ -384,7 +391,7 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
   ASSERT_TRUE(QFile::copy(Install() + "house.dxf.pdb", Backup() + "house_dxf.pdb"));
   ASSERT_TRUE(test::WriteFile(Backup() + "bad_dxf.pdb", 50));
   w->CBusuarioChange();
-  ASSERT_EQ(Captions(w->ListView2), (QStringList{"bad.dxf", "house.dxf"}));
+  ASSERT_EQ(Captions(w->receivedList), (QStringList{"bad.dxf", "house.dxf"}));
 
   const QString library =
       QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(CadConverterLibraryName);
@@ -402,9 +409,9 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
   w->Settings.ExportFolder = root + "/export";
   w->Settings.ExportFormat = 2;  // as received: DXF
   w->Settings.ExportVersion = 8;
-  w->PageControl1->setCurrentIndex(1);
-  w->ListView2->selectAll();
-  ASSERT_TRUE(w->ToolButton2->isEnabled());
+  w->pages->setCurrentIndex(1);
+  w->receivedList->selectAll();
+  ASSERT_TRUE(w->transportButton->isEnabled());
   w->ToolButton2Click();
 
   const QString out = root + "/export/house.dxf";
@@ -423,9 +430,9 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
   EXPECT_GT(ezdxf.readAllStandardOutput().trimmed().toInt(), 0);
 
   // A double click exports the row and opens what it names in the export folder.
-  w->ListView2->clearSelection();
+  w->receivedList->clearSelection();
   QFile::remove(out);
-  w->ListView2->topLevelItem(1)->setSelected(true);
+  w->receivedList->topLevelItem(1)->setSelected(true);
   w->ListView2DblClick();
   EXPECT_TRUE(QFileInfo::exists(out));
   EXPECT_EQ(w->opened, QStringList{root + "/export/house.dxf"});
@@ -476,7 +483,7 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
     EXPECT_EQ(w->messages, c.told ? QStringList{Msg(201)} : QStringList{});
     EXPECT_EQ(ExportedFiles(), c.exported);
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
-    EXPECT_TRUE(w->Gauge1->isHidden());
+    EXPECT_TRUE(w->stepGauge->isHidden());
     EXPECT_FALSE(w->RunActive());
   }
 }

@@ -108,23 +108,23 @@ TEST_F(DeskWindowTest, StoredUserIsSelectedAndItsFoldersListed) {
   ASSERT_TRUE(test::WriteFile(PalmFolder("Ana") + "/Install/ana.dwg.pdb"));
 
   auto w = Open();
-  EXPECT_TRUE(w->CBusuario->isEnabled());
-  EXPECT_EQ(w->CBusuario->count(), 2);
-  EXPECT_EQ(w->CBusuario->currentText(), QStringLiteral("Bob"));
+  EXPECT_TRUE(w->userBox->isEnabled());
+  EXPECT_EQ(w->userBox->count(), 2);
+  EXPECT_EQ(w->userBox->currentText(), QStringLiteral("Bob"));
   EXPECT_EQ(w->UserFolder(), PalmFolder("Bob"));
-  EXPECT_EQ(Captions(w->ListView1), QStringList{QStringLiteral("plan.dwg")});
-  EXPECT_EQ(Captions(w->ListView2), QStringList{QStringLiteral("back.dxf")});
+  EXPECT_EQ(Captions(w->sendList), QStringList{QStringLiteral("plan.dwg")});
+  EXPECT_EQ(Captions(w->receivedList), QStringList{QStringLiteral("back.dxf")});
   EXPECT_EQ(w->SideFileFolder, Places::simfileFolder() + QStringLiteral("/Bob/"));
-  EXPECT_EQ(w->RxFolderMonitor1.folder(), PalmFolder("Bob") + "/Install/");
-  EXPECT_EQ(w->RxFolderMonitor2.folder(), PalmFolder("Bob") + "/Backup/");
-  EXPECT_TRUE(w->RxFolderMonitor1.isActive());
-  EXPECT_TRUE(w->RxFolderMonitor2.isActive());
+  EXPECT_EQ(w->installWatcher.folder(), PalmFolder("Bob") + "/Install/");
+  EXPECT_EQ(w->backupWatcher.folder(), PalmFolder("Bob") + "/Backup/");
+  EXPECT_TRUE(w->installWatcher.isActive());
+  EXPECT_TRUE(w->backupWatcher.isActive());
 
-  const QTreeWidgetItem* row = w->ListView1->topLevelItem(0);
+  const QTreeWidgetItem* row = w->sendList->topLevelItem(0);
   EXPECT_EQ(row->text(2), QStringLiteral("2 KB"));
   EXPECT_EQ(row->text(3), w->FileTypeNames[0]);
   EXPECT_FALSE(row->text(1).isEmpty());
-  EXPECT_EQ(w->ListView2->topLevelItem(0)->text(2), QStringLiteral("2 KB"));
+  EXPECT_EQ(w->receivedList->topLevelItem(0)->text(2), QStringLiteral("2 KB"));
 }
 
 TEST_F(DeskWindowTest, StoredPositionBeyondTheUsersSelectsTheFirstUser) {
@@ -133,10 +133,10 @@ TEST_F(DeskWindowTest, StoredPositionBeyondTheUsersSelectsTheFirstUser) {
   ASSERT_TRUE(test::WriteFile(PalmFolder("Ana") + "/Install/ana.dwg.pdb"));
 
   auto w = Open();
-  EXPECT_EQ(w->CBusuario->currentIndex(), 0);
+  EXPECT_EQ(w->userBox->currentIndex(), 0);
   EXPECT_EQ(w->UserName(), QStringLiteral("Ana"));
   EXPECT_EQ(w->UserFolder(), PalmFolder("Ana"));
-  EXPECT_EQ(Captions(w->ListView1), QStringList{QStringLiteral("ana.dwg")});
+  EXPECT_EQ(Captions(w->sendList), QStringList{QStringLiteral("ana.dwg")});
   EXPECT_EQ(w->SideFileFolder, Places::simfileFolder() + QStringLiteral("/Ana/"));
   w->close();
   EXPECT_EQ(Get("User", "Access"), QStringLiteral("0"));
@@ -144,18 +144,18 @@ TEST_F(DeskWindowTest, StoredPositionBeyondTheUsersSelectsTheFirstUser) {
 
 TEST_F(DeskWindowTest, WithoutUsersTheDefaultFolderIsUsed) {
   auto w = Open();
-  EXPECT_FALSE(w->CBusuario->isEnabled());
-  EXPECT_EQ(w->CBusuario->currentText(), QStringLiteral("CAD"));
+  EXPECT_FALSE(w->userBox->isEnabled());
+  EXPECT_EQ(w->userBox->currentText(), QStringLiteral("CAD"));
   EXPECT_EQ(w->UserFolder(), Places::defaultFolder());
   EXPECT_TRUE(QDir(Places::defaultFolder() + "/Install").exists());
   EXPECT_TRUE(QDir(Places::defaultFolder() + "/Backup").exists());
   EXPECT_EQ(w->SideFileFolder, Places::simfileFolder() + QStringLiteral("/CAD/"));
-  EXPECT_TRUE(w->RxFolderMonitor1.isWatching());
+  EXPECT_TRUE(w->installWatcher.isWatching());
 
   // A table appearing in Install shows up through the folder monitor.
   ASSERT_TRUE(test::WriteFile(Places::defaultFolder() + "/Install/new.dxf.pdb", 10));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w->ListView1->topLevelItemCount() == 1; }, 5000));
-  EXPECT_EQ(Captions(w->ListView1), QStringList{QStringLiteral("new.dxf")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->sendList->topLevelItemCount() == 1; }, 5000));
+  EXPECT_EQ(Captions(w->sendList), QStringList{QStringLiteral("new.dxf")});
 }
 
 TEST_F(DeskWindowTest, SwitchingUserRefreshesAtOnceAndStoresAtClose) {
@@ -165,14 +165,14 @@ TEST_F(DeskWindowTest, SwitchingUserRefreshesAtOnceAndStoresAtClose) {
   ASSERT_TRUE(test::WriteFile(PalmFolder("Bob") + "/Backup/bob_dwg.pdb"));
 
   auto w = Open();
-  EXPECT_EQ(Captions(w->ListView1), QStringList{QStringLiteral("ana.dwg")});
-  EXPECT_EQ(w->ListView2->topLevelItemCount(), 0);
+  EXPECT_EQ(Captions(w->sendList), QStringList{QStringLiteral("ana.dwg")});
+  EXPECT_EQ(w->receivedList->topLevelItemCount(), 0);
 
-  w->CBusuario->setCurrentIndex(1);
+  w->userBox->setCurrentIndex(1);
   w->CBusuarioChange();
-  EXPECT_EQ(Captions(w->ListView1), QStringList{QStringLiteral("bob.dwg")});
-  EXPECT_EQ(Captions(w->ListView2), QStringList{QStringLiteral("bob.dwg")});
-  EXPECT_EQ(w->RxFolderMonitor1.folder(), PalmFolder("Bob") + "/Install/");
+  EXPECT_EQ(Captions(w->sendList), QStringList{QStringLiteral("bob.dwg")});
+  EXPECT_EQ(Captions(w->receivedList), QStringList{QStringLiteral("bob.dwg")});
+  EXPECT_EQ(w->installWatcher.folder(), PalmFolder("Bob") + "/Install/");
   EXPECT_EQ(w->SideFileFolder, Places::simfileFolder() + QStringLiteral("/Bob/"));
   EXPECT_EQ(Get("User", "Access"), QStringLiteral("<absent>"));
   w->close();
@@ -184,27 +184,27 @@ TEST_F(DeskWindowTest, FilterBoxChoosesTheListedProjects) {
   ASSERT_TRUE(test::WriteFile(Places::defaultFolder() + "/Install/loose.dwg.pdb"));
   auto w = Open();
   w->categories[QStringLiteral("filed.dwg")] = QStringLiteral("2");
-  ASSERT_GE(w->ComboBox1->count(), 3);
+  ASSERT_GE(w->filterBox->count(), 3);
 
-  w->ComboBox1->setCurrentIndex(1);
+  w->filterBox->setCurrentIndex(1);
   w->ComboBox1Change(1);
-  EXPECT_EQ(Captions(w->ListView1), QStringList{QStringLiteral("loose.dwg")});
+  EXPECT_EQ(Captions(w->sendList), QStringList{QStringLiteral("loose.dwg")});
 
-  w->ComboBox1->setCurrentIndex(0);
+  w->filterBox->setCurrentIndex(0);
   w->ComboBox1Change(0);
-  EXPECT_EQ(Captions(w->ListView1),
+  EXPECT_EQ(Captions(w->sendList),
             (QStringList{QStringLiteral("filed.dwg"), QStringLiteral("loose.dwg")}));
 
   // The last entry is the category editor; afterwards the filter shows all again.
-  const int last = w->ComboBox1->count() - 1;
+  const int last = w->filterBox->count() - 1;
   QTimer::singleShot(0, [] {
     QWidget* editor = QApplication::activeModalWidget();
     ASSERT_NE(editor, nullptr);
     editor->close();
   });
-  w->ComboBox1->setCurrentIndex(last);
+  w->filterBox->setCurrentIndex(last);
   w->ComboBox1Change(last);
-  EXPECT_EQ(w->ComboBox1->currentIndex(), 0);
+  EXPECT_EQ(w->filterBox->currentIndex(), 0);
 }
 
 TEST_F(DeskWindowTest, QueueingCopiesIntoTheUsersInstallFolder) {
@@ -228,52 +228,47 @@ TEST_F(DeskWindowTest, CreationLeavesTheProgramFolderAlone) {
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   EXPECT_EQ(QDir(programFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 
-  // Every creation step ran: icons, users, settings, hidden controls.
-  ASSERT_EQ(w->ImageList1.size(), 4);
+  // Every creation step ran: icons, users, settings.
+  ASSERT_EQ(w->kindIcons.size(), 4);
   for (int kind = 0; kind < 3; ++kind) {
-    EXPECT_FALSE(w->ImageList1[kind].isNull()) << kind;
+    EXPECT_FALSE(w->kindIcons[kind].isNull()) << kind;
     EXPECT_FALSE(w->FileTypeNames[kind].isEmpty()) << kind;
   }
   EXPECT_TRUE(w->FileTypeNames[3].isEmpty());
   EXPECT_NE(w->UserManager(), nullptr);
   EXPECT_EQ(w->Settings.ExportVersion, 8);
   EXPECT_TRUE(QDir(w->Settings.ExportFolder).exists());
-  for (QWidget* hidden : std::initializer_list<QWidget*>{w->SpinEdit1, w->SpinEdit2, w->CheckBox1})
-    EXPECT_TRUE(hidden->isHidden());
-  EXPECT_EQ(w->SpinEdit1->value(), 5740);
-  EXPECT_EQ(w->SpinEdit2->value(), 500);
-  EXPECT_TRUE(w->CheckBox1->isChecked());
-  EXPECT_TRUE(w->Gauge1->isHidden());
-  EXPECT_TRUE(w->Gauge2->isHidden());
+  EXPECT_TRUE(w->stepGauge->isHidden());
+  EXPECT_TRUE(w->fileGauge->isHidden());
 }
 
 TEST_F(DeskWindowTest, TextsComeFromTheChosenLanguage) {
   if (!haveLanguages)
     GTEST_SKIP() << "language files are not built";
   auto w = Open();
-  ASSERT_EQ(w->Idioma1->actions().size(), 3);
+  ASSERT_EQ(w->languageMenu->actions().size(), 3);
   EXPECT_EQ(Get("Config", "Language"), QStringLiteral("English"));
-  EXPECT_TRUE(w->Idioma1->actions().at(0)->isChecked());
-  EXPECT_EQ(w->Arquivo1->title(), QStringLiteral("File"));
-  EXPECT_EQ(w->ListView1->headerItem()->text(0), QStringLiteral("File"));
-  EXPECT_EQ(w->ListView2->headerItem()->text(1), Text(213));
-  EXPECT_EQ(w->Abrir1->text(), QStringLiteral("Insert..."));
-  EXPECT_EQ(w->ToolButton6->toolTip(), QStringLiteral("Insert..."));
-  EXPECT_EQ(w->Configurao1->text(), QStringLiteral("Configuration..."));
-  EXPECT_EQ(w->SobreoPrograma1->text(), QStringLiteral("About System"));
-  EXPECT_EQ(w->Idioma1->title(), QStringLiteral("Language"));
-  EXPECT_EQ(w->PageControl1->tabText(0), QStringLiteral("Send to handheld"));
-  EXPECT_EQ(w->PageControl1->tabText(1), QStringLiteral("Received from handheld"));
-  EXPECT_EQ(w->StaticText1->text(), QStringLiteral("Users"));
-  EXPECT_EQ(w->Label1->text(), QStringLiteral("Filter"));
-  EXPECT_EQ(w->Label2->text(), QStringLiteral("Handheld"));
-  EXPECT_TRUE(w->labversion->text().startsWith(QStringLiteral("Version ")));
-  EXPECT_EQ(w->ComboBox1->itemText(0), Text(161));
-  EXPECT_EQ(w->ComboBox1->itemText(w->ComboBox1->count() - 1), Text(218));
+  EXPECT_TRUE(w->languageMenu->actions().at(0)->isChecked());
+  EXPECT_EQ(w->fileMenu->title(), QStringLiteral("File"));
+  EXPECT_EQ(w->sendList->headerItem()->text(0), QStringLiteral("File"));
+  EXPECT_EQ(w->receivedList->headerItem()->text(1), Text(213));
+  EXPECT_EQ(w->insertAction->text(), QStringLiteral("Insert..."));
+  EXPECT_EQ(w->insertButton->toolTip(), QStringLiteral("Insert..."));
+  EXPECT_EQ(w->settingsAction->text(), QStringLiteral("Configuration..."));
+  EXPECT_EQ(w->aboutAction->text(), QStringLiteral("About System"));
+  EXPECT_EQ(w->languageMenu->title(), QStringLiteral("Language"));
+  EXPECT_EQ(w->pages->tabText(0), QStringLiteral("Send to handheld"));
+  EXPECT_EQ(w->pages->tabText(1), QStringLiteral("Received from handheld"));
+  EXPECT_EQ(w->userLabel->text(), QStringLiteral("Users"));
+  EXPECT_EQ(w->filterLabel->text(), QStringLiteral("Filter"));
+  EXPECT_EQ(w->sideLabel->text(), QStringLiteral("Handheld"));
+  EXPECT_TRUE(w->versionLabel->text().startsWith(QStringLiteral("Version ")));
+  EXPECT_EQ(w->filterBox->itemText(0), Text(161));
+  EXPECT_EQ(w->filterBox->itemText(w->filterBox->count() - 1), Text(218));
 
   // Picking another language applies its texts at once and is remembered.
   QAction* other = nullptr;
-  for (QAction* a : w->Idioma1->actions())
+  for (QAction* a : w->languageMenu->actions())
     if (a->text().startsWith(QStringLiteral("Esp")))
       other = a;
   ASSERT_NE(other, nullptr);
@@ -285,8 +280,8 @@ TEST_F(DeskWindowTest, TextsComeFromTheChosenLanguage) {
   const QString spanishTitle =
       ui::FromWindows1252(ReadLanguageText(QFile::encodeName(spanishFile).toStdString(), 17));
   EXPECT_FALSE(spanishTitle.isEmpty());
-  EXPECT_EQ(w->Arquivo1->title(), spanishTitle);
-  EXPECT_EQ(w->ListView1->headerItem()->text(0), spanishTitle);
+  EXPECT_EQ(w->fileMenu->title(), spanishTitle);
+  EXPECT_EQ(w->sendList->headerItem()->text(0), spanishTitle);
 }
 
 TEST_F(DeskWindowTest, SavedLanguageIsUsedAtStart) {
@@ -295,7 +290,7 @@ TEST_F(DeskWindowTest, SavedLanguageIsUsedAtStart) {
   Put("Config", "Language", QStringLiteral("PORTUGUÊS"));
   auto w = Open();
   const QAction* checked = nullptr;
-  for (const QAction* a : w->Idioma1->actions())
+  for (const QAction* a : w->languageMenu->actions())
     if (a->isChecked())
       checked = a;
   ASSERT_NE(checked, nullptr);
@@ -306,20 +301,21 @@ TEST_F(DeskWindowTest, SavedLanguageIsUsedAtStart) {
 TEST_F(DeskWindowTest, PagesEnableTheirOwnWork) {
   auto w = Open();
   w->FormActivate();
-  for (QAction* a : {w->ToolButton2, w->ransportar1, w->ToolButton5, w->Simulador1})
-    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   for (QAction* a :
-       {w->ToolButton6, w->Abrir1, w->ToolButton7, w->Remover1, w->Categorias1, w->Configurao1,
-        w->SobreoPrograma1, w->homepage1, w->utorial1, w->Sair1, w->ToolButton3})
+       {w->transportButton, w->transportAction, w->simulatorButton, w->simulatorAction})
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  for (QAction* a : {w->insertButton, w->insertAction, w->removeButton, w->removeAction,
+                     w->categoriesAction, w->settingsAction, w->aboutAction, w->homePageAction,
+                     w->tutorialAction, w->exitAction, w->tutorialButton})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 
-  w->PageControl1->setCurrentIndex(1);
-  EXPECT_EQ(w->Label2->text(), QStringLiteral("Desktop"));
-  EXPECT_TRUE(w->ToolButton2->isEnabled());
-  EXPECT_FALSE(w->ToolButton6->isEnabled());
-  EXPECT_FALSE(w->ToolButton7->isEnabled());
-  w->PageControl1->setCurrentIndex(0);
-  EXPECT_EQ(w->Label2->text(), Text(203));
+  w->pages->setCurrentIndex(1);
+  EXPECT_EQ(w->sideLabel->text(), QStringLiteral("Desktop"));
+  EXPECT_TRUE(w->transportButton->isEnabled());
+  EXPECT_FALSE(w->insertButton->isEnabled());
+  EXPECT_FALSE(w->removeButton->isEnabled());
+  w->pages->setCurrentIndex(0);
+  EXPECT_EQ(w->sideLabel->text(), Text(203));
 }
 
 TEST_F(DeskWindowTest, SettingsDialogChangesOnlyOnOk) {
@@ -330,9 +326,9 @@ TEST_F(DeskWindowTest, SettingsDialogChangesOnlyOnOk) {
   QTimer::singleShot(0, [] {
     auto* d = qobject_cast<Tforconfig*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
-    d->RadioButton1->setChecked(true);
-    d->CheckBoxlayers->setChecked(!d->CheckBoxlayers->isChecked());
-    d->CancelBtn->click();
+    d->dwgButton->setChecked(true);
+    d->layersBox->setChecked(!d->layersBox->isChecked());
+    d->cancelButton->click();
   });
   w->Configurao1Click();
   EXPECT_EQ(w->Settings.ExportFormat, before.ExportFormat);
@@ -343,15 +339,15 @@ TEST_F(DeskWindowTest, SettingsDialogChangesOnlyOnOk) {
   QTimer::singleShot(0, [folder] {
     auto* d = qobject_cast<Tforconfig*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->RadioButton3->isChecked());
-    EXPECT_EQ(d->ComboBoxversion->currentText(), QStringLiteral(">=2000"));
-    d->RadioButton1->setChecked(true);
-    d->RadioButton3->setChecked(true);
-    d->ComboBoxversion->setCurrentIndex(4);
-    d->CheckBoxlayers->setChecked(false);
+    EXPECT_TRUE(d->asReceivedButton->isChecked());
+    EXPECT_EQ(d->versionBox->currentText(), QStringLiteral(">=2000"));
+    d->dwgButton->setChecked(true);
+    d->asReceivedButton->setChecked(true);
+    d->versionBox->setCurrentIndex(4);
+    d->layersBox->setChecked(false);
     d->pickFolder = [folder](const QString&, const QString&) { return folder; };
-    d->SpeedButton1->click();
-    d->OKBtn->click();
+    d->browseButton->click();
+    d->okButton->click();
   });
   w->Configurao1Click();
   EXPECT_EQ(w->Settings.ExportFormat, 2);

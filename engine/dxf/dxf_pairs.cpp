@@ -35,6 +35,7 @@ void DxfPairReader::Rewind() {
   Pos_ = Start_;
   Code_ = 0;
   Value_ = {};
+  ValueMissing_ = false;
 }
 
 std::string_view DxfPairReader::NextLine() {
@@ -114,7 +115,8 @@ PairResult DxfPairReader::Next() {
     return PairResult::BadCode;
   Code_ = static_cast<int32_t>(value);
   // A file cut after its code line has an empty value.
-  Value_ = Pos_ < Size_ ? NextLine() : std::string_view{};
+  ValueMissing_ = Pos_ >= Size_;
+  Value_ = ValueMissing_ ? std::string_view{} : NextLine();
   return PairResult::Ok;
 }
 

@@ -1,7 +1,7 @@
 // Group-code/value pairs of a text DXF file, read from the whole file held in
-// memory. Lines end with LF, CRLF or CR (decided by the first line end); a
-// UTF-8 byte-order mark is skipped. Values are views into the buffer, so a
-// pair costs no allocation.
+// memory; the one pair reader of the engine and the converter library. Lines end with LF, CRLF or
+// CR (decided by the first line end); a UTF-8 byte-order mark is skipped. Values are views into the
+// buffer, so a pair costs no allocation.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +35,8 @@ class DxfPairReader {
   bool AtEnd() const { return Pos_ >= Size_; }
   int32_t Code() const { return Code_; }
   std::string_view Value() const { return Value_; }
+  // True when the file ended right after the code line read last.
+  bool ValueMissing() const { return ValueMissing_; }
   // Byte offset of the next line, for progress.
   std::size_t Offset() const { return Pos_; }
   std::size_t Left() const { return Size_ - Pos_; }
@@ -49,6 +51,7 @@ class DxfPairReader {
   char Eol_ = '\n';  // '\n' (CR before it dropped) or '\r' (LF after it dropped)
   int32_t Code_ = 0;
   std::string_view Value_;
+  bool ValueMissing_ = false;
 };
 
 // Releases the memory a file was loaded into.

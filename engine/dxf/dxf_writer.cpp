@@ -26,22 +26,6 @@ constexpr std::string_view kModelSpaceHandle = "1F";
 constexpr std::string_view kPlotStyleHandle = "F";
 constexpr std::string_view kLayerZeroHandle = "10";
 
-std::string Upper(std::string_view S) {
-  std::string R(S);
-  for (char& C : R)
-    if (C >= 'a' && C <= 'z')
-      C = static_cast<char>(C - 'a' + 'A');
-  return R;
-}
-
-std::string_view Trim(std::string_view S) {
-  while (!S.empty() && (S.front() == ' ' || S.front() == '\t'))
-    S.remove_prefix(1);
-  while (!S.empty() && (S.back() == ' ' || S.back() == '\t'))
-    S.remove_suffix(1);
-  return S;
-}
-
 std::string Key(std::string_view Value) {
   return Upper(Trim(Value));
 }

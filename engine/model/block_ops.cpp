@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "engine/model/geometry.h"
@@ -9,11 +10,6 @@
 namespace tvx {
 
 namespace {
-
-template <typename T>
-void Append(std::vector<T>& Target, const std::vector<T>& Source) {
-  Target.insert(Target.end(), Source.begin(), Source.end());
-}
 
 int32_t Size(std::size_t N) {
   return static_cast<int32_t>(N);
@@ -64,18 +60,12 @@ void TObdDXF::MergeEntities(TEntities& Target, const TEntities& Source) {
     MergeEntities(Target, Copy);
     return;
   }
-  Append(Target.Dimensions, Source.Dimensions);
-  Append(Target.Ellipses, Source.Ellipses);
-  Append(Target.Points, Source.Points);
-  Append(Target.Arcs, Source.Arcs);
-  Append(Target.Lines, Source.Lines);
-  Append(Target.Rectangles, Source.Rectangles);
-  Append(Target.MLines, Source.MLines);
-  Append(Target.Circles, Source.Circles);
-  Append(Target.Polylines, Source.Polylines);
-  Append(Target.Inserts, Source.Inserts);
-  Append(Target.Texts, Source.Texts);
-  Append(Target.Attributes, Source.Attributes);
+  ForEachEntityList(
+      [](auto& To, const auto& From) {
+        if constexpr (!std::is_same_v<EntityOf<decltype(To)>, RSpline>)  // splines stay behind
+          To.insert(To.end(), From.begin(), From.end());
+      },
+      Target, Source);
   ForgetPointGrids();
 }
 
@@ -184,27 +174,13 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
 void TObdDXF::SetEntitiesBlock(int32_t Block, int32_t Value) {
   if (!IsBlock(Block))
     return;
-  TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
-  for (RPoint& P : E.Points)
-    P.Block = Value;
-  for (RLine& L : E.Lines)
-    L.Block = Value;
-  for (RRectangle& R : E.Rectangles)
-    R.Block = Value;
-  for (RMLine& M : E.MLines)
-    M.Block = Value;
-  for (RPolyLine& P : E.Polylines)
-    P.Block = Value;
-  for (REllipse& El : E.Ellipses)
-    El.Block = Value;
-  for (RArc& A : E.Arcs)
-    A.Block = Value;
-  for (RCircle& C : E.Circles)
-    C.Block = Value;
-  for (RTexto& T : E.Texts)
-    T.Block = Value;
-  for (RAtributo& A : E.Attributes)
-    A.Block = Value;
+  ForEachEntityList(
+      [Value](auto& List) {
+        if constexpr (requires(EntityOf<decltype(List)> X) { X.Block; })
+          for (auto& X : List)
+            X.Block = Value;
+      },
+      Blocks[static_cast<std::size_t>(Block)].Entities);
 }
 
 // ---------------------------------------------------------------------------
@@ -215,16 +191,13 @@ int32_t TObdDXF::BlockShapeCount(int32_t Block) const {
   if (!IsBlock(Block))
     return 0;
   const TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
-  return Size(E.Lines.size() + E.Rectangles.size() + E.Polylines.size() + E.Texts.size() +
-              E.Dimensions.size() + E.Circles.size() + E.Arcs.size() + E.Attributes.size() +
-              E.MLines.size() + E.Ellipses.size() + E.Inserts.size());
+  return Size(KeptEntityCount(E) - E.Points.size());
 }
 
 int32_t TObdDXF::BlockEntityCount(int32_t Block) const {
   if (!IsBlock(Block))
     return 0;
-  return BlockShapeCount(Block) +
-         Size(Blocks[static_cast<std::size_t>(Block)].Entities.Points.size());
+  return Size(KeptEntityCount(Blocks[static_cast<std::size_t>(Block)].Entities));
 }
 
 int32_t TObdDXF::TotalEntityCount() const {
@@ -237,11 +210,39 @@ int32_t TObdDXF::TotalEntityCount() const {
 namespace {
 
 // Rows of one polyline: one per segment, the closing one included.
-int32_t PolylineRows(const RPolyLine& P) {
+int32_t RowsOf(const RPolyLine& P) {
   const int32_t N = static_cast<int32_t>(P.Vertices.size());
   if (P.Closed)
     return N;
   return N > 0 ? N - 1 : 0;
+}
+int32_t RowsOf(const RRectangle&) {
+  return 2;
+}
+int32_t RowsOf(const RCota&) {
+  return 3;
+}
+int32_t RowsOf(const auto&) {
+  return 1;
+}
+
+// Table rows of the entities for which Counted(entity) holds; splines give none.
+template <typename Pred>
+int32_t RowsOf(const TEntities& E, bool WithInserts, Pred Counted) {
+  int32_t Rows = 0;
+  ForEachEntityList(
+      [&](const auto& List) {
+        using T = EntityOf<decltype(List)>;
+        if constexpr (!std::is_same_v<T, RSpline>) {
+          if (std::is_same_v<T, RInsert> && !WithInserts)
+            return;
+          for (const T& X : List)
+            if (Counted(X))
+              Rows += RowsOf(X);
+        }
+      },
+      E);
+  return Rows;
 }
 
 }  // namespace
@@ -249,42 +250,16 @@ int32_t PolylineRows(const RPolyLine& P) {
 int32_t TObdDXF::BlockRowCount(int32_t Block) const {
   if (!IsBlock(Block))
     return 0;
-  const TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
-  int32_t Rows = 0;
-  for (const RPolyLine& P : E.Polylines)
-    Rows += PolylineRows(P);
-  Rows +=
-      Size(E.Lines.size() + E.MLines.size() + E.Arcs.size() + E.Circles.size() + E.Ellipses.size() +
-           E.Texts.size() + E.Attributes.size() + E.Points.size() + E.Inserts.size());
-  Rows += 2 * Size(E.Rectangles.size());
-  Rows += 3 * Size(E.Dimensions.size());
-  return Rows;
+  return RowsOf(Blocks[static_cast<std::size_t>(Block)].Entities, true,
+                [](const auto&) { return true; });
 }
 
 int32_t TObdDXF::VisibleBlockRowCount(int32_t Block) const {
   if (!IsBlock(Block))
     return 0;
-  const TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
-  int32_t Rows = 0;
-  const auto Count = [&](const auto& List, int32_t Each) {
-    for (const auto& Item : List)
-      if (LayerIsOn(Item.Layer))
-        Rows += Each;
-  };
-  for (const RPolyLine& P : E.Polylines)
-    if (LayerIsOn(P.Layer))
-      Rows += PolylineRows(P);
-  Count(E.Lines, 1);
-  Count(E.MLines, 1);
-  Count(E.Arcs, 1);
-  Count(E.Circles, 1);
-  Count(E.Ellipses, 1);
-  Count(E.Texts, 1);
-  Count(E.Attributes, 1);
-  Count(E.Points, 1);
-  Count(E.Rectangles, 2);
-  Count(E.Dimensions, 3);
-  return Rows;
+  // Inserts are left out of the visible count.
+  return RowsOf(Blocks[static_cast<std::size_t>(Block)].Entities, false,
+                [this](const auto& X) { return LayerIsOn(X.Layer); });
 }
 
 int32_t TObdDXF::RowCount(bool VisibleOnly) const {

@@ -89,45 +89,24 @@ int32_t TObdDXF::BlockIndexOf(const std::string& Name) const {
 
 void TObdDXF::AddLayer(const std::string& Name, int32_t Colour, bool On, bool Thawed,
                        uint8_t LineType) {
-  RLayer L;
-  L.Name = Name;
-  L.Colour = Colour;
-  L.On = On;
-  L.Thawed = Thawed;
-  L.LineType = LineType;
-  Layers.push_back(std::move(L));
+  Layers.push_back({Name, Colour, On, Thawed, LineType});
 }
 
 int32_t TObdDXF::AddTextStyle(const std::string& Name, const std::string& FontFile,
                               const std::string& Handle, long double Height) {
-  RStylefont S;
-  S.Name = Name;
-  S.FontFile = FontFile;
-  S.Handle = Handle;
-  S.Height = Height;
-  Styles.TextStyles.push_back(std::move(S));
+  Styles.TextStyles.push_back({Height, FontFile, Name, Handle});
   return static_cast<int32_t>(Styles.TextStyles.size()) - 1;
 }
 
 void TObdDXF::AddDimStyle(const std::string& Name, int32_t DimLineColour, long double TextHeight,
                           long double ArrowSize, int32_t ExtLineColour, int32_t TextColour,
                           int32_t Decimals) {
-  RStyleCota S;
-  S.Name = Name;
-  S.DimLineColour = DimLineColour;
-  S.TextHeight = TextHeight;
-  S.ArrowSize = ArrowSize;
-  S.ExtLineColour = ExtLineColour;
-  S.TextColour = TextColour;
-  S.Decimals = Decimals;
-  Styles.DimStyles.push_back(std::move(S));
+  Styles.DimStyles.push_back(
+      {TextHeight, ArrowSize, DimLineColour, ExtLineColour, TextColour, Decimals, {}, Name});
 }
 
 int32_t TObdDXF::AddBlock(const std::string& Name) {
-  RBloco B;
-  B.Name = Name;
-  B.Index = static_cast<int32_t>(Blocks.size());
-  Blocks.push_back(std::move(B));
+  Blocks.push_back({.Index = static_cast<int32_t>(Blocks.size()), .Name = Name});
   return Blocks.back().Index;
 }
 
@@ -196,20 +175,9 @@ void TObdDXF::AddLine(uint8_t Style, int32_t LineWeight, long double X1, long do
     AddPoint(LineWeight, Colour, X1, Y1, Z1, Layer, Block);
     return;
   }
-  RLine L;
-  L.X1 = X1;
-  L.Y1 = Y1;
-  L.Z1 = Z1;
-  L.X2 = X2;
-  L.Y2 = Y2;
-  L.Z2 = Z2;
-  L.Width = WidthFromLineWeight(LineWeight);
-  L.Colour = Colour;
-  L.Layer = Layer;
-  L.Block = Block;
-  L.Style = Style;
   try {
-    Blocks[static_cast<std::size_t>(Block)].Entities.Lines.push_back(L);
+    Append(Block, &TEntities::Lines,
+           {X1, Y1, Z1, X2, Y2, Z2, WidthFromLineWeight(LineWeight), Colour, Layer, Block, Style});
   } catch (const std::bad_alloc&) {
     // Nothing is added.
   }
@@ -241,15 +209,8 @@ void TObdDXF::AddPoint(int32_t LineWeight, int32_t Colour, long double X, long d
     }
   }
 
-  RPoint P;
-  P.X = X;
-  P.Y = Y;
-  P.Z = Z;
-  P.Width = WidthFromLineWeight(LineWeight);
-  P.Colour = Colour;
-  P.Layer = Layer;
-  P.Block = Block;
-  Points.push_back(P);
+  Append(Block, &TEntities::Points,
+         {X, Y, Z, WidthFromLineWeight(LineWeight), Colour, Layer, Block});
   if (Indexable)
     G.Cells[CellKey(CX, CY)].push_back(static_cast<int32_t>(Points.size() - 1));
   G.Data = Points.data();
@@ -261,34 +222,15 @@ void TObdDXF::AddPoint(int32_t LineWeight, int32_t Colour, long double X, long d
 void TObdDXF::AddArc(uint8_t Style, int32_t Colour, long double X, long double Y,
                      long double Radius, long double StartAngle, long double EndAngle,
                      int32_t Layer, int32_t Block) {
-  if (!IsBlock(Block))
-    return;
-  RArc A;
-  A.X = X;
-  A.Y = Y;
-  A.Radius = Radius;
-  A.StartAngle = StartAngle;
-  A.EndAngle = EndAngle;
-  A.Colour = Colour;
-  A.Layer = Layer;
-  A.Block = Block;
-  A.Style = Style;
-  Blocks[static_cast<std::size_t>(Block)].Entities.Arcs.push_back(A);
+  if (IsBlock(Block))
+    Append(Block, &TEntities::Arcs,
+           {X, Y, Radius, StartAngle, EndAngle, Colour, Layer, Block, Style});
 }
 
 void TObdDXF::AddCircle(uint8_t Style, int32_t Colour, long double X, long double Y,
                         long double Radius, int32_t Layer, int32_t Block) {
-  if (!IsBlock(Block))
-    return;
-  RCircle C;
-  C.X = X;
-  C.Y = Y;
-  C.Radius = Radius;
-  C.Colour = Colour;
-  C.Layer = Layer;
-  C.Block = Block;
-  C.Style = Style;
-  Blocks[static_cast<std::size_t>(Block)].Entities.Circles.push_back(C);
+  if (IsBlock(Block))
+    Append(Block, &TEntities::Circles, {X, Y, Radius, Colour, Layer, Block, Style});
 }
 
 TArcSweep DrawnEllipseSweep(const REllipse& Ellipse) {
@@ -316,59 +258,26 @@ void TObdDXF::AddEllipse(uint8_t Style, int32_t Colour, long double X, long doub
     for (int Guard = 0; EndAngle <= StartAngle && Guard < 2000; ++Guard)
       EndAngle += kTwoPi;
   }
-  REllipse E;
-  E.X = X;
-  E.Y = Y;
-  E.MajorRadius = MajorRadius;
-  E.MinorRadius = MinorRadius;
-  E.Rotation = Rotation;
-  E.StartAngle = StartAngle;
-  E.EndAngle = EndAngle;
-  E.Colour = Colour;
-  E.Layer = Layer;
-  E.Block = Block;
-  E.Style = Style;
-  Blocks[static_cast<std::size_t>(Block)].Entities.Ellipses.push_back(E);
+  Append(Block, &TEntities::Ellipses,
+         {X, Y, MajorRadius, MinorRadius, Rotation, StartAngle, EndAngle, Colour, Layer, Block,
+          Style});
 }
 
 void TObdDXF::AddRectangle(uint8_t Style, int32_t /*Unused*/, long double X1, long double Y1,
                            long double Z1, long double X2, long double Y2, long double Z2,
                            long double RectWidth, long double RectHeight, long double Angle,
                            int32_t Colour, int32_t Layer, int32_t Block) {
-  if (!IsBlock(Block))
-    return;
-  RRectangle R;
-  R.X1 = X1;
-  R.Y1 = Y1;
-  R.Z1 = Z1;
-  R.X2 = X2;
-  R.Y2 = Y2;
-  R.Z2 = Z2;
-  R.RectWidth = RectWidth;
-  R.RectHeight = RectHeight;
-  R.Angle = Angle;
-  R.Colour = Colour;
-  R.Layer = Layer;
-  R.Block = Block;
-  R.Style = Style;
-  Blocks[static_cast<std::size_t>(Block)].Entities.Rectangles.push_back(R);
+  if (IsBlock(Block))
+    Append(Block, &TEntities::Rectangles,
+           {X1, Y1, Z1, X2, Y2, Z2, RectWidth, RectHeight, Angle, Colour, Layer, Block, Style});
 }
 
 void TObdDXF::AddMLine(const std::vector<RMLineVertex>& Vertices, long double Scale,
                        long double Value2, uint8_t Style, int32_t Colour, int32_t Layer,
                        int32_t Block, bool Closed) {
-  if (!IsBlock(Block))
-    return;
-  RMLine M;
-  M.Vertices = Vertices;
-  M.Scale = Scale;
-  M.Value2 = Value2;
-  M.Colour = Colour;
-  M.Layer = Layer;
-  M.Block = Block;
-  M.Closed = Closed;
-  M.Style = Style;
-  Blocks[static_cast<std::size_t>(Block)].Entities.MLines.push_back(std::move(M));
+  if (IsBlock(Block))
+    Append(Block, &TEntities::MLines,
+           {Vertices, Scale, Value2, Colour, Layer, Block, Closed, Style});
 }
 
 void TObdDXF::AddPolyline(const std::vector<RVertex>& Vertices, long double Elevation,
@@ -376,14 +285,7 @@ void TObdDXF::AddPolyline(const std::vector<RVertex>& Vertices, long double Elev
                           bool Closed) {
   if (!IsBlock(Block))
     return;
-  RPolyLine P;
-  P.Vertices = Vertices;
-  P.Elevation = Elevation;
-  P.Colour = Colour;
-  P.Layer = Layer;
-  P.Block = Block;
-  P.Closed = Closed;
-  P.Style = Style;
+  RPolyLine P{Vertices, Elevation, Colour, Layer, Block, Closed, Style};
   // A single vertex is no closing vertex of anything.
   if (P.Vertices.size() >= 2) {
     const RVertex& First = P.Vertices.front();
@@ -397,7 +299,7 @@ void TObdDXF::AddPolyline(const std::vector<RVertex>& Vertices, long double Elev
       P.Closed = true;
     }
   }
-  Blocks[static_cast<std::size_t>(Block)].Entities.Polylines.push_back(std::move(P));
+  Append(Block, &TEntities::Polylines, std::move(P));
 }
 
 void TObdDXF::AddInsert(int32_t Colour, int32_t BlockNumber, long double X, long double Y,
@@ -405,78 +307,51 @@ void TObdDXF::AddInsert(int32_t Colour, int32_t BlockNumber, long double X, long
                         long double Rotation, int32_t Layer, int32_t Block) {
   if (!IsBlock(Block))
     return;
-  RInsert I;
-  I.X = X;
-  I.Y = Y;
-  I.Z = Z;
-  I.ScaleX = ScaleX;
-  I.ScaleY = ScaleY;
-  I.ScaleZ = ScaleZ;
-  I.Rotation = Rotation;
-  I.ScaleXAsRead = ScaleX;
-  I.ScaleYAsRead = ScaleY;
-  I.Colour = Colour;
   // The reader passes the block's index plus one; INT32_MIN stays an unknown block.
-  I.BlockIndex = BlockNumber == std::numeric_limits<int32_t>::min() ? BlockNumber : BlockNumber - 1;
-  I.Layer = Layer;
-  Blocks[static_cast<std::size_t>(Block)].Entities.Inserts.push_back(I);
+  const int32_t Index =
+      BlockNumber == std::numeric_limits<int32_t>::min() ? BlockNumber : BlockNumber - 1;
+  Append(Block, &TEntities::Inserts,
+         {X, Y, Z, ScaleX, ScaleY, ScaleZ, Rotation, ScaleX, ScaleY, Colour, Index, Layer});
 }
 
 void TObdDXF::AddText(const std::string& Text, const TfontX& Font, long double X, long double Y,
                       long double Height, long double Rotation, int32_t Colour, int32_t Layer,
                       int32_t Block) {
-  if (!IsBlock(Block))
-    return;
-  RTexto T;
-  T.X = X;
-  T.Y = Y;
-  T.Height = Height;
-  T.Rotation = Rotation;
-  T.Colour = Colour;
-  T.Layer = Layer;
-  T.Text = Text;
-  T.Font = Font;
-  Blocks[static_cast<std::size_t>(Block)].Entities.Texts.push_back(std::move(T));
+  // A text's Block stays 0: the list it is in says its block.
+  if (IsBlock(Block))
+    Append(Block, &TEntities::Texts, {X, Y, Height, Rotation, Colour, Layer, 0, Text, Font});
 }
 
 void TObdDXF::AddDimension(const std::string& Text, const std::string& OverrideText,
                            long double TextX, long double TextY, long double P0X, long double P0Y,
-                           long double P0Z, long double P1X, long double P1Y, long double P1Z,
-                           long double P2X, long double P2Y, long double P2Z, long double P3X,
-                           long double P3Y, long double P3Z, long double TextHeight,
-                           long double ArrowSize, int32_t DimLineColour, int32_t ExtLineColour,
-                           int32_t TextColour, int32_t Colour, int32_t Layer, int32_t Block) {
-  (void)P0Z;
-  (void)P1Z;
-  (void)P2Z;
-  (void)P3Z;
+                           long double /*P0Z*/, long double P1X, long double P1Y,
+                           long double /*P1Z*/, long double P2X, long double P2Y,
+                           long double /*P2Z*/, long double P3X, long double P3Y,
+                           long double /*P3Z*/, long double TextHeight, long double ArrowSize,
+                           int32_t DimLineColour, int32_t ExtLineColour, int32_t TextColour,
+                           int32_t Colour, int32_t Layer, int32_t Block) {
   if (!IsBlock(Block))
     return;
-  RCota D;
-  D.Text = Text;
-  D.OverrideText = OverrideText;
   if (TextX > 1e17L) {  // no text position given
     TextX = (P0X + P3X) / 2;
     TextY = (P0Y + P3Y) / 2;
   }
-  D.TextX = TextX;
-  D.TextY = TextY;
-  D.P0.X = P0X;
-  D.P0.Y = P0Y;
-  D.P1.X = P1X;
-  D.P1.Y = P1Y;
-  D.P2.X = P2X;
-  D.P2.Y = P2Y;
-  D.P3.X = P3X;
-  D.P3.Y = P3Y;
-  D.TextHeight = TextHeight;
-  D.ArrowSize = ArrowSize;
-  D.DimLineColour = DimLineColour;
-  D.ExtLineColour = ExtLineColour;
-  D.TextColour = TextColour;
-  D.Colour = Colour;
-  D.Layer = Layer;
-  Blocks[static_cast<std::size_t>(Block)].Entities.Dimensions.push_back(std::move(D));
+  Append(Block, &TEntities::Dimensions,
+         {TextX,
+          TextY,
+          {P0X, P0Y, 0},
+          {P1X, P1Y, 0},
+          {P2X, P2Y, 0},
+          {P3X, P3Y, 0},
+          TextHeight,
+          ArrowSize,
+          DimLineColour,
+          ExtLineColour,
+          TextColour,
+          Colour,
+          Layer,
+          Text,
+          OverrideText});
 }
 
 }  // namespace tvx

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tvx {
@@ -247,6 +249,41 @@ struct TEntities {
   std::vector<RAtributo> Attributes;
 };
 
+// Calls Visit once per entity list, in the order above, with the same list of
+// each TEntities given (MergeEntities passes target and source).
+template <typename Fn, typename... Entities>
+void ForEachEntityList(Fn&& Visit, Entities&... E) {
+  Visit(E.Dimensions...);
+  Visit(E.Ellipses...);
+  Visit(E.Points...);
+  Visit(E.Arcs...);
+  Visit(E.Lines...);
+  Visit(E.Rectangles...);
+  Visit(E.MLines...);
+  Visit(E.Circles...);
+  Visit(E.Polylines...);
+  Visit(E.Splines...);
+  Visit(E.Inserts...);
+  Visit(E.Texts...);
+  Visit(E.Attributes...);
+}
+
+// The entity type of a list the visitor above passes.
+template <typename List>
+using EntityOf = typename std::remove_cvref_t<List>::value_type;
+
+// Entities in all lists but the splines, which nothing keeps or copies.
+inline std::size_t KeptEntityCount(const TEntities& E) {
+  std::size_t N = 0;
+  ForEachEntityList(
+      [&N](const auto& List) {
+        if constexpr (!std::is_same_v<EntityOf<decltype(List)>, RSpline>)
+          N += List.size();
+      },
+      E);
+  return N;
+}
+
 struct RBloco {
   int32_t Index = 0;
   long double Rotation = 0;  // last rotation applied by RotateBlock
@@ -418,6 +455,12 @@ class TObdDXF {
 
   TPointGrid& PointGridOf(int32_t Block);
   void ForgetPointGrids();
+
+  // Adds an entity to a list of a valid block.
+  template <typename T>
+  void Append(int32_t Block, std::vector<T> TEntities::*List, T&& Entity) {
+    (Blocks[static_cast<std::size_t>(Block)].Entities.*List).push_back(std::move(Entity));
+  }
 
   // The budgeted steps; Left is what may still be created, below 0 once an
   // insert was refused.

@@ -62,10 +62,7 @@ void RebuildReversed(std::vector<T>& List, const std::vector<int32_t>& Positions
 // What copying the entities costs against the budget: each entity one, each
 // vertex and each 64 characters of text one more. Splines are never copied.
 int64_t CopyWeight(const TEntities& E) {
-  int64_t W = static_cast<int64_t>(E.Dimensions.size() + E.Ellipses.size() + E.Points.size() +
-                                   E.Arcs.size() + E.Lines.size() + E.Rectangles.size() +
-                                   E.MLines.size() + E.Circles.size() + E.Polylines.size() +
-                                   E.Inserts.size() + E.Texts.size() + E.Attributes.size());
+  int64_t W = static_cast<int64_t>(KeptEntityCount(E));
   for (const RMLine& M : E.MLines)
     W += static_cast<int64_t>(M.Vertices.size());
   for (const RPolyLine& P : E.Polylines)

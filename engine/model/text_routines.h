@@ -3,7 +3,7 @@
 // extensions, search and replace.
 //
 // Texts are Windows-1252 bytes. Positions are 1-based. Comparisons are exact,
-// byte for byte. Nothing here depends on the process locale.
+// byte for byte, but for EqualsNoCase. Nothing here depends on the process locale.
 #pragma once
 
 #include <optional>
@@ -83,6 +83,15 @@ std::string PadRight(std::string_view text, char fill, int width);
 // Text longer than width cut to its first width characters, shorter text
 // filled in front up to width; width <= 0 gives "".
 std::string PadLeft(std::string_view text, char fill, int width);
+
+// The text without the blanks (any of `blanks`) at its two ends.
+std::string_view Trim(std::string_view text, std::string_view blanks = " \t");
+
+// The text with its ASCII letters in upper case.
+std::string Upper(std::string_view text);
+
+// True when the texts are equal but for the case of the ASCII letters.
+bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // position when 0 < position < limit, else limit.
 int PositionOrLimit(int position, int limit);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "engine/model/text_routines.h"
+
 namespace tvx {
 
 namespace {
@@ -19,14 +21,6 @@ bool IsLeap(std::int64_t y) {
 unsigned DaysInMonth(std::int64_t y, unsigned m) {
   static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return (m == 2 && IsLeap(y)) ? 29 : kDays[m - 1];
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ')
-    s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ')
-    s.remove_suffix(1);
-  return s;
 }
 
 // Reads an unsigned decimal number of 1 to maxDigits digits, then the
@@ -93,7 +87,7 @@ void CivilFromDays(std::int64_t z, std::int64_t& year, unsigned& month, unsigned
 }
 
 std::optional<PalmMoment> TextToDate(std::string_view text) {
-  std::string_view s = Trim(text);
+  std::string_view s = Trim(text, " ");
   PalmMoment m;
   if (!ParseDatePart(s, m) || !s.empty())
     return std::nullopt;
@@ -101,7 +95,7 @@ std::optional<PalmMoment> TextToDate(std::string_view text) {
 }
 
 std::optional<PalmMoment> TextToDateTime(std::string_view text) {
-  std::string_view s = Trim(text);
+  std::string_view s = Trim(text, " ");
   PalmMoment m;
   if (!ParseDatePart(s, m))
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/model/text_routines.h"
 #include "engine/palmdb/palmdb_file.h"
 
 namespace tvx {
@@ -15,26 +16,8 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i]))
-      return false;
-  return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
+// Lines may end with CR LF.
+constexpr std::string_view kBlanks = " \t\r";
 
 std::string Decimal(std::int64_t v) {
   char buf[24];
@@ -51,7 +34,7 @@ std::vector<Section> ParseIni(std::string_view text) {
   std::vector<Section> sections;
   while (!text.empty()) {
     const std::size_t eol = text.find('\n');
-    std::string_view line = Trim(text.substr(0, eol));
+    std::string_view line = Trim(text.substr(0, eol), kBlanks);
     text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
     if (line.empty() || line.front() == ';')
       continue;
@@ -59,14 +42,14 @@ std::vector<Section> ParseIni(std::string_view text) {
       const std::size_t close = line.find(']');
       if (close == std::string_view::npos)
         continue;
-      sections.push_back({std::string(Trim(line.substr(1, close - 1))), {}});
+      sections.push_back({std::string(Trim(line.substr(1, close - 1), kBlanks)), {}});
       continue;
     }
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos || sections.empty())
       continue;
-    sections.back().Values.emplace_back(std::string(Trim(line.substr(0, eq))),
-                                        std::string(Trim(line.substr(eq + 1))));
+    sections.back().Values.emplace_back(std::string(Trim(line.substr(0, eq), kBlanks)),
+                                        std::string(Trim(line.substr(eq + 1), kBlanks)));
   }
   return sections;
 }

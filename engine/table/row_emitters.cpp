@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/model/colours.h"
 #include "engine/model/geometry.h"
@@ -17,22 +18,15 @@ constexpr int32_t kNoValue = 0;
 int32_t LargestLayerIndex(const TObdDXF& Model) {
   int32_t largest = -1;
   auto take = [&](const auto& list) {
-    for (const auto& entity : list)
-      largest = std::max(largest, entity.Layer);
+    using T = EntityOf<decltype(list)>;
+    // Inserts and attributes give no rows; splines have no layer.
+    if constexpr (!std::is_same_v<T, RInsert> && !std::is_same_v<T, RAtributo> &&
+                  !std::is_same_v<T, RSpline>)
+      for (const T& entity : list)
+        largest = std::max(largest, entity.Layer);
   };
-  for (const RBloco& block : Model.Blocks) {
-    const TEntities& e = block.Entities;
-    take(e.Lines);
-    take(e.Polylines);
-    take(e.MLines);
-    take(e.Rectangles);
-    take(e.Arcs);
-    take(e.Circles);
-    take(e.Ellipses);
-    take(e.Texts);
-    take(e.Dimensions);
-    take(e.Points);
-  }
+  for (const RBloco& block : Model.Blocks)
+    ForEachEntityList(take, block.Entities);
   return largest;
 }
 

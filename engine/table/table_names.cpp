@@ -1,6 +1,7 @@
 #include "engine/table/table_names.h"
 
 #include "engine/model/cp1252.h"
+#include "engine/model/text_routines.h"
 
 #include <cmath>
 #include <string>
@@ -35,21 +36,6 @@ std::string LeftCharacters(std::string_view text, int count) {
       ++at;
   }
   return std::string(text.substr(0, at));
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z')
-      x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z')
-      y = static_cast<char>(y - 'a' + 'A');
-    if (x != y)
-      return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -208,5 +208,23 @@ TEST(Digits, DigitsOnly) {
   EXPECT_EQ(DigitsOnly("1.0.3"), "103");
 }
 
+TEST(Case, UpperAndEqualsNoCaseTouchOnlyAsciiLetters) {
+  EXPECT_EQ(Upper("Layer_0 \xE9x"), "LAYER_0 \xE9X");
+  EXPECT_TRUE(EqualsNoCase("CamposPDB", "cAMPOSpdb"));
+  EXPECT_TRUE(EqualsNoCase("", ""));
+  EXPECT_FALSE(EqualsNoCase("\xE9", "\xC9"));  // not an ASCII letter
+  EXPECT_FALSE(EqualsNoCase("abc", "abcd"));
+  EXPECT_FALSE(EqualsNoCase("[", "{"));  // same distance as a letter's cases
+}
+
+TEST(Trim, CutsOnlyTheGivenBlanksAtBothEnds) {
+  EXPECT_EQ(Trim(" \t a b \t "), "a b");
+  EXPECT_EQ(Trim(" \t "), "");
+  EXPECT_EQ(Trim(""), "");
+  EXPECT_EQ(Trim("x\r"), "x\r");
+  EXPECT_EQ(Trim("\tx\r \n", " \t\r"), "x\r \n");
+  EXPECT_EQ(Trim("\t1 ", " "), "\t1");
+}
+
 }  // namespace
 }  // namespace tvx

@@ -12,10 +12,10 @@
 #include <system_error>
 #include <vector>
 
-#include "child_process.h"
 #include "dxf_release.h"
 #include "dxf_release_form.h"
 #include "engine/cad_converter.h"
+#include "platform/child_process.h"
 
 namespace tvx::cadconverter {
 namespace {

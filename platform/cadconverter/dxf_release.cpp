@@ -10,17 +10,10 @@
 #include "dxf_release_form.h"
 #include "dxf_release_pairs.h"
 #include "engine/model/cp1252.h"
+#include "engine/model/text_routines.h"
 
 namespace tvx::cadconverter {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
 
 // Header variables that came with release 2000 and later whose values use
 // group codes older releases have too (the rest are told by their codes).

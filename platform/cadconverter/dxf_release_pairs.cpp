@@ -3,54 +3,32 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/dxf/dxf_pairs.h"
+#include "engine/model/text_routines.h"
+
 namespace tvx::cadconverter {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
-// Next line of `text` from `pos`, without its line end; false at the end.
-bool NextLine(std::string_view text, std::size_t& pos, std::string_view& line) {
-  if (pos >= text.size())
-    return false;
-  std::size_t end = text.find('\n', pos);
-  if (end == std::string_view::npos)
-    end = text.size();
-  line = text.substr(pos, end - pos);
-  if (!line.empty() && line.back() == '\r')
-    line.remove_suffix(1);
-  pos = end + 1;
-  return true;
-}
+constexpr std::string_view kBlanks = " \t\r";
 
 }  // namespace
 
 bool ParseDxfPairs(std::string_view text, std::vector<DxfPair>& out) {
   out.clear();
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
-    text.remove_prefix(3);
-  std::size_t pos = 0;
-  std::string_view codeLine;
-  std::string_view valueLine;
-  while (NextLine(text, pos, codeLine)) {
-    const std::string_view digits = Trim(codeLine);
-    if (digits.empty() && pos >= text.size())
-      break;  // blank last line
-    std::int32_t code = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
-    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || code < 0 ||
-        code > 1071)
+  DxfPairReader reader(text);
+  for (;;) {
+    switch (reader.Next()) {
+      case PairResult::End:
+        return true;
+      case PairResult::BadCode:
+        return false;
+      case PairResult::Ok:
+        break;
+    }
+    if (reader.Code() < 0 || reader.Code() > 1071 || reader.ValueMissing())
       return false;
-    if (!NextLine(text, pos, valueLine))
-      return false;
-    out.push_back({code, std::string(valueLine)});
+    out.push_back({reader.Code(), std::string(reader.Value())});
   }
-  return true;
 }
 
 bool SplitDxfSections(const std::vector<DxfPair>& pairs, std::vector<DxfSection>& out) {
@@ -119,7 +97,7 @@ std::string FormatDxf(const std::vector<DxfSection>& sections) {
 }
 
 std::optional<double> DxfNumber(std::string_view value) {
-  value = Trim(value);
+  value = Trim(value, kBlanks);
   if (!value.empty() && value.front() == '+')
     value.remove_prefix(1);
   double number = 0;
@@ -130,7 +108,7 @@ std::optional<double> DxfNumber(std::string_view value) {
 }
 
 std::optional<std::int64_t> DxfInteger(std::string_view value) {
-  value = Trim(value);
+  value = Trim(value, kBlanks);
   if (!value.empty() && value.front() == '+')
     value.remove_prefix(1);
   std::int64_t number = 0;

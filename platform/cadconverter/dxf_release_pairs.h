@@ -27,8 +27,9 @@ struct DxfSection {
   std::vector<DxfRecord> Records;
 };
 
-// Splits `text` into pairs. False when a code line is not a whole number in
-// the range of group codes or a code line has no value line.
+// Splits `text` into pairs with the engine's pair reader. False when a code
+// line is not a whole number in the range of group codes or a code line has
+// no value line.
 bool ParseDxfPairs(std::string_view text, std::vector<DxfPair>& out);
 
 // Groups pairs into sections up to 0 "EOF". False when the file is not built

@@ -25,6 +25,20 @@ TEST_F(PlacesTest, EveryFolderFollowsTheEnvironment) {
   EXPECT_EQ(Places::documentsFolder(), env.path("home/Documents"));
 }
 
+TEST_F(PlacesTest, InstallFoldersFollowTheEnvironment) {
+  env.isolateSystemFolders();
+  EXPECT_EQ(Places::programFilesFolder(), env.path("opt"));
+  EXPECT_EQ(Places::commonDataFolder(), env.path("usr/share/tarvix"));
+  EXPECT_EQ(Places::startMenuFolder(), env.path("home/.local/share/applications"));
+  // Relative values are ignored, as XDG says of its own variables.
+  ::setenv("TVX_PROGRAM_FILES", "opt", 1);
+  ::setenv("XDG_DATA_DIRS", "relative::/usr/share", 1);
+  EXPECT_EQ(Places::programFilesFolder(), QString("/opt"));
+  EXPECT_EQ(Places::commonDataFolder(), QString("/usr/share/tarvix"));
+  ::unsetenv("XDG_DATA_DIRS");
+  EXPECT_EQ(Places::firstDataDir(), QString("/usr/local/share"));
+}
+
 TEST_F(PlacesTest, UnsetOrRelativeVariablesFallBackUnderHome) {
   ::unsetenv("XDG_CONFIG_HOME");
   env.set("XDG_DATA_HOME", "relative/data");

@@ -39,6 +39,11 @@ class TempEnv {
         ::unsetenv(k.c_str());
     }
   }
+  // Also the shared data folders and the machine's program folder, for code that installs.
+  void isolateSystemFolders() {
+    set("XDG_DATA_DIRS", dir_.path() + "/usr/share:" + dir_.path() + "/usr/local/share");
+    set("TVX_PROGRAM_FILES", dir_.path() + "/opt");
+  }
   QString path() const { return dir_.path(); }
   QString path(const QString& rel) const { return dir_.path() + "/" + rel; }
   void set(const char* var, const QString& value) {
@@ -47,8 +52,9 @@ class TempEnv {
   }
 
  private:
-  static constexpr const char* kVars[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                          "XDG_CACHE_HOME", "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR"};
+  static constexpr const char* kVars[] = {"HOME",           "XDG_CONFIG_HOME",  "XDG_DATA_HOME",
+                                          "XDG_CACHE_HOME", "XDG_CONFIG_DIRS",  "XDG_RUNTIME_DIR",
+                                          "XDG_DATA_DIRS",  "TVX_PROGRAM_FILES"};
   QTemporaryDir dir_;
   std::map<std::string, std::optional<std::string>> saved_;
 };

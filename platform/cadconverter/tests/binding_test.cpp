@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <string>
 
-#include "child_process.h"
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
 #include "engine/model/model.h"
 #include "engine/model/units.h"
 #include "engine/tests/test_files.h"
+#include "platform/child_process.h"
 
 namespace tvx {
 namespace {
@@ -133,14 +133,14 @@ bool ReaderInstalled() {
 }
 
 // ezdxf reads and audits the file; prints the entity count when it is sound.
-cadconverter::ChildOutcome CheckWithEzdxf(const fs::path& dxf) {
+ChildOutcome CheckWithEzdxf(const fs::path& dxf) {
   static const char* const script =
       "import sys, ezdxf\n"
       "doc = ezdxf.readfile(sys.argv[1])\n"
       "a = doc.audit()\n"
       "n = len(doc.modelspace())\n"
       "sys.exit(0 if n > 0 and not a.has_errors else 9)\n";
-  return cadconverter::RunChild("/usr/bin/python3", {"-c", script, dxf.string()}, 120s);
+  return RunChild("/usr/bin/python3", {"-c", script, dxf.string()}, 120s);
 }
 
 class RealDrawingTest : public ::testing::TestWithParam<const char*> {
@@ -165,7 +165,7 @@ TEST_P(RealDrawingTest, ConvertsToDxfThatEzdxfReads) {
   EXPECT_NE(dxf.find("ENTITIES"), std::string::npos);
   if (access("/usr/bin/python3", X_OK) == 0) {
     const auto checked = CheckWithEzdxf(target);
-    EXPECT_EQ(checked.kind, cadconverter::ChildOutcome::Kind::Exited);
+    EXPECT_EQ(checked.kind, ChildOutcome::Kind::Exited);
     EXPECT_EQ(checked.status, 0) << "ezdxf refused " << target;
   }
   // And the road on through the engine: our DXF reader takes it whole.
@@ -265,7 +265,7 @@ TEST_F(RealReaderTest, ReadDrawingGoesToOlderDxfReleasesButNotToDwg) {
     ASSERT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, code, dxf, older), 0);
     if (access("/usr/bin/python3", X_OK) == 0) {
       const auto checked = CheckWithEzdxf(older);
-      EXPECT_EQ(checked.kind, cadconverter::ChildOutcome::Kind::Exited);
+      EXPECT_EQ(checked.kind, ChildOutcome::Kind::Exited);
       EXPECT_EQ(checked.status, 0) << "ezdxf refused " << older;
     }
     LengthUnitOverride = 1;

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "child_process.h"
 #include "converter.h"
 #include "dxf_release.h"
 #include "dxf_release_entities.h"
@@ -27,6 +26,7 @@
 #include "engine/model/units.h"
 #include "engine/tests/test_files.h"
 #include "engine/tests/writer_sample.h"
+#include "platform/child_process.h"
 
 namespace tvx::cadconverter {
 namespace {

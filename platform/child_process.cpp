@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "platform/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,12 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
 extern char** environ;
 
-namespace tvx::cadconverter {
+namespace tvx {
 namespace {
 
 // posix_spawn's attribute and file-action objects, released on every path.
@@ -38,7 +39,7 @@ struct SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-  bool Prepare() {
+  bool Prepare(const SpawnOptions& options) {
     // Its own process group, so a timeout ends everything it started.
     short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     sigset_t none;
@@ -52,7 +53,9 @@ struct SpawnSetup {
         posix_spawnattr_setsigmask(&attr, &none) != 0 ||
         posix_spawnattr_setsigdefault(&attr, &defaults) != 0)
       return false;
-    if (posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0 ||
+    if (posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0)
+      return false;
+    if (options.quietOutput &&
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) != 0)
       return false;
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
@@ -82,11 +85,11 @@ int ReapBlocking(pid_t pid) {
 
 }  // namespace
 
-ChildOutcome RunChild(const std::filesystem::path& program, const std::vector<std::string>& args,
-                      std::chrono::milliseconds timeLimit) {
+std::optional<pid_t> SpawnChild(const std::filesystem::path& program,
+                                const std::vector<std::string>& args, const SpawnOptions& options) {
   SpawnSetup setup;
-  if (!setup.ok || !setup.Prepare())
-    return {};
+  if (!setup.ok || !setup.Prepare(options))
+    return std::nullopt;
 
   std::vector<char*> argv;
   std::string argv0 = program.native();
@@ -98,8 +101,11 @@ ChildOutcome RunChild(const std::filesystem::path& program, const std::vector<st
 
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ) != 0)
-    return {};
+    return std::nullopt;
+  return pid;
+}
 
+std::optional<ChildOutcome> WaitChild(pid_t pid, std::chrono::milliseconds timeLimit) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + timeLimit;
   auto pause = std::chrono::milliseconds(1);
@@ -109,18 +115,33 @@ ChildOutcome RunChild(const std::filesystem::path& program, const std::vector<st
     if (done == pid)
       return OutcomeOf(wstatus);
     if (done < 0 && errno != EINTR)
-      return {ChildOutcome::Kind::Signalled, 0};
-    if (Clock::now() >= deadline)
-      break;
-    std::this_thread::sleep_for(pause);
+      return ChildOutcome{ChildOutcome::Kind::Signalled, 0};
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline)
+      return std::nullopt;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
     if (pause < std::chrono::milliseconds(20))
       pause *= 2;
   }
+}
+
+void ReapLater(pid_t pid) {
+  // One waiting thread per child; it ends when the child does.
+  std::thread([pid] { ReapBlocking(pid); }).detach();
+}
+
+ChildOutcome RunChild(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      std::chrono::milliseconds timeLimit) {
+  const std::optional<pid_t> pid = SpawnChild(program, args);
+  if (!pid)
+    return {};
+  if (std::optional<ChildOutcome> outcome = WaitChild(*pid, timeLimit))
+    return *outcome;
 
   // The group id is the child's own pid, so this reaches only what we started.
-  kill(-pid, SIGKILL);
-  ReapBlocking(pid);
+  kill(-*pid, SIGKILL);
+  ReapBlocking(*pid);
   return {ChildOutcome::Kind::TimedOut, 0};
 }
 
-}  // namespace tvx::cadconverter
+}  // namespace tvx

@@ -1,0 +1,179 @@
+// Logs that name what is not ours: nothing outside the installation's places is deleted or run,
+// the removal ends on its failure page and the log stays.
+#include "maintenance/uninstall/tests/uninstall_test_support.h"
+#include "maintenance/uninstall/uninstall_run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tvx {
+namespace {
+
+using test::Installation;
+
+struct HostileCase {
+  const char* name;
+  // The log's entries, given the install folder and an outside folder.
+  std::function<QString(Installation&, const QString& outside)> entries;
+};
+
+class HostileLog : public testing::TestWithParam<HostileCase> {
+ protected:
+  void SetUp() override { test::ensureApplication<QCoreApplication>(); }
+};
+
+TEST_P(HostileLog, LeavesOutsideFilesAndRunsNothing) {
+  Installation i;
+  i.language();
+  i.installRoot();
+  const QString outside = i.env.path("outside");
+  test::writeFile(outside + "/victim.txt", "precious");
+  test::writeFile(outside + "/sub/deep.txt", "precious too");
+  test::writeFile(outside + "/tool", "#!/bin/sh\ntouch " + outside.toUtf8() + "/ran\n");
+  QFile::setPermissions(outside + "/tool", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Kept", "v", "1");
+  // Entries naming [Dir] folders go into the log's one [Dir] section.
+  const QString entries = GetParam().entries(i, outside);
+  const auto before = test::Listing(outside);
+  const bool dir = entries.startsWith(QStringLiteral("[Dir]\n"));
+  i.log((dir ? QString() : entries) + QStringLiteral("[Dir]\n") +
+        (dir ? entries.mid(6) : QString()) +
+        QString("Inst=%1/\n[Dados]\nNome=%2\n").arg(i.inst, test::kProduct));
+  UninstallStart start = i.open();
+  ASSERT_EQ(start.state, StartState::Ready);
+  QStringList ran;
+  UninstallSystem system;
+  system.stopService = [&](const QString& n) {
+    ran << n;
+    return true;
+  };
+  system.uninstallServiceProgram = [&](const QString& p) {
+    ran << p;
+    return true;
+  };
+  system.unregisterDll = [&](const QString& d) {
+    ran << d;
+    return true;
+  };
+  UninstallRun run(*start.log, start.places, i.settings, system);
+  const UninstallOutcome out = run.run(false);
+
+  EXPECT_FALSE(out.complete);
+  EXPECT_TRUE(ran.isEmpty()) << ran.join(", ").toStdString();
+  EXPECT_EQ(test::Listing(outside), before);
+  EXPECT_TRUE(QFileInfo::exists(i.logPath));
+  EXPECT_TRUE(QFileInfo::exists(i.inst + "/instlng.lce"));
+  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix"));
+  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Kept"));
+}
+
+const HostileCase kHostile[] = {
+    {"AbsoluteOutside",
+     [](Installation&, const QString& o) { return "[Files]\n" + o + "/victim.txt=1\n"; }},
+    {"DotDotOutOfTheFolder",
+     [](Installation& i, const QString&) {
+       return "[Files]\n" + i.inst + "/../../../outside/victim.txt=1\n";
+     }},
+    {"ThroughAFolderLink",
+     [](Installation& i, const QString& o) {
+       QFile::link(o, i.inst + "/escape");
+       return "[Files]\n" + i.inst + "/escape/victim.txt=1\n";
+     }},
+    {"FolderThroughALink",
+     [](Installation& i, const QString& o) {
+       QFile::link(o, i.inst + "/escape");
+       return "[Dir]\n0=" + i.inst + "/escape/sub/\n";
+     }},
+    {"SharedSettingsKey",
+     [](Installation&, const QString&) {
+       return QString("[Registry]\nHKEY_CURRENT_USER\\Software\\Tarvix=0\n");
+     }},
+    {"SoftwareKeyAndRoot",
+     [](Installation&, const QString&) {
+       return QString("[Registry]\nHKEY_CURRENT_USER\\Software=0\nHKEY_CURRENT_USER=0\n");
+     }},
+    {"ShortcutThatIsNoMenuEntry",
+     [](Installation& i, const QString&) {
+       test::writeFile(i.applications + "/notes.txt", "mine");
+       return "[Atalho]\n" + i.applications + "/notes.txt=0\n";
+     }},
+    {"ShortcutOutsideThePlaces",
+     [](Installation&, const QString& o) {
+       test::writeFile(o + "/entry.desktop", "mine");
+       return "[Atalho]\n" + o + "/entry.desktop=0\n";
+     }},
+    {"ServiceProgramOutside",
+     [](Installation&, const QString& o) { return "[WS]\nsvc=" + o + "/tool\n"; }},
+    {"ServiceProgramThroughALink",
+     [](Installation& i, const QString& o) {
+       QFile::link(o + "/tool", i.inst + "/tool");
+       return "[WS]\nsvc=" + i.inst + "/tool\n";
+     }},
+    {"LibraryOutside",
+     [](Installation&, const QString& o) { return "[Dlls]\n" + o + "/victim.txt=0\n"; }},
+    {"ControlCharacters",
+     [](Installation& i, const QString&) { return "[Files]\n" + i.inst + "/a\tb=1\n"; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Logs, HostileLog, testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostileLogLinks, ALinkToAnOutsideFileGoesAsALink) {
+  test::ensureApplication<QCoreApplication>();
+  Installation i;
+  i.language();
+  const QString outside = i.env.path("outside");
+  test::writeFile(outside + "/victim.txt", "precious");
+  ASSERT_TRUE(QFile::link(outside + "/victim.txt", i.inst + "/link"));
+  i.log(QString("[Files]\n%1/link=1\n[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
+            .arg(i.inst, test::kProduct));
+  UninstallStart start = i.open();
+  ASSERT_EQ(start.state, StartState::Ready);
+  UninstallRun run(*start.log, start.places, i.settings, {});
+  EXPECT_TRUE(run.run(false).complete);
+  EXPECT_FALSE(QFileInfo(i.inst + "/link").isSymLink());
+  EXPECT_EQ(test::readFile(outside + "/victim.txt"), "precious");
+}
+
+TEST(HostileLogStart, LogsThatCannotBeUsedOfferNoRemoval) {
+  test::ensureApplication<QCoreApplication>();
+  Installation i;
+  i.language();
+  const QString elsewhere = i.env.path("elsewhere");
+  QDir().mkpath(elsewhere);
+  const std::pair<const char*, QString> cases[] = {
+      {"install folder is not the log's", "[Dir]\nInst=" + elsewhere + "/\n"},
+      {"relative install folder", "[Dir]\nInst=tarvix/\n"},
+      {"no install folder", "[Dados]\nNome=x\n"},
+      {"install folder with ..", "[Dir]\nInst=" + i.inst + "/../" + test::kProduct + "/\n"},
+  };
+  for (const auto& [what, text] : cases) {
+    i.log(text);
+    EXPECT_EQ(i.open().state, StartState::BadLog) << what;
+  }
+  EXPECT_EQ(OpenUninstall(i.inst + "/missing.ini", QString(), i.settings).state,
+            StartState::BadLog);
+  EXPECT_EQ(OpenUninstall(QString(), QString(), i.settings).state, StartState::BadLog);
+  // Larger than any log the installer writes.
+  test::writeFile(i.logPath, QByteArray(5 * 1024 * 1024, 'x'));
+  EXPECT_EQ(i.open().state, StartState::BadLog);
+}
+
+TEST(HostileLogStart, LanguageFileBesideTheProgramServesWhenTheInstallFolderLostIt) {
+  test::ensureApplication<QCoreApplication>();
+  Installation i;
+  i.log(QString("[Dir]\nInst=%1/\n[Dados]\nNome=%2\n").arg(i.inst, test::kProduct));
+  EXPECT_EQ(i.open().state, StartState::NoLanguage);
+  const QString programFolder = i.env.path("program");
+  test::writeFile(programFolder + "/instlng.lce", test::UninstallLanguageFile());
+  const UninstallStart start = i.open(programFolder);
+  EXPECT_EQ(start.state, StartState::Ready);
+  EXPECT_EQ(UninstallText(start.languageFile, 82), "Remove");
+  // Read-only files serve too.
+  QFile::setPermissions(programFolder + "/instlng.lce", QFile::ReadOwner);
+  EXPECT_EQ(UninstallText(start.languageFile, 83), "Uninstalling successfully completed!");
+}
+
+}  // namespace
+}  // namespace tvx

@@ -1,0 +1,261 @@
+#include "maintenance/uninstall/uninstall_run.h"
+#include "maintenance/uninstall/tests/uninstall_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tvx {
+namespace {
+
+using test::Installation;
+
+// Records what the removal asked of the system.
+struct Recorder {
+  QStringList calls;
+  bool fail = false;
+  UninstallSystem system() {
+    UninstallSystem s;
+    s.stopService = [this](const QString& n) {
+      calls << "stop " + n;
+      return !fail;
+    };
+    s.uninstallServiceProgram = [this](const QString& p) {
+      calls << "uninstall " + p;
+      return !fail;
+    };
+    s.unregisterDll = [this](const QString& d) {
+      calls << "unregister " + d;
+      return !fail;
+    };
+    return s;
+  }
+};
+
+class Removal : public testing::Test {
+ protected:
+  void SetUp() override { test::ensureApplication<QCoreApplication>(); }
+
+  UninstallOutcome Run(Installation& i, bool userData = false) {
+    UninstallStart start = i.open();
+    EXPECT_EQ(start.state, StartState::Ready);
+    if (start.state != StartState::Ready)
+      return {};
+    UninstallRun run(*start.log, start.places, i.settings, recorder.system());
+    return run.run(userData);
+  }
+
+  Recorder recorder;
+};
+
+TEST_F(Removal, RemovesWhatTheLogListsAndLeavesTheFamilysFolder) {
+  Installation i;
+  const auto before = test::Listing(i.env.path("home"));
+  i.updateFolder();
+  const auto family = test::Listing(i.env.path("home"));
+  i.language();
+  i.installRoot();
+  const QString a = i.file("tvxdesk");
+  const QString b = i.file("Language/English.lce");
+  const QString c = i.file("SkinPalm/One/skin.ini");
+  test::writeFile(i.applications + "/Tarvix/Tarvix CAD for Palm/tvxdesk.desktop",
+                  "[Desktop Entry]");
+  test::writeFile(i.desktop + "/tvxdesk.desktop", "[Desktop Entry]");
+  const QString product = QString("Software\\Tarvix\\") + test::kProduct;
+  i.settings.writeText(SettingsRoot::CurrentUser, product, QStringLiteral("Vers\u00e3o"),
+                       "2.0.4.3");
+  i.settings.writeText(
+      SettingsRoot::CurrentUser,
+      QString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + test::kProduct,
+      "DisplayName", test::kProduct);
+  i.log(
+      QString("[Files]\n%1=1\n%2=1\n%3=1\n[Atalho]\n%4=0\n%5=0\n[Registry]\n"
+              "HKEY_LOCAL_MACHINE\\%6=0\nHKEY_CURRENT_USER\\%6=0\n"
+              "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%7=0\n"
+              "[Dir]\n0=%8/SkinPalm/One/\n1=%8/SkinPalm/\n2=%8/Language/\nInst=%8/\n"
+              "[Dados]\nNome=%7\n")
+          .arg(a, b, c, i.applications + "/Tarvix/Tarvix CAD for Palm/tvxdesk.desktop",
+               i.desktop + "/tvxdesk.desktop", product, test::kProduct, i.inst));
+
+  const UninstallOutcome out = Run(i);
+  EXPECT_TRUE(out.complete) << out.left.join("\n").toStdString();
+  EXPECT_FALSE(QFileInfo::exists(i.inst));
+  EXPECT_FALSE(i.settings.keyExists(SettingsRoot::CurrentUser, product));
+  EXPECT_FALSE(i.settings.keyExists(SettingsRoot::CurrentUser,
+                                    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+                                    "\\Tarvix CAD for Palm"));
+  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update"));
+  // The menu's and the desktop's own folders stay; the program group goes.
+  EXPECT_TRUE(QFileInfo(i.applications).isDir());
+  EXPECT_TRUE(QFileInfo(i.desktop).isDir());
+  EXPECT_FALSE(QFileInfo::exists(i.applications + "/Tarvix"));
+
+  // Apart from the family's update folder and the settings file, the home is as it was.
+  auto after = test::Listing(i.env.path("home"));
+  auto expected = family;
+  const std::string settingsFile =
+      i.settings.fileOf(SettingsRoot::CurrentUser).mid(i.env.path("home").size()).toStdString();
+  after.erase(settingsFile);
+  expected.erase(settingsFile);
+  expected.insert(before.begin(), before.end());
+  EXPECT_EQ(after, expected);
+}
+
+TEST_F(Removal, RegistryValuesZeroAndOne) {
+  Installation i;
+  i.language();
+  i.installRoot(0x80000002);
+  i.settings.writeText(SettingsRoot::LocalMachine, "Software\\X", "v", "1");
+  i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Y", "v", "1");
+  i.log(QString("[Registry]\nHKEY_LOCAL_MACHINE\\Software\\X=0\nHKEY_CURRENT_USER\\Software\\Y=1\n"
+                "[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
+            .arg(i.inst, test::kProduct));
+  EXPECT_TRUE(Run(i).complete);
+  EXPECT_FALSE(i.settings.keyExists(SettingsRoot::LocalMachine, "Software\\X"));
+  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Y"));
+}
+
+TEST_F(Removal, MachineWordOfAPerUserInstallNeverReachesTheMachineRoot) {
+  Installation i;
+  i.language();
+  i.installRoot(0x80000001);
+  i.settings.writeText(SettingsRoot::LocalMachine, "Software\\Tarvix\\Other", "v", "1");
+  i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Other", "v", "1");
+  i.log(QString("[Registry]\nHKEY_LOCAL_MACHINE\\Software\\Tarvix\\Other=0\n"
+                "[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
+            .arg(i.inst, test::kProduct));
+  EXPECT_TRUE(Run(i).complete);
+  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::LocalMachine, "Software\\Tarvix\\Other"));
+  EXPECT_FALSE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Other"));
+}
+
+TEST_F(Removal, UnrecordedInstallRootLeavesMachineEntries) {
+  Installation i;
+  i.language();
+  i.settings.writeText(SettingsRoot::LocalMachine, "Software\\X", "v", "1");
+  i.log(
+      QString("[Registry]\nHKEY_LOCAL_MACHINE\\Software\\X=0\n[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
+          .arg(i.inst, test::kProduct));
+  const UninstallOutcome out = Run(i);
+  EXPECT_FALSE(out.complete);
+  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::LocalMachine, "Software\\X"));
+  EXPECT_TRUE(QFileInfo::exists(i.logPath));
+}
+
+TEST_F(Removal, FilesMarkedZeroStayAndReadOnlyFilesGo) {
+  Installation i;
+  i.language();
+  const QString keep = i.file("keep.txt");
+  const QString readOnly = i.file("readonly.txt");
+  QFile::setPermissions(readOnly, QFile::ReadOwner);
+  i.log(QString("[Files]\n%1=0\n%2=1\n[Dir]\nInst=%3/\n[Dados]\nNome=%4\n")
+            .arg(keep, readOnly, i.inst, test::kProduct));
+  EXPECT_TRUE(Run(i).complete);
+  EXPECT_TRUE(QFileInfo::exists(keep));
+  EXPECT_FALSE(QFileInfo::exists(readOnly));
+  // Something of the user's stays in the folder, so the folder stays; that is no failure.
+  EXPECT_TRUE(QFileInfo(i.inst).isDir());
+  EXPECT_FALSE(QFileInfo::exists(i.logPath));
+}
+
+TEST_F(Removal, ShortcutGroupGoesWhileParentsWithOtherEntriesAndStandardFoldersStay) {
+  Installation i;
+  i.language();
+  const QString group = i.applications + "/Menu/Grp";
+  test::writeFile(group + "/a.desktop", "a");
+  test::writeFile(group + "/b.desktop", "b");
+  test::writeFile(i.applications + "/Menu/other.desktop", "o");
+  test::writeFile(i.desktop + "/c.desktop", "c");
+  i.log(QString("[Atalho]\n%1/a.desktop=0\n%1/b.desktop=0\n%2/c.desktop=0\n[Dlls]\n"
+                "[Dir]\nInst=%3/\n[Dados]\nNome=%4\n")
+            .arg(group, i.desktop, i.inst, test::kProduct));
+  EXPECT_TRUE(Run(i).complete);
+  EXPECT_FALSE(QFileInfo::exists(group));
+  EXPECT_TRUE(QFileInfo::exists(i.applications + "/Menu/other.desktop"));
+  EXPECT_TRUE(QFileInfo(i.desktop).isDir());  // empty now, and kept
+
+  // The climb also stops at an empty applications folder.
+  Installation j;
+  j.language();
+  test::writeFile(j.applications + "/Grp/a.desktop", "a");
+  j.log(QString("[Atalho]\n%1/Grp/a.desktop=0\n[Dir]\nInst=%2/\n[Dados]\nNome=%3\n")
+            .arg(j.applications, j.inst, test::kProduct));
+  EXPECT_TRUE(Run(j).complete);
+  EXPECT_TRUE(QFileInfo(j.applications).isDir());
+  EXPECT_FALSE(QFileInfo::exists(j.applications + "/Grp"));
+}
+
+TEST_F(Removal, UserDataStaysUnlessAskedFor) {
+  for (const bool userData : {false, true}) {
+    Installation i;
+    i.language();
+    const QString drawing = Places::defaultFolder() + "/Install/house.dxf.pdb";
+    const QString side = Places::simfileFolder() + "/CAD/house.dxf.csx";
+    test::writeFile(drawing, "pdb");
+    test::writeFile(side, "csx");
+    i.settings.writeText(SettingsRoot::CurrentUser, kDesktopSettingsKey, "Lang", "English");
+    i.log(QString("[Registry]\nHKEY_CURRENT_USER\\%1=0\n[Dir]\nInst=%2/\n[Dados]\nNome=%3\n")
+              .arg(kDesktopSettingsKey, i.inst, test::kProduct));
+    EXPECT_TRUE(Run(i, userData).complete);
+    EXPECT_EQ(QFileInfo::exists(drawing), !userData);
+    EXPECT_EQ(QFileInfo::exists(side), !userData);
+    EXPECT_EQ(i.settings.keyExists(SettingsRoot::CurrentUser, kDesktopSettingsKey), !userData);
+  }
+}
+
+TEST_F(Removal, ServicesAndLibrariesGoThroughTheSystemAndTheUpdaterStays) {
+  Installation i;
+  i.language();
+  i.updateFolder();
+  const QString service = i.file("bin/tvxsvc");
+  const QString updater = i.update + "/tvxupdate";
+  test::writeFile(updater, "u");
+  const QString dll = i.file("libx.so");
+  i.log(QString("[WS]\nsvc=%1\nupd=%2\n[Dlls]\n%3=0\n[Dir]\nInst=%4/\n[Dados]\nNome=%5\n")
+            .arg(service, updater, dll, i.inst, test::kProduct));
+  EXPECT_TRUE(Run(i).complete);
+  EXPECT_EQ(recorder.calls, (QStringList{"stop svc", "uninstall " + service, "unregister " + dll}));
+  EXPECT_FALSE(QFileInfo::exists(service));
+  EXPECT_FALSE(QFileInfo::exists(dll));
+  EXPECT_TRUE(QFileInfo::exists(updater));
+}
+
+TEST_F(Removal, AnEntryThatStaysKeepsTheLogSoTheRemovalCanRunAgain) {
+  Installation i;
+  i.language();
+  const QString a = i.file("a.txt");
+  // A folder where the log names a file: it cannot go as a file (this stops root too).
+  const QString blocked = i.inst + "/blocked";
+  test::writeFile(blocked + "/inside", "x");
+  i.log(QString("[Files]\n%1=1\n%2=1\n[Dir]\nInst=%3/\n[Dados]\nNome=%4\n")
+            .arg(a, blocked, i.inst, test::kProduct));
+  UninstallOutcome out = Run(i);
+  EXPECT_FALSE(out.complete);
+  ASSERT_EQ(out.left.size(), 1);
+  EXPECT_TRUE(out.left[0].startsWith(blocked));
+  EXPECT_FALSE(QFileInfo::exists(a));
+  EXPECT_TRUE(QFileInfo::exists(i.logPath));
+  EXPECT_TRUE(QFileInfo::exists(i.inst + "/instlng.lce"));
+
+  // Once the obstacle is gone the same log finishes; what went already counts as removed.
+  QDir(blocked).removeRecursively();
+  out = Run(i);
+  EXPECT_TRUE(out.complete);
+  EXPECT_FALSE(QFileInfo::exists(i.inst));
+}
+
+TEST_F(Removal, ProgressCountsEveryKey) {
+  Installation i;
+  i.language();
+  i.log(QString("[Files]\n%1/x=1\n%1/y=1\n[Palm]\n%1/p=0\n[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
+            .arg(i.inst, test::kProduct));
+  UninstallStart start = i.open();
+  ASSERT_EQ(start.state, StartState::Ready);
+  UninstallRun run(*start.log, start.places, i.settings, recorder.system());
+  EXPECT_EQ(run.entryCount(), 5);
+  QList<int> seen;
+  run.progress = [&](int done) { seen << done; };
+  run.run(false);
+  EXPECT_EQ(seen, (QList<int>{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace tvx

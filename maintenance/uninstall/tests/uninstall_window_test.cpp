@@ -1,0 +1,106 @@
+#include "maintenance/uninstall/uninstall_window.h"
+#include "maintenance/uninstall/tests/uninstall_test_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+namespace tvx {
+namespace {
+
+using test::Installation;
+
+// Pictures of the pages for a person to look at, beside the build's program folder.
+void SavePicture(QWidget& w, const char* name) {
+  const QString folder = QStringLiteral(TVX_DIST_DIR "/../screenshots/uninstall");
+  QDir().mkpath(folder);
+  w.grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+class UninstallWindow : public testing::Test {
+ protected:
+  void SetUp() override { test::ensureApplication<QApplication>(); }
+};
+
+TEST_F(UninstallWindow, ConfirmsWithTheProductNameThenRemoves) {
+  Installation i;
+  i.language();
+  const QString service = i.file("svc");
+  i.log(QString("[WS]\nsvc=%1\n[Dir]\nInst=%2/\n[Dados]\nNome=%3\n")
+            .arg(service, i.inst, test::kProduct));
+  bool disabledWhileRunning = false;
+  UninstallSystem system;
+  TForm1* form = nullptr;
+  system.stopService = [&](const QString&) {
+    disabledWhileRunning = !form->BitBtn17->isEnabled() && !form->btnCancelar8->isEnabled();
+    return true;
+  };
+  TForm1 window(i.open(), i.settings, system);
+  form = &window;
+  window.show();
+  EXPECT_EQ(window.size(), QSize(562, 416));
+  EXPECT_EQ(window.PageControl1->currentIndex(), 0);
+  EXPECT_EQ(
+      window.lblConfirma->text(),
+      QString("Are you sure that you want to remove %1 from the computer?").arg(test::kProduct));
+  EXPECT_EQ(window.BitBtn17->text(), "Remove");
+  EXPECT_EQ(window.windowTitle(), "Uninstall");
+  EXPECT_FALSE(window.removeUserDataBox->isChecked());
+  SavePicture(window, "page0");
+
+  window.BitBtn17->click();
+  EXPECT_TRUE(disabledWhileRunning);
+  EXPECT_EQ(window.PageControl1->currentIndex(), 1);
+  EXPECT_EQ(window.lblSucesso->text(), "Uninstalling successfully completed!");
+  EXPECT_EQ(window.ProgressBar1->value(), window.ProgressBar1->maximum());
+  EXPECT_FALSE(QFileInfo::exists(i.inst));
+  SavePicture(window, "page1");
+  // A second click has nothing left to start.
+  window.BitBtn17->click();
+  EXPECT_EQ(window.PageControl1->currentIndex(), 1);
+}
+
+TEST_F(UninstallWindow, WhatStaysEndsOnTheFailurePage) {
+  Installation i;
+  i.language();
+  test::writeFile(i.inst + "/blocked/inside", "x");
+  i.log(QString("[Files]\n%1/blocked=1\n[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
+            .arg(i.inst, test::kProduct));
+  TForm1 window(i.open(), i.settings, {});
+  window.show();
+  window.BitBtn17->click();
+  EXPECT_EQ(window.PageControl1->currentIndex(), 2);
+  EXPECT_EQ(window.lblFalha->text(), "It was not possible to complete the uninstalling!");
+  EXPECT_EQ(window.left().size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(i.logPath));
+  SavePicture(window, "page2");
+}
+
+TEST_F(UninstallWindow, UnusableLogsAndMissingTextsShowTheFailurePageOnly) {
+  Installation i;
+  i.log(QString("[Dir]\nInst=%1/\n[Dados]\nNome=%2\n").arg(i.inst, test::kProduct));
+  {
+    TForm1 window(i.open(), i.settings, {});
+    EXPECT_EQ(window.PageControl1->currentIndex(), 2);
+    EXPECT_EQ(window.lblFalha->text(), "Some error ocurred.");
+  }
+  i.language();
+  i.log("[Dir]\nInst=/\n");
+  {
+    const QString programFolder = i.env.path("program");
+    test::writeFile(programFolder + "/instlng.lce", test::UninstallLanguageFile());
+    TForm1 window(i.open(programFolder), i.settings, {});
+    EXPECT_EQ(window.PageControl1->currentIndex(), 2);
+    EXPECT_EQ(window.lblFalha->text(), "Uninstall file corrupted!");
+    window.BitBtn17->click();  // never offered; nothing happens
+    EXPECT_TRUE(QFileInfo::exists(i.logPath));
+  }
+}
+
+}  // namespace
+}  // namespace tvx

@@ -1,0 +1,304 @@
+#include "maintenance/uninstall/uninstall_run.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace tvx {
+
+namespace {
+
+// Install roots as the installer records them (the handle values of the two roots).
+constexpr std::uint32_t kRecordedMachineRoot = 0x80000002;
+constexpr std::uint32_t kRecordedUserRoot = 0x80000001;
+
+QStringList SortedKeys(const IniFile& log, const QString& section) {
+  QStringList keys = log.keys(section);
+  std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+  });
+  return keys;
+}
+
+QString ParentOf(const QString& folder) {
+  QString f = folder;
+  while (f.size() > 1 && f.endsWith(u'/'))
+    f.chop(1);
+  const qsizetype slash = f.lastIndexOf(u'/');
+  return slash <= 0 ? QStringLiteral("/") : f.left(slash);
+}
+
+QString KeyPathOf(QString path) {
+  path.replace(u'/', u'\\');
+  while (path.startsWith(u'\\'))
+    path.remove(0, 1);
+  while (path.endsWith(u'\\'))
+    path.chop(1);
+  return path;
+}
+
+QString Describe(RemoveResult r) {
+  switch (r) {
+    case RemoveResult::Refused:
+      return QStringLiteral("outside this installation's folders or reached through a link");
+    case RemoveResult::NotEmpty:
+      return QStringLiteral("not empty");
+    default:
+      return QStringLiteral("could not be removed");
+  }
+}
+
+}  // namespace
+
+UninstallRun::UninstallRun(const IniFile& log, const UninstallPlaces& places,
+                           SettingsStore& settings, UninstallSystem system)
+    : log_(log), places_(places), settings_(settings), system_(std::move(system)) {
+  for (const QString& folder :
+       {places.installFolder, places.updateFolder, places.serviceFolder, places.productDataFolder})
+    owned_.addPlace(folder);
+  for (const QString& folder : places.shortcutPlaces)
+    shortcuts_.addPlace(folder);
+  // Read before anything is deleted: the product key that holds it is in the log too.
+  const QString product = productName();
+  if (!product.isEmpty()) {
+    const auto recorded = settings_.readBinary32(SettingsRoot::CurrentUser,
+                                                 QStringLiteral("Software\\Tarvix\\") + product,
+                                                 QStringLiteral("HKEY"));
+    if (recorded == kRecordedMachineRoot)
+      installRoot_ = 1;
+    else if (recorded == kRecordedUserRoot)
+      installRoot_ = 0;
+  }
+}
+
+QString UninstallRun::productName() const {
+  return log_.readString(QStringLiteral("Dados"), QStringLiteral("Nome"), QString());
+}
+
+int UninstallRun::entryCount() const {
+  int count = 0;
+  for (const QString& section : log_.sections())
+    count += static_cast<int>(log_.keys(section).size());
+  return std::min(count, 65535);
+}
+
+void UninstallRun::leave(const QString& what, const QString& why) {
+  outcome_.left.append(what + QStringLiteral(": ") + why);
+}
+
+void UninstallRun::step() {
+  ++done_;
+  if (progress)
+    progress(done_);
+}
+
+UninstallOutcome UninstallRun::run(bool removeUserData) {
+  outcome_ = {};
+  done_ = 0;
+  for (const QString& section : log_.sections()) {
+    const QString name = section.toLower();
+    if (name == u"atalho")
+      removeShortcuts(section);
+    else if (name == u"registry")
+      removeRegistry(section);
+    else if (name == u"files")
+      removeFiles(section);
+    else if (name == u"dir")
+      removeFolders(section);
+    else if (name == u"ws")
+      removeServices(section);
+    else if (name == u"dlls")
+      removeDlls(section);
+  }
+  if (removeUserData)
+    this->removeUserData();
+  finish();
+  return outcome_;
+}
+
+void UninstallRun::removeEmptyFolders(const QString& folder, const QString& place) {
+  QString current = folder;
+  while (current.startsWith(place + u'/')) {
+    const RemoveResult r = shortcuts_.removeFolder(current);
+    if (r != RemoveResult::Removed && r != RemoveResult::Gone)
+      return;
+    current = ParentOf(current);
+  }
+}
+
+void UninstallRun::removeShortcuts(const QString& section) {
+  const QStringList keys = SortedKeys(log_, section);
+  for (auto it = keys.crbegin(); it != keys.crend(); ++it) {
+    const QString& link = *it;
+    const QString place = shortcuts_.placeOf(link);
+    if (place.isEmpty() || !link.endsWith(QStringLiteral(".desktop"))) {
+      leave(link, QStringLiteral("not a menu or desktop entry of ours"));
+    } else {
+      const RemoveResult r = shortcuts_.removeFile(link);
+      if (IsRemoved(r))
+        removeEmptyFolders(ParentOf(link), place);
+      else
+        leave(link, Describe(r));
+    }
+    step();
+  }
+}
+
+bool UninstallRun::resolveRoot(const QString& word, SettingsRoot& root) const {
+  const QString upper = word.toUpper();
+  if (upper == u"HKEY_LOCAL_MACHINE") {
+    if (installRoot_ < 0)
+      return false;
+    root = installRoot_ == 1 ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
+  } else if (upper == u"HKEY_CURRENT_USER") {
+    root = SettingsRoot::CurrentUser;
+  } else {
+    root = SettingsRoot::ClassesRoot;
+  }
+  return true;
+}
+
+bool UninstallRun::isProtectedKey(SettingsRoot root, const QString& key) const {
+  const QString k = key.toLower();
+  if (k.isEmpty() || k == u"software" || k == u"software\\tarvix")
+    return true;
+  Q_UNUSED(root);
+  return false;
+}
+
+void UninstallRun::removeRegistry(const QString& section) {
+  const QStringList keys = SortedKeys(log_, section);
+  const QString desktopKey = QString::fromLatin1(kDesktopSettingsKey).toLower();
+  for (auto it = keys.crbegin(); it != keys.crend(); ++it) {
+    const QString& entry = *it;
+    const int value = log_.readInteger(section, entry, 0);
+    const qsizetype slash = entry.indexOf(u'\\');
+    const QString word = slash < 0 ? entry : entry.left(slash);
+    const QString key = slash < 0 ? QString() : KeyPathOf(entry.mid(slash + 1));
+    SettingsRoot root = SettingsRoot::CurrentUser;
+    if (value != 0) {
+      // A value inside a key: it goes with its key.
+    } else if (!resolveRoot(word, root)) {
+      leave(entry, QStringLiteral("the install root of this installation is not recorded"));
+    } else if (isProtectedKey(root, key)) {
+      leave(entry, QStringLiteral("shared by every product of the family; kept"));
+    } else if (root == SettingsRoot::CurrentUser &&
+               (key.toLower() == desktopKey || key.toLower().startsWith(desktopKey + u'\\'))) {
+      // The desktop's own settings are the user's; they go only when asked for.
+    } else if (root == SettingsRoot::ClassesRoot && system_.removeClassesKey) {
+      if (!system_.removeClassesKey(key))
+        leave(entry, QStringLiteral("the file association could not be removed"));
+    } else if (settings_.keyExists(root, key)) {
+      if (settings_.deleteKey(root, key) != SettingsStatus::Ok)
+        leave(entry, QStringLiteral("the settings key could not be deleted"));
+    }
+    step();
+  }
+}
+
+void UninstallRun::removeFiles(const QString& section) {
+  const QStringList keys = log_.keys(section);
+  for (auto it = keys.crbegin(); it != keys.crend(); ++it) {
+    const QString value = log_.readString(section, *it, QStringLiteral("1"));
+    if (value.compare(QStringLiteral("1"), Qt::CaseInsensitive) == 0) {
+      const RemoveResult r = owned_.removeFile(*it);
+      if (!IsRemoved(r))
+        leave(*it, Describe(r));
+    }
+    step();
+  }
+}
+
+void UninstallRun::removeFolders(const QString& section) {
+  for (const QString& key : log_.keys(section)) {
+    if (key != u"Inst") {
+      const QString folder = log_.readString(section, key, QString());
+      if (!folder.isEmpty()) {
+        const RemoveResult r = owned_.removeFolder(folder);
+        // A folder that still holds the user's own files stays, as it should.
+        if (!IsRemoved(r) && r != RemoveResult::NotEmpty)
+          leave(folder, Describe(r));
+      }
+    }
+    step();
+  }
+}
+
+void UninstallRun::removeServices(const QString& section) {
+  const QStringList keys = log_.keys(section);
+  for (auto it = keys.crbegin(); it != keys.crend(); ++it) {
+    const QString program = log_.readString(section, *it, QString());
+    // The updater's own service stays with the family's update folder.
+    if (!program.isEmpty() && QFileInfo(program).fileName() != u"tvxupdate" &&
+        !program.contains(QStringLiteral("tvxupdate.exe"))) {
+      if (!owned_.isRegularFile(program)) {
+        if (!owned_.placeOf(program).isEmpty() && !QFileInfo::exists(program) &&
+            !QFileInfo(program).isSymLink()) {
+          // Already gone.
+        } else {
+          leave(program, QStringLiteral("not a program in this installation's folders; not run"));
+        }
+      } else {
+        if (system_.stopService && !system_.stopService(*it))
+          leave(*it, QStringLiteral("the service could not be stopped"));
+        if (system_.uninstallServiceProgram && !system_.uninstallServiceProgram(program))
+          leave(program, QStringLiteral("the service program failed to uninstall"));
+        const RemoveResult r = owned_.removeFile(program);
+        if (!IsRemoved(r))
+          leave(program, Describe(r));
+      }
+    }
+    step();
+  }
+}
+
+void UninstallRun::removeDlls(const QString& section) {
+  for (const QString& dll : log_.keys(section)) {
+    if (owned_.placeOf(dll).isEmpty()) {
+      leave(dll, Describe(RemoveResult::Refused));
+    } else {
+      if (system_.unregisterDll && !system_.unregisterDll(dll))
+        leave(dll, QStringLiteral("its registration could not be removed"));
+      const RemoveResult r = owned_.removeFile(dll);
+      if (!IsRemoved(r))
+        leave(dll, Describe(r));
+    }
+    step();
+  }
+}
+
+void UninstallRun::removeUserData() {
+  if (places_.userDataFolder.isEmpty())
+    return;
+  SafeRemover userData;
+  userData.addPlace(places_.userDataFolder);
+  for (const char* folder : {"Simfile", "Default", "temp"}) {
+    const QString path = QDir(places_.userDataFolder).filePath(QString::fromLatin1(folder));
+    const RemoveResult r = userData.removeTree(path);
+    if (!IsRemoved(r))
+      leave(path, Describe(r));
+  }
+  const QString key = QString::fromLatin1(kDesktopSettingsKey);
+  if (settings_.keyExists(SettingsRoot::CurrentUser, key) &&
+      settings_.deleteKey(SettingsRoot::CurrentUser, key) != SettingsStatus::Ok)
+    leave(QStringLiteral("HKEY_CURRENT_USER\\") + key,
+          QStringLiteral("the settings key could not be deleted"));
+}
+
+void UninstallRun::finish() {
+  if (!outcome_.left.isEmpty())
+    return;  // the log and the language file stay so the removal can run again
+  const QString inst = places_.installFolder;
+  for (const QString& file : {log_.path(), QDir(inst).filePath(QStringLiteral("instlng.lce"))}) {
+    const RemoveResult r = owned_.removeFile(QFileInfo(file).absoluteFilePath());
+    if (!IsRemoved(r))
+      leave(file, Describe(r));
+  }
+  const RemoveResult r = owned_.removeFolder(inst);
+  if (!IsRemoved(r) && r != RemoveResult::NotEmpty)
+    leave(inst, Describe(r));
+  outcome_.complete = outcome_.left.isEmpty();
+}
+
+}  // namespace tvx

@@ -1,0 +1,90 @@
+#pragma once
+// The removal of one installation as its install log lists it, and nothing else: every entry is
+// checked against the places this installation owns before anything is deleted, run or
+// unregistered; a failing entry is left and the removal goes on.
+#include "maintenance/uninstall/safe_remove.h"
+#include "platform/ini_file.h"
+#include "platform/settings_store.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tvx {
+
+// Where an installation may have put things.
+struct UninstallPlaces {
+  QString installFolder;       // `Inst`, the folder holding the log
+  QString updateFolder;        // recorded in the settings; may be empty
+  QString serviceFolder;       // recorded in the settings; may be empty
+  QString productDataFolder;   // the "#A#" folder: user data folder + product name
+  QString userDataFolder;      // $XDG_DATA_HOME/tarvix: user data lives here
+  QStringList shortcutPlaces;  // desktop folder, applications menu folder
+};
+
+// The system effects the removal asks for; the program wires them to the platform layers and
+// tests record them.
+struct UninstallSystem {
+  std::function<bool(const QString& service)> stopService;
+  std::function<bool(const QString& program)> uninstallServiceProgram;
+  std::function<bool(const QString& dll)> unregisterDll;
+  // A classes-root key of a file association: its records, defaults and MIME type.
+  std::function<bool(const QString& key)> removeClassesKey;
+};
+
+struct UninstallOutcome {
+  bool complete = false;  // every entry the log asks to remove is gone
+  QStringList left;       // what stayed, one line each, for standard error
+};
+
+class UninstallRun {
+ public:
+  UninstallRun(const IniFile& log, const UninstallPlaces& places, SettingsStore& settings,
+               UninstallSystem system);
+
+  // Number of keys of every section together, the progress bar's maximum.
+  int entryCount() const;
+  // Called after each entry with the entries done so far.
+  std::function<void(int done)> progress;
+
+  // Removes what the log lists; with `removeUserData` the user's drawings, side files and the
+  // desktop's settings go too. Deletes the log and the install folder's language file only when
+  // everything else is gone.
+  UninstallOutcome run(bool removeUserData);
+
+  // The product title, value Nome of [Dados].
+  QString productName() const;
+
+ private:
+  void removeShortcuts(const QString& section);
+  void removeRegistry(const QString& section);
+  void removeFiles(const QString& section);
+  void removeFolders(const QString& section);
+  void removeServices(const QString& section);
+  void removeDlls(const QString& section);
+  void removeUserData();
+  void finish();
+
+  // Removes the folder, then its parents while they are empty, never a shortcut place or above.
+  void removeEmptyFolders(const QString& folder, const QString& place);
+  bool isProtectedKey(SettingsRoot root, const QString& key) const;
+  bool resolveRoot(const QString& word, SettingsRoot& root) const;
+  void leave(const QString& what, const QString& why);
+  void step();
+
+  const IniFile& log_;
+  UninstallPlaces places_;
+  SettingsStore& settings_;
+  UninstallSystem system_;
+  SafeRemover owned_;      // install, update, service and "#A#" folders
+  SafeRemover shortcuts_;  // shortcut places
+  int installRoot_ = -1;   // the recorded install root: 0 user, 1 machine, -1 unknown
+  int done_ = 0;
+  UninstallOutcome outcome_;
+};
+
+// The settings key the desktop keeps its own settings under: user data.
+inline constexpr char kDesktopSettingsKey[] = "Software\\Tarvix\\Tarvix CAD";
+
+}  // namespace tvx

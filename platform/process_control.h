@@ -1,0 +1,64 @@
+#pragma once
+// Starting, waiting for, finding and ending programs, in place of creating, enumerating and
+// terminating processes. A program is started from its file with an argument list, never
+// through a shell; every wait is bounded; only this user's processes of the very program file
+// asked for are ever ended. Tests hand a FakeProcessControl to code that takes a
+// ProcessControl&.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace tvx {
+
+class ProcessControl {
+ public:
+  // What a program still running at the end of the wait answers.
+  static constexpr std::uint32_t kStillActive = 259;
+  static constexpr int kRunWaitMs = 4000;
+  static constexpr int kEndWaitMs = 2000;
+
+  virtual ~ProcessControl() = default;
+
+  // Starts `program` with `args` and lets it run on its own; false when it cannot start.
+  virtual bool startDetached(const QString& program, const QStringList& args);
+
+  // Starts `program` with `args` and waits at most `waitMs` for it: 0 when it could not
+  // start, else its exit code (128 + the signal's number when a signal ended it), or
+  // kStillActive when it still runs; it is then left running and collected when it ends.
+  virtual std::uint32_t runAndWait(const QString& program, const QStringList& args,
+                                   int waitMs = kRunWaitMs);
+
+  // This user's running processes whose executable is the file `program` (the same file, not
+  // a file of the same name), this process left out.
+  virtual QList<qint64> findRunning(const QString& program) const;
+
+  // Asks each of those processes to end, waits at most `waitMs` for all of them, then kills
+  // any left. The number of processes found.
+  virtual int endAll(const QString& program, int waitMs = kEndWaitMs);
+};
+
+// Records what was asked instead of doing it; `running` is what findRunning reports, and
+// endAll empties it.
+class FakeProcessControl : public ProcessControl {
+ public:
+  struct Call {
+    QString program;
+    QStringList args;
+  };
+
+  bool startDetached(const QString& program, const QStringList& args) override;
+  std::uint32_t runAndWait(const QString& program, const QStringList& args,
+                           int waitMs = kRunWaitMs) override;
+  QList<qint64> findRunning(const QString& program) const override;
+  int endAll(const QString& program, int waitMs = kEndWaitMs) override;
+
+  QList<Call> started;   // by startDetached and runAndWait
+  QList<QString> ended;  // the program of each endAll call
+  QList<qint64> running;
+  bool startFails = false;
+  std::uint32_t exitCode = 0;
+};
+
+}  // namespace tvx

@@ -1,0 +1,317 @@
+#include "platform/zip.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace tvx {
+namespace {
+
+constexpr int kMaxPartLength = 255;
+
+// libarchive converts names through the thread's locale; under "C" an entry such as
+// "Language/Español.lce" comes back without a name. A UTF-8 locale for this thread only.
+class Utf8Locale {
+ public:
+  Utf8Locale() {
+    loc_ = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (loc_)
+      old_ = uselocale(loc_);
+  }
+  ~Utf8Locale() {
+    if (loc_) {
+      uselocale(old_);
+      freelocale(loc_);
+    }
+  }
+  Utf8Locale(const Utf8Locale&) = delete;
+  Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+ private:
+  locale_t loc_ = nullptr;
+  locale_t old_ = nullptr;
+};
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) {
+      reset();
+      fd_ = o.fd_;
+      o.fd_ = -1;
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset() {
+    if (fd_ >= 0)
+      ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+Fd openFolder(int parent, const char* name) {
+  return Fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Opens (making when missing) each part below `root` in turn; a link or a file in the way fails.
+Fd makeFolders(int root, const QList<QByteArray>& parts) {
+  Fd cur(::dup(root));
+  for (const QByteArray& part : parts) {
+    Fd next = openFolder(cur.get(), part.constData());
+    if (!next.ok() && errno == ENOENT) {
+      if (::mkdirat(cur.get(), part.constData(), 0755) != 0 && errno != EEXIST)
+        return Fd();
+      next = openFolder(cur.get(), part.constData());
+    }
+    if (!next.ok())
+      return Fd();
+    cur = std::move(next);
+  }
+  return cur;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool matchesAny(const QString& name, const QList<QRegularExpression>& masks) {
+  for (const QRegularExpression& re : masks) {
+    if (re.match(name).hasMatch())
+      return true;
+  }
+  return false;
+}
+
+QList<QRegularExpression> compileMasks(const QStringList& masks) {
+  QList<QRegularExpression> out;
+  for (QString m : masks) {
+    if (m == QLatin1String("*.*"))  // as the Windows file search read it: every name
+      m = QStringLiteral("*");
+    // "*" crosses "/" here: the mask applies to the whole stored path.
+    QString pattern;
+    for (const QChar c : m) {
+      if (c == QLatin1Char('*'))
+        pattern += QLatin1String(".*");
+      else if (c == QLatin1Char('?'))
+        pattern += QLatin1Char('.');
+      else
+        pattern += QRegularExpression::escape(QString(c));
+    }
+    out << QRegularExpression(
+        QRegularExpression::anchoredPattern(pattern),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  }
+  return out;
+}
+
+struct Budget {
+  std::int64_t left;
+};
+
+// Streams the entry's data into `dir`/`leaf` under a temporary name, then renames it into place.
+ZipEntryStatus writeFile(archive* a, archive_entry* e, int dir, const QByteArray& leaf,
+                         Budget& budget) {
+  const bool sizeKnown = archive_entry_size_is_set(e);
+  const std::int64_t declared = archive_entry_size(e);
+  if (sizeKnown && declared > budget.left)
+    return ZipEntryStatus::TooLarge;
+  const QByteArray tmp =
+      ".tvxzip-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+  Fd out(
+      ::openat(dir, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.ok())
+    return ZipEntryStatus::WriteFailed;
+  auto fail = [&](ZipEntryStatus s) {
+    out.reset();
+    ::unlinkat(dir, tmp.constData(), 0);
+    return s;
+  };
+  std::int64_t written = 0;
+  char buf[64 * 1024];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a, buf, sizeof buf);
+    if (n == 0)
+      break;
+    if (n < 0)
+      return fail(ZipEntryStatus::Corrupt);
+    written += n;
+    if (sizeKnown && written > declared)
+      return fail(ZipEntryStatus::Corrupt);
+    if (written > budget.left)
+      return fail(ZipEntryStatus::TooLarge);
+    if (!writeAll(out.get(), buf, static_cast<std::size_t>(n)))
+      return fail(ZipEntryStatus::WriteFailed);
+  }
+  if (sizeKnown && written != declared)
+    return fail(ZipEntryStatus::Corrupt);
+  budget.left -= written;
+  const mode_t mode = (archive_entry_perm(e) & 0111) ? 0755 : 0644;
+  if (::fchmod(out.get(), mode) != 0)
+    return fail(ZipEntryStatus::WriteFailed);
+  if (archive_entry_mtime_is_set(e)) {
+    timespec times[2];
+    times[1].tv_sec = archive_entry_mtime(e);
+    times[1].tv_nsec = archive_entry_mtime_nsec(e);
+    times[0] = times[1];
+    if (archive_entry_atime_is_set(e)) {
+      times[0].tv_sec = archive_entry_atime(e);
+      times[0].tv_nsec = archive_entry_atime_nsec(e);
+    }
+    ::futimens(out.get(), times);
+  }
+  if (::close(out.release()) != 0) {
+    ::unlinkat(dir, tmp.constData(), 0);
+    return ZipEntryStatus::WriteFailed;
+  }
+  if (::renameat(dir, tmp.constData(), dir, leaf.constData()) != 0) {
+    ::unlinkat(dir, tmp.constData(), 0);
+    return ZipEntryStatus::WriteFailed;
+  }
+  return ZipEntryStatus::Extracted;
+}
+
+}  // namespace
+
+bool IsSafeEntryName(const QByteArray& name, int maxLength) {
+  if (name.isEmpty() || name.size() > maxLength || name.startsWith('/'))
+    return false;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '\\')
+      return false;
+  }
+  if (QString::fromUtf8(name).toUtf8() != name)
+    return false;
+  for (const QByteArray& part : name.split('/')) {
+    if (part.isEmpty() || part == "." || part == ".." || part.size() > kMaxPartLength)
+      return false;
+  }
+  return true;
+}
+
+ZipResult ExtractZip(const QString& archivePath, const QString& targetFolder,
+                     const QStringList& masks,
+                     const std::function<void(const ZipEntryResult&)>& onEntry,
+                     const ZipLimits& limits) {
+  ZipResult result;
+  const Utf8Locale locale;
+  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+  archive_read_support_format_zip_seekable(a.get());
+  if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) !=
+      ARCHIVE_OK) {
+    result.status = ZipStatus::OpenFailed;
+    return result;
+  }
+  if (!QDir().mkpath(targetFolder)) {
+    result.status = ZipStatus::TargetFailed;
+    return result;
+  }
+  Fd root(::open(QFile::encodeName(targetFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root.ok()) {
+    result.status = ZipStatus::TargetFailed;
+    return result;
+  }
+  const QList<QRegularExpression> res = compileMasks(masks);
+  Budget budget{limits.maxTotalSize};
+  const QString base = QDir::cleanPath(targetFolder);
+  auto report = [&](ZipEntryResult r) {
+    if (r.status != ZipEntryStatus::Extracted)
+      result.status = ZipStatus::EntryFailed;
+    if (onEntry)
+      onEntry(r);
+    result.entries.push_back(std::move(r));
+  };
+
+  int seen = 0;
+  for (;;) {
+    archive_entry* e = nullptr;
+    const int r = archive_read_next_header(a.get(), &e);
+    if (r == ARCHIVE_EOF)
+      break;
+    ZipEntryResult item;
+    const char* raw = e ? archive_entry_pathname_utf8(e) : nullptr;
+    if (!raw && e)
+      raw = archive_entry_pathname(e);
+    QByteArray name = raw ? QByteArray(raw) : QByteArray();
+    item.name = QString::fromUtf8(name);
+    if (r == ARCHIVE_FATAL || r == ARCHIVE_RETRY) {  // cut or damaged: nothing further is sure
+      item.status = ZipEntryStatus::Corrupt;
+      report(std::move(item));
+      break;
+    }
+    if (++seen > limits.maxEntries) {
+      item.status = ZipEntryStatus::TooLarge;
+      report(std::move(item));
+      break;
+    }
+    const bool folder = archive_entry_filetype(e) == AE_IFDIR;
+    if (folder && name.endsWith('/')) {
+      name.chop(1);
+      item.name = QString::fromUtf8(name);
+    }
+    if (!name.isEmpty() && !matchesAny(QString::fromUtf8(name), res) &&
+        !matchesAny(item.name, res)) {
+      archive_read_data_skip(a.get());
+      continue;
+    }
+    item.isFolder = folder;
+    if (r != ARCHIVE_OK) {  // a header warning: the name or the data may not be what it says
+      item.status = ZipEntryStatus::Corrupt;
+    } else if ((!folder && archive_entry_filetype(e) != AE_IFREG) || archive_entry_hardlink(e) ||
+               archive_entry_symlink(e) || !IsSafeEntryName(name, limits.maxNameLength)) {
+      item.status = ZipEntryStatus::Refused;
+    } else {
+      QList<QByteArray> parts = name.split('/');
+      const QByteArray leaf = folder ? QByteArray() : parts.takeLast();
+      Fd dir = makeFolders(root.get(), parts);
+      if (!dir.ok())
+        item.status = ZipEntryStatus::WriteFailed;
+      else if (!folder)
+        item.status = writeFile(a.get(), e, dir.get(), leaf, budget);
+      if (item.status == ZipEntryStatus::Extracted)
+        item.path = base + QLatin1Char('/') + QString::fromUtf8(name);
+    }
+    report(std::move(item));
+  }
+  return result;
+}
+
+}  // namespace tvx

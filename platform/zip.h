@@ -1,0 +1,60 @@
+#pragma once
+// ZIP archives, also when appended to a program file. Extraction writes only regular files and
+// folders below the target folder: every entry name is checked, links are refused, folders are
+// made one part at a time without following links, files are written under a temporary name,
+// renamed into place, with modes 0644/0755 and the stored times.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace tvx {
+
+enum class ZipStatus {
+  Ok,
+  OpenFailed,    // the archive cannot be opened or is no ZIP archive
+  EntryFailed,   // some entries were not extracted (see the entries)
+  TargetFailed,  // the target folder cannot be made or opened
+};
+
+enum class ZipEntryStatus {
+  Extracted,
+  Refused,      // unsafe name or type (link, device, absolute or ".." path...)
+  Corrupt,      // bad data: CRC, size other than declared, cut archive, header warning
+  TooLarge,     // beyond the size or count bounds
+  WriteFailed,  // the file or a folder could not be written
+};
+
+struct ZipEntryResult {
+  QString name;  // stored path with "/" separators; raw text when it is no valid UTF-8
+  QString path;  // full path written (empty when nothing was)
+  bool isFolder = false;
+  ZipEntryStatus status = ZipEntryStatus::Extracted;
+};
+
+struct ZipLimits {
+  int maxEntries = 65536;
+  std::int64_t maxTotalSize = std::int64_t(4) << 30;  // bytes of all entries together
+  int maxNameLength = 1024;                           // bytes of a stored path
+};
+
+struct ZipResult {
+  ZipStatus status = ZipStatus::Ok;
+  std::vector<ZipEntryResult> entries;  // every entry the masks chose, in archive order
+};
+
+// Extracts the entries whose stored path matches one of `masks` (wildcards "*" and "?", letter
+// case ignored; "*.*" and "*" take every entry) into `targetFolder`, made when missing. Each
+// entry's result is passed to `onEntry` as soon as it is known.
+ZipResult ExtractZip(const QString& archive, const QString& targetFolder,
+                     const QStringList& masks = {QStringLiteral("*")},
+                     const std::function<void(const ZipEntryResult&)>& onEntry = {},
+                     const ZipLimits& limits = {});
+
+// Whether a stored path may be written below a folder: relative, no "." or ".." or empty parts,
+// no backslashes or control characters, valid UTF-8, within the length bound.
+bool IsSafeEntryName(const QByteArray& name, int maxLength);
+
+}  // namespace tvx

@@ -1,0 +1,120 @@
+#include "setup/common/install_log.h"
+
+#include "setup/common/path_checks.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace tvx::setup {
+
+InstallLog::InstallLog(QString path) : ini_(std::move(path), IniEncoding::Utf8, kMaxSize) {
+  if (ini_.loadStatus() != IniStatus::Ok)
+    failure_ = ini_.loadStatus();
+}
+
+IniStatus InstallLog::write(const QString& section, const QString& key, const QString& value) {
+  // A refused name fails that entry only; the log itself stays sound.
+  return ini_.writeString(section, key, value);
+}
+
+IniStatus InstallLog::addFile(const QString& path, int value) {
+  return write(QStringLiteral("Files"), path, QString::number(value));
+}
+
+IniStatus InstallLog::addShortcut(const QString& path) {
+  return write(QStringLiteral("Atalho"), path, QStringLiteral("0"));
+}
+
+IniStatus InstallLog::addDll(const QString& path) {
+  return write(QStringLiteral("Dlls"), path, QStringLiteral("0"));
+}
+
+IniStatus InstallLog::addService(const QString& name, const QString& program) {
+  return write(QStringLiteral("WS"), name, program);
+}
+
+IniStatus InstallLog::addPalm(const QString& path) {
+  return write(QStringLiteral("Palm"), path, QStringLiteral("0"));
+}
+
+IniStatus InstallLog::addRegistry(const QString& key, int value) {
+  return write(QStringLiteral("Registry"), key, QString::number(value));
+}
+
+IniStatus InstallLog::addRuleLine(const QString& ruleKey, const QString& ruleValue,
+                                  SettingsRoot installRoot) {
+  QString section = ruleKey;
+  while (!section.isEmpty() && section.back().isDigit())
+    section.chop(1);
+  if (section.compare(QLatin1String("Dir"), Qt::CaseInsensitive) == 0)
+    return IniStatus::Ok;
+  const qsizetype semi = ruleValue.indexOf(QLatin1Char(';'));
+  QString entry = semi < 0 ? ruleValue : ruleValue.left(semi);
+  const QString value = semi < 0 ? QString() : ruleValue.mid(semi + 1);
+  const QString machine = QStringLiteral("HKEY_LOCAL_MACHINE\\");
+  if (installRoot == SettingsRoot::CurrentUser &&
+      section.compare(QLatin1String("Registry"), Qt::CaseInsensitive) == 0 &&
+      entry.startsWith(machine))
+    entry = QStringLiteral("HKEY_CURRENT_USER\\") + entry.mid(machine.size());
+  return write(section, entry, value);
+}
+
+QStringList InstallLog::BuildFolderList(const QStringList& files, const QString& installFolder) {
+  const QString base = WithTrailingSlash(installFolder);
+  QStringList found;
+  for (const QString& file : files) {
+    const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+      continue;
+    const QString folder = file.left(slash + 1);
+    if (!folder.startsWith(base))
+      continue;
+    QString built = base;
+    const QStringList parts = folder.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+      built += part + QLatin1Char('/');
+      if (!found.contains(built))
+        found << built;
+    }
+  }
+  std::stable_sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
+    return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/'));
+  });
+  return found;
+}
+
+IniStatus InstallLog::writeFolders(const QString& installFolder) {
+  const QString base = WithTrailingSlash(installFolder);
+  const QStringList folders = BuildFolderList(ini_.keys(QStringLiteral("Files")), base);
+  IniStatus worst = IniStatus::Ok;
+  auto note = [&](IniStatus s) {
+    if (s != IniStatus::Ok && worst == IniStatus::Ok)
+      worst = s;
+  };
+  for (int i = 0; i < folders.size(); ++i)
+    note(write(QStringLiteral("Dir"), QString::number(i), folders[i]));
+  note(write(QStringLiteral("Dir"), QStringLiteral("Inst"), base));
+  const QString palm = base + QStringLiteral("Palm Files");
+  if (QFileInfo(palm).isDir())
+    note(write(QStringLiteral("Dir"), QStringLiteral("Palm"), palm));
+  const QString palmT3 = base + QStringLiteral("T3_DIA_Compatibility_prcs");
+  if (QFileInfo(palmT3).isDir())
+    note(write(QStringLiteral("Dir"), QStringLiteral("PalmT3"), palmT3));
+  return worst;
+}
+
+IniStatus InstallLog::writeProductData(const QString& name, const QString& version) {
+  const IniStatus a = write(QStringLiteral("Dados"), QStringLiteral("Nome"), name);
+  const IniStatus b = write(QStringLiteral("Dados"), QString::fromUtf8("Versão"), version);
+  return a != IniStatus::Ok ? a : b;
+}
+
+IniStatus InstallLog::save() {
+  const IniStatus s = ini_.save();
+  if (s != IniStatus::Ok && failure_ == IniStatus::Ok)
+    failure_ = s;
+  return s;
+}
+
+}  // namespace tvx::setup

@@ -1,0 +1,59 @@
+#pragma once
+// The install log: an ini file (UTF-8, it holds Linux paths) in the install folder recording
+// every file, shortcut, library, service, folder and settings key an installation made, so the
+// uninstaller can remove them. Sections stand where they were first written. Keys are full
+// paths; one that would not read back as the same path is refused and the caller fails that
+// entry. Nothing is lost silently: every failed write is reported.
+#include "platform/ini_file.h"
+#include "platform/settings_store.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tvx::setup {
+
+class InstallLog {
+ public:
+  // Logs are read up to this size (a large installation lists many files).
+  static constexpr qint64 kMaxSize = 4 * 1024 * 1024;
+
+  explicit InstallLog(QString path);
+
+  const QString& path() const { return ini_.path(); }
+  IniFile& ini() { return ini_; }
+  const IniFile& ini() const { return ini_; }
+
+  IniStatus addFile(const QString& path, int value = 1);              // [Files]
+  IniStatus addShortcut(const QString& path);                         // [Atalho] = 0
+  IniStatus addDll(const QString& path);                              // [Dlls] = 0
+  IniStatus addService(const QString& name, const QString& program);  // [WS]
+  IniStatus addPalm(const QString& path);                             // [Palm] = 0
+  IniStatus addRegistry(const QString& key, int value);               // [Registry]
+
+  // One line of the rules' `Ini` section: the section is the key without its trailing digits,
+  // entry and value split at the first ";". "Dir" sections are not copied. After a per-user
+  // installation, registry entries naming the machine root name the user's root instead, so
+  // the uninstaller removes what was written.
+  IniStatus addRuleLine(const QString& ruleKey, const QString& ruleValue, SettingsRoot installRoot);
+
+  // [Dir]: the numbered folders of BuildFolderList, `Inst`, and `Palm`/`PalmT3` when present.
+  IniStatus writeFolders(const QString& installFolder);
+  // [Dados]: product name and version.
+  IniStatus writeProductData(const QString& name, const QString& version);
+
+  // Writes the log; the first failure (of a write or of save itself) stays in status().
+  IniStatus save();
+  IniStatus status() const { return failure_; }
+
+  // Every folder between the install folder and the files below it, deepest first; equal depths
+  // keep the order in which they were first met. Files outside the install folder add nothing.
+  static QStringList BuildFolderList(const QStringList& files, const QString& installFolder);
+
+ private:
+  IniStatus write(const QString& section, const QString& key, const QString& value);
+
+  IniFile ini_;
+  IniStatus failure_ = IniStatus::Ok;
+};
+
+}  // namespace tvx::setup

@@ -1,0 +1,86 @@
+#include "setup/common/setup_utilities.h"
+
+#include "platform/ini_file.h"
+
+namespace tvx::setup {
+namespace {
+
+bool versionParts(const QString& text, std::uint16_t (&parts)[4]) {
+  const QStringList split = text.split(QLatin1Char('.'));
+  if (split.size() < 4)
+    return false;
+  for (int i = 0; i < 4; ++i) {
+    const std::optional<int> v = IniFile::parseInteger(split[i]);
+    if (!v)
+      return false;
+    parts[i] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*v) & 0xFFFF);
+  }
+  return true;
+}
+
+}  // namespace
+
+int CompareVersions(const QString& first, const QString& second) {
+  if (first.isEmpty() || second.isEmpty())
+    return kVersionUnreadable;
+  std::uint16_t a[4]{};
+  std::uint16_t b[4]{};
+  if (!versionParts(first, a) || !versionParts(second, b))
+    return kVersionUnreadable;
+  for (int i = 0; i < 4; ++i) {
+    if (a[i] != b[i])
+      return a[i] > b[i] ? kFirstNewer : kFirstOlder;
+  }
+  return kVersionsEqual;
+}
+
+SettingsRoot GetInstallRootKey(SettingsStore& settings) {
+  return settings.canCreateMachineKey() ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
+}
+
+bool IsMachineInstall(SettingsStore& settings) {
+  return GetInstallRootKey(settings) == SettingsRoot::LocalMachine;
+}
+
+QString InstallRootWord(SettingsRoot root) {
+  return root == SettingsRoot::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE")
+                                            : QStringLiteral("HKEY_CURRENT_USER");
+}
+
+std::uint32_t RunAndWait(ProcessControl& processes, const QString& program,
+                         const QStringList& args) {
+  return processes.runAndWait(program, args, ProcessControl::kRunWaitMs);
+}
+
+ServiceStatus InstallServiceExe(Services& services, const QString& program) {
+  return services.installProgram(program);
+}
+
+ServiceStatus UninstallServiceExe(Services& services, const QString& program) {
+  return services.uninstallProgram(program);
+}
+
+DllStatus RegisterServerDll(DllRegistration& dlls, const QString& path) {
+  return dlls.registerServer(path);
+}
+
+bool StartWinService(Services& services, const QString& machine, const QString& name) {
+  return services.start(machine, name) == ServiceStatus::Ok;
+}
+
+bool StopWinService(Services& services, const QString& machine, const QString& name) {
+  return services.stop(machine, name) == ServiceStatus::Ok;
+}
+
+int LastCharPos(const QString& ch, const QString& text) {
+  if (ch.size() != 1)
+    return 0;
+  return static_cast<int>(text.lastIndexOf(ch[0])) + 1;
+}
+
+QString CutAtNul(const QString& text) {
+  const qsizetype nul = text.indexOf(QChar(0));
+  return nul < 0 ? text : text.left(nul);
+}
+
+}  // namespace tvx::setup

@@ -1,0 +1,48 @@
+#pragma once
+// Routines the installer, the updater and the uninstaller share: version comparison, the
+// settings root of an installation, running programs, service programs and libraries, and two
+// text routines.
+#include "platform/dll_registration.h"
+#include "platform/process_control.h"
+#include "platform/services.h"
+#include "platform/settings_store.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace tvx::setup {
+
+enum VersionOrder { kVersionsEqual = 0, kFirstNewer = 1, kFirstOlder = 2, kVersionUnreadable = 3 };
+
+// Four "."-separated decimal parts, compared as unsigned 16-bit numbers; text after a fourth
+// "." is ignored.
+int CompareVersions(const QString& first, const QString& second);
+
+// The machine root when this user may create "Software\Tarvix" under it (the key stays), else
+// the user's root.
+SettingsRoot GetInstallRootKey(SettingsStore& settings);
+bool IsMachineInstall(SettingsStore& settings);
+// "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER".
+QString InstallRootWord(SettingsRoot root);
+
+// Starts the program with its arguments and waits up to 4 s: 0 when it cannot start, its exit
+// code, or 259 while it still runs (it is then left running and collected later).
+std::uint32_t RunAndWait(ProcessControl& processes, const QString& program,
+                         const QStringList& args);
+
+ServiceStatus InstallServiceExe(Services& services, const QString& program);
+ServiceStatus UninstallServiceExe(Services& services, const QString& program);
+DllStatus RegisterServerDll(DllRegistration& dlls, const QString& path);
+// True exactly when the service ends up running (stopped).
+bool StartWinService(Services& services, const QString& machine, const QString& name);
+bool StopWinService(Services& services, const QString& machine, const QString& name);
+
+// 1-based position of the last character of `text` equal to `ch`; 0 when none or when `ch`
+// is not exactly one character.
+int LastCharPos(const QString& ch, const QString& text);
+// The text up to its first NUL character.
+QString CutAtNul(const QString& text);
+
+}  // namespace tvx::setup

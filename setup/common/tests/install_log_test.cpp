@@ -1,0 +1,126 @@
+#include "setup/common/install_log.h"
+
+#include "platform/tests/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace tvx::setup {
+namespace {
+
+class InstallLogTest : public ::testing::Test {
+ protected:
+  QString inst() const { return env.path("opt/Tarvix CAD for Palm/"); }
+  QString logPath() const { return inst() + "Tarvix CAD for Palm.ini"; }
+  test::TempEnv env;
+};
+
+TEST_F(InstallLogTest, FolderListIsDeepestFirstAndKeepsFirstMetOrder) {
+  const QString i = "/opt/T/";
+  EXPECT_EQ(InstallLog::BuildFolderList({i + "a.exe", i + "b.dll"}, i), QStringList());
+  EXPECT_EQ(InstallLog::BuildFolderList({i + "A/B/C/deep.txt", i + "A/top.txt"}, i),
+            (QStringList{i + "A/B/C/", i + "A/B/", i + "A/"}));
+  EXPECT_EQ(InstallLog::BuildFolderList(
+                {i + "X/1", i + "Y/Z/2", i + "W/3", "/home/u/.local/share/x/moved", i + "Y/4"}, i),
+            (QStringList{i + "Y/Z/", i + "X/", i + "Y/", i + "W/"}));
+  // The install folder given without its trailing "/" means the same.
+  EXPECT_EQ(InstallLog::BuildFolderList({i + "A/x"}, "/opt/T"), QStringList{i + "A/"});
+}
+
+TEST_F(InstallLogTest, SectionsStandInTheOrderFirstWrittenAndReadBack) {
+  QDir().mkpath(inst() + "Palm Files");
+  InstallLog log(logPath());
+  ASSERT_EQ(log.addFile(inst() + "tvxdesk"), IniStatus::Ok);
+  ASSERT_EQ(log.addFile(inst() + "Language/Español.lce"), IniStatus::Ok);
+  ASSERT_EQ(log.addFile(inst() + "Help/A/B/C/m.pdf"), IniStatus::Ok);
+  // A file moved into the update folder: listed under its new path, no folder entry.
+  ASSERT_EQ(log.addFile(env.path("home/.local/share/tarvix/Update/tvxupdate"), 2), IniStatus::Ok);
+  ASSERT_EQ(log.addShortcut(env.path("home/Desktop/Tarvix.desktop")), IniStatus::Ok);
+  ASSERT_EQ(log.addRegistry("HKEY_CURRENT_USER\\Software\\Tarvix\\X", 0), IniStatus::Ok);
+  ASSERT_EQ(log.addPalm(inst() + "Palm Files/x.pdb"), IniStatus::Ok);
+  ASSERT_EQ(log.addFile(inst() + "instlng.lce", 0), IniStatus::Ok);
+  ASSERT_EQ(log.writeFolders(inst()), IniStatus::Ok);
+  ASSERT_EQ(log.writeProductData("Tarvix CAD for Palm", "2.0.4.3"), IniStatus::Ok);
+  ASSERT_EQ(log.save(), IniStatus::Ok);
+
+  const IniFile back(logPath(), IniEncoding::Utf8);
+  EXPECT_EQ(back.sections(), (QStringList{"Files", "Atalho", "Registry", "Palm", "Dir", "Dados"}));
+  EXPECT_EQ(back.readInteger("Files", inst() + "Language/Español.lce", -1), 1);
+  EXPECT_EQ(back.readInteger("Files", env.path("home/.local/share/tarvix/Update/tvxupdate"), -1),
+            2);
+  EXPECT_EQ(back.keys("Dir"), (QStringList{"0", "1", "2", "3", "4", "Inst", "Palm"}));
+  EXPECT_EQ(back.readString("Dir", "0", ""), inst() + "Help/A/B/C/");
+  EXPECT_EQ(back.readString("Dir", "3", ""), inst() + "Language/");
+  EXPECT_EQ(back.readString("Dir", "Inst", ""), inst());
+  EXPECT_EQ(back.readString("Dir", "Palm", ""), inst() + "Palm Files");
+  EXPECT_FALSE(back.keyExists("Dir", "PalmT3"));
+  EXPECT_EQ(back.readString("Dados", "VERSÃO", ""), "2.0.4.3");
+  EXPECT_TRUE(test::readFile(logPath()).contains("Espa\xC3\xB1ol.lce=1\n"));
+}
+
+TEST_F(InstallLogTest, RuleLinesAreCopiedWithTheInstallRootsWord) {
+  QDir().mkpath(inst());
+  InstallLog log(logPath());
+  const QString product = "HKEY_LOCAL_MACHINE\\Software\\Tarvix\\Tarvix CAD for Palm";
+  EXPECT_EQ(log.addRuleLine("Registry3", product + ";0", SettingsRoot::LocalMachine),
+            IniStatus::Ok);
+  EXPECT_EQ(log.addRuleLine("Registry12", product + "\\Class;1", SettingsRoot::CurrentUser),
+            IniStatus::Ok);
+  EXPECT_EQ(
+      log.addRuleLine("Registry4", "HKEY_CURRENT_USER\\Software\\Y;0", SettingsRoot::CurrentUser),
+      IniStatus::Ok);
+  EXPECT_EQ(log.addRuleLine("Dir17", "rDir17;\\Default\\Backup", SettingsRoot::LocalMachine),
+            IniStatus::Ok);
+  EXPECT_EQ(log.addRuleLine("dir3", "x;1", SettingsRoot::LocalMachine), IniStatus::Ok);
+  EXPECT_EQ(log.addRuleLine("Outro1", "chave", SettingsRoot::LocalMachine), IniStatus::Ok);
+  ASSERT_EQ(log.save(), IniStatus::Ok);
+  const IniFile back(logPath(), IniEncoding::Utf8);
+  EXPECT_EQ(back.sections(), (QStringList{"Registry", "Outro"}));
+  EXPECT_EQ(back.readInteger("Registry", product, -1), 0);
+  EXPECT_EQ(back.readInteger("Registry",
+                             "HKEY_CURRENT_USER\\Software\\Tarvix\\Tarvix CAD for Palm\\Class", -1),
+            1);
+  EXPECT_EQ(back.readInteger("Registry", "HKEY_CURRENT_USER\\Software\\Y", -1), 0);
+  EXPECT_EQ(back.readString("Outro", "chave", "-"), "");
+}
+
+TEST_F(InstallLogTest, KeysThatWouldSplitTheLineAreRefused) {
+  QDir().mkpath(inst());
+  InstallLog log(logPath());
+  for (const QString& bad : {inst() + "a=b", inst() + "line\nbreak", inst() + "cr\rx",
+                             inst() + "trailing ", QString("[x]y")})
+    EXPECT_EQ(log.addFile(bad), IniStatus::InvalidName) << bad.toStdString();
+  EXPECT_EQ(log.addService("svc", inst() + "svc\n[Dir]"), IniStatus::InvalidName);
+  EXPECT_EQ(log.addFile(inst() + "ok"), IniStatus::Ok);
+  EXPECT_EQ(log.save(), IniStatus::Ok);
+  EXPECT_EQ(log.status(), IniStatus::Ok);
+  EXPECT_EQ(IniFile(logPath(), IniEncoding::Utf8).keys("Files"), QStringList{inst() + "ok"});
+}
+
+TEST_F(InstallLogTest, AFailedWriteIsReportedAndKeepsTheOldLog) {
+  QDir().mkpath(inst());
+  test::writeFile(logPath(), "[Files]\nold=1\n");
+  InstallLog log(logPath());
+  for (int i = 0; i < 200; ++i)
+    ASSERT_EQ(log.addFile(inst() + QString("file%1-").arg(i) + QString(40, 'x')), IniStatus::Ok);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 2048;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const IniStatus s = log.save();
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(s, IniStatus::WriteFailed);
+  EXPECT_EQ(log.status(), IniStatus::WriteFailed);
+  EXPECT_EQ(test::readFile(logPath()), "[Files]\nold=1\n");
+  // A later good save does not hide the earlier failure.
+  EXPECT_EQ(log.save(), IniStatus::Ok);
+  EXPECT_EQ(log.status(), IniStatus::WriteFailed);
+}
+
+}  // namespace
+}  // namespace tvx::setup

@@ -1,0 +1,140 @@
+#include "setup/common/setup_utilities.h"
+#include "setup/common/path_checks.h"
+
+#include "platform/tests/test_env.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace tvx::setup {
+namespace {
+
+TEST(CompareVersionsTest, AnswersAsTheCallersReadThem) {
+  const struct {
+    const char* first;
+    const char* second;
+    int expected;
+  } cases[] = {
+      {"2.0.4.3", "2.0.4.3", 0},
+      {"2.0.4.3", "2.0.4.10", 2},
+      {"2.1.0.0", "2.0.9.9", 1},
+      {"0.0.0.0", "1.0.0.0", 2},
+      {"2.0.4", "2.0.4.3", 3},
+      {"", "1.0.0.0", 3},
+      {"1.0.0.0", "", 3},
+      {"a.b.c.d", "1.0.0.0", 3},
+      {"65536.0.0.0", "0.0.0.0", 0},
+      {"1.2.3.4.5", "1.2.3.4", 0},
+      {"1.2.3.", "1.2.3.0", 3},
+      {"1.2.3.4.x", "1.2.3.4", 0},
+      {"+1.0.0.0", "1.0.0.0", 0},
+      {"1.0.0.99999999999", "1.0.0.0", 3},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CompareVersions(c.first, c.second), c.expected) << c.first << " / " << c.second;
+}
+
+TEST(InstallRootTest, MachineRootWhenItCanBeWrittenElseTheUsers) {
+  test::TempEnv env;
+  SettingsStore machine;
+  EXPECT_EQ(GetInstallRootKey(machine), SettingsRoot::LocalMachine);
+  EXPECT_TRUE(IsMachineInstall(machine));
+  EXPECT_TRUE(machine.keyExists(SettingsRoot::LocalMachine, "Software\\Tarvix"));
+  EXPECT_EQ(InstallRootWord(SettingsRoot::LocalMachine), "HKEY_LOCAL_MACHINE");
+  // A regular file where the machine folder's parent should be stops root too.
+  test::writeFile(env.path("blocked"), "file");
+  env.set("XDG_CONFIG_DIRS", env.path("blocked/xdg"));
+  ::setenv("XDG_CONFIG_DIRS", env.path("blocked/xdg").toLocal8Bit().constData(), 1);
+  SettingsStore user;
+  EXPECT_EQ(GetInstallRootKey(user), SettingsRoot::CurrentUser);
+  EXPECT_FALSE(IsMachineInstall(user));
+  EXPECT_EQ(InstallRootWord(SettingsRoot::CurrentUser), "HKEY_CURRENT_USER");
+}
+
+// Zombie children of this process, from /proc.
+int zombieChildren() {
+  int count = 0;
+  QDirIterator it("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+  const QByteArray self = QByteArray::number(::getpid());
+  while (it.hasNext()) {
+    QFile stat(it.next() + "/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+      continue;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self)
+      ++count;
+  }
+  return count;
+}
+
+TEST(RunAndWaitTest, AnswersNotStartedExitCodesAndStillRunning) {
+  test::TempEnv env;
+  ProcessControl processes;
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(RunAndWait(processes, env.path("no such program"), {}), 0u);
+  EXPECT_LT(t.elapsed(), 2000);
+  EXPECT_EQ(RunAndWait(processes, "/bin/sh", {"-c", "exit 7"}), 7u);
+  EXPECT_EQ(RunAndWait(processes, "/bin/sh", {"-c", "exit 0"}), 0u);
+
+  // The arguments reach the child exactly as given, never through a shell.
+  const QStringList args = {"with blanks", "\"quoted\"", "$(touch pwned)", "a;b", "`id`", ""};
+  const QString out = env.path("args.txt");
+  ASSERT_EQ(RunAndWait(processes, "/bin/sh",
+                       QStringList{"-c", "printf '%s\\n' \"$@\" > \"$0\"", out} + args),
+            0u);
+  EXPECT_EQ(QString::fromUtf8(test::readFile(out)), args.join('\n') + '\n');
+  EXPECT_FALSE(QFile::exists("pwned"));
+
+  // Past the bound: 259, the child left running and collected once it ends.
+  t.restart();
+  EXPECT_EQ(RunAndWait(processes, "/bin/sh", {"-c", "sleep 4.6"}), 259u);
+  EXPECT_GE(t.elapsed(), 3900);
+  QThread::msleep(1500);
+  EXPECT_EQ(zombieChildren(), 0);
+}
+
+TEST(TextRoutinesTest, LastCharPosAndCutAtNul) {
+  EXPECT_EQ(LastCharPos("\\", "C:\\a\\b"), 5);
+  EXPECT_EQ(LastCharPos("x", "abc"), 0);
+  EXPECT_EQ(LastCharPos("ab", "abab"), 0);
+  EXPECT_EQ(LastCharPos("", "abc"), 0);
+  EXPECT_EQ(CutAtNul(QString("ab") + QChar(0) + "cd"), "ab");
+  EXPECT_EQ(CutAtNul("abc"), "abc");
+}
+
+TEST(PathChecksTest, OutsidePathsStayInTheirFolder) {
+  const struct {
+    const char* relative;
+    const char* expected;
+  } cases[] = {
+      {"tvxdesk", "/opt/T/tvxdesk"},
+      {"help\\manual.pdf", "/opt/T/help/manual.pdf"},
+      {"a/./b/../c", "/opt/T/a/c"},
+      {"..\\..\\etc\\passwd", ""},
+      {"a/../../T2/x", ""},
+      {"/etc/passwd", ""},
+      {"\\etc\\passwd", ""},
+      {"", ""},
+      {".", ""},
+      {"a/..", ""},
+      {"a\nb", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PathInside("/opt/T", c.relative), QString(c.expected)) << c.relative;
+  EXPECT_TRUE(IsAbsoluteNormalised("/opt/T"));
+  for (const char* bad : {"opt/T", "/opt/T/", "/opt//T", "/opt/./T", "/opt/../T", ""})
+    EXPECT_FALSE(IsAbsoluteNormalised(bad)) << bad;
+  EXPECT_TRUE(IsInside("/opt/T/a", "/opt/T/"));
+  EXPECT_FALSE(IsInside("/opt/TT/a", "/opt/T"));
+  EXPECT_FALSE(IsInside("/opt/T", "/opt/T"));
+}
+
+}  // namespace
+}  // namespace tvx::setup
