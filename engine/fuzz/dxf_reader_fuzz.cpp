@@ -7,17 +7,12 @@
 #include "engine/dxf/dxf_reader.h"
 #include "engine/fuzz/fuzz_support.h"
 #include "engine/model/model.h"
-#include "engine/model/units.h"
 
 using tvxfuzz::Check;
 using tvxfuzz::CheckModel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool init = [] {
-    tvx::InitUnitTable();
-    return true;
-  }();
-  (void)init;
+  tvxfuzz::InitUnits();
   tvx::LengthUnitOverride = 1;
   tvx::TObdDXF model;
   const int32_t status =

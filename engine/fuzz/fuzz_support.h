@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "engine/model/model.h"
+#include "engine/model/units.h"
 
 namespace tvxfuzz {
 
@@ -58,6 +59,15 @@ inline void CheckModel(const tvx::TObdDXF& M) {
     for (const auto& x : e.Dimensions)
       Check(Ok(x.TextX) && Ok(x.TextY) && Ok(x.P0.X) && Ok(x.P3.X) && Ok(x.P3.Y));
   }
+}
+
+// The unit table the readers need, made once per process.
+inline void InitUnits() {
+  static const bool done = [] {
+    tvx::InitUnitTable();
+    return true;
+  }();
+  (void)done;
 }
 
 // A folder of this process under the temporary folder, made once.

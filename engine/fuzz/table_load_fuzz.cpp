@@ -8,18 +8,13 @@
 
 #include "engine/fuzz/fuzz_support.h"
 #include "engine/model/model.h"
-#include "engine/model/units.h"
 #include "engine/table/load_table.h"
 #include "engine/table/side_file.h"
 
 using tvxfuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool init = [] {
-    tvx::InitUnitTable();
-    return true;
-  }();
-  (void)init;
+  tvxfuzz::InitUnits();
   if (Size < 1)
     return 0;
   const bool asSideFile = (Data[0] & 1) != 0;

@@ -68,58 +68,38 @@ int32_t RemoveUnless(std::vector<T>& List, Keep keep) {
   return removed;
 }
 
+// The entities of one list whose rows (written by Emit) or box do not fit.
+template <typename T, typename Emit>
+int32_t LeaveOutOf(TFitCheck& Check, TEntities& E, std::vector<T> TEntities::*List, Emit emit) {
+  return RemoveUnless(E.*List, [&](const T& x) {
+    bool rowsFit = true;
+    try {
+      emit(Check.Fresh(), x);
+      rowsFit = Check.Fits();
+    } catch (...) {
+      // A dimension whose measured text is no number ends the conversion
+      // later, as it always did; it is not a question of range.
+    }
+    return rowsFit && Check.BoxFits(x, List);
+  });
+}
+
 // Shapes of one block whose rows or box do not fit.
 int32_t LeaveOutShapes(TFitCheck& Check, TEntities& E, int32_t Block) {
-  auto rows = [&](auto emit) {
-    emit(Check.Fresh());
-    return Check.Fits();
+  const auto rows = [Block](auto add) {
+    return [Block, add](TTableWriter& t, const auto& x) { add(t, x, Block); };
   };
   int32_t n = 0;
-  n += RemoveUnless(E.Lines, [&](const RLine& x) {
-    return rows([&](TTableWriter& t) { AddLineRow(t, x, Block); }) &&
-           Check.BoxFits(x, &TEntities::Lines);
-  });
-  n += RemoveUnless(E.Polylines, [&](const RPolyLine& x) {
-    return rows([&](TTableWriter& t) { AddPolylineRows(t, x, Block); }) &&
-           Check.BoxFits(x, &TEntities::Polylines);
-  });
-  n +=
-      RemoveUnless(E.MLines, [&](const RMLine& x) { return Check.BoxFits(x, &TEntities::MLines); });
-  n += RemoveUnless(E.Rectangles, [&](const RRectangle& x) {
-    return rows([&](TTableWriter& t) { AddRectangleRows(t, x, Block); }) &&
-           Check.BoxFits(x, &TEntities::Rectangles);
-  });
-  n += RemoveUnless(E.Arcs, [&](const RArc& x) {
-    return rows([&](TTableWriter& t) { AddArcRow(t, x, Block); }) &&
-           Check.BoxFits(x, &TEntities::Arcs);
-  });
-  n += RemoveUnless(E.Circles, [&](const RCircle& x) {
-    return rows([&](TTableWriter& t) { AddCircleRow(t, x, Block); }) &&
-           Check.BoxFits(x, &TEntities::Circles);
-  });
-  n += RemoveUnless(E.Ellipses, [&](const REllipse& x) {
-    return rows([&](TTableWriter& t) { AddEllipseRow(t, x, Block); }) &&
-           Check.BoxFits(x, &TEntities::Ellipses);
-  });
-  n += RemoveUnless(E.Texts, [&](const RTexto& x) {
-    return rows([&](TTableWriter& t) { AddTextRow(t, x, Block); }) &&
-           Check.BoxFits(x, &TEntities::Texts);
-  });
-  n += RemoveUnless(E.Dimensions, [&](const RCota& x) {
-    bool fits = false;
-    try {
-      fits = rows([&](TTableWriter& t) { AddDimensionRows(t, x, Block); });
-    } catch (...) {
-      // A measured text that is no number ends the conversion later, as
-      // it always did; it is not a question of range.
-      fits = true;
-    }
-    return fits && Check.BoxFits(x, &TEntities::Dimensions);
-  });
-  n += RemoveUnless(E.Points, [&](const RPoint& x) {
-    return rows([&](TTableWriter& t) { AddPointRow(t, x, Block); }) &&
-           Check.BoxFits(x, &TEntities::Points);
-  });
+  n += LeaveOutOf(Check, E, &TEntities::Lines, rows(AddLineRow));
+  n += LeaveOutOf(Check, E, &TEntities::Polylines, rows(AddPolylineRows));
+  n += LeaveOutOf(Check, E, &TEntities::MLines, rows(AddMultilineRows));
+  n += LeaveOutOf(Check, E, &TEntities::Rectangles, rows(AddRectangleRows));
+  n += LeaveOutOf(Check, E, &TEntities::Arcs, rows(AddArcRow));
+  n += LeaveOutOf(Check, E, &TEntities::Circles, rows(AddCircleRow));
+  n += LeaveOutOf(Check, E, &TEntities::Ellipses, rows(AddEllipseRow));
+  n += LeaveOutOf(Check, E, &TEntities::Texts, rows(AddTextRow));
+  n += LeaveOutOf(Check, E, &TEntities::Dimensions, rows(AddDimensionRows));
+  n += LeaveOutOf(Check, E, &TEntities::Points, rows(AddPointRow));
   return n;
 }
 
