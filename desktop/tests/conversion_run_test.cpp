@@ -4,6 +4,7 @@
 #include "desktop/main_window.h"
 #include "desktop/tests/desk_test_env.h"
 #include "engine/cad_converter.h"
+#include "engine/table/load_table.h"
 #include "platform/places.h"
 #include "ui/texts.h"
 
@@ -17,6 +18,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <cstdlib>
 
 namespace tvx {
 namespace {
@@ -264,6 +267,35 @@ TEST_F(ConversionRunTest, EntitiesNoTableHoldsAreLeftOutAndCounted) {
   EXPECT_EQ(w->messages, QStringList{Msg(243) + QStringLiteral(" 1")});
   EXPECT_FALSE(w->messages.join(u'\n').contains(Msg(19)));
   EXPECT_TRUE(QFileInfo::exists(Install() + "wide.dxf.pdb"));
+}
+
+// A real DWG drawing through the converter library the build stages, when
+// the sample drawings and the DWG reader are there.
+TEST_F(ConversionRunTest, SampleDwgConvertsThroughTheConverterLibrary) {
+  const char* samples = std::getenv("TVX_DWG_SAMPLES");
+  const QString folder = samples != nullptr ? QString::fromLocal8Bit(samples)
+                                            : QStringLiteral(TVX_SOURCE_DIR "/../shared/data/dwg");
+  const QString sample = folder + QStringLiteral("/example_2000.dwg");
+  const QString library =
+      QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(CadConverterLibraryName);
+  if (!QFileInfo::exists(sample))
+    GTEST_SKIP() << "no sample drawings in " << folder.toStdString();
+  if (!QFileInfo::exists(QStringLiteral(TVX_DIST_DIR "/node_modules/@mlightcad/libredwg-web")) ||
+      !QFileInfo::exists(QStringLiteral("/usr/bin/node")))
+    GTEST_SKIP() << "Node.js or the DWG reader is not installed";
+  ASSERT_TRUE(QFile::copy(sample, In("example_2000.dwg")));
+  auto w = Open();
+  w->CadConverter = [library](bool asDxf, std::int32_t version, const std::filesystem::path& source,
+                              const std::filesystem::path& target) {
+    return ConvertCadVersionWith(library.toStdString(), asDxf, version, source, target);
+  };
+  w->InsertFiles({In("example_2000.dwg")});
+  EXPECT_EQ(w->messages, QStringList{});
+  ASSERT_TRUE(QFileInfo::exists(Install() + "example_2000.dwg.pdb"));
+  TObdDXF model;
+  EXPECT_EQ(LoadHandheldDrawing((Install() + "example_2000.dwg.pdb").toStdString(), model), LoadOk);
+  EXPECT_GT(model.RowCount(true), 100);
+  EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
 
 TEST_F(ConversionRunTest, DwgGoesThroughATemporaryDxfThatIsRemoved) {
