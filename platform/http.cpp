@@ -163,6 +163,10 @@ HttpResult Http::get(const QUrl& url, const HttpLimits& limits, const Sink& sink
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid())
       total = length.toLongLong();
+    if (total < 0 && limits.requireLength) {
+      stop(HttpOutcome::Incomplete, QStringLiteral("no length announced"));
+      return;
+    }
     if (total > limits.maxBytes) {
       stop(HttpOutcome::TooLarge, QStringLiteral("announced length beyond the limit"));
       return;

@@ -26,7 +26,8 @@ enum class HttpOutcome {
   TimedOut,       // the whole request took longer than its limit
   Stalled,        // nothing arrived for longer than the no-progress limit
   TooLarge,       // the announced or received length passed the caller's limit
-  Incomplete,     // the connection ended before the announced length or the chunked end
+  Incomplete,     // the connection ended before the announced length, or no length was sent
+                  // where one was required
   Cancelled,      // cancel() was called
   SinkFailed,     // the caller's sink refused the bytes
   Failed,         // any other network or protocol error
@@ -37,6 +38,9 @@ struct HttpLimits {
   int stallMs = 30000;      // longest wait without a byte
   int totalMs = 0;          // the whole request; 0 for none
   qint64 maxBytes = 65536;  // the body, announced or received
+  // Refuse a 2xx body without Content-Length: only then is a cut-off answer always told from a
+  // whole one (the network layer does not reliably report a chunked body cut short).
+  bool requireLength = false;
 };
 
 struct HttpResult {

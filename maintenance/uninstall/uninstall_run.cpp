@@ -240,8 +240,9 @@ void UninstallRun::removeServices(const QString& section) {
           leave(program, QStringLiteral("not a program in this installation's folders; not run"));
         }
       } else {
-        if (system_.stopService && !system_.stopService(*it))
-          leave(*it, QStringLiteral("the service could not be stopped"));
+        // A service that is not running (or was never registered) is no leftover.
+        if (system_.stopService)
+          system_.stopService(*it);
         if (system_.uninstallServiceProgram && !system_.uninstallServiceProgram(program))
           leave(program, QStringLiteral("the service program failed to uninstall"));
         const RemoveResult r = owned_.removeFile(program);

@@ -1,8 +1,8 @@
 #include "maintenance/uninstall/uninstall_start.h"
 
-#include "engine/language.h"
 #include "platform/places.h"
-#include "platform/text_codec.h"
+#include "setup/common/install_log.h"
+#include "setup/common/setup_language.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,8 +28,9 @@ QString RecordedFolder(const SettingsStore& settings, SettingsRoot root, const Q
 QString UninstallText(const QString& languageFile, int id) {
   if (languageFile.isEmpty())
     return {};
-  return FromWindows1252(
-      ReadLanguageText(std::filesystem::path(QFile::encodeName(languageFile).toStdString()), id));
+  const QFileInfo file(languageFile);
+  setup::CurrentSetupLanguage() = {file.absolutePath(), file.fileName()};
+  return setup::ReadLanguageText(id);
 }
 
 UninstallStart OpenUninstall(const QString& logPath, const QString& programFolder,
@@ -41,7 +42,8 @@ UninstallStart OpenUninstall(const QString& logPath, const QString& programFolde
   const QFileInfo logInfo(logPath);
   if (logPath.isEmpty() || !logInfo.isFile())
     return start;
-  start.log = std::make_unique<IniFile>(logInfo.absoluteFilePath(), IniEncoding::Utf8, kMaxLogSize);
+  start.log = std::make_unique<IniFile>(logInfo.absoluteFilePath(), IniEncoding::Utf8,
+                                        setup::InstallLog::kMaxSize);
   if (start.log->loadStatus() != IniStatus::Ok)
     return start;
 

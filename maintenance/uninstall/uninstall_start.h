@@ -10,9 +10,6 @@
 
 namespace tvx {
 
-// Logs are read up to this size.
-inline constexpr qint64 kMaxLogSize = 4 * 1024 * 1024;
-
 enum class StartState {
   Ready,       // page 0: the removal may run
   NoLanguage,  // no language file: page 2, "Some error ocurred."

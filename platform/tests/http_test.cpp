@@ -83,11 +83,6 @@ TEST_F(HttpTest, AnswersAndFailuresOfAPlainServer) {
        HttpOutcome::Incomplete,
        200,
        "only this"},
-      {"chunked, cut off",
-       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab"},
-       HttpOutcome::Incomplete,
-       200,
-       {}},
       {"announced too large", Answer(200, QByteArray(5000, 'b')), HttpOutcome::TooLarge, 200, {}},
       {"too large without length",
        Answer(200, QByteArray(5000, 'b'), {}, false),
@@ -117,6 +112,26 @@ TEST_F(HttpTest, AnswersAndFailuresOfAPlainServer) {
     // Exactly one request: a redirect is never followed.
     EXPECT_EQ(server.targets, QList<QByteArray>{"/p?a=1"});
   }
+}
+
+TEST_F(HttpTest, ABodyWithoutLengthIsRefusedWhereALengthIsRequired) {
+  HttpLimits limits = shortLimits();
+  limits.requireLength = true;
+  for (const HttpAnswer& a :
+       {Answer(200, "abc", {}, false),
+        HttpAnswer{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"},
+        HttpAnswer{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab"}}) {
+    HttpTestServer server([&](const QByteArray&) { return a; });
+    Http http;
+    QByteArray got;
+    EXPECT_EQ(http.get(QUrl(server.base() + "/"), limits, got).outcome, HttpOutcome::Incomplete);
+    EXPECT_TRUE(got.isEmpty());
+  }
+  HttpTestServer server([](const QByteArray&) { return Answer(200, "abc"); });
+  Http http;
+  QByteArray got;
+  EXPECT_TRUE(http.get(QUrl(server.base() + "/"), limits, got).succeeded());
+  EXPECT_EQ(got, "abc");
 }
 
 TEST_F(HttpTest, SendsTheClientHeadersAndNoProxyOrCompressionRequest) {

@@ -8,8 +8,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -68,6 +71,23 @@ void ensureApplication() {
   static char* argv[] = {name, nullptr};
   static App app(argc, argv);
 }
+
+// Owns the test program's application object and deletes it before the program's static
+// objects go: a window shown in a test leaves devices that must not outlive the application.
+template <typename App>
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<App>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<App> app_;
+};
 
 inline void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(path.section('/', 0, -2));

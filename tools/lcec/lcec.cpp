@@ -30,6 +30,35 @@ std::optional<char> ToWindows1252(char32_t c) {
   return static_cast<char>(*byte);
 }
 
+void CheckSetupLayout(const std::vector<RLanguageText>& records,
+                      const std::vector<std::size_t>& lines, std::vector<Error>& found) {
+  constexpr std::uint16_t kTrailer[] = {9998, 9999, 10000};
+  const std::size_t n = records.size();
+  if (n < 5) {
+    found.push_back({0, "at least 5 records expected, " + std::to_string(n) + " found"});
+    return;
+  }
+  if (records[0].Id != 0 || records[0].Length != 0)
+    found.push_back({lines[0], "the first record must be number 0 with an empty text"});
+  if (records[1].Id != 0)
+    found.push_back(
+        {lines[1], "number " + std::to_string(records[1].Id) + " where 0 was expected"});
+  for (std::size_t i = 2; i + 3 < n; ++i) {
+    if (records[i].Id <= records[i - 1].Id || records[i].Id >= kTrailer[0]) {
+      found.push_back({lines[i], "number " + std::to_string(records[i].Id) +
+                                     " is not ascending below 9998 after " +
+                                     std::to_string(records[i - 1].Id)});
+    }
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::size_t i = n - 3 + k;
+    if (records[i].Id != kTrailer[k]) {
+      found.push_back({lines[i], "number " + std::to_string(records[i].Id) + " where " +
+                                     std::to_string(kTrailer[k]) + " was expected"});
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> Utf8ToWindows1252(std::string_view utf8, std::string& why) {
@@ -64,6 +93,7 @@ bool ParseSource(std::string_view source, const Options& options,
 
   // A faulty line still counts as a record, so later lines are judged rightly.
   std::size_t lineNumber = 0;
+  std::vector<std::size_t> lines;  // the source line of each record
   while (!source.empty()) {
     ++lineNumber;
     const std::size_t end = source.find('\n');
@@ -83,11 +113,13 @@ bool ParseSource(std::string_view source, const Options& options,
         ptr != numberText.data() + numberText.size()) {
       found.push_back({lineNumber, "expected a number, a tab and the text"});
       parsed.emplace_back();
+      lines.push_back(lineNumber);
       continue;
     }
     if (ec == std::errc::result_out_of_range || number > 0xFFFF) {
       found.push_back({lineNumber, "number " + std::string(numberText) + " is outside 0 to 65535"});
       parsed.emplace_back();
+      lines.push_back(lineNumber);
       continue;
     }
     if (options.sequential && number != parsed.size()) {
@@ -108,7 +140,11 @@ bool ParseSource(std::string_view source, const Options& options,
                                        std::to_string(kLanguageTextSize)});
     }
     parsed.push_back(record);
+    lines.push_back(lineNumber);
   }
+
+  if (options.setupTrailer)
+    CheckSetupLayout(parsed, lines, found);
 
   if (options.records && parsed.size() != *options.records) {
     found.push_back({0, std::to_string(*options.records) + " records expected, " +

@@ -19,6 +19,9 @@ struct Options {
   std::uint8_t filler = 0;
   // Numbers must run 0, 1, 2, ... in source order.
   bool sequential = false;
+  // The installer family's layout: an empty number 0, then number 0 again and ascending
+  // numbers below 9998, then 9998, 9999 and 10000 as the last three records.
+  bool setupTrailer = false;
   // Exact number of records expected; none when unset.
   std::optional<std::size_t> records;
 };

@@ -1,4 +1,4 @@
-// lcec [--filler N] [--sequential] [--records N] SOURCE OUTPUT
+// lcec [--filler N] [--sequential] [--setup] [--records N] SOURCE OUTPUT
 //
 // Compiles a UTF-8 language source into a .lce file. On any fault nothing is
 // written, every faulty line is reported and the exit status is 1.
@@ -20,9 +20,11 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: lcec [--filler N] [--sequential] [--records N] SOURCE OUTPUT\n"
+    "usage: lcec [--filler N] [--sequential] [--setup] [--records N] SOURCE OUTPUT\n"
     "  --filler N     value of the filler byte of every record (0 to 255, 0x.. allowed)\n"
     "  --sequential   numbers must run 0, 1, 2, ... in source order\n"
+    "  --setup        the installer layout: an empty 0, then 0 and ascending numbers,\n"
+    "                 then 9998, 9999 and 10000 last\n"
     "  --records N    the source must hold exactly N records\n";
 
 void Fail(const std::string& message) {
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--sequential") {
       options.sequential = true;
+    } else if (arg == "--setup") {
+      options.setupTrailer = true;
     } else if (arg == "--filler" || arg == "--records") {
       if (i + 1 >= argc) {
         Fail(std::string(arg) + " needs a value");

@@ -104,3 +104,27 @@ TEST_F(UninstallWindow, UnusableLogsAndMissingTextsShowTheFailurePageOnly) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// The shipped setup language files hold every text the uninstaller shows, never the ruler
+// that stands for a missing number.
+TEST(UninstallTexts, EveryShippedLanguageHoldsThem) {
+  for (const char* file : {"InstRecENG.lce", "InstRecESP.lce", "InstrecPT.lce"}) {
+    const QString path = QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(file);
+    ASSERT_TRUE(QFileInfo::exists(path)) << file;
+    const QString ruler = UninstallText(path, 10000);
+    for (const int id : {2, 21, 23, 80, 81, 82, 83, 84, 85, 86}) {
+      const QString text = UninstallText(path, id);
+      EXPECT_FALSE(text.isEmpty()) << file << " " << id;
+      EXPECT_NE(text, ruler) << file << " " << id;
+    }
+    EXPECT_TRUE(UninstallText(path, 81).contains(u'@')) << file;
+  }
+  EXPECT_EQ(UninstallText(QStringLiteral(TVX_DIST_DIR "/InstRecENG.lce"), 81),
+            "Are you sure that you want to remove @ from the computer?");
+}
+
+}  // namespace
+}  // namespace tvx

@@ -142,6 +142,40 @@ Options Sequential(std::optional<std::size_t> records = std::nullopt) {
   return options;
 }
 
+Options SetupLayout() {
+  Options options;
+  options.setupTrailer = true;
+  return options;
+}
+
+constexpr const char* kTrailer = "9998\tEN\n9999\ten\n10000\t1234\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    SetupLayout, BadSource,
+    testing::Values(BadSourceCase{"0\t\n0\tx\n9998\tEN\n9999\ten\n", SetupLayout(), 0,
+                                  "at least 5 records expected, 4 found"},
+                    BadSourceCase{std::string("0\tx\n0\tx\n5\ty\n") + kTrailer, SetupLayout(), 1,
+                                  "the first record must be number 0 with an empty text"},
+                    BadSourceCase{std::string("0\t\n1\tx\n5\ty\n") + kTrailer, SetupLayout(), 2,
+                                  "number 1 where 0 was expected"},
+                    BadSourceCase{std::string("0\t\n0\tx\n5\ty\n5\tz\n") + kTrailer, SetupLayout(),
+                                  4, "number 5 is not ascending below 9998 after 5"},
+                    BadSourceCase{std::string("0\t\n0\tx\n7\ty\n5\tz\n") + kTrailer, SetupLayout(),
+                                  4, "number 5 is not ascending below 9998 after 7"},
+                    BadSourceCase{"0\t\n0\tx\n9999\ten\n9998\tEN\n10000\t1\n", SetupLayout(), 3,
+                                  "number 9999 where 9998 was expected"},
+                    BadSourceCase{std::string("0\t\n0\tx\n") + kTrailer + "11\tlate\n",
+                                  SetupLayout(), 3,
+                                  "number 9998 is not ascending below 9998 after 0"}));
+
+TEST(Source, SetupLayoutIsAccepted) {
+  std::vector<RLanguageText> records;
+  std::vector<Error> errors;
+  EXPECT_TRUE(ParseSource(std::string("0\t\n0\tx\n14\tInstall\n900\tq\n") + kTrailer, SetupLayout(),
+                          records, errors));
+  EXPECT_EQ(records.size(), 7u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadSource,
     testing::Values(BadSourceCase{"0\tok\nNotes\n", {}, 2, "expected a number, a tab and the text"},

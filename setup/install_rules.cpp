@@ -1,0 +1,223 @@
+#include "setup/install_rules.h"
+
+#include "platform/places.h"
+#include "setup/common/path_checks.h"
+#include "setup/common/setup_language.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tvx::setup {
+namespace {
+
+const QString kPrincipal = QStringLiteral("Principal");
+const QString kRequisitos = QStringLiteral("Requisitos");
+
+}  // namespace
+
+std::optional<bool> ParseBooleanText(const QString& text) {
+  if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+    return true;
+  if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+    return false;
+  if (const std::optional<int> v = IniFile::parseInteger(text))
+    return *v != 0;
+  return std::nullopt;
+}
+
+InstallRuleFile::InstallRuleFile(const QString& path) : ini_(path, IniEncoding::Windows1252) {
+  if (ini_.loadStatus() != IniStatus::Ok)
+    status_ = RulesStatus::Unreadable;
+  InstallRules& r = values_;
+  auto text = [&](const char* key, const QString& fallback) {
+    return ini_.readString(kPrincipal, QLatin1String(key), fallback);
+  };
+  r.Nome = text("Nome", r.Nome);
+  r.Princ = text("Princ", r.Princ);
+  r.Cod = text("Cod", r.Cod);
+  r.Dir = text("Dir", r.Nome);
+  r.Ini = text("Ini", r.Ini);
+  r.Ver = text("Ver", r.Ver);
+  r.Titulo = text("Titulo", r.Titulo);
+  r.Class = text("Class", r.Class);
+  r.PastaIni = text("PastaIni", r.PastaIni);
+  r.Lingua = text("Lingua", r.Lingua);
+  const std::optional<bool> palm = ParseBooleanText(text("Palm", QStringLiteral("false")));
+  if (!palm)
+    status_ = RulesStatus::BadPalmValue;
+  r.Palm = palm.value_or(false);
+  r.Reboot = ini_.readInteger(kPrincipal, QStringLiteral("Reboot"), 0) != 0;
+  r.Memoria = ini_.readInteger(kRequisitos, QStringLiteral("Memoria"), r.Memoria);
+  r.Cores = ini_.readInteger(kRequisitos, QStringLiteral("Cores"), r.Cores);
+  r.MDAC = ini_.readInteger(kRequisitos, QStringLiteral("MDAC"), r.MDAC);
+  r.DAO = ini_.readInteger(kRequisitos, QStringLiteral("DAO"), r.DAO);
+}
+
+RulesStatus LoadInstallRules(const QString& path, InstallRules& rules) {
+  const InstallRuleFile file(path);
+  rules = file.values();
+  CurrentSetupLanguage().fileName = rules.Lingua;
+  return file.status();
+}
+
+ShortcutRule ParseShortcutRule(const QString& value) {
+  ShortcutRule r;
+  const qsizetype hash = value.indexOf(QLatin1Char('#'));
+  if (hash < 0) {
+    r.flags = value;
+  } else {
+    r.file = value.left(hash);
+    r.flags = value.mid(hash + 1);
+  }
+  if (r.flags.isEmpty() || r.flags.compare(r.file, Qt::CaseInsensitive) == 0)
+    r.flags = QStringLiteral("001");
+  return r;
+}
+
+RegistryRule ParseRegistryRule(const QString& key, const QString& value, SettingsRoot installRoot) {
+  RegistryRule r;
+  const qsizetype semi = value.lastIndexOf(QLatin1Char(';'));
+  r.data = semi < 0 ? value : value.left(semi);
+  r.type = semi < 0 ? 0 : IniFile::parseInteger(value.mid(semi + 1)).value_or(0);
+  const qsizetype slash = key.indexOf(QLatin1Char('\\'));
+  const QStringList rest =
+      slash < 0 ? QStringList() : key.mid(slash + 1).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+  if (slash < 0 || rest.size() < 2) {
+    r.status = EntryStatus::Malformed;
+    return r;
+  }
+  r.rootWord = key.left(slash);
+  if (r.rootWord == QLatin1String("HKEY_LOCAL_MACHINE"))
+    r.root = installRoot;
+  else if (r.rootWord == QLatin1String("HKEY_CURRENT_USER"))
+    r.root = SettingsRoot::CurrentUser;
+  else
+    r.root = SettingsRoot::ClassesRoot;
+  r.valueName = rest.last();
+  r.keyPath = rest.mid(0, rest.size() - 1).join(QLatin1Char('\\'));
+  if ((r.type == 1 || r.type == 2 || r.type == 3) && !IniFile::parseInteger(r.data))
+    r.status = EntryStatus::BadNumber;
+  return r;
+}
+
+QString ReplaceRegistryPlaceholder(const QString& data, const PlaceholderValues& v) {
+  if (data == QLatin1String("###"))
+    return v.updateFolder;
+  if (data == QLatin1String("#@#"))
+    return v.installFolder;
+  if (data == QLatin1String("#%#"))
+    return v.iniName;
+  if (data == QLatin1String("#&#"))
+    return v.version;
+  if (data == QLatin1String("#$#"))
+    return v.installFolder + QStringLiteral("Files");
+  if (data == QLatin1String("#*#")) {
+    QDir().mkpath(v.documentsFolder);
+    return v.documentsFolder;
+  }
+  return data;
+}
+
+EntryStatus WriteRegistryRule(SettingsStore& settings, const RegistryRule& rule,
+                              const PlaceholderValues& values) {
+  if (rule.status != EntryStatus::Ok)
+    return rule.status;
+  const QString data = ReplaceRegistryPlaceholder(rule.data, values);
+  SettingsStatus s = SettingsStatus::Ok;
+  switch (rule.type) {
+    case 0:
+      s = settings.writeText(rule.root, rule.keyPath, rule.valueName, data);
+      break;
+    case 1:
+      s = settings.writeText(rule.root, rule.keyPath, rule.valueName,
+                             QString::number(*IniFile::parseInteger(data)));
+      break;
+    case 2:
+      s = settings.writeText(
+          rule.root, rule.keyPath, rule.valueName,
+          *IniFile::parseInteger(data) == -1 ? QStringLiteral("1") : QStringLiteral("0"));
+      break;
+    case 3:
+      s = settings.writeBinary32(rule.root, rule.keyPath, rule.valueName,
+                                 static_cast<std::uint32_t>(*IniFile::parseInteger(data)));
+      break;
+    default:
+      s = settings.createKey(rule.root, rule.keyPath);
+  }
+  return s == SettingsStatus::Ok ? EntryStatus::Ok : EntryStatus::Malformed;
+}
+
+MoveRule ParseMoveRule(const QString& key, const QString& value, const QString& installFolder,
+                       const QString& updateFolder, const QString& appDataFolder) {
+  MoveRule r;
+  const qsizetype semi = value.indexOf(QLatin1Char(';'));
+  const std::optional<int> number =
+      semi < 0 ? std::nullopt : IniFile::parseInteger(value.mid(semi + 1));
+  if (!number) {
+    r.status = EntryStatus::BadNumber;
+    return r;
+  }
+  r.logNumber = *number;
+  QString target = value.left(semi);
+  if (target.contains(QLatin1String("###")))
+    target.replace(QLatin1String("###"), WithTrailingSlash(updateFolder));
+  else
+    target.replace(QLatin1String("#A#"), WithTrailingSlash(appDataFolder));
+  target.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  r.source = PathInside(installFolder, key);
+  r.targetFolder = QDir::isAbsolutePath(target) ? QDir::cleanPath(target) : QString();
+  const bool targetInside = !r.targetFolder.isEmpty() &&
+                            (IsInside(r.targetFolder + QStringLiteral("/x"), updateFolder) ||
+                             IsInside(r.targetFolder + QStringLiteral("/x"), appDataFolder) ||
+                             IsInside(r.targetFolder + QStringLiteral("/x"), installFolder));
+  if (r.source.isEmpty() || !targetInside)
+    r.status = EntryStatus::OutsideFolder;
+  return r;
+}
+
+AssocRule ParseAssocRule(const QString& key, const QString& value) {
+  AssocRule r;
+  r.extension = key.startsWith(QLatin1Char('.')) ? key.mid(1) : key;
+  const qsizetype semi = value.indexOf(QLatin1Char(';'));
+  r.icon = semi < 0 ? value : value.left(semi);
+  r.mode = semi < 0 ? -1 : IniFile::parseInteger(value.mid(semi + 1)).value_or(-1);
+  return r;
+}
+
+bool AssociationWanted(const AssocRule& rule, const QString& presentCommand) {
+  return rule.mode == 1 || (rule.mode == 0 && presentCommand.isEmpty());
+}
+
+bool PalmEntryForLanguage(const QString& path, const QString& languageFolder) {
+  const QString lower = path.toLower();
+  for (const char* lang : {"english\\", "español\\", "português\\"}) {
+    const QString folder = QString::fromUtf8(lang);
+    if (lower.contains(folder))
+      return folder.startsWith(languageFolder.toLower());
+  }
+  return true;
+}
+
+std::optional<QDateTime> GetFileDate(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists())
+    return std::nullopt;
+  // Two-second resolution, as the stored file dates had.
+  const QDateTime t = info.lastModified();
+  return t.addSecs(-(t.time().second() % 2)).addMSecs(-t.time().msec());
+}
+
+std::optional<int> KeepNewerFile(const QString& first, const QString& second) {
+  const std::optional<QDateTime> a = GetFileDate(first);
+  const std::optional<QDateTime> b = GetFileDate(second);
+  if (!a || !b)
+    return std::nullopt;
+  return *a > *b ? 1 : 2;
+}
+
+QStringList ListProgramGroups() {
+  return QDir(Places::startMenuFolder())
+      .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+}
+
+}  // namespace tvx::setup

@@ -1,0 +1,222 @@
+#include "setup/install_rules.h"
+
+#include "platform/tests/test_env.h"
+#include "setup/common/setup_language.h"
+
+#include <gtest/gtest.h>
+
+#include <utime.h>
+
+namespace tvx::setup {
+namespace {
+
+QString rulesWith(test::TempEnv& env, const QByteArray& principal) {
+  const QString path = env.path("tmp/defregtvx.ini");
+  test::writeFile(path, "[Principal]\r\n" + principal);
+  return path;
+}
+
+TEST(InstallRulesTest, TheShippedRulesReadWithTheirWindows1252Names) {
+  InstallRules r;
+  ASSERT_EQ(LoadInstallRules(QString(TVX_TEST_DATA) + "/defregtvx.ini", r), RulesStatus::Ok);
+  EXPECT_EQ(r.Nome, "Tarvix CAD for Palm");
+  EXPECT_EQ(r.Princ, "tvxdesk.exe");
+  EXPECT_EQ(r.Ver, "2.0.4.3");
+  EXPECT_EQ(r.Class, "TFordeskmain");
+  EXPECT_TRUE(r.Palm);
+  EXPECT_FALSE(r.Reboot);
+  EXPECT_EQ(r.Memoria, 32);
+  EXPECT_EQ(CurrentSetupLanguage().fileName, "InstRecENG.lce");
+  const InstallRuleFile file(QString(TVX_TEST_DATA) + "/defregtvx.ini");
+  const QStringList keys = file.file().keys("Registro");
+  ASSERT_EQ(keys.size(), 7);
+  EXPECT_EQ(keys[0], QString::fromUtf8("HKEY_LOCAL_MACHINE\\Software\\Tarvix\\Tarvix CAD for "
+                                       "Palm\\Diretório"));
+  EXPECT_EQ(file.file().keys("atalhos")[2], QString::fromUtf8("Manual Español"));
+  CurrentSetupLanguage() = {};
+}
+
+TEST(InstallRulesTest, MissingFileAndKeysGiveTheDefaults) {
+  test::TempEnv env;
+  InstallRules r;
+  EXPECT_EQ(LoadInstallRules(env.path("none.ini"), r), RulesStatus::Ok);
+  EXPECT_EQ(r.Cod, "-1");
+  EXPECT_EQ(r.Ver, "0.0.0.0");
+  EXPECT_EQ(r.Class, "TApplication");
+  EXPECT_EQ(r.PastaIni, "Tarvix");
+  EXPECT_EQ(r.Lingua, "InstrecPT.lce");
+  EXPECT_FALSE(r.Palm);
+  EXPECT_EQ(r.Cores, 8);
+  // Dir defaults to the product name.
+  EXPECT_EQ(LoadInstallRules(rulesWith(env, "Nome=X\r\n"), r), RulesStatus::Ok);
+  EXPECT_EQ(r.Dir, "X");
+  CurrentSetupLanguage() = {};
+}
+
+TEST(InstallRulesTest, PalmAndRebootConvertAsTheirKinds) {
+  test::TempEnv env;
+  const struct {
+    const char* line;
+    RulesStatus status;
+    bool palm;
+    bool reboot;
+  } cases[] = {
+      {"Palm=TRUE", RulesStatus::Ok, true, false},
+      {"Palm=true", RulesStatus::Ok, true, false},
+      {"Palm=1", RulesStatus::Ok, true, false},
+      {"Palm=0", RulesStatus::Ok, false, false},
+      {"Palm=False", RulesStatus::Ok, false, false},
+      {"Palm=yes", RulesStatus::BadPalmValue, false, false},
+      {"Reboot=1", RulesStatus::Ok, false, true},
+      {"Reboot=True", RulesStatus::Ok, false, false},
+      {"Reboot=-3", RulesStatus::Ok, false, true},
+  };
+  for (const auto& c : cases) {
+    InstallRules r;
+    EXPECT_EQ(LoadInstallRules(rulesWith(env, QByteArray(c.line) + "\r\n"), r), c.status) << c.line;
+    EXPECT_EQ(r.Palm, c.palm) << c.line;
+    EXPECT_EQ(r.Reboot, c.reboot) << c.line;
+  }
+  CurrentSetupLanguage() = {};
+}
+
+TEST(InstallRulesTest, ShortcutFlags) {
+  const struct {
+    const char* value;
+    const char* file;
+    bool desktop, startMenu, group;
+  } cases[] = {
+      {"tvxdesk.exe#111", "tvxdesk.exe", true, true, true},
+      {"tvxdesk.exe#", "tvxdesk.exe", false, false, true},
+      {"tvxdesk.exe#1", "tvxdesk.exe", true, false, false},
+      {"tvxdesk.exe#010", "tvxdesk.exe", false, true, false},
+      {"tvxdesk.exe#TVXDESK.EXE", "tvxdesk.exe", false, false, true},
+      {"110", "", true, true, false},
+      {"tvxdesk.exe", "", false, false, false},
+  };
+  for (const auto& c : cases) {
+    const ShortcutRule r = ParseShortcutRule(c.value);
+    EXPECT_EQ(r.file, c.file) << c.value;
+    EXPECT_EQ(r.desktop(), c.desktop) << c.value;
+    EXPECT_EQ(r.startMenu(), c.startMenu) << c.value;
+    EXPECT_EQ(r.programGroup(), c.group) << c.value;
+  }
+}
+
+TEST(InstallRulesTest, RegistryEntriesByTypeWithPlaceholdersAndBadNumbers) {
+  test::TempEnv env;
+  SettingsStore settings;
+  PlaceholderValues v{"/opt/T/", "/home/u/upd/", "Tarvix CAD for Palm", "2.0.4.3",
+                      env.path("home/Documents/T")};
+  const QString key = "HKEY_LOCAL_MACHINE\\Software\\Tarvix\\P\\";
+  const struct {
+    const char* name;
+    const char* value;
+    SettingsRoot root;
+    EntryStatus status;
+    const char* stored;  // text read back; nullptr for binary or nothing
+  } cases[] = {
+      {"a", "plain text", SettingsRoot::CurrentUser, EntryStatus::Ok, "plain text"},
+      {"b", "#@#;0", SettingsRoot::CurrentUser, EntryStatus::Ok, "/opt/T/"},
+      {"c", "x#@#;0", SettingsRoot::CurrentUser, EntryStatus::Ok, "x#@#"},
+      {"d", "#&#;0", SettingsRoot::CurrentUser, EntryStatus::Ok, "2.0.4.3"},
+      {"e", "#$#;0", SettingsRoot::CurrentUser, EntryStatus::Ok, "/opt/T/Files"},
+      {"f", "###;0", SettingsRoot::CurrentUser, EntryStatus::Ok, "/home/u/upd/"},
+      {"g", "3;1", SettingsRoot::CurrentUser, EntryStatus::Ok, "3"},
+      {"h", "5;2", SettingsRoot::CurrentUser, EntryStatus::Ok, "0"},
+      {"i", "-1;2", SettingsRoot::CurrentUser, EntryStatus::Ok, "1"},
+      {"j", "1;2", SettingsRoot::CurrentUser, EntryStatus::Ok, "0"},
+      {"k", "abc;1", SettingsRoot::CurrentUser, EntryStatus::BadNumber, nullptr},
+      {"l", "1x;2", SettingsRoot::CurrentUser, EntryStatus::BadNumber, nullptr},
+      {"m", "x;y", SettingsRoot::CurrentUser, EntryStatus::Ok, "x"},
+      {"n", "a;b;0", SettingsRoot::CurrentUser, EntryStatus::Ok, "a;b"},
+      {"o", "#*#;0", SettingsRoot::CurrentUser, EntryStatus::Ok, nullptr},
+  };
+  for (const auto& c : cases) {
+    const RegistryRule r = ParseRegistryRule(key + c.name, c.value, SettingsRoot::CurrentUser);
+    EXPECT_EQ(r.root, c.root);
+    EXPECT_EQ(r.keyPath, "Software\\Tarvix\\P");
+    EXPECT_EQ(WriteRegistryRule(settings, r, v), c.status) << c.name;
+    if (c.stored) {
+      EXPECT_EQ(settings.readText(c.root, r.keyPath, c.name, "<none>"), c.stored) << c.name;
+    } else if (c.status != EntryStatus::Ok) {
+      EXPECT_FALSE(settings.valueExists(c.root, r.keyPath, c.name)) << c.name;
+    }
+  }
+  EXPECT_TRUE(QFileInfo(env.path("home/Documents/T")).isDir());
+  // Type 3: four bytes; other types create the key only.
+  ASSERT_EQ(WriteRegistryRule(
+                settings, ParseRegistryRule(key + "bin", "258;3", SettingsRoot::LocalMachine), v),
+            EntryStatus::Ok);
+  EXPECT_EQ(settings.readBinary32(SettingsRoot::LocalMachine, "Software\\Tarvix\\P", "bin"), 258u);
+  ASSERT_EQ(
+      WriteRegistryRule(
+          settings,
+          ParseRegistryRule("HKEY_CLASSES_ROOT\\K\\S\\v", "x;9", SettingsRoot::LocalMachine), v),
+      EntryStatus::Ok);
+  EXPECT_TRUE(settings.keyExists(SettingsRoot::ClassesRoot, "K\\S"));
+  EXPECT_FALSE(settings.valueExists(SettingsRoot::ClassesRoot, "K\\S", "v"));
+  // Root words are exact; a key without section and value name is malformed.
+  EXPECT_EQ(ParseRegistryRule("hkey_current_user\\A\\b", "1", SettingsRoot::CurrentUser).root,
+            SettingsRoot::ClassesRoot);
+  EXPECT_EQ(ParseRegistryRule("HKEY_CURRENT_USER\\v", "1", SettingsRoot::CurrentUser).status,
+            EntryStatus::Malformed);
+}
+
+TEST(InstallRulesTest, MoveEntriesStayInTheirFolders) {
+  const QString inst = "/opt/T", upd = "/home/u/.local/share/tarvix/Update",
+                app = "/home/u/.local/share/tarvix/P";
+  const struct {
+    const char* key;
+    const char* value;
+    EntryStatus status;
+    const char* target;
+  } cases[] = {
+      {"tvxupdate", "###;5", EntryStatus::Ok, "/home/u/.local/share/tarvix/Update"},
+      {"a.ini", "#A#cfg;3", EntryStatus::Ok, "/home/u/.local/share/tarvix/P/cfg"},
+      {"x", "###sub\\dir;1", EntryStatus::Ok, "/home/u/.local/share/tarvix/Update/sub/dir"},
+      {"x", "###;abc", EntryStatus::BadNumber, ""},
+      {"x", "###", EntryStatus::BadNumber, ""},
+      {"x", "###..\\..\\..\\etc;1", EntryStatus::OutsideFolder, "/home/u/.local/etc"},
+      {"x", "/etc;1", EntryStatus::OutsideFolder, "/etc"},
+      {"..\\..\\etc\\passwd", "###;1", EntryStatus::OutsideFolder, nullptr},
+  };
+  for (const auto& c : cases) {
+    const MoveRule r = ParseMoveRule(c.key, c.value, inst, upd, app);
+    EXPECT_EQ(r.status, c.status) << c.key << "=" << c.value;
+    if (c.status == EntryStatus::Ok) {
+      EXPECT_EQ(r.targetFolder, c.target) << c.value;
+    }
+  }
+  EXPECT_EQ(ParseMoveRule("tvxupdate", "###;5", inst, upd, app).logNumber, 5);
+}
+
+TEST(InstallRulesTest, AssocPalmAndFileDates) {
+  EXPECT_EQ(ParseAssocRule(".DWG", "dwg_icon.ico;0").mode, 0);
+  EXPECT_EQ(ParseAssocRule(".DWG", "dwg_icon.ico;0").extension, "DWG");
+  EXPECT_EQ(ParseAssocRule(".DWG", "dwg_icon.ico").mode, -1);
+  EXPECT_EQ(ParseAssocRule(".DWG", "i;x").mode, -1);
+  EXPECT_TRUE(PalmEntryForLanguage("Palm Files\\Samples.pdb", "english"));
+  EXPECT_TRUE(PalmEntryForLanguage(QString::fromUtf8("Palm Files\\Español\\a.prc"),
+                                   QString::fromUtf8("español")));
+  EXPECT_FALSE(PalmEntryForLanguage("Palm Files\\english\\a.prc", QString::fromUtf8("português")));
+
+  test::TempEnv env;
+  test::writeFile(env.path("old"), "o");
+  test::writeFile(env.path("new"), "n");
+  const utimbuf past{1000000000, 1000000000};
+  ::utime(env.path("old").toLocal8Bit().constData(), &past);
+  EXPECT_EQ(KeepNewerFile(env.path("new"), env.path("old")), 1);
+  EXPECT_EQ(KeepNewerFile(env.path("old"), env.path("new")), 2);
+  EXPECT_EQ(KeepNewerFile(env.path("old"), env.path("old")), 2);
+  EXPECT_FALSE(KeepNewerFile(env.path("missing"), env.path("old")).has_value());
+  EXPECT_FALSE(GetFileDate(env.path("missing")).has_value());
+
+  QDir().mkpath(env.path("home/.local/share/applications/Tarvix"));
+  QDir().mkpath(env.path("home/.local/share/applications/Other"));
+  test::writeFile(env.path("home/.local/share/applications/a.desktop"), "");
+  EXPECT_EQ(ListProgramGroups(), (QStringList{"Other", "Tarvix"}));
+}
+
+}  // namespace
+}  // namespace tvx::setup
