@@ -107,6 +107,7 @@ HttpResult Http::get(const QUrl& url, const HttpLimits& limits, const Sink& sink
   bool connected = false;
   bool headersSeen = false;
   qint64 total = -1;
+  qint64 dropped = 0;  // body bytes of an answer other than 2xx
   QElapsedTimer sinceProgress;
 
   auto stop = [&](HttpOutcome outcome, const QString& detail) {
@@ -155,11 +156,8 @@ HttpResult Http::get(const QUrl& url, const HttpLimits& limits, const Sink& sink
     connectTimer.stop();
     stallTimer.start(limits.stallMs);
     result.code = status.toInt();
-    if (!isSuccess(result.code)) {
-      // A redirect or an error page is the whole answer; its body is of no use.
-      stop(HttpOutcome::Answered, QString());
-      return;
-    }
+    if (!isSuccess(result.code))
+      return;  // a redirect or an error page: its body is read within the limits and dropped
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid())
       total = length.toLongLong();
@@ -178,6 +176,12 @@ HttpResult Http::get(const QUrl& url, const HttpLimits& limits, const Sink& sink
       return;
     stallTimer.start(limits.stallMs);
     const QByteArray bytes = reply->readAll();
+    if (!isSuccess(result.code)) {
+      dropped += bytes.size();
+      if (dropped > limits.maxBytes)
+        stop(HttpOutcome::TooLarge, QStringLiteral("more data than allowed"));
+      return;
+    }
     if (result.received + bytes.size() > limits.maxBytes ||
         (total >= 0 && result.received + bytes.size() > total)) {
       stop(HttpOutcome::TooLarge, QStringLiteral("more data than allowed"));
@@ -209,7 +213,10 @@ HttpResult Http::get(const QUrl& url, const HttpLimits& limits, const Sink& sink
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
       result.code = status.toInt();
-    if (reply->error() == QNetworkReply::NoError) {
+    if (headersSeen && !isSuccess(result.code)) {
+      // The status is the answer, whatever became of its body.
+      result.outcome = HttpOutcome::Answered;
+    } else if (reply->error() == QNetworkReply::NoError) {
       if (isSuccess(result.code) && total >= 0 && result.received != total)
         result.outcome = HttpOutcome::Incomplete;
       else

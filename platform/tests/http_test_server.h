@@ -19,8 +19,9 @@ namespace tvx::test {
 struct HttpAnswer {
   QByteArray bytes;     // sent as they stand: status line, headers and body
   bool hangUp = true;   // close the connection after sending
-  int trickleMs = 0;    // send one byte per tick instead of all at once
+  int trickleMs = 0;    // send `chunk` bytes per tick instead of all at once
   bool silent = false;  // send nothing and keep the connection open
+  int chunk = 1;
 };
 
 // A whole answer with Content-Length (unless `withLength` is false) and extra header lines.
@@ -87,15 +88,15 @@ class HttpTestServer : public QObject {
     }
     auto timer = new QTimer(s);
     auto left = std::make_shared<QByteArray>(a.bytes);
-    connect(timer, &QTimer::timeout, s, [s, timer, left, hangUp = a.hangUp] {
+    connect(timer, &QTimer::timeout, s, [s, timer, left, hangUp = a.hangUp, chunk = a.chunk] {
       if (left->isEmpty()) {
         timer->stop();
         if (hangUp)
           s->disconnectFromHost();
         return;
       }
-      s->write(left->left(1));
-      left->remove(0, 1);
+      s->write(left->left(chunk));
+      left->remove(0, chunk);
     });
     timer->start(a.trickleMs);
   }

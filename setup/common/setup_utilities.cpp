@@ -2,6 +2,8 @@
 
 #include "platform/ini_file.h"
 
+#include <algorithm>
+
 namespace tvx::setup {
 namespace {
 
@@ -10,6 +12,11 @@ bool versionParts(const QString& text, std::uint16_t (&parts)[4]) {
   if (split.size() < 4)
     return false;
   for (int i = 0; i < 4; ++i) {
+    // Digits only: a sign would let "2.0.4.-1" wrap to 65535 and pass for the newest version.
+    if (split[i].isEmpty() || !std::all_of(split[i].begin(), split[i].end(), [](QChar c) {
+          return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }))
+      return false;
     const std::optional<int> v = IniFile::parseInteger(split[i]);
     if (!v)
       return false;
@@ -40,6 +47,10 @@ SettingsRoot GetInstallRootKey(SettingsStore& settings) {
 
 bool IsMachineInstall(SettingsStore& settings) {
   return GetInstallRootKey(settings) == SettingsRoot::LocalMachine;
+}
+
+QString DateText(QDate date) {
+  return date.toString(Qt::ISODate);
 }
 
 QString InstallRootWord(SettingsRoot root) {

@@ -7,6 +7,7 @@
 #include "platform/services.h"
 #include "platform/settings_store.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +17,7 @@ namespace tvx::setup {
 
 enum VersionOrder { kVersionsEqual = 0, kFirstNewer = 1, kFirstOlder = 2, kVersionUnreadable = 3 };
 
-// Four "."-separated decimal parts, compared as unsigned 16-bit numbers; text after a fourth
+// Four "."-separated parts of digits only, compared as unsigned 16-bit numbers; text after a fourth
 // "." is ignored.
 int CompareVersions(const QString& first, const QString& second);
 
@@ -26,6 +27,10 @@ SettingsRoot GetInstallRootKey(SettingsStore& settings);
 bool IsMachineInstall(SettingsStore& settings);
 // "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER".
 QString InstallRootWord(SettingsRoot root);
+
+// A date as the installer and the updater store it (the update key's Prox): yyyy-MM-dd,
+// whatever the locale.
+QString DateText(QDate date);
 
 // Starts the program with its arguments and waits up to 4 s: 0 when it cannot start, its exit
 // code, or 259 while it still runs (it is then left running and collected later).

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <unistd.h>
 
 namespace tvx::setup {
@@ -32,11 +34,21 @@ TEST(CompareVersionsTest, AnswersAsTheCallersReadThem) {
       {"1.2.3.4.5", "1.2.3.4", 0},
       {"1.2.3.", "1.2.3.0", 3},
       {"1.2.3.4.x", "1.2.3.4", 0},
-      {"+1.0.0.0", "1.0.0.0", 0},
+      {"+1.0.0.0", "1.0.0.0", 3},
+      {"2.0.4.-1", "2.0.4.9", 3},
+      {"2.0.4.9", "2.0.4.-1", 3},
+      {"2.0. 4.9", "2.0.4.9", 3},
       {"1.0.0.99999999999", "1.0.0.0", 3},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CompareVersions(c.first, c.second), c.expected) << c.first << " / " << c.second;
+}
+
+TEST(DateTextTest, TheSameWhateverTheLocale) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  EXPECT_EQ(DateText(QDate(2026, 1, 2)), "2026-01-02");
+  QLocale::setDefault(saved);
 }
 
 TEST(InstallRootTest, MachineRootWhenItCanBeWrittenElseTheUsers) {

@@ -1,0 +1,102 @@
+#include "maintenance/update/installed_products.h"
+
+#include "setup/common/setup_utilities.h"
+
+#include <QFileInfo>
+
+namespace tvx::update {
+namespace {
+
+const QString kVersion = QStringLiteral("Versão");
+const QString kFolder = QStringLiteral("Diretório");
+
+QString ProductKey(const QString& name) {
+  return SettingsStore::join(QString::fromLatin1(kTarvixKey), name);
+}
+
+// An existing folder's canonical path; empty otherwise.
+QString CanonicalFolder(const QString& path) {
+  const QFileInfo info(path);
+  return info.isDir() ? info.canonicalFilePath() : QString();
+}
+
+QString UpdateValue(const SettingsStore& store, SettingsRoot root, const QString& name) {
+  const QString key = QString::fromLatin1(kUpdateKey);
+  if (auto v = store.readText(root, key, name); v && !v->isEmpty())
+    return *v;
+  if (root != SettingsRoot::CurrentUser)
+    if (auto v = store.readText(SettingsRoot::CurrentUser, key, name); v && !v->isEmpty())
+      return *v;
+  return {};
+}
+
+}  // namespace
+
+bool IsProductKeyName(const QString& name) {
+  const QString lower = name.toLower();
+  return lower != QLatin1String("kelvaro") && lower != QLatin1String("update") &&
+         !lower.contains(QLatin1String("dumitex"));
+}
+
+std::vector<Tipo_Programas> ReadInstalledProducts(const SettingsStore& store, SettingsRoot root) {
+  std::vector<Tipo_Programas> products;
+  for (const QString& name : store.subkeys(root, QString::fromLatin1(kTarvixKey))) {
+    const QString key = ProductKey(name);
+    if (!IsProductKeyName(name) || !store.valueExists(root, key, kVersion))
+      continue;
+    Tipo_Programas p;
+    p.ProductName = name;
+    p.Folder = store.readText(root, key, kFolder, QString());
+    p.CurrentVersion = store.readText(root, key, kVersion, QString());
+    bool ok = false;
+    const int code = store.readText(root, key, QStringLiteral("CodProduto"), QString()).toInt(&ok);
+    p.ProductCode = ok ? code : 0;
+    p.WindowClass = store.readText(root, key, QStringLiteral("Class"), QString());
+    p.LogName = store.readText(root, key, QStringLiteral("INIFile"), QString());
+    products.push_back(p);
+  }
+  return products;
+}
+
+void SyncMachineVersions(SettingsStore& store, std::vector<Tipo_Programas>& products) {
+  const auto machine = SettingsRoot::LocalMachine;
+  if (!store.keyExists(machine, QString::fromLatin1(kTarvixKey)))
+    return;
+  for (Tipo_Programas& p : products) {
+    const QString key = ProductKey(p.ProductName);
+    if (!store.keyExists(machine, key))
+      continue;
+    const QString machineVersion =
+        store.readText(machine, key, kVersion, QStringLiteral("0.0.0.0"));
+    const QString machineFolder = CanonicalFolder(store.readText(machine, key, kFolder, QString()));
+    const QString userFolder =
+        CanonicalFolder(store.readText(SettingsRoot::CurrentUser, key, kFolder, QString()));
+    if (setup::CompareVersions(p.CurrentVersion, machineVersion) != 0 && !machineFolder.isEmpty() &&
+        machineFolder == userFolder) {
+      if (store.writeText(SettingsRoot::CurrentUser, key, kVersion, machineVersion) ==
+          SettingsStatus::Ok)
+        p.CurrentVersion = machineVersion;
+    }
+  }
+}
+
+QString UpdateServer(const SettingsStore& store, SettingsRoot root) {
+  const QString server = UpdateValue(store, root, QStringLiteral("Servidor"));
+  return server.isEmpty() ? QString::fromLatin1(kDefaultServer) : server;
+}
+
+QString CustomerCode(const SettingsStore& store, SettingsRoot root) {
+  return UpdateValue(store, root, QStringLiteral("Cliente"));
+}
+
+SettingsStatus ScheduleNextCheck(SettingsStore& store, SettingsRoot root, int days, QDate today) {
+  return store.writeText(root, QString::fromLatin1(kUpdateKey), QStringLiteral("Prox"),
+                         setup::DateText(today.addDays(days)));
+}
+
+SettingsStatus WriteProductVersion(SettingsStore& store, SettingsRoot root,
+                                   const QString& productName, const QString& version) {
+  return store.writeText(root, ProductKey(productName), kVersion, version);
+}
+
+}  // namespace tvx::update

@@ -1,0 +1,57 @@
+#pragma once
+// The products the installer registered, read from the settings, and the updater's own values
+// there: the update server, the customer code, the next check date and a product's version.
+#include "maintenance/update/tracker_answer.h"
+#include "platform/settings_store.h"
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+namespace tvx::update {
+
+inline constexpr char kTarvixKey[] = "Software\\Tarvix";
+inline constexpr char kUpdateKey[] = "Software\\Tarvix\\Update";
+inline constexpr char kDefaultServer[] = "https://www.tarvix.com";
+
+// One installed product.
+struct Tipo_Programas {
+  QString Folder;            // install folder, from Diretório
+  QString CurrentVersion;    // from Versão
+  QString AvailableVersion;  // offered by the server
+  QString SizeText;          // as the server writes it
+  QString DownloadPath;      // the package file named, then "/atualizacao/" + that name
+  QString ProductName;       // the product's key name
+  QString WindowClass;       // from Class
+  int ProductCode = 0;       // from CodProduto
+  int DownloadStatus = 0;    // 0 updated or not tried, 1 not found, 2 cannot write, 3 other
+  QString LogName;           // from INIFile: the install log is Folder + LogName + ".ini"
+  std::optional<PackageCheck> Check;  // length and digest the server announced
+  bool CheckMalformed = false;
+  bool QueryFailed = false;  // the server could not be asked
+};
+
+// Key names that are not products: "kelvaro", "update", anything holding "dumitex".
+bool IsProductKeyName(const QString& name);
+
+// The products under the install root, in the settings' order of key names. Keys without Versão
+// are not products.
+std::vector<Tipo_Programas> ReadInstalledProducts(const SettingsStore& store, SettingsRoot root);
+
+// A per-user product whose machine-wide key names the same folder (as canonical paths) takes
+// the machine-wide version.
+void SyncMachineVersions(SettingsStore& store, std::vector<Tipo_Programas>& products);
+
+// Servidor and Cliente of the update key, from the install root first, then the user root.
+QString UpdateServer(const SettingsStore& store, SettingsRoot root);
+QString CustomerCode(const SettingsStore& store, SettingsRoot root);
+
+// Prox := `today` + days, in the installer's date format.
+SettingsStatus ScheduleNextCheck(SettingsStore& store, SettingsRoot root, int days,
+                                 QDate today = QDate::currentDate());
+
+SettingsStatus WriteProductVersion(SettingsStore& store, SettingsRoot root,
+                                   const QString& productName, const QString& version);
+
+}  // namespace tvx::update

@@ -1,0 +1,54 @@
+#include "maintenance/update/package_extract.h"
+
+#include "platform/zip.h"
+
+#include <QSet>
+
+namespace tvx::update {
+namespace {
+
+// The install log keeps each file as "path=1" on a line of its own.
+bool LogCanHold(const QString& name) {
+  return !name.contains(QLatin1Char('=')) && !name.contains(QLatin1Char('\n')) &&
+         !name.contains(QLatin1Char('\r'));
+}
+
+}  // namespace
+
+ExtractStatus ExtractPackage(const QString& zipPath, const QString& stagingFolder) {
+  ZipLimits limits;
+  limits.maxEntries = kMaxPackageEntries;
+  limits.maxTotalSize = kMaxUnpackedBytes;
+  const ZipResult result = ExtractZip(zipPath, stagingFolder, {QStringLiteral("*")}, {}, limits);
+  if (result.status == ZipStatus::OpenFailed)
+    return ExtractStatus::Refused;
+  if (result.status == ZipStatus::TargetFailed)
+    return ExtractStatus::CannotWrite;
+
+  bool writeFailed = false;
+  int files = 0;
+  QSet<QString> names;
+  for (const ZipEntryResult& e : result.entries) {
+    QString name = e.name;
+    while (name.endsWith(QLatin1Char('/')))
+      name.chop(1);
+    if (!LogCanHold(name) || names.contains(name))
+      return ExtractStatus::Refused;
+    names.insert(name);
+    switch (e.status) {
+      case ZipEntryStatus::Extracted:
+        files += e.isFolder ? 0 : 1;
+        break;
+      case ZipEntryStatus::WriteFailed:
+        writeFailed = true;
+        break;
+      default:
+        return ExtractStatus::Refused;
+    }
+  }
+  if (writeFailed)
+    return ExtractStatus::CannotWrite;
+  return files > 0 ? ExtractStatus::Ok : ExtractStatus::Refused;
+}
+
+}  // namespace tvx::update

@@ -1,0 +1,52 @@
+#include "maintenance/update/silent_run.h"
+
+namespace tvx::update {
+namespace {
+
+class SilentView : public UpdateView {
+ public:
+  SilentView(QTextStream& out, UpdateRun::Texts texts) : out_(out), texts_(std::move(texts)) {}
+
+  void showStatus(const QString&) override {}
+  void showRows(const std::vector<UpdateRow>&) override {}
+  void showProgress(qint64, qint64) override {}
+  void showBox(BoxKind kind, const QString&, const QString& text) override {
+    failed_ = failed_ || kind == BoxKind::Error;
+    out_ << text << Qt::endl;
+  }
+  bool askToClose(const QString&, const QString& text) override {
+    out_ << text << Qt::endl;
+    return false;
+  }
+  void productDone(const Tipo_Programas& p, int status) override {
+    static const int kResultText[] = {168, 169, 180, 150};
+    QString result = texts_(kResultText[status]);
+    if (result.isEmpty())
+      result = QString::number(status);
+    out_ << p.ProductName << '\t' << p.CurrentVersion << '\t' << p.AvailableVersion << '\t'
+         << result << Qt::endl;
+    failed_ = failed_ || status != 0;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  QTextStream& out_;
+  UpdateRun::Texts texts_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int RunSilently(SettingsStore& store, SettingsRoot installRoot, UpdateRun::Texts texts,
+                QTextStream& out, const std::function<void(UpdateRun&)>& adjust) {
+  SilentView view(out, texts);
+  UpdateRun run(store, installRoot, view, texts);
+  if (adjust)
+    adjust(run);
+  run.verify();
+  if (run.anyChecked())
+    run.update();
+  return view.failed() ? 1 : 0;
+}
+
+}  // namespace tvx::update

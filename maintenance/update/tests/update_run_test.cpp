@@ -1,0 +1,398 @@
+#include "maintenance/update/update_run.h"
+
+#include "maintenance/update/tests/update_test_env.h"
+#include "platform/instance_channel.h"
+#include "setup/common/setup_utilities.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace tvx::update {
+namespace {
+
+using test::Answer;
+using test::HttpAnswer;
+using test::ShownBox;
+using test::Snapshot;
+using test::TestText;
+using test::UpdateTestEnv;
+using test::ZipAnswer;
+
+const QString kProduct = "Tarvix CAD";
+const ShownBox kShortErrorBox{BoxKind::Error, "T150", "T181 T182"};
+const ShownBox kConcludedBox{BoxKind::Information, "T158", "T160!"};
+
+class UpdateRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::ensureApplication<QCoreApplication>(); }
+
+  struct Run {
+    test::RecordingView view;
+    std::unique_ptr<UpdateRun> run;
+  };
+  static std::unique_ptr<Run> MakeRun(UpdateTestEnv& t) {
+    auto r = std::make_unique<Run>();
+    r->run = std::make_unique<UpdateRun>(t.store, SettingsRoot::CurrentUser, r->view, TestText);
+    r->run->queryLimits.connectMs = r->run->packageLimits.connectMs = 3000;
+    r->run->queryLimits.stallMs = r->run->packageLimits.stallMs = 1500;
+    return r;
+  }
+  static QString Today(int days) { return setup::DateText(QDate::currentDate().addDays(days)); }
+};
+
+TEST_F(UpdateRunTest, NothingNewerIsOfferedAndNothingIsFetched) {
+  const struct {
+    const char* answer;
+    const char* available;
+  } cases[] = {
+      {"retorno=2.0.4.3&pack.zip&1 mb'", "2.0.4.3"},
+      {"retorno=2.0.4.3&pack-new-name.zip&1 mb'", "2.0.4.3"},  // same version, new file name
+      {"retorno=2.0.3.9&old.zip&1 mb'", "2.0.3.9"},
+      {"retorno=2.0.4.-1&odd.zip&1 mb'", "2.0.4.-1"},  // not a version: never newer
+      {"no answer here", "T156"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    UpdateTestEnv t;
+    const QString folder = t.install(kProduct, 7, "2.0.4.3");
+    const auto before = Snapshot(folder);
+    t.trackerAnswers["7"] = c.answer;
+    auto r = MakeRun(t);
+    r->run->verify();
+    ASSERT_EQ(r->view.rows.size(), 1u);
+    EXPECT_EQ(r->view.rows[0].Available, c.available);
+    EXPECT_EQ(r->view.rows[0].Current, "2.0.4.3");
+    EXPECT_FALSE(r->view.rows[0].Checked);
+    EXPECT_TRUE(r->view.rows[0].Size.isEmpty());
+    EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({{BoxKind::Information, "T158", "T161"}}));
+    EXPECT_EQ(r->view.statuses, QStringList({"T151", "T159"}));
+    EXPECT_EQ(t.nextCheck(), Today(15));
+    EXPECT_EQ(t.server->targets,
+              QList<QByteArray>({"/site/tracker2.php?chave1=7&chave2=cli%20ente%261&chave3=0"}));
+    EXPECT_EQ(Snapshot(folder), before);
+  }
+}
+
+TEST_F(UpdateRunTest, AnAnswerWithPackageAndSizeIsOfferedChecked) {
+  UpdateTestEnv t;
+  t.install(kProduct, 7, "2.0.4.3");
+  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1,5 mb'";
+  auto r = MakeRun(t);
+  r->run->verify();
+  ASSERT_EQ(r->view.rows.size(), 1u);
+  EXPECT_EQ(r->view.rows[0].Product, kProduct);
+  EXPECT_EQ(r->view.rows[0].Available, "2.0.5.0");
+  EXPECT_EQ(r->view.rows[0].Size, "1,5 mb");
+  EXPECT_TRUE(r->view.rows[0].Checked);
+  EXPECT_TRUE(r->view.boxes.empty());
+  EXPECT_EQ(r->run->products()[0].DownloadPath, "/atualizacao/pack205.zip");
+  EXPECT_EQ(t.nextCheck(), "2026-01-01");
+}
+
+TEST_F(UpdateRunTest, AServerThatCannotBeAskedEndsVerifyWithTheErrorAndKeepsTheDate) {
+  for (const char* why : {"refused", "stalled", "not found"}) {
+    SCOPED_TRACE(why);
+    UpdateTestEnv t;
+    t.install(kProduct, 7, "2.0.4.3");
+    if (QByteArray(why) == "refused") {
+      t.server.reset();
+    } else {
+      const bool stalled = QByteArray(why) == "stalled";
+      auto* server = new test::HttpTestServer([stalled](const QByteArray&) {
+        return stalled ? HttpAnswer{{}, false, 0, true} : Answer(404, "<html>no</html>");
+      });
+      t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Servidor",
+                        QString::fromLatin1(server->base()));
+      t.server.reset(server);
+    }
+    auto r = MakeRun(t);
+    r->run->verify();
+    ASSERT_EQ(r->view.rows.size(), 1u);
+    EXPECT_EQ(r->view.rows[0].Available, "T156");
+    EXPECT_FALSE(r->view.rows[0].Checked);
+    EXPECT_EQ(r->view.statuses.last(), "T175");
+    EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({{BoxKind::Error, "T150", "T163"}}));
+    EXPECT_EQ(t.nextCheck(), "2026-01-01");
+  }
+}
+
+TEST_F(UpdateRunTest, ProductKeysAndTheMachineVersion) {
+  UpdateTestEnv t;
+  const QString folder = t.install(kProduct, 7, "2.0.4.3");
+  t.install("Other", 8, "1.0.0.0", "Other");
+  for (const char* notProduct : {"Update", "UPDATE", "kelvaro", "Big Dumitex Tool"})
+    t.store.writeText(SettingsRoot::CurrentUser, QString("Software\\Tarvix\\") + notProduct,
+                      QStringLiteral("Versão"), "1.0.0.0");
+  t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\No Version", "Class", "x");
+  // The machine-wide key of the same product, same folder written another way.
+  const auto machine = SettingsRoot::LocalMachine;
+  t.store.writeText(machine, "Software\\Tarvix\\" + kProduct, QStringLiteral("Versão"), "2.0.5.0");
+  t.store.writeText(machine, "Software\\Tarvix\\" + kProduct, QStringLiteral("Diretório"),
+                    folder + "./Language/..");
+  // And of the other product, in a folder that differs only in letter case.
+  t.store.writeText(machine, "Software\\Tarvix\\Other", QStringLiteral("Versão"), "3.0.0.0");
+  t.store.writeText(machine, "Software\\Tarvix\\Other", QStringLiteral("Diretório"),
+                    t.env.path("home/.local/share/tarvix/programs/OTHER/"));
+  QDir().mkpath(t.env.path("home/.local/share/tarvix/programs/OTHER"));
+
+  auto r = MakeRun(t);
+  r->run->verify();
+  ASSERT_EQ(r->view.rows.size(), 2u);
+  EXPECT_EQ(r->view.rows[0].Product, "Other");
+  EXPECT_EQ(r->view.rows[0].Current, "1.0.0.0");
+  EXPECT_EQ(r->view.rows[1].Product, kProduct);
+  EXPECT_EQ(r->view.rows[1].Current, "2.0.5.0");
+  EXPECT_EQ(t.version(kProduct), "2.0.5.0");
+  EXPECT_EQ(t.version("Other"), "1.0.0.0");
+}
+
+TEST_F(UpdateRunTest, ANewerPackageReplacesAddsRecordsAndReports) {
+  UpdateTestEnv t;
+  const QString folder = t.install(kProduct, 7, "2.0.4.3");
+  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
+  t.packages["/atualizacao/pack205.zip"] = ZipAnswer("good.zip");
+  auto r = MakeRun(t);
+  r->run->verify();
+  r->run->update();
+
+  EXPECT_EQ(test::readFile(folder + "a.txt"), "new a\n");
+  EXPECT_EQ(test::readFile(folder + "Language/English.lce"), "new lce\n");
+  EXPECT_EQ(test::readFile(folder + "Help/new/guide.txt"), "guide\n");
+  EXPECT_EQ(test::readFile(folder + "keep.txt"), "keep\n");
+  EXPECT_TRUE(QFileInfo(folder + "bin/tool").isExecutable());
+  EXPECT_EQ(t.version(kProduct), "2.0.5.0");
+  EXPECT_EQ(r->view.rows[0].Available, "T168");
+  EXPECT_EQ(r->view.rows[0].Current, "2.0.5.0");
+  EXPECT_FALSE(r->view.rows[0].Checked);
+  EXPECT_EQ(r->run->products()[0].DownloadStatus, 0);
+  EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({kConcludedBox}));
+  EXPECT_EQ(r->view.statuses.mid(2), QStringList({"T165 Tarvix CAD", "T160."}));
+  EXPECT_EQ(t.nextCheck(), Today(15));
+  EXPECT_EQ(t.server->targets.last(),
+            "/site/email.php?subject=10-UPDATE&body=cli%20ente%261;7;2.0.5.0");
+  EXPECT_TRUE(t.leftovers().isEmpty()) << t.leftovers().join(",").toStdString();
+  EXPECT_FALSE(QFileInfo::exists(folder + ".tvxupdate"));
+  EXPECT_FALSE(QFileInfo::exists(folder + ".tvxupdate.lock"));
+  EXPECT_EQ(r->view.progress.back(), std::make_pair(qint64(-1), qint64(-1)));
+
+  // The added files are the uninstaller's to remove, and their folders too, deepest first.
+  IniFile log(folder + kProduct + ".ini", IniEncoding::Utf8);
+  EXPECT_EQ(log.readString("Files", folder + "Help/new/guide.txt", ""), "1");
+  EXPECT_EQ(log.readString("Files", folder + "bin/tool", ""), "1");
+  EXPECT_EQ(log.readString("Files", folder + "instlng.lce", ""), "0");
+  EXPECT_EQ(log.keys("Dir"), QStringList({"0", "Inst", "1", "2", "3"}));
+  EXPECT_EQ(log.readString("Dir", "0", ""), folder + "Help/new/");
+  EXPECT_EQ(log.readString("Dir", "1", ""), folder + "Language/");
+  EXPECT_EQ(log.readString("Dir", "2", ""), folder + "Help/");
+  EXPECT_EQ(log.readString("Dir", "3", ""), folder + "bin/");
+  EXPECT_EQ(log.readString("Dir", "Inst", ""), folder);
+}
+
+TEST_F(UpdateRunTest, EveryFailedPackageLeavesTheProductAsItWas) {
+  const QByteArray good = test::readFile(test::ZipFixture("good.zip"));
+  auto sha = [](const QByteArray& b) {
+    return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
+  };
+  HttpAnswer truncated = Answer(200, good);
+  truncated.bytes.chop(20);
+  const struct {
+    const char* name;
+    HttpAnswer package;
+    QByteArray extra;  // after the answer's closing quote
+    int status;
+    const char* rowText;
+  } cases[] = {
+      {"truncated", truncated, {}, 3, "T150"},
+      {"bytes wrong", ZipAnswer("good.zip"),
+       "bytes=" + QByteArray::number(good.size() + 1) + "&sha256=" + sha(good) + "'", 3, "T150"},
+      {"digest wrong", ZipAnswer("good.zip"),
+       "bytes=" + QByteArray::number(good.size()) + "&sha256=" + sha("other") + "'", 3, "T150"},
+      {"check unreadable", ZipAnswer("good.zip"), "bytes=12&sha256=zz", 3, "T150"},
+      {"html page", Answer(200, "<html><body>Welcome</body></html>"), {}, 3, "T150"},
+      {"empty zip", ZipAnswer("empty.zip"), {}, 3, "T150"},
+      {"stalled",
+       HttpAnswer{"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nPK", false},
+       {},
+       3,
+       "T150"},
+      {"redirect",
+       Answer(302, "", "Location: http://127.0.0.2/atualizacao/pack205.zip\r\n"),
+       {},
+       1,
+       "T169"},
+      {"not found", Answer(404, "<html>no</html>"), {}, 1, "T169"},
+      {"gone", Answer(410, "<html>no</html>"), {}, 1, "T169"},
+      {"server error", Answer(500, "<html>no</html>"), {}, 3, "T150"},
+      {"parent folder", ZipAnswer("dotdot.zip"), {}, 3, "T150"},
+      {"absolute", ZipAnswer("absolute.zip"), {}, 3, "T150"},
+      {"backslash parent", ZipAnswer("backslash.zip"), {}, 3, "T150"},
+      {"link then a file through it", ZipAnswer("link.zip"), {}, 3, "T150"},
+      {"understated size", ZipAnswer("understated.zip"), {}, 3, "T150"},
+      {"names that clash", ZipAnswer("clash.zip"), {}, 3, "T150"},
+      {"name the log cannot hold", ZipAnswer("equals.zip"), {}, 3, "T150"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateTestEnv t;
+    const QString folder = t.install(kProduct, 7, "2.0.4.3");
+    const auto before = Snapshot(QDir::cleanPath(folder + ".."));
+    t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'" + c.extra;
+    t.packages["/atualizacao/pack205.zip"] = c.package;
+    auto r = MakeRun(t);
+    r->run->verify();
+    ASSERT_TRUE(r->view.rows.at(0).Checked);
+    r->run->update();
+    EXPECT_EQ(Snapshot(QDir::cleanPath(folder + "..")), before);
+    EXPECT_FALSE(QFileInfo::exists("/tvx-update-test-evil.txt"));
+    EXPECT_EQ(t.version(kProduct), "2.0.4.3");
+    EXPECT_TRUE(t.leftovers().isEmpty()) << t.leftovers().join(",").toStdString();
+    EXPECT_EQ(r->run->products()[0].DownloadStatus, c.status);
+    EXPECT_EQ(r->view.rows[0].Available, c.rowText);
+    EXPECT_EQ(r->view.rows[0].Current, "2.0.4.3");
+    EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({kShortErrorBox, kConcludedBox}));
+    // An announced check that cannot be read is not worth the download.
+    EXPECT_EQ(t.requestsFor("/atualizacao/"), QByteArray(c.name) == "check unreadable" ? 0 : 1);
+    EXPECT_EQ(t.requestsFor("/site/email.php"), 0);
+  }
+}
+
+TEST_F(UpdateRunTest, AServerGoneBeforeTheDownloadFailsIt) {
+  UpdateTestEnv t;
+  const QString folder = t.install(kProduct, 7, "2.0.4.3");
+  const auto before = Snapshot(folder);
+  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
+  auto r = MakeRun(t);
+  r->run->verify();
+  t.server.reset();
+  r->run->update();
+  EXPECT_EQ(r->run->products()[0].DownloadStatus, 3);
+  EXPECT_EQ(Snapshot(folder), before);
+  EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({kShortErrorBox, kConcludedBox}));
+}
+
+TEST_F(UpdateRunTest, SpecialBitsAreNeverWritten) {
+  UpdateTestEnv t;
+  const QString folder = t.install(kProduct, 7, "2.0.4.3");
+  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
+  t.packages["/atualizacao/pack205.zip"] = ZipAnswer("setuid.zip");
+  auto r = MakeRun(t);
+  r->run->verify();
+  r->run->update();
+  ASSERT_EQ(r->run->products()[0].DownloadStatus, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(folder + "a.txt").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  ASSERT_EQ(::stat(QFile::encodeName(folder + "b.txt").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(UpdateRunTest, AFailureHalfwayThroughTheReplacementRestoresEveryFile) {
+  UpdateTestEnv t;
+  const QString folder = t.install(kProduct, 7, "2.0.4.3");
+  const auto before = Snapshot(folder);
+  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
+  t.packages["/atualizacao/pack205.zip"] = ZipAnswer("good.zip");
+  auto r = MakeRun(t);
+  int placed = 0;
+  r->run->beforeReplace = [&](const QString&) { return placed++ < 2; };
+  r->run->verify();
+  r->run->update();
+  EXPECT_EQ(placed, 3);
+  EXPECT_EQ(r->run->products()[0].DownloadStatus, 3);
+  EXPECT_EQ(Snapshot(folder), before);
+  EXPECT_EQ(t.version(kProduct), "2.0.4.3");
+}
+
+TEST_F(UpdateRunTest, TwoProductsTheFirstRedirectedTheSecondUpdated) {
+  UpdateTestEnv t;
+  t.install("Alpha", 1, "1.0.0.0", "Alpha");
+  const QString beta = t.install("Beta", 2, "1.0.0.0", "Beta");
+  t.trackerAnswers["1"] = "retorno=1.1.0.0&alpha.zip&1 kb'";
+  t.trackerAnswers["2"] = "retorno=1.1.0.0&beta.zip&1 kb'";
+  t.packages["/atualizacao/alpha.zip"] =
+      Answer(302, "", "Location: http://127.0.0.2/atualizacao/alpha.zip\r\n");
+  t.packages["/atualizacao/beta.zip"] = ZipAnswer("good.zip");
+  auto r = MakeRun(t);
+  r->run->verify();
+  r->run->update();
+  ASSERT_EQ(r->view.rows.size(), 2u);
+  EXPECT_EQ(r->view.rows[0].Available, "T169");
+  EXPECT_EQ(r->view.rows[1].Available, "T168");
+  EXPECT_EQ(test::readFile(beta + "a.txt"), "new a\n");
+  EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({kShortErrorBox, kConcludedBox}));
+  EXPECT_EQ(t.nextCheck(), Today(15));
+}
+
+TEST_F(UpdateRunTest, ARunningProductIsSkippedOnCancelAndNothingSelectedIsSaid) {
+  UpdateTestEnv t;
+  const QString folder = t.install(kProduct, 7, "2.0.4.3");
+  t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\" + kProduct, "Class",
+                    "TForTestProduct");
+  InstanceChannel running("TForTestProduct");
+  ASSERT_TRUE(running.listen([](const QByteArray&) { return 0u; }));
+  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
+  t.packages["/atualizacao/pack205.zip"] = ZipAnswer("good.zip");
+  auto r = MakeRun(t);
+  r->run->verify();
+  r->run->update();
+  EXPECT_EQ(r->view.asked, QStringList({"T166 Tarvix CAD T167"}));
+  EXPECT_EQ(t.requestsFor("/atualizacao/"), 0);
+  EXPECT_EQ(t.version(kProduct), "2.0.4.3");
+
+  // Nothing checked: nothing attempted.
+  r->run->setChecked(0, false);
+  r->view.boxes.clear();
+  r->run->update();
+  EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({{BoxKind::Warning, "T158", "T173"}}));
+}
+
+TEST_F(UpdateRunTest, AnAbortedDownloadIsRolledBackAndEndsTheRun) {
+  UpdateTestEnv t;
+  const QString alpha = t.install("Alpha", 1, "1.0.0.0", "Alpha");
+  t.install("Beta", 2, "1.0.0.0", "Beta");
+  const auto before = Snapshot(alpha);
+  t.trackerAnswers["1"] = "retorno=1.1.0.0&alpha.zip&1 kb'";
+  t.trackerAnswers["2"] = "retorno=1.1.0.0&beta.zip&1 kb'";
+  HttpAnswer slow = ZipAnswer("good.zip");
+  slow.trickleMs = 5;
+  slow.chunk = 8;
+  t.packages["/atualizacao/alpha.zip"] = slow;
+  t.packages["/atualizacao/beta.zip"] = ZipAnswer("good.zip");
+  auto r = MakeRun(t);
+  r->run->packageLimits.stallMs = 10000;  // only the abort may end this download
+  r->run->verify();
+  r->view.onProgress = [&](qint64 received) {
+    if (received > 0)
+      r->run->abort();
+  };
+  r->run->update();
+  EXPECT_EQ(r->run->products()[0].DownloadStatus, 3);
+  EXPECT_EQ(Snapshot(alpha), before);
+  EXPECT_EQ(t.requestsFor("/atualizacao/beta.zip"), 0);
+  EXPECT_TRUE(r->view.boxes.empty());
+}
+
+TEST_F(UpdateRunTest, AProductFolderThatIsNotAnAbsoluteFolderFails) {
+  for (const char* folder : {"", "relative/folder", "/no/such/folder"}) {
+    SCOPED_TRACE(folder);
+    UpdateTestEnv t;
+    t.install(kProduct, 7, "2.0.4.3");
+    t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\" + kProduct,
+                      QStringLiteral("Diretório"), folder);
+    t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
+    t.packages["/atualizacao/pack205.zip"] = ZipAnswer("good.zip");
+    auto r = MakeRun(t);
+    r->run->verify();
+    r->run->update();
+    EXPECT_EQ(r->run->products()[0].DownloadStatus, 3);
+    EXPECT_EQ(t.requestsFor("/atualizacao/"), 0);
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/a.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace tvx::update

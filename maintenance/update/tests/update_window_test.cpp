@@ -1,0 +1,159 @@
+#include "maintenance/update/update_window.h"
+
+#include "maintenance/update/tests/update_test_env.h"
+#include "setup/common/setup_language.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace tvx::update {
+namespace {
+
+using test::UpdateTestEnv;
+using test::ZipAnswer;
+
+const QString kProduct = "Tarvix CAD";
+
+// Pictures of the window go beside the build's programs.
+void SaveShot(QWidget& w, const QString& name) {
+  const QString folder = QStringLiteral(TVX_DIST_DIR "/../shots");
+  QDir().mkpath(folder);
+  w.grab().save(folder + "/" + name);
+}
+
+class UpdateWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::ensureApplication<QApplication>(); }
+
+  // The shipped English texts, so the pictures show what a user sees.
+  static QString text(int number) {
+    setup::CurrentSetupLanguage() = {QStringLiteral(TVX_DIST_DIR),
+                                     QStringLiteral("InstRecENG.lce")};
+    return setup::ReadLanguageText(number);
+  }
+
+  std::unique_ptr<TfrmUpdate> makeWindow(UpdateTestEnv& t) {
+    auto w = std::make_unique<TfrmUpdate>(t.store, SettingsRoot::CurrentUser, &text);
+    w->MessageBox = [this](BoxKind, const QString&, const QString& text) { boxes << text; };
+    w->run().packageLimits.stallMs = 2000;
+    return w;
+  }
+  // Whether Verify, Update, the list and Close are all off.
+  static bool allOff(TfrmUpdate& w) {
+    return !w.btnVerif->isEnabled() && !w.btnUpdate->isEnabled() && !w.ListView1->isEnabled() &&
+           !w.Verificar1->isEnabled() && !w.Atualizar1->isEnabled() && !w.Fechar1->isEnabled();
+  }
+  QStringList boxes;
+};
+
+TEST_F(UpdateWindowTest, LayoutAndTexts) {
+  UpdateTestEnv t;
+  auto w = makeWindow(t);
+  EXPECT_EQ(w->windowTitle(), "Tarvix - Update");
+  EXPECT_EQ(w->size(), QSize(640, 300));
+  EXPECT_EQ(w->btnVerif->text(), text(147));
+  EXPECT_EQ(w->btnUpdate->text(), text(148));
+  EXPECT_TRUE(w->btnVerif->isEnabled());
+  EXPECT_FALSE(w->btnUpdate->isEnabled());
+  EXPECT_FALSE(w->Atualizar1->isEnabled());
+  EXPECT_EQ(w->ListView1->headerItem()->text(0), text(152));
+  EXPECT_EQ(w->ListView1->headerItem()->text(3), text(179));
+  EXPECT_EQ(w->ListView1->columnWidth(0), 230);
+  EXPECT_EQ(w->pnlAguarde->text(), text(146));
+  EXPECT_FALSE(w->Gauge1->isVisible());
+}
+
+TEST_F(UpdateWindowTest, VerifyListsTheProductsWithEverythingOffMeanwhile) {
+  UpdateTestEnv t;
+  t.install(kProduct, 7, "2.0.4.3");
+  t.install("Other", 8, "1.0.0.0", "Other");
+  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1,5 mb'";
+  t.trackerAnswers["8"] = "retorno=1.0.0.0&other.zip&3 kb'";
+  auto w = makeWindow(t);
+  w->show();
+  // The server answers from inside the window's run: the test looks at the window then.
+  std::vector<bool> offDuringQueries;
+  test::HttpTestServer watching([&](const QByteArray& target) {
+    offDuringQueries.push_back(allOff(*w) && w->pnlAguarde->isVisible());
+    return test::Answer(200, t.trackerAnswers.value(target.contains("chave1=7") ? "7" : "8"));
+  });
+  t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Servidor",
+                    QString::fromLatin1(watching.base()));
+  w->btnVerif->click();
+
+  EXPECT_EQ(offDuringQueries, std::vector<bool>({true, true}));
+  ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
+  QTreeWidgetItem* other = w->ListView1->topLevelItem(0);
+  QTreeWidgetItem* cad = w->ListView1->topLevelItem(1);
+  EXPECT_EQ(cad->text(0), kProduct);
+  EXPECT_EQ(cad->text(1), "2.0.5.0");
+  EXPECT_EQ(cad->text(2), "2.0.4.3");
+  EXPECT_EQ(cad->text(3), "1,5 mb");
+  EXPECT_EQ(cad->checkState(0), Qt::Checked);
+  EXPECT_EQ(other->checkState(0), Qt::Unchecked);
+  EXPECT_TRUE(w->btnUpdate->isEnabled());
+  EXPECT_TRUE(w->btnVerif->isEnabled());
+  EXPECT_FALSE(w->pnlAguarde->isVisible());
+  EXPECT_EQ(w->StatusPanel0->text(), text(159));
+  EXPECT_TRUE(boxes.isEmpty());
+  SaveShot(*w, "update-list-after-verify.png");
+
+  // Unchecking a row by hand is what Update goes by.
+  cad->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(w->run().rows()[1].Checked);
+}
+
+TEST_F(UpdateWindowTest, DownloadShowsTheGaugeAndACloseWaitsForTheRollback) {
+  UpdateTestEnv t;
+  const QString folder = t.install(kProduct, 7, "2.0.4.3");
+  const auto before = test::Snapshot(folder);
+  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 mb'";
+  // A large package sent slowly enough to be seen arriving.
+  test::HttpAnswer slow = test::ZipAnswer("good.zip");
+  slow.bytes += QByteArray(1536 * 1024 - test::readFile(test::ZipFixture("good.zip")).size(), '\0');
+  slow.bytes.replace(
+      "Content-Length: " + QByteArray::number(test::readFile(test::ZipFixture("good.zip")).size()),
+      "Content-Length: " + QByteArray::number(1536 * 1024));
+  slow.trickleMs = 20;
+  slow.chunk = 128 * 1024;
+  t.packages["/atualizacao/pack205.zip"] = slow;
+  auto w = makeWindow(t);
+  w->show();
+  w->btnVerif->click();
+  ASSERT_TRUE(w->btnUpdate->isEnabled());
+
+  bool shot = false;
+  bool offDuringDownload = false;
+  bool gaugeShown = false;
+  QString progressText;
+  // Between the package's pieces the test looks at the window.
+  QObject::connect(w->Gauge1, &QProgressBar::valueChanged, w.get(), [&](int value) {
+    if (value > 0 && !shot) {
+      shot = true;
+      offDuringDownload = allOff(*w);
+      gaugeShown = w->Gauge1->isVisible();
+      progressText = w->StatusPanel1->text();
+      SaveShot(*w, "update-download-gauge.png");
+      w->close();  // asked while the download runs
+    }
+  });
+  w->btnUpdate->click();
+  QApplication::processEvents();
+
+  EXPECT_TRUE(shot);
+  EXPECT_TRUE(offDuringDownload);
+  EXPECT_TRUE(gaugeShown);
+  EXPECT_TRUE(progressText.endsWith(" MB de 1.50 MB")) << progressText.toStdString();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(test::Snapshot(folder), before);
+  EXPECT_EQ(t.version(kProduct), "2.0.4.3");
+}
+
+}  // namespace
+}  // namespace tvx::update

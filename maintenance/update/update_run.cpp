@@ -1,0 +1,206 @@
+#include "maintenance/update/update_run.h"
+
+#include "platform/instance_channel.h"
+#include "setup/common/setup_utilities.h"
+
+#include <QUrl>
+
+namespace tvx::update {
+namespace {
+
+QString Encoded(const QString& text) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString WithName(QString text, const QString& name) {
+  const qsizetype at = text.indexOf(QLatin1Char('@'));
+  if (at >= 0)
+    text.replace(at, 1, name);
+  return text;
+}
+
+// Keeps a flag set for the life of a run.
+class Running {
+ public:
+  explicit Running(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Running() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+UpdateRun::UpdateRun(SettingsStore& store, SettingsRoot installRoot, UpdateView& view, Texts texts)
+    : store_(store), installRoot_(installRoot), view_(view), texts_(std::move(texts)) {}
+
+bool UpdateRun::anyChecked() const {
+  for (const UpdateRow& r : rows_)
+    if (r.Checked)
+      return true;
+  return false;
+}
+
+void UpdateRun::setChecked(size_t row, bool checked) {
+  if (!running_ && row < rows_.size())
+    rows_[row].Checked = checked;
+}
+
+void UpdateRun::abort() {
+  aborted_ = true;
+  http_.cancel();
+}
+
+void UpdateRun::queryUpdateServer(Tipo_Programas& product) {
+  const QUrl url = ServerUrl(server_, QStringLiteral("/site/tracker2.php?chave1=") +
+                                          Encoded(QString::number(product.ProductCode)) +
+                                          QStringLiteral("&chave2=") + Encoded(customerCode_) +
+                                          QStringLiteral("&chave3=0"));
+  QByteArray page;
+  if (aborted_ || !http_.get(url, queryLimits, page).succeeded()) {
+    product.QueryFailed = true;
+    return;
+  }
+  const TrackerAnswer answer = ParseTrackerAnswer(page);
+  product.AvailableVersion = answer.version;
+  product.DownloadPath = answer.fileName;
+  product.SizeText = answer.sizeText;
+  product.Check = answer.check;
+  product.CheckMalformed = answer.checkMalformed;
+}
+
+void UpdateRun::loadInstalledProducts() {
+  products_ = ReadInstalledProducts(store_, installRoot_);
+  server_ = UpdateServer(store_, installRoot_);
+  customerCode_ = CustomerCode(store_, installRoot_);
+  if (installRoot_ == SettingsRoot::CurrentUser)
+    SyncMachineVersions(store_, products_);
+  for (Tipo_Programas& p : products_)
+    queryUpdateServer(p);
+}
+
+void UpdateRun::verify() {
+  if (running_)
+    return;
+  Running running(running_);
+  aborted_ = false;
+  view_.showStatus(text(151));
+  loadInstalledProducts();
+  if (aborted_)
+    return;
+
+  rows_.clear();
+  bool queryFailed = false;
+  if (products_.empty())
+    view_.showBox(BoxKind::Warning, text(158), text(157));
+  for (Tipo_Programas& p : products_) {
+    queryFailed = queryFailed || p.QueryFailed;
+    UpdateRow row;
+    row.Product = p.ProductName;
+    row.Current = p.CurrentVersion;
+    const bool named = !p.DownloadPath.isEmpty();
+    p.DownloadPath = QStringLiteral("/atualizacao/") + p.DownloadPath;
+    if (named) {
+      row.Available = p.AvailableVersion;
+      if (setup::CompareVersions(p.CurrentVersion, p.AvailableVersion) == setup::kFirstOlder) {
+        row.Size = p.SizeText;
+        row.Checked = true;
+      }
+    } else {
+      row.Available = text(156);
+    }
+    rows_.push_back(row);
+  }
+  view_.showRows(rows_);
+  view_.showStatus(text(159));
+
+  if (queryFailed) {
+    // The server could not be asked: nothing is known, so the next check stays due.
+    view_.showStatus(text(175));
+    view_.showBox(BoxKind::Error, text(150), text(163));
+  } else if (!anyChecked()) {
+    ScheduleNextCheck(store_, installRoot_, 15);
+    view_.showBox(BoxKind::Information, text(158), text(161));
+  }
+}
+
+int UpdateRun::updateOne(Tipo_Programas& product) {
+  PackageUpdateContext context{
+      store_,        installRoot_,
+      http_,         server_,
+      packageLimits, [this](qint64 received, qint64 total) {
+                                 view_.showProgress(received, total); },
+      beforeReplace};
+  return UpdateProduct(product, context);
+}
+
+void UpdateRun::sendReport(const Tipo_Programas& product) {
+  const QUrl url = ServerUrl(server_, QStringLiteral("/site/email.php?subject=10-UPDATE&body=") +
+                                          Encoded(customerCode_) + QLatin1Char(';') +
+                                          Encoded(QString::number(product.ProductCode)) +
+                                          QLatin1Char(';') + Encoded(product.AvailableVersion));
+  QByteArray ignored;
+  http_.get(url, reportLimits, ignored);
+}
+
+void UpdateRun::update() {
+  if (running_)
+    return;
+  Running running(running_);
+  aborted_ = false;
+  view_.showProgress(0, -1);
+  bool attempted = false;
+  for (size_t i = 0; i < rows_.size() && i < products_.size() && !aborted_; ++i) {
+    Tipo_Programas& p = products_[i];
+    UpdateRow& row = rows_[i];
+    if (!row.Checked || row.Available.compare(p.AvailableVersion, Qt::CaseInsensitive) != 0)
+      continue;
+    attempted = true;
+    view_.showStatus(WithName(text(165), p.ProductName));
+    bool skip = false;
+    if (!p.WindowClass.isEmpty()) {
+      while (!skip && InstanceChannel::exists(p.WindowClass))
+        skip = !view_.askToClose(text(158),
+                                 WithName(text(166) + QLatin1Char(' ') + text(167), p.ProductName));
+    }
+    if (skip)
+      continue;
+
+    p.DownloadStatus = updateOne(p);
+    static const int kRowText[] = {168, 169, 180, 150};
+    row.Available = text(kRowText[p.DownloadStatus]);
+    if (p.DownloadStatus == kUpdated) {
+      row.Checked = false;
+      row.Current = p.AvailableVersion;
+      sendReport(p);
+    }
+    view_.showRows(rows_);
+    view_.productDone(p, p.DownloadStatus);
+    if (p.DownloadStatus == kUpdated)
+      p.CurrentVersion = p.AvailableVersion;
+  }
+  view_.showProgress(-1, -1);
+  if (aborted_)
+    return;
+
+  bool cannotWrite = false, otherFailure = false;
+  for (const Tipo_Programas& p : products_) {
+    cannotWrite = cannotWrite || p.DownloadStatus == kCannotWrite;
+    otherFailure = otherFailure || p.DownloadStatus == kNotFound || p.DownloadStatus == kFailed;
+  }
+  if (cannotWrite)
+    view_.showBox(BoxKind::Error, text(150),
+                  text(181) + QLatin1Char(' ') + text(182) + QLatin1Char(' ') + text(183));
+  else if (otherFailure)
+    view_.showBox(BoxKind::Error, text(150), text(181) + QLatin1Char(' ') + text(182));
+
+  if (attempted) {
+    ScheduleNextCheck(store_, installRoot_, 15);
+    view_.showStatus(text(160) + QLatin1Char('.'));
+    view_.showBox(BoxKind::Information, text(158), text(160) + QLatin1Char('!'));
+  } else {
+    view_.showBox(BoxKind::Warning, text(158), text(173));
+  }
+}
+
+}  // namespace tvx::update

@@ -1,0 +1,87 @@
+#pragma once
+// The updater's two runs, Verify and Update, apart from how they are shown: the window and
+// the silent mode both drive this and show what it reports through UpdateView.
+#include "maintenance/update/installed_products.h"
+#include "maintenance/update/package_update.h"
+#include "platform/http.h"
+#include "platform/settings_store.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace tvx::update {
+
+enum class BoxKind { Information, Warning, Error };
+
+// One list row: the product, then the available version (or a result text), the current
+// version and the size.
+struct UpdateRow {
+  QString Product;
+  QString Available;
+  QString Current;
+  QString Size;
+  bool Checked = false;
+};
+
+class UpdateView {
+ public:
+  virtual ~UpdateView() = default;
+  virtual void showStatus(const QString& text) = 0;  // status panel 0
+  virtual void showRows(const std::vector<UpdateRow>& rows) = 0;
+  // A download's progress; `received` < 0 clears it.
+  virtual void showProgress(qint64 received, qint64 total) = 0;
+  virtual void showBox(BoxKind kind, const QString& caption, const QString& text) = 0;
+  // The running-product question: true for OK (look again), false for Cancel (skip it).
+  virtual bool askToClose(const QString& caption, const QString& text) = 0;
+  // A product's update ended with `status` (DownloadStatus).
+  virtual void productDone(const Tipo_Programas& /*product*/, int /*status*/) {}
+};
+
+class UpdateRun {
+ public:
+  using Texts = std::function<QString(int number)>;
+
+  UpdateRun(SettingsStore& store, SettingsRoot installRoot, UpdateView& view, Texts texts);
+
+  // Algorithms of the two buttons. Neither runs while the other does.
+  void verify();
+  void update();
+  // Asks the running download to stop; the product is rolled back and no further one starts.
+  void abort();
+  bool running() const { return running_; }
+  bool anyChecked() const;
+
+  void setChecked(size_t row, bool checked);
+  const std::vector<UpdateRow>& rows() const { return rows_; }
+  const std::vector<Tipo_Programas>& products() const { return products_; }
+
+  // Limits of the tracker query, the package and the report (shortened by tests).
+  HttpLimits queryLimits{15000, 30000, 30000, kMaxAnswerBytes};
+  HttpLimits packageLimits{15000, 30000, 0, kMaxPackageBytes};
+  HttpLimits reportLimits{10000, 10000, 10000, kMaxAnswerBytes};
+  // Passed on to each product's update (tests).
+  std::function<bool(const QString& relativePath)> beforeReplace;
+
+ private:
+  void loadInstalledProducts();
+  void queryUpdateServer(Tipo_Programas& product);
+  void sendReport(const Tipo_Programas& product);
+  int updateOne(Tipo_Programas& product);
+  QString text(int number) const { return texts_(number); }
+
+  SettingsStore& store_;
+  SettingsRoot installRoot_;
+  UpdateView& view_;
+  Texts texts_;
+  Http http_;
+  QString server_;
+  QString customerCode_;
+  std::vector<Tipo_Programas> products_;
+  std::vector<UpdateRow> rows_;
+  bool running_ = false;
+  bool aborted_ = false;
+};
+
+}  // namespace tvx::update
