@@ -41,6 +41,15 @@ class UpdateRunTest : public ::testing::Test {
     r->run->queryLimits.stallMs = r->run->packageLimits.stallMs = 1500;
     return r;
   }
+  // Offers 2.0.5.0 of the installed product in `package`, then runs Verify and Update.
+  static std::unique_ptr<Run> UpdateTo(UpdateTestEnv& t, const HttpAnswer& package) {
+    t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
+    t.packages["/atualizacao/pack205.zip"] = package;
+    auto r = MakeRun(t);
+    r->run->verify();
+    r->run->update();
+    return r;
+  }
   static QString Today(int days) { return setup::DateText(QDate::currentDate().addDays(days)); }
 };
 
@@ -153,11 +162,7 @@ TEST_F(UpdateRunTest, ProductKeysAndTheMachineVersion) {
 TEST_F(UpdateRunTest, ANewerPackageReplacesAddsRecordsAndReports) {
   UpdateTestEnv t;
   const QString folder = t.install(kProduct, 7, "2.0.4.3");
-  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
-  t.packages["/atualizacao/pack205.zip"] = ZipAnswer("good.zip");
-  auto r = MakeRun(t);
-  r->run->verify();
-  r->run->update();
+  auto r = UpdateTo(t, ZipAnswer("good.zip"));
 
   EXPECT_EQ(test::readFile(folder + "a.txt"), "new a\n");
   EXPECT_EQ(test::readFile(folder + "Language/English.lce"), "new lce\n");
@@ -277,11 +282,7 @@ TEST_F(UpdateRunTest, AServerGoneBeforeTheDownloadFailsIt) {
 TEST_F(UpdateRunTest, SpecialBitsAreNeverWritten) {
   UpdateTestEnv t;
   const QString folder = t.install(kProduct, 7, "2.0.4.3");
-  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
-  t.packages["/atualizacao/pack205.zip"] = ZipAnswer("setuid.zip");
-  auto r = MakeRun(t);
-  r->run->verify();
-  r->run->update();
+  auto r = UpdateTo(t, ZipAnswer("setuid.zip"));
   ASSERT_EQ(r->run->products()[0].DownloadStatus, 0);
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(folder + "a.txt").constData(), &st), 0);
