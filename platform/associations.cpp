@@ -5,6 +5,8 @@
 #include "platform/places.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStandardPaths>
 
@@ -115,6 +117,44 @@ AssociationStatus Associations::registerFileType(const QString& extension, const
   if (defaults.save() != IniStatus::Ok)
     return AssociationStatus::DefaultFailed;
   refreshCaches(own);
+  return AssociationStatus::Ok;
+}
+
+AssociationStatus Associations::unregisterFileType(const QString& classesKey) {
+  const SettingsRoot root = SettingsRoot::ClassesRoot;
+  if (!classesKey.startsWith(QLatin1Char('.'))) {
+    if (classesKey.isEmpty() || classesKey.contains(QLatin1Char('\\')))
+      return AssociationStatus::InvalidName;
+    const SettingsStatus s = settings_.deleteKey(root, classesKey);
+    return s == SettingsStatus::Ok || s == SettingsStatus::NotFound
+               ? AssociationStatus::Ok
+               : AssociationStatus::SettingsFailed;
+  }
+  const QString ext = classesKey.mid(1);
+  if (!plainExtension(ext))
+    return AssociationStatus::InvalidName;
+  const SettingsStatus s = settings_.deleteKey(root, classesKey);
+  if (s != SettingsStatus::Ok && s != SettingsStatus::NotFound)
+    return AssociationStatus::SettingsFailed;
+
+  const QString mime = mimeTypeOf(ext);
+  IniFile defaults(mimeappsPath(), IniEncoding::Utf8);
+  if (defaults.readString(QLatin1String(kDefaults), mime, QString()) == handlerId(ext)) {
+    defaults.deleteKey(QLatin1String(kDefaults), mime);
+    if (defaults.save() != IniStatus::Ok)
+      return AssociationStatus::DefaultFailed;
+  }
+  bool mimeChanged = false;
+  if (mime.startsWith(QLatin1String("application/x-tarvix-"))) {
+    const QString own = Places::dataHome() + QStringLiteral("/mime/packages/tarvix-") +
+                        ext.toLower() + QStringLiteral(".xml");
+    if (QFileInfo::exists(own)) {
+      if (!QFile::remove(own))
+        return AssociationStatus::HandlerFailed;
+      mimeChanged = true;
+    }
+  }
+  refreshCaches(mimeChanged);
   return AssociationStatus::Ok;
 }
 

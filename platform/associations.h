@@ -21,6 +21,11 @@ class Associations {
   AssociationStatus registerFileType(const QString& extension, const QString& program,
                                      const QString& icon);
 
+  // Undoes what registerFileType wrote for a classes-root key: the extension key (".dxf") with
+  // our default in mimeapps.list and our own MIME type, or the type key ("dxffile"). Another
+  // program's default stays. Ok when there was nothing to undo.
+  AssociationStatus unregisterFileType(const QString& classesKey);
+
   // The present open command of the extension key ("." + extension): the program of the
   // classes-root command, or else the desktop entry the user's defaults name for its MIME type.
   // Empty when there is none.

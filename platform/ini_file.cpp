@@ -251,6 +251,14 @@ IniStatus IniFile::writeString(const QString& section, const QString& key, const
   return IniStatus::Ok;
 }
 
+IniStatus IniFile::deleteKey(const QString& section, const QString& key) {
+  const int s = findSection(section);
+  const int k = s < 0 ? -1 : findKey(s, key);
+  if (k >= 0)
+    lines_.erase(lines_.begin() + k);
+  return IniStatus::Ok;
+}
+
 IniStatus IniFile::writeInteger(const QString& section, const QString& key, int value) {
   return writeString(section, key, QString::number(value));
 }

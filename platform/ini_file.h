@@ -54,6 +54,8 @@ class IniFile {
   // with line breaks, are refused, since they would read back as something else.
   IniStatus writeString(const QString& section, const QString& key, const QString& value);
   IniStatus writeInteger(const QString& section, const QString& key, int value);
+  // Removes the key's first line; the rest of the file stays as it was. Ok when it was absent.
+  IniStatus deleteKey(const QString& section, const QString& key);
   IniStatus writeBool(const QString& section, const QString& key, bool value);
 
   // Writes the whole file through a temporary file renamed into place.

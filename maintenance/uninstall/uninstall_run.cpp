@@ -202,7 +202,10 @@ void UninstallRun::removeFiles(const QString& section) {
   for (auto it = keys.crbegin(); it != keys.crend(); ++it) {
     const QString value = log_.readString(section, *it, QStringLiteral("1"));
     if (value.compare(QStringLiteral("1"), Qt::CaseInsensitive) == 0) {
-      const RemoveResult r = owned_.removeFile(*it);
+      // A file association's handler entry lies in the menu folder.
+      const bool menuEntry = owned_.placeOf(*it).isEmpty() && !shortcuts_.placeOf(*it).isEmpty() &&
+                             it->endsWith(QStringLiteral(".desktop"));
+      const RemoveResult r = menuEntry ? shortcuts_.removeFile(*it) : owned_.removeFile(*it);
       if (!IsRemoved(r))
         leave(*it, Describe(r));
     }

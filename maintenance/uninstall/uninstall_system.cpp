@@ -1,5 +1,6 @@
 #include "maintenance/uninstall/uninstall_system.h"
 
+#include "platform/associations.h"
 #include "setup/common/setup_utilities.h"
 
 #include <memory>
@@ -26,6 +27,10 @@ UninstallSystem MakeUninstallSystem(ProcessControl& processes, SettingsStore& se
         ok = false;
     }
     return ok;
+  };
+  system.removeClassesKey = [&settings, &processes](const QString& key) {
+    Associations associations(settings, processes);
+    return associations.unregisterFileType(key) == AssociationStatus::Ok;
   };
   return system;
 }

@@ -37,6 +37,16 @@ TEST_F(IniFileTest, NamesMatchInAnyCaseAndTheFirstOccurrenceWins) {
   EXPECT_EQ(ini.keys("none"), QStringList());
 }
 
+TEST_F(IniFileTest, DeletingAKeyKeepsEveryOtherLine) {
+  writeFile(file(), "; note\n[A]\nk=1\nK=2\nother=3\n\n[B]\nk=4\n");
+  IniFile ini(file());
+  EXPECT_EQ(ini.deleteKey("a", "K"), IniStatus::Ok);
+  EXPECT_EQ(ini.deleteKey("a", "missing"), IniStatus::Ok);
+  EXPECT_EQ(ini.deleteKey("none", "k"), IniStatus::Ok);
+  ASSERT_EQ(ini.save(), IniStatus::Ok);
+  EXPECT_EQ(readFile(file()), "; note\n[A]\nK=2\nother=3\n\n[B]\nk=4\n");
+}
+
 TEST_F(IniFileTest, LfAndCrLfFilesReadAlikeAndKeepTheirLineBreaks) {
   for (const QByteArray& eol : {QByteArray("\n"), QByteArray("\r\n")}) {
     QByteArray text = "; comment\n[S]\nk=1\n\nm=2\n[T]\nz=3\n";

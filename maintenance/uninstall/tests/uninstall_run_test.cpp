@@ -259,3 +259,69 @@ TEST_F(Removal, ProgressCountsEveryKey) {
 
 }  // namespace
 }  // namespace tvx
+
+#include "maintenance/uninstall/uninstall_system.h"
+#include "platform/associations.h"
+#include "platform/ini_file.h"
+
+namespace tvx {
+namespace {
+
+TEST(RemovalOfAssociations, OurDefaultsAndTypeGoWhileOtherProgramsLinesStay) {
+  test::ensureApplication<QCoreApplication>();
+  test::Installation i;
+  i.language();
+  const QString list = Places::configHome() + "/mimeapps.list";
+  test::writeFile(list,
+                  "[Added Associations]\ntext/plain=editor.desktop;\n"
+                  "[Default Applications]\nimage/png=viewer.desktop\n");
+  FakeProcessControl processes;
+  Associations associations(i.settings, processes);
+  const QString program = i.file("tvxdesk");
+  ASSERT_EQ(associations.registerFileType("dxf", program, "icon.png"), AssociationStatus::Ok);
+  ASSERT_EQ(associations.registerFileType("dwt", program, "icon.png"), AssociationStatus::Ok);
+  const QString ownType = Places::dataHome() + "/mime/packages/tarvix-dwt.xml";
+  ASSERT_TRUE(QFileInfo::exists(ownType));
+  const QString handler = Places::dataHome() + "/applications/" + Associations::handlerId("dxf");
+  ASSERT_TRUE(QFileInfo::exists(handler));
+
+  i.log(
+      QString(
+          "[Files]\n%1=1\n%2=1\n[Registry]\nHKEY_CLASSES_ROOT\\.dxf=0\n"
+          "HKEY_CLASSES_ROOT\\dxffile=0\nHKEY_CLASSES_ROOT\\.dwt=0\nHKEY_CLASSES_ROOT\\dwtfile=0\n"
+          "[Dir]\nInst=%3/\n[Dados]\nNome=%4\n")
+          .arg(program, handler, i.inst, test::kProduct));
+  UninstallStart start = i.open();
+  ASSERT_EQ(start.state, StartState::Ready);
+  UninstallRun run(*start.log, start.places, i.settings,
+                   MakeUninstallSystem(processes, i.settings));
+  const UninstallOutcome out = run.run(false);
+  EXPECT_TRUE(out.complete) << out.left.join("\n").toStdString();
+
+  for (const char* key : {".dxf", "dxffile", ".dwt", "dwtfile"})
+    EXPECT_FALSE(i.settings.keyExists(SettingsRoot::ClassesRoot, key)) << key;
+  const IniFile defaults(list, IniEncoding::Utf8);
+  EXPECT_FALSE(defaults.keyExists("Default Applications", Associations::mimeTypeOf("dxf")));
+  EXPECT_FALSE(defaults.keyExists("Default Applications", Associations::mimeTypeOf("dwt")));
+  EXPECT_EQ(defaults.readString("Default Applications", "image/png", ""), "viewer.desktop");
+  EXPECT_EQ(defaults.readString("Added Associations", "text/plain", ""), "editor.desktop;");
+  EXPECT_FALSE(QFileInfo::exists(ownType));
+  EXPECT_FALSE(QFileInfo::exists(handler));
+}
+
+TEST(RemovalOfAssociations, AnotherProgramsDefaultStays) {
+  test::ensureApplication<QCoreApplication>();
+  test::Installation i;
+  const QString list = Places::configHome() + "/mimeapps.list";
+  const QString mime = Associations::mimeTypeOf("dxf");
+  test::writeFile(list, ("[Default Applications]\n" + mime + "=othercad.desktop\n").toUtf8());
+  FakeProcessControl processes;
+  Associations associations(i.settings, processes);
+  EXPECT_EQ(associations.unregisterFileType(".dxf"), AssociationStatus::Ok);
+  EXPECT_EQ(IniFile(list, IniEncoding::Utf8).readString("Default Applications", mime, ""),
+            "othercad.desktop");
+  EXPECT_EQ(associations.unregisterFileType(".."), AssociationStatus::InvalidName);
+}
+
+}  // namespace
+}  // namespace tvx
