@@ -171,7 +171,6 @@ SkinStatus Skins::ApplySkin(const QString& name) {
   skinHasMask_ = !mask.isEmpty();
 
   host_.ShowSkin(picture_, strip_, layout, screen.height() < kLargeMenuHeight);
-  host_.SkinWindow().setFixedSize(picture_.size());
   ApplyWindowShape();
   CheckItem(currentSkinName_);
   return SkinStatus::Ok;

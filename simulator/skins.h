@@ -36,7 +36,8 @@ class SkinHost {
   // Where a part's control is now: a section missing from a skin.ini keeps it there.
   virtual QRect PartBounds(SkinPart part) const = 0;
   // Shows the pictures (the strip may be null), places every control of the layout, sizes the
-  // mode icon and the menus (`smallMenus`), and fits the drawing to the new screen area.
+  // mode icon and the menus (`smallMenus`), gives the window the picture's size and fits the
+  // drawing to the new screen area.
   virtual void ShowSkin(const QImage& picture, const QImage& strip, const SkinLayout& layout,
                         bool smallMenus) = 0;
 };

@@ -26,6 +26,7 @@ class TestWindow : public QWidget, public SkinHost {
                 bool smallMenus) override {
     image_->setPixmap(QPixmap::fromImage(picture));
     image_->setGeometry(QRect(QPoint(0, 0), picture.size()));
+    setFixedSize(picture.size());
     for (int i = 0; i < kSkinPartCount; ++i)
       parts_[i]->setGeometry(layout.rects[i]);
     part(SkinPart::CADSel)->resize(smallMenus ? QSize(19, 15) : QSize(39, 30));
