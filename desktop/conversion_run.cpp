@@ -8,6 +8,7 @@
 #include "engine/table/side_file.h"
 #include "engine/table/table_names.h"
 #include "ui/codec.h"
+#include "ui/texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,51 @@ void NameSideFileAsTable(const QString& tableName) {
   std::filesystem::rename(written, wanted, ec);
 }
 
+// The words for a converter's failure code.
+int ReasonOfConverterCode(std::int32_t code) {
+  switch (code) {
+    case CadConvertLibraryMissing:
+    case CadConverterReaderMissing:
+      return kTextDwgSupportMissing;
+    case CadConverterSourceUnreadable:
+      return kTextUnreadable;
+    case CadConverterTargetFailed:
+      return kTextNotWritten;
+    default:
+      return kTextNotADrawing;
+  }
+}
+
+int ReasonOfTableStatus(std::int32_t status) {
+  switch (status) {
+    case ConvertTooLarge:
+    case ConvertOutOfRange:
+      return kTextTooLarge;
+    case ConvertWriteFailed:
+      return kTextNotWritten;
+    default:
+      return kTextNotADrawing;
+  }
+}
+
 }  // namespace
+
+QString SkippedFilesText(int headerId, const QList<SkippedFile>& skipped) {
+  QString text = Msg(headerId);
+  for (const SkippedFile& file : skipped)
+    text += u'\n' + file.Name + QStringLiteral(": ") + Msg(file.ReasonId);
+  return text;
+}
+
+bool LooksLikeDxf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  // Comments and a byte-order mark may come first; a drawing opens a
+  // section within its first few lines.
+  const QByteArray head = file.read(4096);
+  return head.contains("SECTION") || head.contains("section");
+}
 
 QString ShortenedDrawingName(const QString& fileName, const QString& installFolder) {
   auto taken = [&](const std::string& base) {
@@ -58,6 +103,11 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
     const QString temp = QDir(job.TempFolder).path() + u'/';
     const QFileInfo source(job.Source);
     QString dxfPath = job.Source;
+    if (!QFile(job.Source).open(QIODevice::ReadOnly) || !source.isFile()) {
+      out.Result = kRunSkipped;
+      out.SkipReason = kTextUnreadable;
+      return out;
+    }
     if (job.Kind == 0 || job.Kind == 2) {
       dxfPath = temp + source.completeBaseName() + QStringLiteral(".dxf");
       QFile::remove(dxfPath);
@@ -65,8 +115,17 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
       out.Result = job.ConvertCad
                        ? job.ConvertCad(true, CadVersion2000, Native(job.Source), Native(dxfPath))
                        : CadConvertCallFailed;
-      if (out.Result != kRunOk)
+      if (out.Result != kRunOk) {
+        out.SkipReason = ReasonOfConverterCode(out.Result);
         return out;  // the converter's own leftovers stay for inspection
+      }
+    }
+    // An empty file or one without sections would become an empty table.
+    if (!LooksLikeDxf(dxfPath)) {
+      out.Result = kRunSkipped;
+      out.SkipReason = kTextNotADrawing;
+      QFile::remove(tempDxf);
+      return out;
     }
 
     const QString install = InstallFolderOf(job.UserFolder);
@@ -84,6 +143,8 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
                         ui::ToWindows1252(out.TableName), job.Kind, hooks);
     out.MessageId = result.MessageId;
     out.LeftOut = result.LeftOut;
+    if (result.Status != ConvertOk)
+      out.SkipReason = ReasonOfTableStatus(result.Status);
 
     if (result.Status == ConvertOk && QFileInfo(tempTable).isFile()) {
       NameSideFileAsTable(out.TableName);
@@ -96,12 +157,14 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
         // Never lose a converted table: the Install folder is picked up
         // at the next sync; failing that it stays where it is.
         out.QueueFailed = true;
+        out.UnwrittenFolder = install;
         if (job.RealUser && !install.isEmpty() &&
             copyIntoFolder(tempTable, install, tableFile) == SyncStatus::Ok) {
           out.KeptTable = install + tableFile;
           out.Converted = true;
         } else {
           out.KeptTable = tempTable;
+          out.SkipReason = kTextNotWritten;
           keepTable = true;
         }
       }
@@ -109,6 +172,7 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
   } catch (...) {
     out.Result = kRunException;
     out.Converted = false;
+    out.SkipReason = kTextNotADrawing;
   }
   if (!tempDxf.isEmpty())
     QFile::remove(tempDxf);
@@ -120,6 +184,12 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
 GaugePosition CurrentGaugePosition() {
   const int total = DxfReadTotal;
   GaugePosition at;
+  // Before the drawing is read, a DWG or DWT is still with the converter.
+  if (total == 0 && CadConvertTotal > 0) {
+    at.Maximum = CadConvertTotal;
+    at.Value = std::clamp<int>(CadConvertCount, 0, at.Maximum);
+    return at;
+  }
   at.Maximum = std::max(1, PdbRowTotal >= 500 ? PdbRowTotal + total : 2 * total);
   at.Value = std::clamp(PdbRowIndex + static_cast<int>(DxfReadCount), 0, at.Maximum);
   return at;

@@ -4,6 +4,7 @@
 #include "engine/table/table_names.h"
 #include "platform/handheld_sync.h"
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -42,6 +43,29 @@ struct ConversionJob {
   std::function<void()> Pump;
 };
 
+// Numbers of the texts that tell why a file was left out of a run.
+inline constexpr int kTextTooLarge = 19;
+inline constexpr int kTextUnreadable = 197;
+inline constexpr int kTextNotWritten = 198;
+inline constexpr int kTextDwgSupportMissing = 199;
+inline constexpr int kTextDwgExportMissing = 201;
+inline constexpr int kTextNotConverted = 244;
+inline constexpr int kTextNotExported = 245;
+inline constexpr int kTextNotADrawing = 246;
+
+// A file a run left out and the number of the text saying why.
+struct SkippedFile {
+  QString Name;
+  int ReasonId = 0;
+};
+
+// The end-of-run box: the header, then one line per file with its reason.
+QString SkippedFilesText(int headerId, const QList<SkippedFile>& skipped);
+
+// True when the file can be a text DXF drawing: it is not empty and a
+// section opens near its start.
+bool LooksLikeDxf(const QString& path);
+
 struct ConversionOutcome {
   int Result = kRunOk;       // 0, the converter's code, or 3
   QString TableName;         // PdbBaseName of the drawing's name
@@ -50,9 +74,12 @@ struct ConversionOutcome {
   int LeftOut = 0;           // entities no table could hold (shown with their number)
   bool QueueFailed = false;  // the table could not be queued for the next sync
   QString KeptTable;         // where the table was kept after a failed queue
+  QString UnwrittenFolder;   // the folder that could not take it
+  int SkipReason = 0;        // why no table was made, 0 when one was
 };
 
-// Where the step gauge stands: the drawing's reading, then its rows.
+// Where the step gauge stands: the converter's work on a DWG or DWT, the
+// drawing's reading, then its rows.
 struct GaugePosition {
   int Maximum = 1;
   int Value = 0;

@@ -1,5 +1,6 @@
 #include "desktop/export_run.h"
 
+#include "desktop/conversion_run.h"
 #include "desktop/hotsync_users.h"
 #include "engine/cad_converter.h"
 #include "engine/table/table_names.h"
@@ -37,28 +38,48 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
   const QString dxf =
       QDir(job.TempFolder).filePath(caption.left(caption.size() - 4) + QStringLiteral(".dxf"));
   const QString table = ReceivedTablePath(job.UserFolder, caption);
+  if (!QFile(table).open(QIODevice::ReadOnly)) {
+    outcome.SkipReason = kTextUnreadable;
+    return outcome;
+  }
   if (!ConvertPdbToDxf(Native(table), Native(dxf), Native(job.TemplateFile))) {
     QFile::remove(dxf);
+    outcome.SkipReason = kTextNotADrawing;
     return outcome;
   }
   outcome.Decoded = true;
   QDir().mkpath(job.ExportFolder);
+  const QFileInfo folder(job.ExportFolder);
+  if (!folder.isDir() || !folder.isWritable()) {
+    QFile::remove(dxf);
+    outcome.SkipReason = kTextNotWritten;
+    return outcome;
+  }
+  std::int32_t failure = 0;
   // The export itself does not look at the converter's answer; keep the
   // one to a DWG request so the run can tell the user.
-  const TCadConvert convert = [&job, &outcome](bool asDxf, std::int32_t version,
-                                               const std::filesystem::path& source,
-                                               const std::filesystem::path& target) {
+  const TCadConvert convert = [&job, &outcome, &failure](bool asDxf, std::int32_t version,
+                                                         const std::filesystem::path& source,
+                                                         const std::filesystem::path& target) {
     const std::int32_t result = job.Convert ? job.Convert(asDxf, version, source, target)
                                             : ConvertCadVersion(asDxf, version, source, target);
     if (!asDxf) {
       outcome.DwgAsked = true;
       outcome.DwgResult = result;
     }
+    failure = result;
     return result;
   };
   ExportDxfAsVersion(Native(dxf), Native(job.ExportFolder),
                      FileKindOfExtension(caption.toStdString()), job.ExportVersion,
                      job.ExportFormat, convert);
+  if ((failure == CadConverterUnsupported || failure == CadConvertLibraryMissing) &&
+      outcome.DwgAsked)
+    outcome.SkipReason = kTextDwgExportMissing;
+  else if (failure == CadConverterTargetFailed)
+    outcome.SkipReason = kTextNotWritten;
+  else if (failure != 0)
+    outcome.SkipReason = kTextNotADrawing;
   return outcome;
 }
 

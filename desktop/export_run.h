@@ -30,6 +30,7 @@ struct ExportOutcome {
   bool Decoded = false;        // the table was read and written as DXF
   bool DwgAsked = false;       // a DWG file was asked of the converter
   std::int32_t DwgResult = 0;  // its answer when asked
+  int SkipReason = 0;          // number of the text saying why nothing was written
 };
 
 // True when the converter answered the DWG request that it has no such

@@ -76,9 +76,9 @@ TFordeskmain::TFordeskmain(Options options, QWidget* parent)
   progressTimer = new QTimer(this);
   progressTimer->setInterval(500);
   connect(progressTimer, &QTimer::timeout, this, &TFordeskmain::Timer2Timer);
-  CadConverter = [](bool asDxf, std::int32_t version, const std::filesystem::path& source,
-                    const std::filesystem::path& target) {
-    return ConvertCadVersion(asDxf, version, source, target);
+  CadConverter = [this](bool asDxf, std::int32_t version, const std::filesystem::path& source,
+                        const std::filesystem::path& target) {
+    return ConvertCadVersion(asDxf, version, source, target, [this] { RunPump(); });
   };
   installWatcher.setDelay(1);
   backupWatcher.setDelay(1);
@@ -705,8 +705,13 @@ QStringList TFordeskmain::ChooseFiles() {
 }
 
 bool TFordeskmain::AskYesNo(const QString& text) {
-  return QMessageBox::question(this, QString::fromLatin1(kApplicationTitle), text,
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), text,
+                  QMessageBox::Yes | QMessageBox::No, this);
+  // The language file's own Yes and No; Qt's translation when it has none.
+  for (const auto& [button, id] : {std::pair{QMessageBox::Yes, 22}, std::pair{QMessageBox::No, 23}})
+    if (!Msg(id).isEmpty())
+      box.button(button)->setText(Msg(id));
+  return box.exec() == QMessageBox::Yes;
 }
 
 void TFordeskmain::ShowMessage(const QString& text) {
@@ -764,14 +769,22 @@ void TFordeskmain::ShowProgressForm(int mode) {
 }
 
 void TFordeskmain::RunConversion() {
-  dwgMissingTold_ = false;
+  skipped_.clear();
   for (int i = 0; i < runFiles_.size(); ++i) {
     stepGauge->setValue(0);
     fileGauge->setValue(i);
+    // Each file's gauge starts from nothing, whatever the one before left.
+    DxfReadTotal = 0;
+    DxfReadCount = 0;
+    CadConvertTotal = 0;
     QCoreApplication::processEvents();
     ConvertOneFile(runFiles_[i]);
-    CBusuarioChange();
   }
+  // The catalogue on disk is already right after every file; the lists
+  // and the filter follow once.
+  CBusuarioChange();
+  if (!skipped_.isEmpty())
+    ShowMessage(SkippedFilesText(kTextNotConverted, skipped_));
 }
 
 ConversionOutcome TFordeskmain::ConfirmAndConvertFile(const QString& path) {
@@ -781,9 +794,13 @@ ConversionOutcome TFordeskmain::ConfirmAndConvertFile(const QString& path) {
   const QString name = QFileInfo(path).fileName();
   bool go = true;
   if (NeedsShorteningQuestion(name.toStdString()))
-    go = AskYesNo(Msg(227) + u' ' + Msg(228) + u' ' + Msg(229));
-  if (!go || kind > 2 || path.isEmpty())
+    go = AskYesNo(name + u'\n' + Msg(227) + u' ' + Msg(228) + u' ' + Msg(229));
+  if (!go || path.isEmpty())
     return out;
+  if (kind > 2) {
+    out.SkipReason = kTextNotADrawing;
+    return out;
+  }
 
   ConversionJob job;
   job.RealUser = HasRealUser();
@@ -801,19 +818,22 @@ ConversionOutcome TFordeskmain::ConfirmAndConvertFile(const QString& path) {
 
 void TFordeskmain::ConvertOneFile(const QString& path) {
   const ConversionOutcome out = ConfirmAndConvertFile(path);
-  if (out.Result == CadConverterReaderMissing && !dwgMissingTold_) {
-    // Told once a run: every further DWG would fail the same way.
-    dwgMissingTold_ = true;
-    ShowMessage(Msg(199));
-  }
+  const QString name = QFileInfo(path).fileName();
+  if (out.SkipReason != 0)
+    skipped_.append({name, out.SkipReason});
   if (out.Result != kRunOk)
     return;
   if (out.MessageId == MessageEntitiesLeftOut)
-    ShowMessage(Msg(out.MessageId) + u' ' + QString::number(out.LeftOut));
+    ShowMessage(name + u'\n' + Msg(out.MessageId) + u' ' + QString::number(out.LeftOut));
   else if (out.MessageId != 0)
-    ShowMessage(Msg(out.MessageId));
-  if (out.QueueFailed)
-    ShowMessage(Msg(198) + u'\n' + QDir::toNativeSeparators(out.KeptTable));
+    ShowMessage(name + u'\n' + Msg(out.MessageId));
+  if (out.QueueFailed) {
+    QString text = name + u'\n' + Msg(kTextNotWritten) + u'\n' + UserName() + QStringLiteral(": ") +
+                   QDir::toNativeSeparators(out.UnwrittenFolder);
+    if (!out.KeptTable.isEmpty())
+      text += u'\n' + QDir::toNativeSeparators(out.KeptTable);
+    ShowMessage(text);
+  }
   // Only a table that exists is filed; a failed one would re-file an
   // earlier table of the same name.
   if (!out.Converted)
@@ -883,8 +903,14 @@ void TFordeskmain::ExportReceivedFiles() {
   QStringList captions;
   for (const QTreeWidgetItem* item : selected)
     captions << item->text(0);
-  ExportReceivedTables(
-      captions, job, [this] { RunPump(); }, [this] { ShowMessage(Msg(201)); });
+  const QList<ExportOutcome> outcomes = ExportReceivedTables(
+      captions, job, [this] { RunPump(); }, [this] { ShowMessage(Msg(kTextDwgExportMissing)); });
+  QList<SkippedFile> skipped;
+  for (int i = 0; i < outcomes.size(); ++i)
+    if (outcomes[i].SkipReason != 0)
+      skipped.append({captions[i], outcomes[i].SkipReason});
+  if (!skipped.isEmpty())
+    ShowMessage(SkippedFilesText(kTextNotExported, skipped));
   stepGauge->hide();
   progressTimer->stop();
 }

@@ -210,7 +210,7 @@ class TFordeskmain : public QMainWindow {
   bool closed_ = false;
   bool running_ = false;
   QStringList runFiles_;
-  bool dwgMissingTold_ = false;
+  QList<SkippedFile> skipped_;  // files of the current run left out
   QElapsedTimer pumpClock_;
 };
 

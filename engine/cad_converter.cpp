@@ -6,12 +6,38 @@
 #include <system_error>
 
 namespace tvx {
+
+std::atomic<std::int32_t> CadConvertTotal{0};
+std::atomic<std::int32_t> CadConvertCount{0};
+
 namespace {
 
-// No progress is shown while converting: the callbacks do nothing.
-void IgnoreBeginProcess(std::int32_t) {}
-void IgnoreProcess(std::int32_t) {}
-void IgnoreEndProcess() {}
+// The library calls back through plain function pointers: the pump of the
+// conversion under way on this thread.
+thread_local const CadPump* currentPump = nullptr;
+
+void BeginProcess(std::int32_t total) {
+  CadConvertTotal = total;
+  CadConvertCount = 0;
+}
+void Process(std::int32_t done) {
+  CadConvertCount = done;
+  if (currentPump != nullptr && *currentPump)
+    (*currentPump)();
+}
+void EndProcess() {}
+
+// Sets the pump for one conversion and clears it however the call ends.
+class PumpScope {
+ public:
+  explicit PumpScope(const CadPump& pump) : previous_(currentPump) { currentPump = &pump; }
+  ~PumpScope() { currentPump = previous_; }
+  PumpScope(const PumpScope&) = delete;
+  PumpScope& operator=(const PumpScope&) = delete;
+
+ private:
+  const CadPump* previous_;
+};
 
 // Frees the library however the calls end; errors while freeing are ignored.
 class LoadedLibrary {
@@ -54,9 +80,9 @@ std::int32_t CallConverter(const LoadedLibrary& library, bool asDxf, std::int32_
   if (HasNul(source) || HasNul(target))
     return CadConvertCallFailed;
 
-  setBegin(&IgnoreBeginProcess);
-  setProcess(&IgnoreProcess);
-  setEnd(&IgnoreEndProcess);
+  setBegin(&BeginProcess);
+  setProcess(&Process);
+  setEnd(&EndProcess);
   // DWG output is always requested as release 14, whatever the caller asked.
   if (asDxf)
     return convert(source.c_str(), versionCode, 1, target.c_str());
@@ -75,14 +101,17 @@ std::filesystem::path CadConverterLibraryPath() {
 
 std::int32_t ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
                                const std::filesystem::path& Source,
-                               const std::filesystem::path& Target) {
-  return ConvertCadVersionWith(CadConverterLibraryPath(), AsDxf, VersionCode, Source, Target);
+                               const std::filesystem::path& Target, const CadPump& Pump) {
+  return ConvertCadVersionWith(CadConverterLibraryPath(), AsDxf, VersionCode, Source, Target, Pump);
 }
 
 std::int32_t ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
                                    std::int32_t VersionCode, const std::filesystem::path& Source,
-                                   const std::filesystem::path& Target) {
+                                   const std::filesystem::path& Target, const CadPump& Pump) {
+  CadConvertTotal = 0;
+  CadConvertCount = 0;
   try {
+    const PumpScope scope(Pump);
     const LoadedLibrary loaded(library);
     if (!loaded.Loaded())
       return CadConvertLibraryMissing;

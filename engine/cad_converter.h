@@ -3,8 +3,10 @@
 // loaded from the program folder for each conversion and freed afterwards.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace tvx {
 
@@ -43,6 +45,15 @@ using CadSetEndProcessFunc = void (*)(CadEndProcessFunc);
 using CadVersionConvert = std::int32_t (*)(const char* source, std::int32_t versionCode,
                                            std::int32_t asDxf, const char* target);
 
+// Called whenever the library tells its progress, so the caller's window can
+// repaint meanwhile; the caller throttles it.
+using CadPump = std::function<void()>;
+
+// The progress the library told during the current or last conversion: its
+// total and the part done. Both are 0 until the library tells.
+extern std::atomic<std::int32_t> CadConvertTotal;
+extern std::atomic<std::int32_t> CadConvertCount;
+
 // The converter library beside the running program.
 std::filesystem::path CadConverterLibraryPath();
 
@@ -50,11 +61,11 @@ std::filesystem::path CadConverterLibraryPath();
 // else DWG, which is always requested as release 14.
 std::int32_t ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
                                const std::filesystem::path& Source,
-                               const std::filesystem::path& Target);
+                               const std::filesystem::path& Target, const CadPump& Pump = {});
 
 // The same through the library file at `library`.
 std::int32_t ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
                                    std::int32_t VersionCode, const std::filesystem::path& Source,
-                                   const std::filesystem::path& Target);
+                                   const std::filesystem::path& Target, const CadPump& Pump = {});
 
 }  // namespace tvx

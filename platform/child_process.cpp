@@ -105,9 +105,11 @@ std::optional<pid_t> SpawnChild(const std::filesystem::path& program,
   return pid;
 }
 
-std::optional<ChildOutcome> WaitChild(pid_t pid, std::chrono::milliseconds timeLimit) {
+std::optional<ChildOutcome> WaitChild(pid_t pid, std::chrono::milliseconds timeLimit,
+                                      const WaitingCall& waiting) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + timeLimit;
+  const Clock::time_point started = Clock::now();
+  const Clock::time_point deadline = started + timeLimit;
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
     int wstatus = 0;
@@ -119,6 +121,8 @@ std::optional<ChildOutcome> WaitChild(pid_t pid, std::chrono::milliseconds timeL
     const Clock::time_point now = Clock::now();
     if (now >= deadline)
       return std::nullopt;
+    if (waiting)
+      waiting(std::chrono::duration_cast<std::chrono::milliseconds>(now - started));
     std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
     if (pause < std::chrono::milliseconds(20))
       pause *= 2;
@@ -131,11 +135,11 @@ void ReapLater(pid_t pid) {
 }
 
 ChildOutcome RunChild(const std::filesystem::path& program, const std::vector<std::string>& args,
-                      std::chrono::milliseconds timeLimit) {
+                      std::chrono::milliseconds timeLimit, const WaitingCall& waiting) {
   const std::optional<pid_t> pid = SpawnChild(program, args);
   if (!pid)
     return {};
-  if (std::optional<ChildOutcome> outcome = WaitChild(*pid, timeLimit))
+  if (std::optional<ChildOutcome> outcome = WaitChild(*pid, timeLimit, waiting))
     return *outcome;
 
   // The group id is the child's own pid, so this reaches only what we started.

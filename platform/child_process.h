@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +32,13 @@ std::optional<pid_t> SpawnChild(const std::filesystem::path& program,
                                 const std::vector<std::string>& args,
                                 const SpawnOptions& options = {});
 
+// Called between looks at a waited-for child with the time spent so far, so
+// the caller's window can stay alive meanwhile.
+using WaitingCall = std::function<void(std::chrono::milliseconds spent)>;
+
 // Waits at most `timeLimit` for a child of ours to end; nothing while it runs.
-std::optional<ChildOutcome> WaitChild(pid_t pid, std::chrono::milliseconds timeLimit);
+std::optional<ChildOutcome> WaitChild(pid_t pid, std::chrono::milliseconds timeLimit,
+                                      const WaitingCall& waiting = {});
 
 // Lets a child run on; its exit is collected in the background, so it never
 // lingers as a zombie.
@@ -42,6 +48,6 @@ void ReapLater(pid_t pid);
 // shared with ours. Past `timeLimit` the child and anything it started in its
 // process group are killed.
 ChildOutcome RunChild(const std::filesystem::path& program, const std::vector<std::string>& args,
-                      std::chrono::milliseconds timeLimit);
+                      std::chrono::milliseconds timeLimit, const WaitingCall& waiting = {});
 
 }  // namespace tvx

@@ -1,7 +1,8 @@
 #pragma once
 // Watches one folder (not its sub-folders) for files added, removed or renamed and for
 // changes of a file's size or last-write time. A burst of changes gives one `changed` signal
-// after the delay.
+// after the delay. A folder that does not exist yet is waited for, and one that
+// goes away is reported and then waited for again.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -37,6 +38,7 @@ class FolderWatcher : public QObject {
   QFileSystemWatcher* watcher_ = nullptr;
   QString folder_;
   bool active_ = false;
+  bool waitingForFolder_ = false;  // the folder is missing; a parent is watched
   QTimer timer_;
 };
 

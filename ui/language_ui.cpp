@@ -1,5 +1,7 @@
 #include "ui/language_ui.h"
 
+#include "ui/qt_translation.h"
+
 #include "platform/places.h"
 #include "platform/shell.h"
 
@@ -99,6 +101,8 @@ SettingsStatus TLanguage::LanguageClick(QAction* entry) {
   const QString name = fromFileName(LanguageNameFromCaption(toFileName(entry->text())));
   const SettingsStatus saved = SaveLanguage(registryKey_, name);
   service_->SetCurrentLanguage(toFileName(name));
+  // Qt's own texts (file dialog, standard buttons) follow the language.
+  ApplyQtTranslation(name);
   entry->setChecked(true);
   if (onChange_)
     onChange_();

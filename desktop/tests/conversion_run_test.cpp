@@ -4,6 +4,7 @@
 #include "desktop/main_window.h"
 #include "desktop/tests/desk_test_env.h"
 #include "engine/cad_converter.h"
+#include "engine/dxf/dxf_reader.h"
 #include "engine/table/load_table.h"
 #include "platform/places.h"
 #include "ui/texts.h"
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -168,11 +170,59 @@ TEST_F(ConversionRunTest, BatchConvertsIntoInstallAndFilesTheProjects) {
   ASSERT_FALSE(Msg(216).isEmpty());
   EXPECT_EQ(Rows(Install() + kCategoriesFile), QStringList{Msg(216) + "=0"});
   EXPECT_EQ(Captions(w->sendList), (QStringList{"house.dxf", "plate.dxf"}));
-  EXPECT_TRUE(w->messages.isEmpty());
+  EXPECT_EQ(w->messages,
+            QStringList{SkippedFilesText(kTextNotConverted, {{"broken.dxf", kTextNotADrawing},
+                                                             {"notes.txt", kTextNotADrawing}})});
   EXPECT_TRUE(w->stepGauge->isHidden());
   EXPECT_FALSE(w->RunActive());
   EXPECT_TRUE(w->insertAction->isEnabled());
   EXPECT_TRUE(w->installWatcher.isActive());
+}
+
+TEST_F(ConversionRunTest, FilesThatAreNoDrawingsAreNamedOnceAtTheEnd) {
+  auto w = Open();
+  ASSERT_TRUE(test::WriteFile(In("empty.dxf"), 0));
+  QFile garbage(In("garbage.dxf"));
+  ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+  garbage.write(QByteArray("\x7f"
+                           "ELF and nothing of a drawing\n",
+                           29)
+                    .repeated(40));
+  garbage.close();
+  // A name that cannot be opened, whoever runs the test.
+  ASSERT_TRUE(QFile::link(root + "/gone.dxf", In("unreadable.dxf")));
+  ASSERT_TRUE(test::WriteFile(In("notes.txt"), 20));
+
+  w->InsertFiles(
+      {In("plate.dxf"), In("garbage.dxf"), In("empty.dxf"), In("unreadable.dxf"), In("notes.txt")});
+  EXPECT_EQ(QDir(Install()).entryList({"*.dxf.pdb", "*.txt.pdb"}, QDir::Files),
+            QStringList{"plate.dxf.pdb"});
+  EXPECT_EQ(Captions(w->sendList), QStringList{"plate.dxf"});
+  EXPECT_EQ(w->messages,
+            QStringList{SkippedFilesText(kTextNotConverted, {{"garbage.dxf", kTextNotADrawing},
+                                                             {"empty.dxf", kTextNotADrawing},
+                                                             {"unreadable.dxf", kTextUnreadable},
+                                                             {"notes.txt", kTextNotADrawing}})});
+  // Each file on a line of its own, with the words of the language file.
+  const QStringList lines = w->messages.value(0).split(u'\n');
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_EQ(lines[0], Msg(244));
+  EXPECT_EQ(lines[3], "unreadable.dxf: " + Msg(197));
+  EXPECT_FALSE(Msg(246).isEmpty());
+  EXPECT_NE(Msg(246), QStringLiteral("-"));
+  EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+}
+
+TEST_F(ConversionRunTest, ExportNamesTheTablesItCouldNotWrite) {
+  auto w = Open();
+  ASSERT_NO_FATAL_FAILURE(Receive(*w, {"house.dxf", "plan.dxf"}));
+  // The export folder's place is taken by a file.
+  ASSERT_TRUE(test::WriteFile(Exported().chopped(1), 3));
+  w->ToolButton2Click();
+  EXPECT_EQ(w->messages,
+            QStringList{SkippedFilesText(kTextNotExported, {{"house.dxf", kTextNotWritten},
+                                                            {"plan.dxf", kTextNotWritten}})});
+  EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
 
 TEST_F(ConversionRunTest, RealUserGetsTheTableQueuedAndTheFilterCategory) {
@@ -214,7 +264,12 @@ TEST_F(ConversionRunTest, FailedQueueKeepsTheTableAndSaysSo) {
   w->InsertFiles({In("plate.dxf")});
   EXPECT_TRUE(QFileInfo::exists(Install("Ana") + "plate.dxf.pdb"));
   ASSERT_EQ(w->messages.size(), 1);
-  EXPECT_TRUE(w->messages[0].startsWith(Msg(198)));
+  // The file, then who and which folder could not take it.
+  const QStringList lines = w->messages[0].split(u'\n');
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(lines[0], QStringLiteral("plate.dxf"));
+  EXPECT_EQ(lines[1], Msg(198));
+  EXPECT_EQ(lines[2], "Ana: " + QDir::toNativeSeparators(Install("Ana")));
 
   // Not even the Install folder can take it: it stays in the temp folder.
   w->messages.clear();
@@ -223,8 +278,9 @@ TEST_F(ConversionRunTest, FailedQueueKeepsTheTableAndSaysSo) {
   w->InsertFiles({In("house.dxf")});
   const QString kept = Places::tempFolder() + "/house.dxf.pdb";
   EXPECT_TRUE(QFileInfo(kept).size() > 78);
-  ASSERT_EQ(w->messages.size(), 1);
+  ASSERT_EQ(w->messages.size(), 2);
   EXPECT_TRUE(w->messages[0].contains(QStringLiteral("house.dxf.pdb")));
+  EXPECT_EQ(w->messages[1], SkippedFilesText(kTextNotConverted, {{"house.dxf", kTextNotWritten}}));
 }
 
 TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
@@ -245,11 +301,13 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   };
   ASSERT_TRUE(test::WriteFile(In("a.dwg"), 10));
   ASSERT_TRUE(test::WriteFile(In("b.dwt"), 10));
-  // The message comes with the second file, after the lists were refreshed once.
+  // One message at the end, still inside the run, names both drawings.
   w->InsertFiles({In("plate.dxf"), In("a.dwg"), In("b.dwt")});
   EXPECT_EQ(calls, 2);
   ASSERT_FALSE(Msg(199).isEmpty());
-  EXPECT_EQ(w->messages, QStringList{Msg(199)});
+  EXPECT_EQ(w->messages,
+            QStringList{SkippedFilesText(kTextNotConverted, {{"a.dwg", kTextDwgSupportMissing},
+                                                             {"b.dwt", kTextDwgSupportMissing}})});
   EXPECT_TRUE(actionsOff);
   EXPECT_TRUE(closeRefused);
   EXPECT_TRUE(w->isVisible());
@@ -264,7 +322,8 @@ TEST_F(ConversionRunTest, EntitiesNoTableHoldsAreLeftOutAndCounted) {
   auto w = Open();
   w->InsertFiles({In("wide.dxf")});
   ASSERT_FALSE(Msg(243).isEmpty());
-  EXPECT_EQ(w->messages, QStringList{Msg(243) + QStringLiteral(" 1")});
+  EXPECT_EQ(w->messages,
+            QStringList{QStringLiteral("wide.dxf\n") + Msg(243) + QStringLiteral(" 1")});
   EXPECT_FALSE(w->messages.join(u'\n').contains(Msg(19)));
   EXPECT_TRUE(QFileInfo::exists(Install() + "wide.dxf.pdb"));
 }
@@ -479,6 +538,7 @@ struct DwgRunCase {
   int dwgCalls;  // per run
   QStringList exported;
   bool told;
+  QList<SkippedFile> skipped;  // named at the end of each run
 };
 
 void PrintTo(const DwgRunCase& c, std::ostream* os) {
@@ -512,7 +572,12 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
     w->messages.clear();
     w->ToolButton2Click();
     EXPECT_EQ(dwgCalls, run * c.dwgCalls);
-    EXPECT_EQ(w->messages, c.told ? QStringList{Msg(201)} : QStringList{});
+    QStringList expected;
+    if (c.told)
+      expected << Msg(201);
+    if (!c.skipped.isEmpty())
+      expected << SkippedFilesText(kTextNotExported, c.skipped);
+    EXPECT_EQ(w->messages, expected);
     EXPECT_EQ(ExportedFiles(), c.exported);
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
     EXPECT_TRUE(w->stepGauge->isHidden());
@@ -523,13 +588,41 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, DwgUnavailableTest,
     ::testing::Values(
-        DwgRunCase{"AllDwg", 0, CadConverterUnsupported, 3, {}, true},
-        DwgRunCase{"AllDxf", 1, CadConverterUnsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false},
+        DwgRunCase{"AllDwg",
+                   0,
+                   CadConverterUnsupported,
+                   3,
+                   {},
+                   true,
+                   {{"a.dwg", kTextDwgExportMissing},
+                    {"b.dwg", kTextDwgExportMissing},
+                    {"c.dxf", kTextDwgExportMissing}}},
+        DwgRunCase{"AllDxf", 1, CadConverterUnsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
         // DWG for the DWG rows, DXF for c.dxf.
-        DwgRunCase{"AsReceived", 2, CadConverterUnsupported, 2, {"c.dxf"}, true},
-        // Other failures stay silent.
-        DwgRunCase{"DwgTargetFailed", 2, CadConverterTargetFailed, 2, {"c.dxf"}, false},
-        DwgRunCase{"DwgCallFailed", 0, CadConvertCallFailed, 3, {}, false}),
+        DwgRunCase{"AsReceived",
+                   2,
+                   CadConverterUnsupported,
+                   2,
+                   {"c.dxf"},
+                   true,
+                   {{"a.dwg", kTextDwgExportMissing}, {"b.dwg", kTextDwgExportMissing}}},
+        // Other failures are only named at the end.
+        DwgRunCase{"DwgTargetFailed",
+                   2,
+                   CadConverterTargetFailed,
+                   2,
+                   {"c.dxf"},
+                   false,
+                   {{"a.dwg", kTextNotWritten}, {"b.dwg", kTextNotWritten}}},
+        DwgRunCase{"DwgCallFailed",
+                   0,
+                   CadConvertCallFailed,
+                   3,
+                   {},
+                   false,
+                   {{"a.dwg", kTextNotADrawing},
+                    {"b.dwg", kTextNotADrawing},
+                    {"c.dxf", kTextNotADrawing}}}),
     [](const ::testing::TestParamInfo<DwgRunCase>& info) { return std::string(info.param.name); });
 
 // The header's $ACADVER value of a DXF file; empty when it has none.
@@ -619,10 +712,86 @@ TEST_F(LibraryExportTest, DwgRequestIsToldAndDxfRowsStillExported) {
   w->Settings.ExportFormat = 2;
   w->Settings.ExportVersion = 8;
   w->ToolButton2Click();
-  EXPECT_EQ(w->messages, QStringList{Msg(201)});
+  EXPECT_EQ(w->messages,
+            (QStringList{Msg(201), SkippedFilesText(kTextNotExported,
+                                                    {{"plan.dwg", kTextDwgExportMissing},
+                                                     {"site.dwg", kTextDwgExportMissing}})}));
   EXPECT_EQ(ExportedFiles(), QStringList{"house.dxf"});
   EXPECT_EQ(AcadVer(Exported() + "house.dxf"), QStringLiteral("AC1015"));
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+}
+
+// The real converter library with a stand-in DWG reader that takes its time.
+class SlowReaderTest : public LibraryExportTest {
+ protected:
+  void SetUp() override {
+    LibraryExportTest::SetUp();
+    if (IsSkipped())
+      return;
+    if (!QFileInfo(QStringLiteral("/usr/bin/node")).isExecutable())
+      GTEST_SKIP() << "no Node.js";
+    const QString folder = root + QStringLiteral("/lib/");
+    QDir().mkpath(folder);
+    slowLibrary = folder + QString::fromLatin1(CadConverterLibraryName);
+    ASSERT_TRUE(QFile::copy(library, slowLibrary));
+    QFile script(folder + QStringLiteral("dwg2dxf.mjs"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        "import { copyFileSync } from 'node:fs';\n"
+        "setTimeout(() => copyFileSync(" +
+        ("'" + In("plate.dxf") + "'").toUtf8() + ", process.argv[3]), 2500);\n");
+    script.close();
+    ASSERT_TRUE(test::WriteFile(In("site.dwg"), 0));
+    QFile dwg(In("site.dwg"));
+    ASSERT_TRUE(dwg.open(QIODevice::WriteOnly));
+    dwg.write("AC1015 and the rest of a drawing");
+  }
+  QString slowLibrary;
+};
+
+// Counts the window's paint events.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      ++paints;
+    return false;
+  }
+};
+
+TEST_F(SlowReaderTest, WindowRepaintsAndGaugeMovesWhileTheReaderRuns) {
+  auto w = Open();
+  RunWindow* window = w.get();
+  w->CadConverter = [lib = QFile::encodeName(slowLibrary).toStdString(), window](
+                        bool asDxf, std::int32_t version, const std::filesystem::path& s,
+                        const std::filesystem::path& t) {
+    return ConvertCadVersionWith(lib, asDxf, version, s, t, [window] { window->RunPump(); });
+  };
+  PaintCounter counter;
+  w->installEventFilter(&counter);
+  // Looks at the gauge while the reader runs: only events reach this timer.
+  QList<int> values;
+  int paintsWhileReading = 0;
+  QTimer probe;
+  probe.setInterval(100);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (!w->RunActive() || CadConvertTotal == 0 || DxfReadTotal != 0)
+      return;
+    EXPECT_EQ(w->stepGauge->maximum(), 100);
+    values << w->stepGauge->value();
+    paintsWhileReading = counter.paints;
+  });
+  probe.start();
+  w->InsertFiles({In("site.dwg")});
+  probe.stop();
+
+  EXPECT_TRUE(QFileInfo(Install() + "site.dwg.pdb").size() > 78);
+  EXPECT_TRUE(w->messages.isEmpty()) << w->messages.join(u'|').toStdString();
+  ASSERT_GE(values.size(), 5);
+  EXPECT_LT(values.front(), values.back());
+  EXPECT_GE(QSet<int>(values.begin(), values.end()).size(), 2);
+  EXPECT_GT(paintsWhileReading, 0);
 }
 
 }  // namespace

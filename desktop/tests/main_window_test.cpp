@@ -8,10 +8,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,7 +41,26 @@ class TestWindow : public TFordeskmain {
   }
   QList<QStringList> inserted;
   QMap<QString, QString> categories;
+  QStringList Choose() { return ChooseFiles(); }
 };
+
+// Records what the shell is asked to open instead of opening it.
+class RecordingOpener : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+// Texts of a dialog's push buttons, without their shortcut marks.
+QStringList ButtonTexts(const QWidget* dialog) {
+  QStringList texts;
+  for (const QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+    if (b->isVisible() && !b->text().isEmpty())
+      texts << b->text().remove(u'&');
+  return texts;
+}
 
 QStringList Captions(const QTreeWidget* list) {
   QStringList out;
@@ -387,5 +408,101 @@ TEST_F(DeskWindowTest, CommandLineFilesAreConvertedOnceAtFirstActivation) {
   EXPECT_EQ(w->inserted[0], (QStringList{root + "/one.dxf", root + "/two.dwg"}));
 }
 
+TEST_F(DeskWindowTest, BackupFolderMadeAfterStartShowsItsTables) {
+  AddUsers({QStringLiteral("Ana")});
+  auto w = Open();
+  ASSERT_FALSE(QDir(PalmFolder("Ana") + "/Backup").exists());
+  EXPECT_EQ(w->receivedList->topLevelItemCount(), 0);
+  // The first sync back makes the user's folders.
+  ASSERT_TRUE(test::WriteFile(PalmFolder("Ana") + "/Backup/plan_dwg.pdb", 10));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->receivedList->topLevelItemCount() == 1; }, 5000));
+  EXPECT_EQ(Captions(w->receivedList), QStringList{QStringLiteral("plan.dwg")});
+}
+
+TEST_F(DeskWindowTest, SpanishReachesQtsOwnDialogsAndTheLongNameQuestion) {
+  if (!haveLanguages)
+    GTEST_SKIP() << "language files are not built";
+  Put("Config", "Language", QStringLiteral("Español"));
+  auto w = Open();
+  ASSERT_EQ(Text(22), QStringLiteral("Sí"));
+
+  QStringList fileDialogButtons;
+  QTimer::singleShot(200, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    fileDialogButtons = ButtonTexts(dialog);
+    dialog->close();
+  });
+  EXPECT_TRUE(w->Choose().isEmpty());
+  EXPECT_TRUE(fileDialogButtons.contains(QStringLiteral("Abrir")))
+      << fileDialogButtons.join(u'|').toStdString();
+  EXPECT_TRUE(fileDialogButtons.contains(QStringLiteral("Cancelar")))
+      << fileDialogButtons.join(u'|').toStdString();
+
+  // The question names its file on its first line and answers in Spanish.
+  const QString name = QStringLiteral("a_very_long_drawing_name_of_33ch.dxf");
+  QStringList questionButtons;
+  QString question;
+  QTimer::singleShot(200, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    questionButtons = ButtonTexts(box);
+    question = box->text();
+    box->button(QMessageBox::No)->click();
+  });
+  const ConversionOutcome out = w->ConfirmAndConvertFile(root + u'/' + name);
+  EXPECT_EQ(out.Result, kRunSkipped);
+  EXPECT_EQ(question.section(u'\n', 0, 0), name);
+  EXPECT_EQ(questionButtons.size(), 2);
+  EXPECT_TRUE(questionButtons.contains(QStringLiteral("Sí")));
+  EXPECT_TRUE(questionButtons.contains(QStringLiteral("No")));
+
+  // Back to English, Qt's own texts follow.
+  for (QAction* a : w->languageMenu->actions())
+    if (a->text() == QStringLiteral("English"))
+      a->trigger();
+  QTimer::singleShot(200, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    fileDialogButtons = ButtonTexts(dialog);
+    dialog->close();
+  });
+  w->Choose();
+  EXPECT_TRUE(fileDialogButtons.contains(QStringLiteral("Open")))
+      << fileDialogButtons.join(u'|').toStdString();
+}
+
+TEST_F(DeskWindowTest, HelpOpensTheShippedManualOfTheChosenLanguage) {
+  const QString shipped = QStringLiteral(TVX_DIST_DIR "/Help/");
+  const QStringList manuals = {QStringLiteral("TarvixCAD_Manual_English.pdf"),
+                               QStringLiteral("TarvixCAD_Manual_Español.pdf"),
+                               QStringLiteral("TarvixCAD_Manual_Português.pdf")};
+  for (const QString& name : manuals) {
+    QFile pdf(shipped + name);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << name.toStdString();
+    EXPECT_TRUE(pdf.read(5) == "%PDF-") << name.toStdString();
+    EXPECT_GT(pdf.size(), 2000) << name.toStdString();
+    QDir().mkpath(programFolder + "/Help");
+    ASSERT_TRUE(QFile::copy(shipped + name, programFolder + "/Help/" + name));
+  }
+  if (!haveLanguages)
+    GTEST_SKIP() << "language files are not built";
+  RecordingOpener opener;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+  Put("Config", "Language", QStringLiteral("Español"));
+  auto w = Open();
+  w->tutorialButton->trigger();
+  for (QAction* a : w->languageMenu->actions())
+    if (a->text() == QStringLiteral("Português"))
+      a->trigger();
+  w->tutorialAction->trigger();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  ASSERT_EQ(opener.opened.size(), 2);
+  EXPECT_EQ(opener.opened[0].toLocalFile(), programFolder + "/Help/" + manuals[1]);
+  EXPECT_EQ(opener.opened[1].toLocalFile(), programFolder + "/Help/" + manuals[2]);
+}
+
 }  // namespace
 }  // namespace tvx
+
+#include "main_window_test.moc"

@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -109,8 +110,19 @@ std::int32_t CodeOfScriptStatus(int status) {
   }
 }
 
-std::int32_t DwgToDxf(const ConverterRuntime& runtime, const std::filesystem::path& source,
-                      const std::filesystem::path& target) {
+// The reader tells nothing of its progress: an estimate that rises fast at
+// first and never reaches the end, told at most every ProgressInterval.
+void ReportWaiting(const ProgressCallbacks& progress, std::chrono::milliseconds spent,
+                   std::chrono::milliseconds& lastTold) {
+  if (progress.step == nullptr || (lastTold.count() > 0 && spent - lastTold < ProgressInterval))
+    return;
+  lastTold = std::max(spent, std::chrono::milliseconds(1));
+  const double seconds = static_cast<double>(spent.count()) / 1000.0;
+  progress.step(static_cast<std::int32_t>(99.0 * (1.0 - std::exp(-seconds / 3.0))));
+}
+
+std::int32_t DwgToDxf(const ConverterRuntime& runtime, const ProgressCallbacks& progress,
+                      const std::filesystem::path& source, const std::filesystem::path& target) {
   if (!IsExecutable(runtime.node) || !IsReadableFile(runtime.script))
     return CadConverterReaderMissing;
 
@@ -123,7 +135,9 @@ std::int32_t DwgToDxf(const ConverterRuntime& runtime, const std::filesystem::pa
   const ChildOutcome outcome = RunChild(
       runtime.node,
       {"--liftoff-only", runtime.script.string(), source.string(), pending.Path().string()},
-      runtime.timeLimit);
+      runtime.timeLimit,
+      [&progress, lastTold = std::chrono::milliseconds(0)](
+          std::chrono::milliseconds spent) mutable { ReportWaiting(progress, spent, lastTold); });
   switch (outcome.kind) {
     case ChildOutcome::Kind::NotStarted:
       return CadConverterReaderMissing;
@@ -272,7 +286,7 @@ std::int32_t VersionConvert(const ConverterRuntime& runtime, const ProgressCallb
         result = DxfToDxf(source, versionCode, target);
         break;
       case SourceKind::Dwg:
-        result = versionCode == CadVersion2000 ? DwgToDxf(runtime, source, target)
+        result = versionCode == CadVersion2000 ? DwgToDxf(runtime, progress, source, target)
                                                : CadConverterUnsupported;
         break;
     }

@@ -23,7 +23,10 @@ inline constexpr std::chrono::milliseconds DefaultTimeLimit{120'000};
 // The machine's Node.js and the reader script in `programFolder`.
 ConverterRuntime DefaultRuntime(const std::filesystem::path& programFolder);
 
-// Progress callbacks registered by the caller; any may be null.
+// Progress callbacks registered by the caller; any may be null. begin gets
+// the total (100), step the part done so far: while the DWG reader runs it
+// is called at most every ProgressInterval, so the caller can pump.
+inline constexpr std::chrono::milliseconds ProgressInterval{30};
 struct ProgressCallbacks {
   void (*begin)(std::int32_t) = nullptr;
   void (*step)(std::int32_t) = nullptr;

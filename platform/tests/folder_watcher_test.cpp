@@ -97,5 +97,35 @@ TEST_F(FolderWatcherTest, MissingFolderIsNotWatched) {
   EXPECT_FALSE(watcher.isWatching());
 }
 
+TEST_F(FolderWatcherTest, FolderMadeLaterIsWatchedAndOneThatGoesIsReported) {
+  // Two levels missing: the watch starts at the nearest parent that exists.
+  const QString later = env.path("palm/Bob/Backup");
+  watcher.setFolder(later);
+  watcher.setActive(true);
+  ASSERT_FALSE(watcher.isWatching());
+  QSignalSpy spy(&watcher, &FolderWatcher::changed);
+  // Other names coming and going beside it are none of its business.
+  QDir().mkpath(env.path("palm/Other"));
+  EXPECT_EQ(reportsAfter(spy), 0);
+
+  // One level at a time, as a sync program might make them.
+  QDir().mkpath(env.path("palm/Bob"));
+  QTest::qWait(300);
+  QDir().mkpath(later);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 1; }, 5000));
+  EXPECT_TRUE(watcher.isWatching());
+  spy.clear();
+  test::writeFile(later + "/plan_dwg.pdb", "p");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 1; }, 5000));
+
+  spy.clear();
+  QDir(env.path("palm/Bob")).removeRecursively();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 1; }, 5000));
+  EXPECT_FALSE(watcher.isWatching());
+  // And it is noticed again when it comes back.
+  QDir().mkpath(later);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.isWatching(); }, 5000));
+}
+
 }  // namespace
 }  // namespace tvx

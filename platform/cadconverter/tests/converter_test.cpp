@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <chrono>
 #include <filesystem>
@@ -220,11 +221,31 @@ TEST_F(ConverterTest, ProgressCallbacksFramedAroundTheConversion) {
   const ConverterRuntime runtime = FakeNode("printf 'DXF' > \"$4\"");
   ASSERT_EQ(VersionConvert(runtime, progress, source_.c_str(), CadVersion2000, 1, target_.c_str()),
             CadConvertDone);
-  EXPECT_EQ(seen, (std::vector<std::string>{"begin 100", "step 100", "end"}));
+  // A quick reader may or may not be waited on long enough for an early step.
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front(), "begin 100");
+  EXPECT_EQ(std::vector<std::string>(seen.end() - 2, seen.end()),
+            (std::vector<std::string>{"step 100", "end"}));
   seen.clear();
   ASSERT_EQ(VersionConvert(runtime, progress, source_.c_str(), CadVersionR14, 0, target_.c_str()),
             CadConverterUnsupported);
   EXPECT_EQ(seen, (std::vector<std::string>{"begin 100", "end"}));
+}
+
+TEST_F(ConverterTest, SlowReaderIsReportedWhileItRuns) {
+  static std::vector<std::int32_t> steps;
+  steps.clear();
+  ProgressCallbacks progress;
+  progress.step = [](std::int32_t n) { steps.push_back(n); };
+  const ConverterRuntime runtime = FakeNode("sleep 0.5; printf 'DXF' > \"$4\"");
+  ASSERT_EQ(VersionConvert(runtime, progress, source_.c_str(), CadVersion2000, 1, target_.c_str()),
+            CadConvertDone);
+  // Told while the reader ran, rising, never the end before it is reached.
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(steps.back(), 100);
+  EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+  EXPECT_GT(steps[steps.size() - 2], 0);
+  EXPECT_LT(steps[steps.size() - 2], 100);
 }
 
 }  // namespace
