@@ -21,6 +21,15 @@ QString absoluteEnv(const char* name) {
   return (!v.isEmpty() && QDir::isAbsolutePath(v)) ? QDir::cleanPath(v) : QString();
 }
 
+// The first absolute entry of a ":"-separated folder list; relative entries are invalid there.
+QString firstAbsoluteEntry(const char* name, const QString& fallback) {
+  const QStringList dirs = env(name).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  for (const QString& d : dirs)
+    if (QDir::isAbsolutePath(d))
+      return QDir::cleanPath(d);
+  return fallback;
+}
+
 QString joined(const QString& folder, const QString& name) {
   return QDir::cleanPath(folder + QLatin1Char('/') + name);
 }
@@ -72,19 +81,11 @@ QString dataHome() {
 }
 
 QString firstConfigDir() {
-  const QStringList dirs = env("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-  for (const QString& d : dirs)
-    if (QDir::isAbsolutePath(d))
-      return QDir::cleanPath(d);
-  return QStringLiteral("/etc/xdg");
+  return firstAbsoluteEntry("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
 }
 
 QString firstDataDir() {
-  const QStringList dirs = env("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-  for (const QString& d : dirs)
-    if (QDir::isAbsolutePath(d))
-      return QDir::cleanPath(d);
-  return QStringLiteral("/usr/local/share");
+  return firstAbsoluteEntry("XDG_DATA_DIRS", QStringLiteral("/usr/local/share"));
 }
 
 QString runtimeFolder() {

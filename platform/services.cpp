@@ -94,4 +94,34 @@ ServiceStatus Services::stop(const QString& machine, const QString& name) {
   return control(machine, name, QStringLiteral("stop"), false);
 }
 
+FakeProcessControl& FakeServices::idle() {
+  static FakeProcessControl processes;  // never asked: the fake runs nothing
+  return processes;
+}
+
+ServiceStatus FakeServices::record(const QString& verb, const QString& what) {
+  calls.append({verb, what});
+  return answer;
+}
+
+ServiceStatus FakeServices::installProgram(const QString& program) {
+  return record(QStringLiteral("install"), program);
+}
+
+ServiceStatus FakeServices::uninstallProgram(const QString& program) {
+  return record(QStringLiteral("uninstall"), program);
+}
+
+ServiceStatus FakeServices::start(const QString& machine, const QString& name) {
+  if (!isValidName(name))
+    return ServiceStatus::InvalidName;
+  return machine.isEmpty() ? record(QStringLiteral("start"), name) : ServiceStatus::NotStarted;
+}
+
+ServiceStatus FakeServices::stop(const QString& machine, const QString& name) {
+  if (!isValidName(name))
+    return ServiceStatus::InvalidName;
+  return machine.isEmpty() ? record(QStringLiteral("stop"), name) : ServiceStatus::NotStarted;
+}
+
 }  // namespace tvx

@@ -5,6 +5,7 @@
 // whether it worked, and every wait is bounded.
 #include "platform/process_control.h"
 
+#include <QList>
 #include <QString>
 
 namespace tvx {
@@ -61,6 +62,27 @@ class Services {
   int programWaitMs_ = kProgramWaitMs;
   int stateWaitMs_ = kStateWaitMs;
   int pollMs_ = 250;
+};
+
+// Records what was asked and answers `answer` (names still checked), for the programs' tests.
+class FakeServices : public Services {
+ public:
+  struct Call {
+    QString verb;  // "install", "uninstall", "start" or "stop"
+    QString what;  // the program or the service name
+  };
+  FakeServices() : Services(idle()) {}
+  ServiceStatus installProgram(const QString& program) override;
+  ServiceStatus uninstallProgram(const QString& program) override;
+  ServiceStatus start(const QString& machine, const QString& name) override;
+  ServiceStatus stop(const QString& machine, const QString& name) override;
+
+  QList<Call> calls;
+  ServiceStatus answer = ServiceStatus::Ok;
+
+ private:
+  ServiceStatus record(const QString& verb, const QString& what);
+  static FakeProcessControl& idle();
 };
 
 }  // namespace tvx

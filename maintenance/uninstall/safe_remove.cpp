@@ -1,5 +1,7 @@
 #include "maintenance/uninstall/safe_remove.h"
 
+#include "platform/unique_fd.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -16,32 +18,7 @@ namespace tvx {
 namespace {
 
 // An owned descriptor, closed at scope end.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0)
-      ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
+using Fd = UniqueFd;
 
 QString WithoutTrailingSlash(const QString& path) {
   QString out = path;

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 namespace tvx {
 namespace {
 
@@ -197,16 +193,11 @@ TEST_F(IniFileTest, AFailedWriteLeavesTheOldFile) {
   writeFile(file(), "[S]\nk=old\n");
   IniFile ini(file());
   ASSERT_EQ(ini.writeString("S", "k", QString(64 * 1024, 'x')), IniStatus::Ok);
-  // A file size limit stops root too; the write fails part way.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const IniStatus s = ini.save();
-  setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(s, IniStatus::WriteFailed);
+  {
+    const test::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_EQ(ini.save(), IniStatus::WriteFailed);
+  }
   EXPECT_EQ(readFile(file()), "[S]\nk=old\n");
   EXPECT_EQ(QDir(env_.path()).entryList(QDir::Files), QStringList{"a.ini"});  // no leftovers
 }

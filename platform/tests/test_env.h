@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -87,6 +90,25 @@ class ApplicationEnvironment : public ::testing::Environment {
 
  private:
   std::unique_ptr<App> app_;
+};
+
+// Limits the size of files this process writes while it lives, so a write fails part way; a
+// limit stops root too, where permissions do not.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit small = old_;
+    small.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  bool ok_ = false;
 };
 
 inline void writeFile(const QString& path, const QByteArray& bytes) {

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 namespace tvx::setup {
 namespace {
 
@@ -106,15 +102,11 @@ TEST_F(InstallLogTest, AFailedWriteIsReportedAndKeepsTheOldLog) {
   InstallLog log(logPath());
   for (int i = 0; i < 200; ++i)
     ASSERT_EQ(log.addFile(inst() + QString("file%1-").arg(i) + QString(40, 'x')), IniStatus::Ok);
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 2048;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const IniStatus s = log.save();
-  setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(s, IniStatus::WriteFailed);
+  {
+    const test::FileSizeLimit limit(2048);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_EQ(log.save(), IniStatus::WriteFailed);
+  }
   EXPECT_EQ(log.status(), IniStatus::WriteFailed);
   EXPECT_EQ(test::readFile(logPath()), "[Files]\nold=1\n");
   // A later good save does not hide the earlier failure.

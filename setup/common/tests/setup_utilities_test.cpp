@@ -112,6 +112,27 @@ TEST(RunAndWaitTest, AnswersNotStartedExitCodesAndStillRunning) {
   EXPECT_EQ(zombieChildren(), 0);
 }
 
+TEST(ServiceWrappersTest, AnswerWhatTheLayerAnswers) {
+  test::TempEnv env;
+  FakeServices services;
+  EXPECT_EQ(InstallServiceExe(services, "/opt/T/svc"), ServiceStatus::Ok);
+  EXPECT_EQ(UninstallServiceExe(services, "/opt/T/svc"), ServiceStatus::Ok);
+  EXPECT_TRUE(StartWinService(services, "", "tarvix-sync"));
+  EXPECT_TRUE(StopWinService(services, "", "tarvix-sync"));
+  EXPECT_FALSE(StartWinService(services, "", "bad name"));
+  EXPECT_FALSE(StartWinService(services, "elsewhere", "tarvix-sync"));
+  ASSERT_EQ(services.calls.size(), 4);
+  EXPECT_EQ(services.calls[0].verb, "install");
+  EXPECT_EQ(services.calls[2].what, "tarvix-sync");
+  services.answer = ServiceStatus::Failed;
+  EXPECT_EQ(InstallServiceExe(services, "/opt/T/svc"), ServiceStatus::Failed);
+  EXPECT_FALSE(StopWinService(services, "", "tarvix-sync"));
+
+  SettingsStore settings;
+  DllRegistration dlls(settings, SettingsRoot::CurrentUser);
+  EXPECT_EQ(RegisterServerDll(dlls, env.path("none.dll")), DllStatus::Missing);
+}
+
 TEST(TextRoutinesTest, LastCharPosAndCutAtNul) {
   EXPECT_EQ(LastCharPos("\\", "C:\\a\\b"), 5);
   EXPECT_EQ(LastCharPos("x", "abc"), 0);
