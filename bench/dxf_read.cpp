@@ -14,78 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_dxf.h"
 #include "engine/dxf/dxf_reader.h"
 #include "engine/model/model.h"
 #include "engine/model/units.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-class Writer {
- public:
-  void P(int Code, const std::string& Value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%3d\n", Code);
-    S.append(buf);
-    S.append(Value);
-    S.push_back('\n');
-  }
-  void N(int Code, double V) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.15g", V);
-    P(Code, buf);
-  }
-  void Head(const char* Kind, const char* Layer) {
-    P(0, Kind);
-    P(5, Hex(++Handle));
-    P(330, "1F");
-    P(100, "AcDbEntity");
-    P(8, Layer);
-  }
-  static std::string Hex(unsigned long V) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%lX", V);
-    return buf;
-  }
-  std::string S;
-  unsigned long Handle = 0x100;
-};
+using tvx::bench::Clock;
+using tvx::bench::Seconds;
+using Writer = tvx::bench::DxfText;
 
 // A drawing with `Rounds` rounds of every entity kind.
 std::string MakeDrawing(int Rounds, long& Entities) {
   Writer w;
   w.S.reserve(static_cast<std::size_t>(Rounds) * 5200);
-  w.P(0, "SECTION");
-  w.P(2, "HEADER");
-  w.P(9, "$ACADVER");
-  w.P(1, "AC1015");
-  w.P(9, "$MEASUREMENT");
-  w.P(70, "1");
-  w.P(0, "ENDSEC");
-  w.P(0, "SECTION");
-  w.P(2, "TABLES");
-  w.P(0, "TABLE");
-  w.P(2, "LAYER");
-  w.P(70, "8");
-  const char* layers[] = {"0", "WALLS", "DOORS", "TEXT", "DIMS", "HIDDEN", "AXES", "FURNITURE"};
-  for (const char* l : layers) {
-    w.P(0, "LAYER");
-    w.P(2, l);
-    w.P(70, "0");
-    w.P(62, "7");
-    w.P(6, "CONTINUOUS");
-  }
-  w.P(0, "ENDTAB");
-  w.P(0, "TABLE");
-  w.P(2, "STYLE");
-  w.P(0, "STYLE");
-  w.P(2, "STANDARD");
-  w.P(5, "11");
-  w.P(40, "0");
-  w.P(3, "txt.shx");
-  w.P(0, "ENDTAB");
-  w.P(0, "ENDSEC");
+  w.HeaderAndTables({"0", "WALLS", "DOORS", "TEXT", "DIMS", "HIDDEN", "AXES", "FURNITURE"},
+                    [](int) { return 7; });
   w.P(0, "SECTION");
   w.P(2, "BLOCKS");
   w.P(0, "BLOCK");
@@ -257,16 +202,8 @@ std::string MakeDrawing(int Rounds, long& Entities) {
     w.P(1, "Room %%c" + std::to_string(r));
     w.P(7, "STANDARD");
     w.P(100, "AcDbText");
-    w.Head("MTEXT", "TEXT");
-    w.P(100, "AcDbMText");
-    w.N(10, x + 0.5);
-    w.N(20, y + 9.5);
-    w.N(30, 0);
-    w.N(40, 0.25);
-    w.P(71, "1");
-    w.P(1, "{\\Farial|b1;Area} \\C1;12.5 m\\U+00B2\\PFloor finish");
-    w.N(11, 1);
-    w.N(21, 0);
+    w.MText("TEXT", x + 0.5, y + 9.5, 0.25,
+            "{\\Farial|b1;Area} \\C1;12.5 m\\U+00B2\\PFloor finish");
     w.Head("DIMENSION", "DIMS");
     w.P(100, "AcDbDimension");
     w.P(2, "*D" + std::to_string(r));
@@ -300,10 +237,6 @@ std::string MakeDrawing(int Rounds, long& Entities) {
   w.P(0, "ENDSEC");
   w.P(0, "EOF");
   return std::move(w.S);
-}
-
-double Seconds(Clock::duration D) {
-  return std::chrono::duration<double>(D).count();
 }
 
 // What any reader of the file pays at least: load it and find its lines.
@@ -340,12 +273,10 @@ int main(int argc, char** argv) {
     const std::string drawing = MakeDrawing(22000, entities);
     path = writeOnly ? std::string(argv[2])
                      : (std::filesystem::temp_directory_path() / "tvx-bench-dxf-read.dxf").string();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(drawing.data(), 1, drawing.size(), f) != drawing.size()) {
+    if (!tvx::bench::WriteText(path, drawing)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 1;
     }
-    std::fclose(f);
     if (writeOnly)
       return 0;
     own = true;

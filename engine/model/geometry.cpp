@@ -173,17 +173,27 @@ float PowerOf(float Base, float Exponent) {
   return F32(SignOf(Base) * Magnitude);
 }
 
-bool AngleInArc(bool Inclusive, float Angle, float Start, float End) {
+TArcSpan ArcSpan(float Start, float End) {
+  TArcSpan Span;
+  Span.Start = NormalizeAngle(TruncDecimals(3, Start));
+  Span.End = NormalizeAngle(TruncDecimals(3, End));
+  if (Span.End < Span.Start)
+    Span.End += kTwoPi;
+  return Span;
+}
+
+bool AngleInSpan(bool Inclusive, float Angle, const TArcSpan& Span) {
+  const long double S = Span.Start, E = Span.End;
   long double A = NormalizeAngle(TruncDecimals(3, Angle));
-  const long double S = NormalizeAngle(TruncDecimals(3, Start));
-  long double E = NormalizeAngle(TruncDecimals(3, End));
   if (A < S)
     A += kTwoPi;
-  if (E < S)
-    E += kTwoPi;
   if (Inclusive && (A == S || A == E))
     return true;
   return (S < A && A < E) || (E < A && A < S);
+}
+
+bool AngleInArc(bool Inclusive, float Angle, float Start, float End) {
+  return AngleInSpan(Inclusive, Angle, ArcSpan(Start, End));
 }
 
 // --- distances, lines, intersections ----------------------------------------

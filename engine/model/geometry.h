@@ -43,6 +43,15 @@ float RoundTo5Decimals(float X);
 float PowerOf(float Base, float Exponent);
 bool AngleInArc(bool Inclusive, float Angle, float Start, float End);
 
+// An arc's ends as AngleInArc compares them, made once where several angles
+// are tested against the same arc.
+struct TArcSpan {
+  long double Start = 0;
+  long double End = 0;
+};
+TArcSpan ArcSpan(float Start, float End);
+bool AngleInSpan(bool Inclusive, float Angle, const TArcSpan& Span);
+
 // --- distances, lines, intersections ----------------------------------------
 float Distance(float X1, float Y1, float X2, float Y2);
 float PointDistance(float X1, float Y1, float X2, float Y2);

@@ -106,8 +106,10 @@ void TObdDXF::AddDimStyle(const std::string& Name, int32_t DimLineColour, long d
 }
 
 int32_t TObdDXF::AddBlock(const std::string& Name) {
-  Blocks.push_back({.Index = static_cast<int32_t>(Blocks.size()), .Name = Name});
-  return Blocks.back().Index;
+  RBloco& B = Blocks.emplace_back();
+  B.Index = static_cast<int32_t>(Blocks.size()) - 1;
+  B.Name = Name;
+  return B.Index;
 }
 
 // ---------------------------------------------------------------------------

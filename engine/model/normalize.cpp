@@ -571,16 +571,27 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
       Add(C.X - C.Radius, C.Y - C.Radius);
       Add(C.X + C.Radius, C.Y + C.Radius);
     }
+  // Texts mostly share a few rotations: their sines and cosines are taken
+  // again only when the angle changes.
+  long double LastA = 0, CosA = 1, SinA = 0, CosDrop = std::cos(-kPi / 2),
+              SinDrop = std::sin(-kPi / 2);
   for (const RTexto& T : E.Texts) {
     if (!Counts(T.Layer))
       continue;
     const long double A = DegToRad(F(T.Rotation));
+    if (!(A == LastA && std::signbit(A) == std::signbit(LastA))) {
+      const long double Drop = A - kPi / 2;
+      LastA = A;
+      CosA = std::cos(A);
+      SinA = std::sin(A);
+      CosDrop = std::cos(Drop);
+      SinDrop = std::sin(Drop);
+    }
     const long double W = static_cast<long double>(T.Text.size()) * T.Height;
-    const long double Drop = A - kPi / 2;
-    const long double EndX = T.X + W * std::cos(A);
-    const long double EndY = T.Y + W * std::sin(A);
-    const long double DownX = T.Height * std::cos(Drop);
-    const long double DownY = T.Height * std::sin(Drop);
+    const long double EndX = T.X + W * CosA;
+    const long double EndY = T.Y + W * SinA;
+    const long double DownX = T.Height * CosDrop;
+    const long double DownY = T.Height * SinDrop;
     Add(T.X, T.Y);
     Add(EndX, EndY);
     Add(T.X + DownX, T.Y + DownY);
@@ -749,13 +760,14 @@ void TObdDXF::GrowBoxByArc(long double& MinX, long double& MinY, long double& Ma
   const float Pi = F(kPi);
   const float ThreeHalfPi = F(3 * kPi / 2);
   const float TwoPi = F(kTwoPi);
-  if (AngleInArc(true, HalfPi, Start, End))
+  const TArcSpan Span = ArcSpan(Start, End);
+  if (AngleInSpan(true, HalfPi, Span))
     GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY + R));
-  if (AngleInArc(true, ThreeHalfPi, Start, End))
+  if (AngleInSpan(true, ThreeHalfPi, Span))
     GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY - R));
-  if (AngleInArc(true, TwoPi, Start, End))
+  if (AngleInSpan(true, TwoPi, Span))
     GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R), CY);
-  if (AngleInArc(true, Pi, Start, End))
+  if (AngleInSpan(true, Pi, Span))
     GrowBox(MinX, MinY, MaxX, MaxY, F(CX - R), CY);
 }
 

@@ -244,19 +244,15 @@ PdbStatus ParsePalmDatabase(std::string_view image, PdbHeader& header,
   return PdbStatus::Ok;
 }
 
-PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_view Version,
-                         std::string_view CreationDate, std::string_view ModificationDate,
-                         std::string_view BackupDate, std::string_view DbType,
-                         std::string_view Creator, const arrayTlistacampo& Fields,
-                         const TarrayofTvariant& Rows, const PdbPump& pump, std::string& image) {
-  image.clear();
-  const std::size_t n = Rows.size();
+PdbStatus BuildPalmHead(std::string_view DbName, int AttrIndex, std::string_view Version,
+                        std::string_view CreationDate, std::string_view ModificationDate,
+                        std::string_view BackupDate, std::string_view DbType,
+                        std::string_view Creator, const std::vector<std::size_t>& RecordSizes,
+                        std::string& head) {
+  head.clear();
+  const std::size_t n = RecordSizes.size();
   if (n > PdbMaxRecords)
     return PdbStatus::TooManyRecords;
-  for (const auto& row : Rows)
-    if (row.size() < Fields.size())
-      return PdbStatus::RowTooShort;
-
   std::string dates;
   for (std::string_view text : {CreationDate, ModificationDate, BackupDate}) {
     auto bytes = EncodeDateTimeField(text);
@@ -282,6 +278,40 @@ PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_vie
   Put32(header, 0);  // next record list
   Put16(header, static_cast<std::uint32_t>(n));
 
+  std::uint64_t total = 0;
+  for (const std::size_t size : RecordSizes)
+    total += size;
+  const std::uint64_t first = PdbHeaderSize + PdbRecordEntrySize * n + 2;
+  if (first + total > 0xFFFFFFFFull)
+    return PdbStatus::TooBig;
+  head = std::move(header);
+  head.reserve(first);
+  std::uint64_t offset = first;
+  for (const std::size_t size : RecordSizes) {
+    Put32(head, static_cast<std::uint32_t>(offset));
+    Put32(head, 0);  // attributes and unique ID
+    offset += size;
+  }
+  Put16(head, 0);  // gap
+  return PdbStatus::Ok;
+}
+
+PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_view Version,
+                         std::string_view CreationDate, std::string_view ModificationDate,
+                         std::string_view BackupDate, std::string_view DbType,
+                         std::string_view Creator, const arrayTlistacampo& Fields,
+                         const TarrayofTvariant& Rows, const PdbPump& pump, std::string& image) {
+  image.clear();
+  const std::size_t n = Rows.size();
+  if (n > PdbMaxRecords)
+    return PdbStatus::TooManyRecords;
+  for (const auto& row : Rows)
+    if (row.size() < Fields.size())
+      return PdbStatus::RowTooShort;
+  for (std::string_view text : {CreationDate, ModificationDate, BackupDate})
+    if (!EncodeDateTimeField(text))
+      return PdbStatus::BadDate;
+
   PdbRowTotal = static_cast<std::int32_t>(n);
   std::string records;
   std::vector<std::size_t> sizes(n);
@@ -299,19 +329,12 @@ PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_vie
     sizes[r] = records.size() - before;
   }
 
-  const std::uint64_t first = PdbHeaderSize + PdbRecordEntrySize * n + 2;
-  if (first + records.size() > 0xFFFFFFFFull)
-    return PdbStatus::TooBig;
-
-  image = std::move(header);
-  image.reserve(first + records.size());
-  std::uint64_t offset = first;
-  for (std::size_t r = 0; r < n; ++r) {
-    Put32(image, static_cast<std::uint32_t>(offset));
-    Put32(image, 0);  // attributes and unique ID
-    offset += sizes[r];
+  const PdbStatus built = BuildPalmHead(DbName, AttrIndex, Version, CreationDate, ModificationDate,
+                                        BackupDate, DbType, Creator, sizes, image);
+  if (built != PdbStatus::Ok) {
+    image.clear();
+    return built;
   }
-  Put16(image, 0);  // gap
   image += records;
   return PdbStatus::Ok;
 }

@@ -108,6 +108,14 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
                        std::string_view Creator, arrayTlistacampo& Fields, TarrayofTvariant& Rows,
                        const PdbPump& pump = {}, PdbStatus* status = nullptr);
 
+// The header and record list of a database whose records have the given
+// sizes, the gap after it included: what precedes the records' bytes.
+PdbStatus BuildPalmHead(std::string_view DbName, int AttrIndex, std::string_view Version,
+                        std::string_view CreationDate, std::string_view ModificationDate,
+                        std::string_view BackupDate, std::string_view DbType,
+                        std::string_view Creator, const std::vector<std::size_t>& RecordSizes,
+                        std::string& head);
+
 // The database image WritePalmDatabase writes (Rows' empty integer cells
 // must already be "-1").
 PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_view Version,

@@ -26,30 +26,81 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& target) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
-  std::filesystem::path tmp;
-  std::FILE* f = nullptr;
-  for (int attempt = 0; attempt < 8 && f == nullptr; ++attempt) {
-    tmp = TemporaryNameFor(target);
+TAtomicFile::~TAtomicFile() {
+  Abandon();
+}
+
+bool TAtomicFile::Open(const std::filesystem::path& target) {
+  Abandon();
+  Target_ = target;
+  for (int attempt = 0; attempt < 8 && File_ == nullptr; ++attempt) {
+    Temp_ = TemporaryNameFor(target);
     // "x": exclusive creation, so a name that already exists (or a planted
     // link) is never written through.
-    f = std::fopen(tmp.c_str(), "wbx");
-    if (f == nullptr && errno != EEXIST)
-      return false;
+    File_ = std::fopen(Temp_.c_str(), "wbx");
+    if (File_ == nullptr && errno != EEXIST)
+      break;
   }
-  if (f == nullptr)
+  Ok_ = File_ != nullptr;
+  return Ok_;
+}
+
+void TAtomicFile::Write(std::string_view bytes) {
+  constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+  if (!Ok_)
+    return;
+  if (Buffer_.capacity() < kBufferSize)
+    Buffer_.reserve(kBufferSize);
+  if (Buffer_.size() + bytes.size() > kBufferSize)
+    Flush();
+  if (bytes.size() >= kBufferSize)
+    Ok_ = std::fwrite(bytes.data(), 1, bytes.size(), File_) == bytes.size();
+  else
+    Buffer_.append(bytes);
+}
+
+void TAtomicFile::Flush() {
+  if (Ok_ && !Buffer_.empty())
+    Ok_ = std::fwrite(Buffer_.data(), 1, Buffer_.size(), File_) == Buffer_.size();
+  Buffer_.clear();
+}
+
+bool TAtomicFile::Commit() {
+  if (File_ == nullptr)
     return false;
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
+  Flush();
+  Ok_ = (std::fflush(File_) == 0) && Ok_;
+  Ok_ = (std::fclose(File_) == 0) && Ok_;
+  File_ = nullptr;
   std::error_code ec;
-  if (ok) {
-    std::filesystem::rename(tmp, target, ec);
-    ok = !ec;
+  if (Ok_) {
+    std::filesystem::rename(Temp_, Target_, ec);
+    Ok_ = !ec;
   }
-  if (!ok)
-    std::filesystem::remove(tmp, ec);
-  return ok;
+  if (!Ok_)
+    std::filesystem::remove(Temp_, ec);
+  Temp_.clear();
+  return Ok_;
+}
+
+void TAtomicFile::Abandon() {
+  if (File_ != nullptr) {
+    std::fclose(File_);
+    File_ = nullptr;
+    std::error_code ec;
+    std::filesystem::remove(Temp_, ec);
+  }
+  Temp_.clear();
+  Buffer_.clear();
+  Ok_ = false;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+  TAtomicFile file;
+  if (!file.Open(target))
+    return false;
+  file.Write(bytes);
+  return file.Commit();
 }
 
 }  // namespace tvx

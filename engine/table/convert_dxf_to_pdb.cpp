@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/dxf/dxf_pairs.h"
 #include "engine/dxf/dxf_reader.h"
 #include "engine/language.h"
 #include "engine/model/colours.h"
@@ -14,6 +15,7 @@
 #include "engine/table/quadrant_index.h"
 #include "engine/table/row_emitters.h"
 #include "engine/table/side_file.h"
+#include "engine/table/table_files.h"
 #include "engine/table/unstorable.h"
 
 namespace tvx {
@@ -160,7 +162,7 @@ void FinishInsertRows(TBuild& B) {
 
 // The second or third row of a rectangle or dimension: readers take it as
 // part of the rows before it.
-bool ContinuesObject(const TarrayofTvariant& Rows, int32_t Row) {
+bool ContinuesObject(const TTableRows& Rows, int32_t Row) {
   const int64_t kind = CellNumber(Rows, Row, colTipo);
   return (kind == TipoRectangle2 || kind == TipoDimension) && CellNumber(Rows, Row, colE) >= 1;
 }
@@ -170,7 +172,7 @@ bool ContinuesObject(const TarrayofTvariant& Rows, int32_t Row) {
 // at 25 behind it.
 void SplitTable(TBuild& B) {
   TTableWriter& t = B.Table;
-  TarrayofTvariant& rows = t.Rows;
+  TTableRows& rows = t.Rows;
   if (t.NextRow + 1 > t.Capacity) {
     t.Overflow = true;
     return;
@@ -183,7 +185,9 @@ void SplitTable(TBuild& B) {
   SetCell(rows, HeaderRow, colZ, B.SplitRowIndex - B.FirstModelRow);
   for (int32_t r = t.NextRow - 2; r >= B.SplitRowIndex; --r)
     rows[static_cast<std::size_t>(r) + 1] = std::move(rows[static_cast<std::size_t>(r)]);
-  rows[static_cast<std::size_t>(B.SplitRowIndex)].assign(DrawingColumnCount, "0");
+  RTableRow& split = rows[static_cast<std::size_t>(B.SplitRowIndex)];
+  split.Numbers.fill(0);
+  split.Texto.assign(1, '0');  // every cell of the split row is "0"
   SetCell(rows, B.SplitRowIndex, colTipo, TipoSplit);
   SetCell(rows, HeaderRow, colE2, B.SplitRowIndex + 1);
   for (int32_t i = 1; B.SplitRowIndex + i < t.NextRow; ++i) {
@@ -274,13 +278,14 @@ namespace {
 
 // One build of the table at the current TableScale. OutOfRange tells that a
 // cell left the 32-bit range; Rows is then of no use.
-TConvertResult BuildAtTableScale(TObdDXF& Model, const TTableOptions& Options,
-                                 TarrayofTvariant& Rows, const TConvertHooks& Hooks,
-                                 long double Extent, bool& OutOfRange) {
+TConvertResult BuildAtTableScale(TObdDXF& Model, const TTableOptions& Options, TTableRows& Rows,
+                                 const TConvertHooks& Hooks, long double Extent, bool& OutOfRange) {
   OutOfRange = false;
   Rows.clear();
-  // Made once at its largest, so growing never moves the rows.
+  // Made once at its largest, so growing never moves the rows; on huge pages
+  // where the system offers them, as page faults cost more than the rows.
   Rows.reserve(MaxTableRows);
+  AdviseHugePages(Rows.data(), Rows.capacity() * sizeof(RTableRow));
   TTableWriter t(Rows);
   t.AllLayers = Options.AllLayers;
   t.Pump = Hooks.Pump;
@@ -337,9 +342,9 @@ TConvertResult BuildAtTableScale(TObdDXF& Model, const TTableOptions& Options,
 
   // Row 0 and row 2 repeat the header's extents.
   for (int c = 0; c < 4; ++c) {
-    const std::string extent = Rows[HeaderRow][static_cast<std::size_t>(colX + c)];
-    Rows[ExtentsRow][static_cast<std::size_t>(colY + c)] = extent;
-    Rows[FirstDirectoryRow][static_cast<std::size_t>(colX + c)] = extent;
+    const int64_t extent = Rows[HeaderRow].Numbers[static_cast<std::size_t>(colX + c)];
+    Rows[ExtentsRow].Numbers[static_cast<std::size_t>(colY + c)] = extent;
+    Rows[FirstDirectoryRow].Numbers[static_cast<std::size_t>(colX + c)] = extent;
   }
   Rows.resize(static_cast<std::size_t>(t.NextRow));
   TConvertResult result;
@@ -349,8 +354,8 @@ TConvertResult BuildAtTableScale(TObdDXF& Model, const TTableOptions& Options,
 
 }  // namespace
 
-TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
-                                   TarrayofTvariant& Rows, const TConvertHooks& Hooks) {
+TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options, TTableRows& Rows,
+                                   const TConvertHooks& Hooks) {
   Rows.clear();
   if (Model.Blocks.empty())
     return Refused(ConvertNoDrawing);
@@ -394,6 +399,17 @@ TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
   return Refused(ConvertOutOfRange);
 }
 
+TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
+                                   TarrayofTvariant& Rows, const TConvertHooks& Hooks) {
+  TTableRows built;
+  const TConvertResult result = BuildTableFromModel(Model, Options, built, Hooks);
+  Rows.clear();
+  Rows.reserve(built.size());
+  for (const RTableRow& row : built)
+    Rows.push_back(TableRowCells(row));
+  return result;
+}
+
 TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize,
                                int32_t BlockRowLimit, const std::string& DxfPath,
                                const std::string& DrawingName,
@@ -412,6 +428,7 @@ TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize
     model = DrawingModel;
     model->Clear();
     HandheldRows.clear();
+    TTableRows rows;
     step("Inicio0");
     // The table is only defined with its quadrant index.
     if (!Optimise) {
@@ -427,24 +444,17 @@ TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize
       options.SplitSize = SplitSize;
       options.BlockRowLimit = BlockRowLimit;
       options.DrawingName = DrawingName;
-      result = BuildTableFromModel(*model, options, HandheldRows, Hooks);
+      result = BuildTableFromModel(*model, options, rows, Hooks);
       step("Final da Leitura");
-      if (result.Status == ConvertOk) {
-        std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
-        std::vector<int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
-        arrayTlistacampo fields = MakeFieldList(names, types);
-        const std::string today = TodayText();
-        // The database is written under a temporary name and renamed, so a
-        // failed write leaves no file that could be queued.
-        if (!WritePalmDatabase(TablePath, DatabaseName, false, 0, "1", today, today, today, "DATA",
-                               "CADv", fields, HandheldRows, Hooks.Pump)) {
-          const int32_t rows = result.RowCount;
-          result = Refused(ConvertWriteFailed);
-          result.RowCount = rows;
-        } else {
-          step("Gravar");
-          WriteSideFile(DatabaseName);
-        }
+      // The files are written under temporary names and renamed, so a failed
+      // write leaves no file that could be queued.
+      if (result.Status == ConvertOk &&
+          !WriteTableFiles(rows, TablePath, DatabaseName, Hooks.Pump)) {
+        const int32_t rowCount = result.RowCount;
+        result = Refused(ConvertWriteFailed);
+        result.RowCount = rowCount;
+      } else if (result.Status == ConvertOk) {
+        step("Gravar");
       }
     }
   } catch (...) {

@@ -91,6 +91,9 @@ struct TTableOptions {
 // built again at the next coarser scale; at the coarsest, the entities that
 // cannot be stored are removed from the model and counted in LeftOut (with
 // MessageEntitiesLeftOut to show).
+TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options, TTableRows& Rows,
+                                   const TConvertHooks& Hooks = {});
+// The same table as text cells, numbers as decimal text.
 TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
                                    TarrayofTvariant& Rows, const TConvertHooks& Hooks = {});
 

@@ -47,6 +47,46 @@ TarrayofTvariant::value_type DrawingRowCells(const RDrawingRow& row) {
   return cells;
 }
 
+TarrayofTvariant::value_type TableRowCells(const RTableRow& row) {
+  TarrayofTvariant::value_type cells(DrawingColumnCount);
+  for (int c = 0; c < DrawingColumnCount; ++c)
+    if (c != colTexto)
+      cells[static_cast<std::size_t>(c)] = std::to_string(row.Numbers[static_cast<std::size_t>(c)]);
+  cells[colTexto] = row.Texto;
+  return cells;
+}
+
+namespace {
+
+template <typename T>
+T Clamped(std::int64_t v) {
+  constexpr std::int64_t lo = std::numeric_limits<T>::min();
+  constexpr std::int64_t hi = std::numeric_limits<T>::max();
+  return static_cast<T>(v < lo ? lo : (v > hi ? hi : v));
+}
+
+}  // namespace
+
+RDrawingRow ClampedDrawingRow(const RTableRow& row) {
+  const auto& n = row.Numbers;
+  RDrawingRow r;
+  r.Tipo = Clamped<std::uint8_t>(n[colTipo]);
+  r.X = Clamped<std::int32_t>(n[colX]);
+  r.Y = Clamped<std::int32_t>(n[colY]);
+  r.H = Clamped<std::int32_t>(n[colH]);
+  r.W = Clamped<std::int32_t>(n[colW]);
+  r.Z = Clamped<std::int32_t>(n[colZ]);
+  r.E = Clamped<std::uint16_t>(n[colE]);
+  r.E2 = Clamped<std::uint16_t>(n[colE2]);
+  r.Cor = Clamped<std::uint16_t>(n[colCor]);
+  r.Layer = Clamped<std::uint16_t>(n[colLayer]);
+  r.Bloco = Clamped<std::uint16_t>(n[colBloco]);
+  r.Texto = row.Texto;
+  r.Estilo = Clamped<std::uint8_t>(n[colEstilo]);
+  r.Esp = Clamped<std::uint8_t>(n[colEsp]);
+  return r;
+}
+
 namespace {
 
 // A decimal integer as the database writer reads it; an empty cell is the
@@ -67,9 +107,7 @@ bool CellClamped(std::string_view cell, T& out) {
   std::int64_t v = 0;
   if (!CellInteger(cell, v))
     return false;
-  constexpr std::int64_t lo = std::numeric_limits<T>::min();
-  constexpr std::int64_t hi = std::numeric_limits<T>::max();
-  out = static_cast<T>(v < lo ? lo : (v > hi ? hi : v));
+  out = Clamped<T>(v);
   return true;
 }
 

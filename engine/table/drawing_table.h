@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/palmdb/palmdb.h"
 
@@ -57,6 +58,15 @@ struct RDrawingRow {
 
   bool operator==(const RDrawingRow&) const = default;
 };
+
+// A row of the table being built: the number cells as the integers their
+// decimal text stands for, the text cell as text. Rows are made once, so
+// building, sorting and writing a table allocates nothing per cell.
+struct RTableRow {
+  std::array<std::int64_t, DrawingColumnCount> Numbers{};  // Numbers[colTexto] is unused
+  std::string Texto;
+};
+using TTableRows = std::vector<RTableRow>;
 
 // Row kinds (Tipo). Some numbers serve more than one kind of row.
 inline constexpr std::uint8_t TipoHeader = 0;  // row 1
@@ -113,6 +123,13 @@ std::uint16_t LineTypeCode(std::uint8_t code);
 
 // The 14 text cells of a row, numbers as decimal text.
 TarrayofTvariant::value_type DrawingRowCells(const RDrawingRow& row);
+
+// The 14 text cells of a built row, numbers as decimal text.
+TarrayofTvariant::value_type TableRowCells(const RTableRow& row);
+
+// A built row as the database and the side file store it: each number
+// clamped to its column's range, as ParseDrawingRow does with its text.
+RDrawingRow ClampedDrawingRow(const RTableRow& row);
 
 // Reads 14 text cells into a typed row the way the database writer encodes
 // them: an empty numeric cell counts as -1, a value outside its column's

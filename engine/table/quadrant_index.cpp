@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <utility>
 
 #include "engine/model/geometry.h"
@@ -14,11 +13,11 @@ namespace {
 
 constexpr int kLevels = 3;
 
-long double Cell(const TarrayofTvariant& Rows, int32_t Row, int Column) {
+long double Cell(const TTableRows& Rows, int32_t Row, int Column) {
   return static_cast<long double>(CellNumber(Rows, Row, Column));
 }
 
-int32_t Kind(const TarrayofTvariant& Rows, int32_t Row) {
+int32_t Kind(const TTableRows& Rows, int32_t Row) {
   return static_cast<int32_t>(CellNumber(Rows, Row, colTipo));
 }
 
@@ -61,13 +60,14 @@ void GrowArc(TQuadrantBox& Box, long double Cx, long double Cy, long double R, l
   Box.Grow(Cx + R * std::cos(static_cast<long double>(e)),
            Cy + R * std::sin(static_cast<long double>(e)));
   const float pi = static_cast<float>(kPi);
-  if (AngleInArc(true, pi / 2, s, e))
+  const TArcSpan span = ArcSpan(s, e);
+  if (AngleInSpan(true, pi / 2, span))
     Box.Grow(Cx, Cy + R);
-  if (AngleInArc(true, pi, s, e))
+  if (AngleInSpan(true, pi, span))
     Box.Grow(Cx - R, Cy);
-  if (AngleInArc(true, 3 * pi / 2, s, e))
+  if (AngleInSpan(true, 3 * pi / 2, span))
     Box.Grow(Cx, Cy - R);
-  if (AngleInArc(true, 2 * pi, s, e))
+  if (AngleInSpan(true, 2 * pi, span))
     Box.Grow(Cx + R, Cy);
 }
 
@@ -157,7 +157,7 @@ TQuadrantCell QuadrantOf(long double W0, long double H0, const TQuadrantBox& Box
   return {0, 0};
 }
 
-int32_t ObjectBox(const TarrayofTvariant& Rows, int32_t Row, int32_t End, long double OriginX,
+int32_t ObjectBox(const TTableRows& Rows, int32_t Row, int32_t End, long double OriginX,
                   long double OriginY, TQuadrantBox& Box) {
   auto x = [&](int32_t r, int c) { return Cell(Rows, r, c) - OriginX; };
   auto y = [&](int32_t r, int c) { return Cell(Rows, r, c) - OriginY; };
@@ -199,7 +199,7 @@ int32_t ObjectBox(const TarrayofTvariant& Rows, int32_t Row, int32_t End, long d
     case TipoText: {
       const long double a = size(Row, colZ) / 100 * kPi / 180;
       const long double h = size(Row, colH);
-      const auto& text = Rows[static_cast<std::size_t>(Row)][colTexto];
+      const auto& text = Rows[static_cast<std::size_t>(Row)].Texto;
       const long double l = static_cast<long double>(text.size()) * h;
       const long double px = x(Row, colX), py = y(Row, colY);
       const long double dx = h * std::sin(a), dy = -h * std::cos(a);
@@ -253,29 +253,55 @@ int32_t ObjectBox(const TarrayofTvariant& Rows, int32_t Row, int32_t End, long d
   }
 }
 
-void SortQuadrantRows(TarrayofTvariant& Rows, int32_t First,
-                      std::vector<TNivelQuadrante>& Entries) {
+void SortQuadrantRows(TTableRows& Rows, int32_t First, std::vector<TNivelQuadrante>& Entries) {
   const std::size_t n = Entries.size();
   if (First < 0 || static_cast<std::size_t>(First) + n > Rows.size())
     return;
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  // Keys are unique (object and row within it), so the order is fully determined.
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return QuadrantEntryBefore(Entries[a], Entries[b]);
-  });
-  TarrayofTvariant sortedRows(n);
-  std::vector<TNivelQuadrante> sortedEntries(n);
+  // The order of QuadrantEntryBefore, as two numbers per entry made once:
+  // level and cell, then object and row within it. Keys are unique, so the
+  // order is fully determined.
+  struct Keyed {
+    uint64_t Area;
+    uint64_t Place;
+    std::size_t Index;
+  };
+  const auto word = [](int32_t a, int32_t b) {
+    // The sign bit flipped keeps the order of signed values.
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a) ^ 0x80000000u) << 32) |
+           (static_cast<uint32_t>(b) ^ 0x80000000u);
+  };
+  std::vector<Keyed> order(n);
   for (std::size_t j = 0; j < n; ++j) {
-    sortedRows[j] = std::move(Rows[static_cast<std::size_t>(First) + order[j]]);
-    sortedEntries[j] = Entries[order[j]];
+    const TNivelQuadrante& e = Entries[j];
+    order[j] = {word(e.Level, e.Cell), word(e.Ordinal, e.Suffix), j};
   }
+  std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+    return a.Area != b.Area ? a.Area < b.Area : a.Place < b.Place;
+  });
+  std::vector<TNivelQuadrante> sortedEntries(n);
   for (std::size_t j = 0; j < n; ++j)
-    Rows[static_cast<std::size_t>(First) + j] = std::move(sortedRows[j]);
+    sortedEntries[j] = Entries[order[j].Index];
   Entries = std::move(sortedEntries);
+  // The rows follow their entries in place, cycle by cycle: no second table
+  // is made. Row j takes the row that was at order[j].Index.
+  RTableRow* rows = Rows.data() + First;
+  for (std::size_t start = 0; start < n; ++start) {
+    if (order[start].Index == start || order[start].Index == n)
+      continue;
+    RTableRow held = std::move(rows[start]);
+    std::size_t j = start;
+    while (order[j].Index != start) {
+      const std::size_t from = order[j].Index;
+      rows[j] = std::move(rows[from]);
+      order[j].Index = n;  // placed
+      j = from;
+    }
+    rows[j] = std::move(held);
+    order[j].Index = n;
+  }
 }
 
-void WriteQuadrantDirectory(TarrayofTvariant& Rows, const std::vector<TNivelQuadrante>& Entries,
+void WriteQuadrantDirectory(TTableRows& Rows, const std::vector<TNivelQuadrante>& Entries,
                             int32_t SplitSize, int32_t FirstModelRow) {
   int64_t total = 0;
   std::size_t i = 0;
@@ -323,7 +349,7 @@ void WriteQuadrantDirectory(TarrayofTvariant& Rows, const std::vector<TNivelQuad
 }
 
 void BuildQuadrants(TTableWriter& Table, int32_t SplitSize, int32_t FirstModelRow) {
-  TarrayofTvariant& rows = Table.Rows;
+  TTableRows& rows = Table.Rows;
   const int32_t end = std::min<int32_t>(Table.NextRow, static_cast<int32_t>(rows.size()));
   if (FirstModelRow < 0 || FirstModelRow > end)
     return;
@@ -356,7 +382,7 @@ void BuildQuadrants(TTableWriter& Table, int32_t SplitSize, int32_t FirstModelRo
 }
 
 void WriteQuadrantNumbers(TTableWriter& Table, int32_t FirstModelRow) {
-  TarrayofTvariant& rows = Table.Rows;
+  TTableRows& rows = Table.Rows;
   const int64_t size = static_cast<int64_t>(rows.size());
   for (int32_t node = 0; node <= DirectoryNodeCount; ++node) {
     const int32_t dir = FirstDirectoryRow + node;

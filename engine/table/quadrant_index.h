@@ -51,7 +51,7 @@ TQuadrantCell QuadrantOf(long double W0, long double H0, const TQuadrantBox& Box
 
 // Box of the object that starts at row Row (rows before End), relative to
 // the origin; the number of rows the object takes.
-int32_t ObjectBox(const TarrayofTvariant& Rows, int32_t Row, int32_t End, long double OriginX,
+int32_t ObjectBox(const TTableRows& Rows, int32_t Row, int32_t End, long double OriginX,
                   long double OriginY, TQuadrantBox& Box);
 
 // Sorts the model-space rows (FirstModelRow to the writer's NextRow - 1)
@@ -59,12 +59,12 @@ int32_t ObjectBox(const TarrayofTvariant& Rows, int32_t Row, int32_t End, long d
 void BuildQuadrants(TTableWriter& Table, int32_t SplitSize, int32_t FirstModelRow);
 
 // Moves the rows from First on (all 14 cells) and the entries into key order.
-void SortQuadrantRows(TarrayofTvariant& Rows, int32_t First, std::vector<TNivelQuadrante>& Entries);
+void SortQuadrantRows(TTableRows& Rows, int32_t First, std::vector<TNivelQuadrante>& Entries);
 
 // Directory rows 2 to 22 from the sorted entries; with more rows than the
 // split size, the split row is counted in the node that follows the last
 // whole level before it.
-void WriteQuadrantDirectory(TarrayofTvariant& Rows, const std::vector<TNivelQuadrante>& Entries,
+void WriteQuadrantDirectory(TTableRows& Rows, const std::vector<TNivelQuadrante>& Entries,
                             int32_t SplitSize, int32_t FirstModelRow);
 
 // After the split step: each row of a node gets the node's number, and

@@ -70,8 +70,53 @@ void SetCell(TarrayofTvariant& Rows, int32_t Row, int Column, int64_t Value) {
   SetCell(Rows, Row, Column, NumberText(Value));
 }
 
-TTableWriter::TTableWriter(TarrayofTvariant& Rows, int32_t Capacity)
-    : Rows(Rows), Capacity(Capacity) {}
+namespace {
+
+// The integer a whole text says; nothing for any other text.
+bool WholeNumber(std::string_view Text, int64_t& Value) {
+  const auto result = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  return result.ec == std::errc() && result.ptr == Text.data() + Text.size();
+}
+
+bool IsCell(const TTableRows& Rows, int32_t Row, int Column) {
+  return Row >= 0 && static_cast<std::size_t>(Row) < Rows.size() && Column >= 0 &&
+         Column < DrawingColumnCount;
+}
+
+}  // namespace
+
+int64_t CellNumber(const TTableRows& Rows, int32_t Row, int Column) {
+  if (!IsCell(Rows, Row, Column))
+    return 0;
+  const RTableRow& row = Rows[static_cast<std::size_t>(Row)];
+  int64_t value = 0;
+  if (Column == colTexto)
+    return WholeNumber(row.Texto, value) ? value : 0;
+  return row.Numbers[static_cast<std::size_t>(Column)];
+}
+
+void SetCell(TTableRows& Rows, int32_t Row, int Column, int64_t Value) {
+  if (!IsCell(Rows, Row, Column))
+    return;
+  RTableRow& row = Rows[static_cast<std::size_t>(Row)];
+  if (Column == colTexto)
+    row.Texto = NumberText(Value);
+  else
+    row.Numbers[static_cast<std::size_t>(Column)] = Value;
+}
+
+void SetCell(TTableRows& Rows, int32_t Row, int Column, std::string_view Text) {
+  if (!IsCell(Rows, Row, Column))
+    return;
+  RTableRow& row = Rows[static_cast<std::size_t>(Row)];
+  int64_t value = 0;
+  if (Column == colTexto)
+    row.Texto = Text;
+  else
+    row.Numbers[static_cast<std::size_t>(Column)] = WholeNumber(Text, value) ? value : 0;
+}
+
+TTableWriter::TTableWriter(TTableRows& Rows, int32_t Capacity) : Rows(Rows), Capacity(Capacity) {}
 
 void TTableWriter::SetCoordinate(int32_t Row, int Column, int64_t Value) {
   if (!FitsInt32(Value))
@@ -98,14 +143,18 @@ bool TTableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long
   const int32_t r = NextRow;
   if (Rows.size() <= static_cast<std::size_t>(r))
     Rows.resize(static_cast<std::size_t>(r) + 1);
-  auto& cells = Rows[static_cast<std::size_t>(r)];
-  cells.assign(DrawingColumnCount, std::string());
+  RTableRow& row = Rows[static_cast<std::size_t>(r)];
+  auto& n = row.Numbers;
+  n.fill(0);
 
-  auto is = [&](std::string_view kind) { return Tipo == kind; };
-  const bool kind3 = is("3"), kind4 = is("4"), kind6 = is("6"), kind8 = is("8"), kind9 = is("9"),
-             kind13 = is("13"), kind14 = is("14");
+  // Kinds are decimal text; one that is none counts as 0.
+  int64_t kind = 0;
+  if (!WholeNumber(Tipo, kind))
+    kind = 0;
+  const bool kind3 = kind == 3, kind4 = kind == 4, kind6 = kind == 6, kind8 = kind == 8,
+             kind9 = kind == 9, kind13 = kind == 13, kind14 = kind == 14;
 
-  cells[colTipo] = std::string(Tipo);
+  n[colTipo] = kind;
   SetScaled(r, colX, X);
   SetScaled(r, colY, Y);
   // Insert and block rows come with sizes already in table units.
@@ -125,24 +174,24 @@ bool TTableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long
     z = static_cast<int64_t>(Z) * 100;
   SetCoordinate(r, colZ, z);
 
-  const bool keepsE = is("12") || is("2") || kind3 || kind14 || is("5") || kind9;
-  cells[colE] = NumberText(keepsE ? E : ScaleWholeToTable(E));
-  cells[colE2] = NumberText(kind3 || kind14 ? E2 : ScaleWholeToTable(E2));
-  cells[colCor] = NumberText(Cor);
-  cells[colLayer] = NumberText(Layer);
-  cells[colBloco] = NumberText(Bloco);
-  cells[colTexto] = std::string(Texto);
-  cells[colEstilo] = NumberText(kind3 || kind14 ? 0 : LineTypeCode(LineType));
-  cells[colEsp] = NumberText(Esp);
+  const bool keepsE = kind == 12 || kind == 2 || kind3 || kind14 || kind == 5 || kind9;
+  n[colE] = keepsE ? E : ScaleWholeToTable(E);
+  n[colE2] = kind3 || kind14 ? E2 : ScaleWholeToTable(E2);
+  n[colCor] = Cor;
+  n[colLayer] = Layer;
+  n[colBloco] = Bloco;
+  row.Texto.assign(Texto);
+  n[colEstilo] = kind3 || kind14 ? 0 : LineTypeCode(LineType);
+  n[colEsp] = Esp;
 
   if (kind6) {
-    cells[colE] = NumberText(static_cast<int64_t>(E) * 100);
-    cells[colE2] = NumberText(static_cast<int64_t>(E2) * 100);
-    if (cells[colZ] == "0" && cells[colE] == "0")
-      cells[colE] = NumberText(FullEllipseAngle);
+    n[colE] = static_cast<int64_t>(E) * 100;
+    n[colE2] = static_cast<int64_t>(E2) * 100;
+    if (n[colZ] == 0 && n[colE] == 0)
+      n[colE] = FullEllipseAngle;
   }
-  if (kind13 && CellNumber(cells, colE) > 0)
-    cells[colE] = "1";
+  if (kind13 && n[colE] > 0)
+    n[colE] = 1;
 
   ++NextRow;
   return true;

@@ -1,5 +1,6 @@
 // The one writer of table rows (`AddTableRow`) and the small cell helpers
-// the table builder shares. Rows are text cells, numbers as decimal text.
+// the table builder shares. Cells keep the meaning of their decimal text;
+// the rows being built hold the numbers as integers.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +22,9 @@ using TablePump = std::function<void()>;
 // `OutOfRange`: such a drawing cannot be represented in table units.
 class TTableWriter {
  public:
-  explicit TTableWriter(TarrayofTvariant& Rows, int32_t Capacity = MaxTableRows);
+  explicit TTableWriter(TTableRows& Rows, int32_t Capacity = MaxTableRows);
 
-  TarrayofTvariant& Rows;
+  TTableRows& Rows;
   int32_t NextRow = 0;
   int32_t Capacity;
   bool AllLayers = true;
@@ -61,6 +62,12 @@ int64_t CellNumber(const TarrayofTvariant& Rows, int32_t Row, int Column);
 void SetCell(TarrayofTvariant& Rows, int32_t Row, int Column, int64_t Value);
 void SetCell(TarrayofTvariant& Rows, int32_t Row, int Column, std::string_view Text);
 std::string NumberText(int64_t Value);
+
+// The same on the rows being built; rows or columns outside the table read
+// 0 and take nothing. The text cell reads as the number its text says.
+int64_t CellNumber(const TTableRows& Rows, int32_t Row, int Column);
+void SetCell(TTableRows& Rows, int32_t Row, int Column, int64_t Value);
+void SetCell(TTableRows& Rows, int32_t Row, int Column, std::string_view Text);
 
 // Rounded to the nearest integer (halves to even) and fitted to 32 bits;
 // NaN gives 0. Used wherever a computed value becomes an integer cell.

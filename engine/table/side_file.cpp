@@ -170,13 +170,26 @@ SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant&
   return SideFileStatus::Ok;
 }
 
-SideFileStatus WriteSideFile(std::string_view databaseName) {
+SideFileStatus PrepareSideFile(std::string_view databaseName, std::string& path) {
   // Without a user's folder the name would land in the working folder.
   if (SideFileFolder.empty())
     return SideFileStatus::NoFolder;
   if (!MakeFolder(SideFileFolder))
     return SideFileStatus::FolderNotCreatable;
-  return WriteSideRecords(SideFilePathForDatabase(databaseName), HandheldRows);
+  path = SideFilePathForDatabase(databaseName);
+  return SideFileStatus::Ok;
+}
+
+void RemoveSideFile(const std::string& path) {
+  RemoveQuietly(path);
+}
+
+SideFileStatus WriteSideFile(std::string_view databaseName) {
+  std::string path;
+  const SideFileStatus prepared = PrepareSideFile(databaseName, path);
+  if (prepared != SideFileStatus::Ok)
+    return prepared;
+  return WriteSideRecords(path, HandheldRows);
 }
 
 SideFileStatus ReadSideRecords(const std::string& path, TarrayofTvariant& rows) {

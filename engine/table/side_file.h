@@ -71,6 +71,14 @@ enum class SideFileStatus {
 // readers take the database instead.
 SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant& rows);
 
+// The path of databaseName's side file, its folder created first: Ok, or
+// NoFolder while SideFileFolder is not set, or FolderNotCreatable.
+SideFileStatus PrepareSideFile(std::string_view databaseName, std::string& path);
+
+// Removes a side file left at path (never a folder bearing the name), so
+// readers take the database.
+void RemoveSideFile(const std::string& path);
+
 // Writes HandheldRows to SideFilePathForDatabase(databaseName), creating
 // SideFileFolder first; nothing is written while no folder is set. The
 // conversion does not depend on the result.

@@ -54,7 +54,7 @@ class TFitCheck {
   }
 
  private:
-  TarrayofTvariant rows_;
+  TTableRows rows_;
   TTableWriter writer_;
 };
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/palmdb/palmdb.h"
 #include "engine/table/drawing_table.h"
 #include "engine/table/side_file.h"
+#include "test_files.h"
 
 namespace tvx {
 namespace {
@@ -464,6 +466,31 @@ TEST_F(Convert, FailedDatabaseWriteIsAFailure) {
                       blocked / "plan.dxf.pdb", "plan.dxf", 1);
   EXPECT_EQ(result.Status, ConvertWriteFailed);
   EXPECT_FALSE(fs::exists(Csx()));
+}
+
+// A run stopped while its files are written (the pump throws) keeps the
+// table and side file of the run before and leaves no temporary behind.
+TEST_F(Convert, StoppedWhileWritingKeepsTheEarlierFiles) {
+  ASSERT_EQ(Run(kData / "one_line.dxf").Status, ConvertOk);
+  using testing_files::Read;
+  const std::string pdb = Read(Pdb()), csx = Read(Csx());
+  TConvertHooks hooks;
+  bool writing = false;
+  hooks.OnStep = [&](std::string_view s) { writing = s == "Final da Leitura"; };
+  hooks.Pump = [&] {
+    if (writing)
+      throw std::runtime_error("stopped");
+  };
+  const TConvertResult result =
+      ConvertDxfToPdb(false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf", Pdb(),
+                      "plan.dxf", 1, hooks);
+  EXPECT_EQ(result.Status, ConvertFailed);
+  EXPECT_EQ(Read(Pdb()), pdb);
+  EXPECT_EQ(Read(Csx()), csx);
+  for (const fs::path& folder : {dir_, dir_ / "side"})
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_TRUE(entry.is_directory() || entry.path() == Pdb() || entry.path() == Csx())
+          << "left behind: " << entry.path();
 }
 
 TEST_F(Convert, OptimiseFlagOffIsRejected) {

@@ -25,19 +25,17 @@ class Emitters : public ::testing::Test {
   }
   void TearDown() override { TableScale = savedScale_; }
 
-  const Cells& Row(std::size_t i) const { return rows_.at(i); }
-  std::string Cell(std::size_t i, int c) const {
-    return rows_.at(i).at(static_cast<std::size_t>(c));
-  }
+  Cells Row(std::size_t i) const { return TableRowCells(rows_.at(i)); }
+  std::string Cell(std::size_t i, int c) const { return Row(i).at(static_cast<std::size_t>(c)); }
   std::vector<std::string> Column(int c) const {
     std::vector<std::string> out;
     for (const auto& r : rows_)
-      out.push_back(r.at(static_cast<std::size_t>(c)));
+      out.push_back(TableRowCells(r).at(static_cast<std::size_t>(c)));
     return out;
   }
 
   TObdDXF model_;
-  TarrayofTvariant rows_;
+  TTableRows rows_;
   TTableWriter table_{rows_};
   uint32_t savedScale_ = 1;
 };
@@ -337,7 +335,7 @@ TEST_F(Emitters, ElevationText) {
 }
 
 TEST_F(Emitters, AppendsStopAtTheCapacity) {
-  TarrayofTvariant rows;
+  TTableRows rows;
   TTableWriter small(rows, 4);
   model_.Blocks[0].Entities.Polylines = {Polyline(
       {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}}, false)};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -11,34 +12,36 @@ namespace {
 using Cells = TarrayofTvariant::value_type;
 constexpr int32_t M = 25;
 
+// A row being built from the text cells it stands for.
+RTableRow FromCells(const Cells& cells) {
+  RTableRow row;
+  for (int c = 0; c < DrawingColumnCount; ++c) {
+    const std::string& cell = cells.at(static_cast<std::size_t>(c));
+    if (c == colTexto)
+      row.Texto = cell;
+    else
+      std::from_chars(cell.data(), cell.data() + cell.size(),
+                      row.Numbers[static_cast<std::size_t>(c)]);
+  }
+  return row;
+}
+
 // Rows 0 to 24 of a table whose extents are (0, 0) to (W0, H0), then the
 // given model-space rows.
 class Quadrants : public ::testing::Test {
  protected:
   void Start(int64_t W0, int64_t H0) {
-    rows_.assign(M, Cells(DrawingColumnCount, "0"));
-    rows_[0][colTipo] = "2";
-    rows_[1] = {"0",
-                "0",
-                std::to_string(W0),
-                "0",
-                std::to_string(H0),
-                "0",
-                "0",
-                "0",
-                "250",
-                "0",
-                "0",
-                "name",
-                "0",
-                "2"};
+    rows_.assign(M, FromCells(Cells(DrawingColumnCount, "0")));
+    rows_[0].Numbers[colTipo] = 2;
+    rows_[1] = FromCells({"0", "0", std::to_string(W0), "0", std::to_string(H0), "0", "0", "0",
+                          "250", "0", "0", "name", "0", "2"});
     for (int r = 2; r < M; ++r)
-      rows_[static_cast<std::size_t>(r)][colTipo] = "200";
+      rows_[static_cast<std::size_t>(r)].Numbers[colTipo] = 200;
     table_.NextRow = M;
   }
   void Add(Cells row) {
     row.resize(DrawingColumnCount);
-    rows_.push_back(row);
+    rows_.push_back(FromCells(row));
     table_.NextRow = static_cast<int32_t>(rows_.size());
   }
   static Cells Line(int x1, int y1, int x2, int y2, int e = 0) {
@@ -63,7 +66,7 @@ class Quadrants : public ::testing::Test {
   }
   int64_t Dir(int node, int col) const { return CellNumber(rows_, FirstDirectoryRow + node, col); }
   std::string Cell(int32_t r, int c) const {
-    return rows_.at(static_cast<std::size_t>(r)).at(static_cast<std::size_t>(c));
+    return TableRowCells(rows_.at(static_cast<std::size_t>(r))).at(static_cast<std::size_t>(c));
   }
 
   // Directory nodes in order cover exactly the model rows, and each row
@@ -88,7 +91,7 @@ class Quadrants : public ::testing::Test {
     EXPECT_EQ(CellNumber(rows_, SpareDirectoryRow, colE), next);
   }
 
-  TarrayofTvariant rows_;
+  TTableRows rows_;
   TTableWriter table_{rows_};
 };
 
@@ -295,8 +298,8 @@ TEST_F(Quadrants, SplitRowIsCountedInTheNodeAfterTheLastWholeLevel) {
   EXPECT_EQ(Dir(3, colE), M + 3 + 1);
   EXPECT_EQ(Dir(5, colE), M + 5 + 1);
   // With the split row in place the nodes still follow each other.
-  rows_.insert(rows_.begin() + M + 4, Cells(DrawingColumnCount, "0"));
-  rows_[M + 4][colTipo] = "2";
+  rows_.insert(rows_.begin() + M + 4, FromCells(Cells(DrawingColumnCount, "0")));
+  rows_[M + 4].Numbers[colTipo] = 2;
   table_.NextRow = static_cast<int32_t>(rows_.size());
   WriteQuadrantNumbers(table_, M);
   int64_t next = M;
