@@ -142,6 +142,7 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
                         Native(dxfPath), ui::ToWindows1252(name), Native(tempTable),
                         ui::ToWindows1252(out.TableName), job.Kind, hooks);
     out.MessageId = result.MessageId;
+    out.LeftOut = result.LeftOut;
     if (result.Status != ConvertOk)
       out.SkipReason = ReasonOfTableStatus(result.Status);
 

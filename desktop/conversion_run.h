@@ -71,6 +71,7 @@ struct ConversionOutcome {
   QString TableName;         // PdbBaseName of the drawing's name
   bool Converted = false;    // its table lies in Install (or was queued)
   int MessageId = 0;         // text the conversion asks to show
+  int LeftOut = 0;           // entities no table could hold (shown with their number)
   bool QueueFailed = false;  // the table could not be queued for the next sync
   QString KeptTable;         // where the table was kept after a failed queue
   QString UnwrittenFolder;   // the folder that could not take it

@@ -823,7 +823,9 @@ void TFordeskmain::ConvertOneFile(const QString& path) {
     skipped_.append({name, out.SkipReason});
   if (out.Result != kRunOk)
     return;
-  if (out.MessageId != 0)
+  if (out.MessageId == MessageEntitiesLeftOut)
+    ShowMessage(name + u'\n' + Msg(out.MessageId) + u' ' + QString::number(out.LeftOut));
+  else if (out.MessageId != 0)
     ShowMessage(name + u'\n' + Msg(out.MessageId));
   if (out.QueueFailed) {
     QString text = name + u'\n' + Msg(kTextNotWritten) + u'\n' + UserName() + QStringLiteral(": ") +

@@ -5,6 +5,7 @@
 #include "desktop/tests/desk_test_env.h"
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
+#include "engine/table/load_table.h"
 #include "platform/places.h"
 #include "ui/texts.h"
 
@@ -19,6 +20,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <cstdlib>
 
 namespace tvx {
 namespace {
@@ -310,6 +313,48 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
   EXPECT_FALSE(QFileInfo::exists(Install() + "a.dwg.pdb"));
+}
+
+TEST_F(ConversionRunTest, EntitiesNoTableHoldsAreLeftOutAndCounted) {
+  // A line reaching 3e9 units: the drawing converts without it.
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TVX_SOURCE_DIR "/engine/tests/data/table/too_wide.dxf"),
+                          In("wide.dxf")));
+  auto w = Open();
+  w->InsertFiles({In("wide.dxf")});
+  ASSERT_FALSE(Msg(243).isEmpty());
+  EXPECT_EQ(w->messages,
+            QStringList{QStringLiteral("wide.dxf\n") + Msg(243) + QStringLiteral(" 1")});
+  EXPECT_FALSE(w->messages.join(u'\n').contains(Msg(19)));
+  EXPECT_TRUE(QFileInfo::exists(Install() + "wide.dxf.pdb"));
+}
+
+// A real DWG drawing through the converter library the build stages, when
+// the sample drawings and the DWG reader are there.
+TEST_F(ConversionRunTest, SampleDwgConvertsThroughTheConverterLibrary) {
+  const char* samples = std::getenv("TVX_DWG_SAMPLES");
+  const QString folder = samples != nullptr ? QString::fromLocal8Bit(samples)
+                                            : QStringLiteral(TVX_SOURCE_DIR "/../shared/data/dwg");
+  const QString sample = folder + QStringLiteral("/example_2000.dwg");
+  const QString library =
+      QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(CadConverterLibraryName);
+  if (!QFileInfo::exists(sample))
+    GTEST_SKIP() << "no sample drawings in " << folder.toStdString();
+  if (!QFileInfo::exists(QStringLiteral(TVX_DIST_DIR "/node_modules/@mlightcad/libredwg-web")) ||
+      !QFileInfo::exists(QStringLiteral("/usr/bin/node")))
+    GTEST_SKIP() << "Node.js or the DWG reader is not installed";
+  ASSERT_TRUE(QFile::copy(sample, In("example_2000.dwg")));
+  auto w = Open();
+  w->CadConverter = [library](bool asDxf, std::int32_t version, const std::filesystem::path& source,
+                              const std::filesystem::path& target) {
+    return ConvertCadVersionWith(library.toStdString(), asDxf, version, source, target);
+  };
+  w->InsertFiles({In("example_2000.dwg")});
+  EXPECT_EQ(w->messages, QStringList{});
+  ASSERT_TRUE(QFileInfo::exists(Install() + "example_2000.dwg.pdb"));
+  TObdDXF model;
+  EXPECT_EQ(LoadHandheldDrawing((Install() + "example_2000.dwg.pdb").toStdString(), model), LoadOk);
+  EXPECT_GT(model.RowCount(true), 100);
+  EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
 
 TEST_F(ConversionRunTest, DwgGoesThroughATemporaryDxfThatIsRemoved) {

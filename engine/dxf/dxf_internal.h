@@ -17,8 +17,8 @@
 
 namespace tvx::dxf {
 
-// Thrown inside one entity or entry; caught where the Part says the entity
-// (or entry) is lost. Never leaves the reader.
+// Thrown inside one entity or entry; caught where the reader drops that
+// entity (or entry) and goes on with the next. Never leaves the reader.
 struct EntityFailure {};
 // A failure outside the entity readers: reading stops with status 8.
 struct SectionFailure {};

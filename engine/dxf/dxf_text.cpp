@@ -349,9 +349,13 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
     rotation = RadToDeg360(static_cast<float>(std::atan2(dirY, dirX)));
   }
   std::string rest;
-  if (!text.empty()) {
+  // Formatting codes are MTEXT's own; a single-line text keeps its
+  // backslashes (a path such as C:\temp stays as written).
+  if (multi && !text.empty()) {
     if (!StripTextCodes(font, ReplaceTextSymbols(text), height, EntityColour, rest))
       throw EntityFailure{};
+  } else if (!text.empty()) {
+    rest = ReplaceTextSymbols(text);
   }
   if (!multi && (generation == 2 || generation == 6))
     rotation += 180;

@@ -87,6 +87,15 @@ std::string LayerNameText(std::string_view Name) {
   return OneLine(ReplaceAll(Name, "-", "|"));
 }
 
+// Handles a dimension's geometry block takes: record, block, end, three
+// lines and a text.
+constexpr uint64_t kDimensionBlockHandles = 7;
+
+// Anonymous blocks of dimensions, numbered from 1 in writing order.
+std::string DimensionBlockName(std::size_t Index) {
+  return "*D" + std::to_string(Index + 1);
+}
+
 struct TKeptEntry {
   std::string Name;
   bool Header = false;
@@ -139,7 +148,7 @@ class TDxfWriter {
                   std::string_view Layer);
   void WriteLayerRecord(const RLayer& Layer, bool& ZeroDone);
   void WriteBlockRecord(const RBloco& Block, const std::string& Handle);
-  void WriteBlockBegin(const RBloco& Block, const std::string& Owner);
+  void WriteBlockBegin(const RBloco& Block, const std::string& Owner, bool Anonymous = false);
   void WriteEndBlk(const std::string& Owner);
   void WriteBlockEntities(int32_t Block, std::string_view Owner);
   void WriteLine(std::string_view Owner, const RLine& E);
@@ -151,6 +160,7 @@ class TDxfWriter {
   void WriteEllipse(std::string_view Owner, const REllipse& E);
   void WriteRectangle(std::string_view Owner, const RRectangle& E);
   void WriteDimension(std::string_view Owner, const RCota& E);
+  void WriteDimensionBlock(const RCota& E, const std::string& Name, const std::string& Owner);
   void WriteInsert(std::string_view Owner, const RInsert& E);
   bool IsModelBlockName(const std::string& UpperName) const {
     return BlockNames_.count(UpperName) != 0;
@@ -162,6 +172,11 @@ class TDxfWriter {
   bool Broken_ = false;
   uint64_t Handle_ = DxfFirstHandleCounter;
   std::vector<std::string> BlockHandles_;  // block record handle per model block
+  // Every dimension's geometry block, in the order the dimensions are
+  // written (blocks 1 on, then model space): its record handle.
+  std::vector<const RCota*> Dimensions_;
+  std::vector<std::string> DimensionHandles_;
+  std::size_t DimensionsWritten_ = 0;
   std::unordered_set<std::string> BlockNames_;
   std::string Section_;
   // What the template must hold for the file to be whole.
@@ -173,6 +188,9 @@ DxfWriteStatus TDxfWriter::Run() {
   for (std::size_t B = 1; B < M_.Blocks.size(); ++B)
     BlockNames_.insert(Upper(M_.Blocks[B].Name));
   BlockHandles_.assign(M_.Blocks.size(), std::string());
+  for (std::size_t B = 1; B <= M_.Blocks.size() && !M_.Blocks.empty(); ++B)
+    for (const RCota& D : M_.Blocks[B % M_.Blocks.size()].Entities.Dimensions)
+      Dimensions_.push_back(&D);
 
   bool SectionName = false;  // the pair after 0 SECTION names it
   bool TableName = false;    // the pair after 0 TABLE names it
@@ -261,7 +279,8 @@ TStep TDxfWriter::HandleSeed() {
   Handle_ = *Seed;
   // Room for every handle this file adds, with margin.
   const uint64_t Used = static_cast<uint64_t>(std::max(0, M_.TotalEntityCount())) +
-                        M_.Layers.size() + 2 * M_.Blocks.size() + 2;
+                        M_.Layers.size() + 2 * M_.Blocks.size() + 2 +
+                        kDimensionBlockHandles * Dimensions_.size();
   Pair(5, Hex(2 * (*Seed + Used), 6));
   SawSeed_ = true;
   return TStep::Ok;
@@ -414,7 +433,8 @@ TStep TDxfWriter::BlockRecordTable() {
     int64_t Count = 0;
     const std::string_view V = Trim(Head.Values[I]);
     std::from_chars(V.data(), V.data() + V.size(), Count);
-    Head.Values[I] = std::to_string(Count + static_cast<int64_t>(M_.Blocks.size()) - 1 - Dropped);
+    Head.Values[I] = std::to_string(Count + static_cast<int64_t>(M_.Blocks.size()) - 1 - Dropped +
+                                    static_cast<int64_t>(Dimensions_.size()));
     break;
   }
   for (const TKeptEntry& E : Kept) {
@@ -427,12 +447,18 @@ TStep TDxfWriter::BlockRecordTable() {
     BlockHandles_[B] = NewHandle();
     WriteBlockRecord(M_.Blocks[B], BlockHandles_[B]);
   }
+  for (std::size_t D = 0; D < Dimensions_.size(); ++D) {
+    DimensionHandles_.push_back(NewHandle());
+    RBloco Geometry;
+    Geometry.Name = DimensionBlockName(D);
+    WriteBlockRecord(Geometry, DimensionHandles_.back());
+  }
   Pair(0, "ENDTAB");
   SawBlockRecords_ = true;
   return TStep::Ok;
 }
 
-void TDxfWriter::WriteBlockBegin(const RBloco& B, const std::string& Owner) {
+void TDxfWriter::WriteBlockBegin(const RBloco& B, const std::string& Owner, bool Anonymous) {
   Pair(0, "BLOCK");
   Pair(5, NewHandle());
   Pair(330, Owner);
@@ -440,7 +466,7 @@ void TDxfWriter::WriteBlockBegin(const RBloco& B, const std::string& Owner) {
   Pair(8, "0");
   Pair(100, "AcDbBlockBegin");
   Pair(2, OneLine(B.Name));
-  Pair(70, "0");
+  Pair(70, Anonymous ? "1" : "0");
   Pair(10, "0");
   Pair(20, "0");
   Pair(30, "0");
@@ -494,6 +520,10 @@ TStep TDxfWriter::BlocksSection() {
     WriteBlockEntities(static_cast<int32_t>(B), BlockHandles_[B]);
     WriteEndBlk(BlockHandles_[B]);
   }
+  if (DimensionHandles_.size() != Dimensions_.size())
+    return TStep::Unusable;
+  for (std::size_t D = 0; D < Dimensions_.size(); ++D)
+    WriteDimensionBlock(*Dimensions_[D], DimensionBlockName(D), DimensionHandles_[D]);
   Pair(0, "ENDSEC");
   Section_.clear();
   SawBlocks_ = true;
@@ -666,14 +696,14 @@ void TDxfWriter::WriteDimension(std::string_view Owner, const RCota& E) {
   // Every dimension goes to layer 0.
   EntityHead("DIMENSION", Owner, E.Colour, "0");
   Pair(100, "AcDbDimension");
+  Pair(2, DimensionBlockName(DimensionsWritten_++));
   PairNum(10, E.P0.X);
   PairNum(20, E.P0.Y);
   PairNum(30, E.P0.Z);
   PairNum(11, (E.P0.X + E.P3.X) / 2);
   PairNum(21, (E.P0.Y + E.P3.Y) / 2);
   Pair(31, "0.0");
-  if (Theta != 90.0f)
-    Pair(70, "161");
+  // A rotated dimension whose block is its own and whose text was placed.
   Pair(70, "160");
   if (!E.OverrideText.empty())
     Pair(1, ParagraphBreaks(E.OverrideText));
@@ -688,14 +718,51 @@ void TDxfWriter::WriteDimension(std::string_view Owner, const RCota& E) {
   PairNum(24, E.P2.Y);
   PairNum(34, E.P2.Z);
   PairNum(50, Theta);
-  if (Theta == 90.0f)
-    Pair(100, "AcDbAlignedDimension");
+  Pair(100, "AcDbRotatedDimension");
   Pair(1001, "ACAD");
   Pair(1000, "DSTYLE");
   Pair(1002, "{");
   Pair(1070, "140");
   PairNum(1040, E.TextHeight);
   Pair(1002, "}");
+}
+
+// What a CAD program shows of a dimension: its extension lines, its
+// dimension line and its text, as the handheld draws them.
+void TDxfWriter::WriteDimensionBlock(const RCota& E, const std::string& Name,
+                                     const std::string& Owner) {
+  RBloco Geometry;
+  Geometry.Name = Name;
+  WriteBlockBegin(Geometry, Owner, true);
+  const auto Segment = [&](const RCotaPoint& A, const RCotaPoint& B, int32_t Colour) {
+    EntityHead("LINE", Owner, Colour, "0");
+    Pair(100, "AcDbLine");
+    PairNum(10, A.X);
+    PairNum(20, A.Y);
+    Pair(30, "0.0");
+    PairNum(11, B.X);
+    PairNum(21, B.Y);
+    Pair(31, "0.0");
+  };
+  Segment(E.P0, E.P2, E.ExtLineColour);
+  Segment(E.P1, E.P3, E.ExtLineColour);
+  Segment(E.P0, E.P3, E.DimLineColour);
+  const std::string& Shown = E.OverrideText.empty() ? E.Text : E.OverrideText;
+  if (!Shown.empty() && E.TextHeight > 0) {
+    EntityHead("TEXT", Owner, E.TextColour, "0");
+    Pair(100, "AcDbText");
+    PairNum(10, E.TextX);
+    PairNum(20, E.TextY);
+    Pair(30, "0.0");
+    PairNum(40, E.TextHeight);
+    Pair(1, OneLine(Shown));
+    Pair(72, "1");
+    PairNum(11, E.TextX);
+    PairNum(21, E.TextY);
+    Pair(31, "0.0");
+    Pair(100, "AcDbText");
+  }
+  WriteEndBlk(Owner);
 }
 
 void TDxfWriter::WriteInsert(std::string_view Owner, const RInsert& E) {

@@ -234,6 +234,13 @@ void TObdDXF::AddCircle(uint8_t Style, int32_t Colour, long double X, long doubl
     Append(Block, &TEntities::Circles, {X, Y, Radius, Colour, Layer, Block, Style});
 }
 
+TArcSweep DrawnEllipseSweep(const REllipse& Ellipse) {
+  TArcSweep Sweep;
+  Sweep.Start = kTwoPi - Ellipse.EndAngle - Ellipse.Rotation;
+  Sweep.End = Sweep.Start + (Ellipse.EndAngle - Ellipse.StartAngle);
+  return Sweep;
+}
+
 void TObdDXF::AddEllipse(uint8_t Style, int32_t Colour, long double X, long double Y,
                          long double MajorRadius, long double MinorRadius, long double Rotation,
                          long double StartAngle, long double EndAngle, int32_t Layer,

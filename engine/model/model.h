@@ -133,6 +133,14 @@ struct REllipse {
   uint8_t Style = 0;
 };
 
+// An elliptic arc as drawn: the directions of its start and end seen from
+// the major axis, counter-clockwise; End - Start is the stored sweep.
+struct TArcSweep {
+  long double Start = 0;
+  long double End = 0;
+};
+TArcSweep DrawnEllipseSweep(const REllipse& Ellipse);
+
 struct RRectangle {
   long double X1 = 0, Y1 = 0, Z1 = 0;
   long double X2 = 0, Y2 = 0, Z2 = 0;
@@ -419,6 +427,9 @@ class TObdDXF {
   void PruneBlocksByInserts();
   bool MakeRotatedBlockCopies();
   void SortByLength();
+  // Width and Height of a block from its entities on every layer (0.1 for
+  // a size of 0).
+  void MeasureBlock(int32_t Block);
   void ComputeExtents(bool AllLayers);
   void BlockExtents(bool AllLayers, int32_t Block, long double& MinX, long double& MinY,
                     long double& MaxX, long double& MaxY) const;

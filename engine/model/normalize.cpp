@@ -406,27 +406,8 @@ bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
   }
 
   // 5. Block sizes, over every layer.
-  IgnoreLayerState = true;
-  for (int32_t B = 1; B < Size(Blocks.size()); ++B) {
-    long double MinX = kInf, MinY = kInf, MaxX = -kInf, MaxY = -kInf;
-    BlockExtents(true, B, MinX, MinY, MaxX, MaxY);
-    if (std::isinf(MinX))
-      MinX = 0;
-    if (std::isinf(MinY))
-      MinY = 0;
-    if (std::isinf(MaxX))
-      MaxX = 0;
-    if (std::isinf(MaxY))
-      MaxY = 0;
-    RBloco& Block = Blocks[static_cast<std::size_t>(B)];
-    Block.Width = MaxX - MinX;
-    Block.Height = MaxY - MinY;
-    if (Block.Width == 0)
-      Block.Width = 0.1L;
-    if (Block.Height == 0)
-      Block.Height = 0.1L;
-  }
-  IgnoreLayerState = false;
+  for (int32_t B = 1; B < Size(Blocks.size()); ++B)
+    MeasureBlock(B);
 
   // 6. The anchors go.
   std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
@@ -434,6 +415,31 @@ bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
                                [](const RInsert& I) { return I.Layer == kAnchorLayer; }),
                 Inserts.end());
   return Whole;
+}
+
+void TObdDXF::MeasureBlock(int32_t Block) {
+  if (Block < 1 || !IsBlock(Block))
+    return;
+  const bool Ignore = IgnoreLayerState;
+  IgnoreLayerState = true;
+  long double MinX = kInf, MinY = kInf, MaxX = -kInf, MaxY = -kInf;
+  BlockExtents(true, Block, MinX, MinY, MaxX, MaxY);
+  IgnoreLayerState = Ignore;
+  if (std::isinf(MinX))
+    MinX = 0;
+  if (std::isinf(MinY))
+    MinY = 0;
+  if (std::isinf(MaxX))
+    MaxX = 0;
+  if (std::isinf(MaxY))
+    MaxY = 0;
+  RBloco& B = Blocks[static_cast<std::size_t>(Block)];
+  B.Width = MaxX - MinX;
+  B.Height = MaxY - MinY;
+  if (B.Width == 0)
+    B.Width = 0.1L;
+  if (B.Height == 0)
+    B.Height = 0.1L;
 }
 
 void TObdDXF::SortByLength() {
@@ -603,8 +609,11 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
       EllipsePointAt(Dx, Dy, T, Offset, K, El.MajorRadius, El.MinorRadius);
       Add(El.X + Dx, El.Y + Dy);
     };
-    Sample(El.StartAngle + El.Rotation);
-    Sample(El.EndAngle + El.Rotation);
+    // The stored angles are mirrored; the samples follow the arc as drawn,
+    // from its real start (seen from the major axis) over the same sweep.
+    const TArcSweep Arc = DrawnEllipseSweep(El);
+    Sample(Arc.Start + El.Rotation);
+    Sample(Arc.End + El.Rotation);
     // One turn of samples covers every point the ellipse has; the bound
     // also ends the walk for huge or infinite angles.
     // Same angles and formula as EllipsePointAt, but sine and cosine are
@@ -633,8 +642,8 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
           Cos = static_cast<Real>(std::cos(Angle));
         }
       };
-      long double S = El.StartAngle + 0.01L;
-      for (int N = 0, Seed = 0; S < El.EndAngle && N < kMaxSamples; ++N, S += 0.01L) {
+      long double S = Arc.Start + 0.01L;
+      for (int N = 0, Seed = 0; S < Arc.End && N < kMaxSamples; ++N, S += 0.01L) {
         if (--Seed < 0) {
           Seed = kReseed - 1;
           const long double T = S + El.Rotation;
@@ -686,7 +695,7 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
       Walk(0.0L);
     for (int Quarter = 1; Quarter <= 4; ++Quarter) {
       const long double Axis = Quarter * kPi / 2;
-      if (AngleInArc(true, F(Axis), F(El.StartAngle), F(El.EndAngle)))
+      if (AngleInArc(true, F(Axis), F(Arc.Start), F(Arc.End)))
         Sample(Axis + El.Rotation);
     }
   }

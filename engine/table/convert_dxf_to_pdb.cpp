@@ -16,6 +16,7 @@
 #include "engine/table/row_emitters.h"
 #include "engine/table/side_file.h"
 #include "engine/table/table_files.h"
+#include "engine/table/unstorable.h"
 
 namespace tvx {
 
@@ -101,9 +102,10 @@ void WriteBlockRows(TBuild& B) {
 void WriteLayerRows(TBuild& B) {
   TTableWriter& t = B.Table;
   const auto& layers = B.Model.Layers;
-  // SettleLayers made sure layer 0 exists.
-  t.AddTableRow("1", 0, 0, 1, 100, 0, 0, 0, AciToPaletteIndex(layers.front().Colour), 0, 0, "0", 0,
-                0);
+  // SettleLayers made sure a first layer exists; it keeps its own name even
+  // when the drawing's table does not start with layer 0.
+  t.AddTableRow("1", 0, 0, 1, 100, 0, 0, 0, AciToPaletteIndex(layers.front().Colour), 0, 0,
+                layers.front().Name, 0, 0);
   for (std::size_t k = 1; k < layers.size(); ++k)
     t.AddTableRow("1", 0, 0, layers[k].On ? 1 : 0, 0, 0, 0, 0, AciToPaletteIndex(layers[k].Colour),
                   static_cast<int32_t>(k), 0, layers[k].Name, 0, 0);
@@ -272,8 +274,13 @@ uint32_t ChooseTableScale(long double Xmin, long double Xmax, long double Ymin, 
   return scale == 1 ? 10 : scale;
 }
 
-TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options, TTableRows& Rows,
-                                   const TConvertHooks& Hooks) {
+namespace {
+
+// One build of the table at the current TableScale. OutOfRange tells that a
+// cell left the 32-bit range; Rows is then of no use.
+TConvertResult BuildAtTableScale(TObdDXF& Model, const TTableOptions& Options, TTableRows& Rows,
+                                 const TConvertHooks& Hooks, long double Extent, bool& OutOfRange) {
+  OutOfRange = false;
   Rows.clear();
   // Made once at its largest, so growing never moves the rows; on huge pages
   // where the system offers them, as page faults cost more than the rows.
@@ -287,22 +294,12 @@ TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
     Rows.clear();
     return Refused(status, message);
   };
+  if (!std::isfinite(Extent) || Extent * TableScale > kInt32Max) {
+    OutOfRange = true;
+    return refuse(ConvertOutOfRange, 0);
+  }
 
   AddZeroRow(t, "2");
-  if (Model.Blocks.empty())
-    return refuse(ConvertNoDrawing, 0);
-  // Layers that entities name past the list are appended now, before the
-  // header counts them.
-  if (!SettleLayers(Model))
-    return refuse(ConvertTooLarge, MessageTooLarge);
-  Model.ComputeExtents(Options.AllLayers);
-  const long double extent = std::max(
-      {std::fabs(Model.Xmin), std::fabs(Model.Xmax), std::fabs(Model.Ymin), std::fabs(Model.Ymax)});
-  if (!std::isfinite(extent))
-    return refuse(ConvertOutOfRange, MessageTooLarge);
-  TableScale = ChooseTableScale(Model.Xmin, Model.Xmax, Model.Ymin, Model.Ymax);
-  if (extent * TableScale > kInt32Max)
-    return refuse(ConvertOutOfRange, MessageTooLarge);
   SetCell(Rows, ExtentsRow, colLayer, TableScale);
   t.StepHook("Leitura");
   t.StepHook("Vetor");
@@ -338,8 +335,10 @@ TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
   AddZeroRow(t, "10");
   if (t.Overflow || t.NextRow >= MaxTableRows)
     return refuse(ConvertTooLarge, MessageTooLarge);
-  if (t.OutOfRange)
-    return refuse(ConvertOutOfRange, MessageTooLarge);
+  if (t.OutOfRange) {
+    OutOfRange = true;
+    return refuse(ConvertOutOfRange, 0);
+  }
 
   // Row 0 and row 2 repeat the header's extents.
   for (int c = 0; c < 4; ++c) {
@@ -351,6 +350,53 @@ TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
   TConvertResult result;
   result.RowCount = t.NextRow;
   return result;
+}
+
+}  // namespace
+
+TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options, TTableRows& Rows,
+                                   const TConvertHooks& Hooks) {
+  Rows.clear();
+  if (Model.Blocks.empty())
+    return Refused(ConvertNoDrawing);
+  // Layers that entities name past the list are appended now, before the
+  // header counts them.
+  if (!SettleLayers(Model))
+    return Refused(ConvertTooLarge, MessageTooLarge);
+
+  // A cell beyond the 32-bit range (a block or insert box wider than the
+  // extents the scale was chosen for) asks for a coarser scale, not a
+  // refusal. Only what does not fit even the coarsest scale is left out;
+  // the extents are then taken again without it.
+  int32_t leftOut = 0;
+  for (int round = 0; round < 3; ++round) {
+    Model.ComputeExtents(Options.AllLayers);
+    const long double extent = std::max({std::fabs(Model.Xmin), std::fabs(Model.Xmax),
+                                         std::fabs(Model.Ymin), std::fabs(Model.Ymax)});
+    TableScale = std::isfinite(extent)
+                     ? ChooseTableScale(Model.Xmin, Model.Xmax, Model.Ymin, Model.Ymax)
+                     : CoarsestTableScale;
+    for (;;) {
+      bool outOfRange = false;
+      TConvertResult result = BuildAtTableScale(Model, Options, Rows, Hooks, extent, outOfRange);
+      if (!outOfRange) {
+        if (result.Status == ConvertOk && leftOut > 0) {
+          result.LeftOut = leftOut;
+          result.MessageId = MessageEntitiesLeftOut;
+        }
+        return result;
+      }
+      if (TableScale <= CoarsestTableScale)
+        break;
+      TableScale /= 10;
+    }
+    const int32_t removed = LeaveOutUnstorableEntities(Model);
+    if (removed == 0)
+      break;
+    leftOut += removed;
+  }
+  Rows.clear();
+  return Refused(ConvertOutOfRange);
 }
 
 TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,

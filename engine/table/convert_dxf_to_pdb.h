@@ -23,8 +23,9 @@ inline constexpr int32_t ConvertNoDrawing = 1;     // unreadable DXF, or no bloc
 inline constexpr int32_t ConvertNotOptimised = 2;  // the quadrant index was not asked for
 inline constexpr int32_t ConvertTooLarge = 3;      // too many rows (message 19)
 inline constexpr int32_t ConvertWriteFailed = 4;   // the database could not be written
-inline constexpr int32_t ConvertOutOfRange =
-    5;  // coordinates beyond the 32-bit table units (message 19)
+// Coordinates beyond the 32-bit table units that leaving out the entities
+// that cannot be stored did not bring back into range.
+inline constexpr int32_t ConvertOutOfRange = 5;
 inline constexpr int32_t ConvertFailed = 6;  // the conversion stopped on an internal error
 
 // Texts the conversion asks for by number.
@@ -35,6 +36,8 @@ inline constexpr int32_t kBlockRowLimit = 500;
 
 inline constexpr int32_t MessageNotes = 11;
 inline constexpr int32_t MessageTooLarge = 19;
+// Shown with the number of entities left out because no table can hold them.
+inline constexpr int32_t MessageEntitiesLeftOut = 243;
 
 // Row estimates above this refuse the drawing before any row is written.
 inline constexpr int32_t RowEstimateLimit = 65000;
@@ -43,6 +46,7 @@ struct TConvertResult {
   int32_t Status = ConvertOk;
   int32_t MessageId = 0;  // text the caller shows, 0 for none
   int32_t RowCount = 0;   // rows of the stored table
+  int32_t LeftOut = 0;    // entities left out: beyond the table's range at any scale
 };
 
 struct TConvertHooks {
@@ -83,6 +87,10 @@ struct TTableOptions {
 // replaced) and sets TableScale. Status ConvertOk, ConvertNoDrawing (no
 // block), ConvertTooLarge or ConvertOutOfRange; Rows holds the table only
 // for ConvertOk. The model's layer list may grow; the model is not cleared.
+// A table whose cells would leave the 32-bit range at the chosen scale is
+// built again at the next coarser scale; at the coarsest, the entities that
+// cannot be stored are removed from the model and counted in LeftOut (with
+// MessageEntitiesLeftOut to show).
 TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options, TTableRows& Rows,
                                    const TConvertHooks& Hooks = {});
 // The same table as text cells, numbers as decimal text.

@@ -293,15 +293,16 @@ TEST_F(DxfTest, InsertsAndAttributes) {
   ASSERT_EQ(E().Texts.size(), 1u);
   EXPECT_EQ(E().Texts[0].Text, "A2");
   EXPECT_EQ(E().Texts[0].Layer, M->LayerIndex("WALLS"));
-  // The same when the failure shows only once all its pairs are read (a
-  // colour code without digits): the next attribute is not passed over.
+  // An attribute is single-line text: what would be a formatting code in
+  // MTEXT stays as written, and the next attribute follows.
   Read(Drawing(Pairs("0 INSERT|8 WALLS|66 1|2 DOOR|10 5|20 0|"
                      "0 ATTRIB|8 0|10 1|20 1|40 1|1 \\Cx;A1|"
                      "0 ATTRIB|8 0|10 1|20 3|40 1|1 A2|0 SEQEND"),
                kLayers, blocks));
-  ASSERT_EQ(E().Texts.size(), 1u);
-  EXPECT_EQ(E().Texts[0].Text, "A2");
-  EXPECT_EQ(E().Texts[0].Layer, M->LayerIndex("WALLS"));
+  ASSERT_EQ(E().Texts.size(), 2u);
+  EXPECT_EQ(E().Texts[0].Text, "\\Cx;A1");
+  EXPECT_EQ(E().Texts[1].Text, "A2");
+  EXPECT_EQ(E().Texts[1].Layer, M->LayerIndex("WALLS"));
 }
 
 TEST_F(DxfTest, InsertRotationAndBlockNumber) {

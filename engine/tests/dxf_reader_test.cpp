@@ -212,8 +212,11 @@ TEST_F(DxfTest, ManyDuplicateLayersEndQuickly) {
   Read(Drawing(Pairs(kLine), LayerTable(entries)));
   ASSERT_EQ(M->Layers.size(), 20000u);
   EXPECT_EQ(M->Layers[0].Name, "SAME");
-  EXPECT_EQ(M->LayerIndex("SAME19999"), M->LayerIndex("SAME19999"));
-  EXPECT_LT(M->LayerIndex("SAME19999"), 20000);
+  // The last duplicate got its numbered name and is found by it.
+  const int32_t last = M->LayerIndex("SAME19999");
+  ASSERT_GE(last, 0);
+  ASSERT_LT(last, 20000);
+  EXPECT_EQ(M->Layers[static_cast<std::size_t>(last)].Name, "SAME19999");
 }
 
 TEST_F(DxfTest, TextAndDimensionStyles) {

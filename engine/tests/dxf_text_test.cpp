@@ -68,8 +68,12 @@ TEST_F(DxfTest, SymbolCodes) {
        "\x80"
        "5",
        0},
-      {"\\U+4E2D", "?", 0},    // one it cannot hold
-      {"x\\U+12", "x+12", 0},  // not a character code
+      {"\\U+4E2D", "?", 0},       // one it cannot hold
+      {"x\\U+12", "x\\U+12", 0},  // not a character code: kept as written
+      // MTEXT's formatting codes mean nothing in a single-line text
+      {"C:\\temp\\new", "C:\\temp\\new", 0},
+      {"\\P\\H2;{x}", "\\P\\H2;{x}", 0},
+      {"%%d\\U+00E9\\", "\xB0\xE9\\", 0},
   };
   for (const Case& c : cases) {
     Read(Drawing(Entity({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, c.value}})));
@@ -142,6 +146,16 @@ TEST_F(DxfTest, InlineCodes) {
     Read(Drawing(Entity({{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "2"}, {1, bad}})));
     EXPECT_TRUE(E().Texts.empty()) << bad;
   }
+}
+
+TEST_F(DxfTest, BackslashesAreFormattingInMultiLineTextOnly) {
+  const std::string value = "C:\\temp\\new";
+  Read(Drawing(Entity({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, value}})));
+  ASSERT_EQ(E().Texts.size(), 1u);
+  EXPECT_EQ(E().Texts[0].Text, value);
+  Read(Drawing(Entity({{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, value}})));
+  ASSERT_EQ(E().Texts.size(), 1u);
+  EXPECT_EQ(E().Texts[0].Text, "C:empew");
 }
 
 TEST_F(DxfTest, LongPlainTextLosesNoCharacter) {

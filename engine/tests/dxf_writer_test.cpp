@@ -4,8 +4,10 @@
 #include "engine/dxf/dxf_writer.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -97,13 +99,11 @@ bool HaveEzdxf() {
 }
 
 // The independent checker's verdict: 0 when the file loads and its audit
-// finds no error and has nothing to mend, apart from the dimensions, which
-// are written without a picture block of their own.
+// finds no error and has nothing to mend.
 int Audit(const fs::path& File) {
   const std::string Cmd =
       "/usr/bin/python3 -c 'import ezdxf,sys; d=ezdxf.readfile(sys.argv[1]); a=d.audit(); "
-      "m=[e.message for e in a.errors + a.fixes if \"without valid geometry block\" not in "
-      "e.message]; "
+      "m=[e.message for e in a.errors + a.fixes]; "
       "[print(x) for x in m]; sys.exit(1 if a.has_errors or m else 0)' '" +
       File.string() + "'";
   return std::system(Cmd.c_str());
@@ -152,8 +152,11 @@ TEST_F(DxfWriter, HeaderCarriesExtentsAndANewHandleSeed) {
   const std::size_t Seed = Find(P, 9, "$HANDSEED");
   ASSERT_EQ(P.at(Seed + 1).first, 5);
   const uint64_t TemplateSeed = 0x30;
+  // Each dimension's geometry block takes seven handles of its own.
+  const uint64_t Dimensions = Model.Blocks[0].Entities.Dimensions.size();
+  ASSERT_GT(Dimensions, 0u);
   const uint64_t Expect = 2 * (TemplateSeed + static_cast<uint64_t>(Model.TotalEntityCount()) +
-                               Model.Layers.size() + 2 * Model.Blocks.size() + 2);
+                               Model.Layers.size() + 2 * Model.Blocks.size() + 2 + 7 * Dimensions);
   char Buf[32];
   auto Res = std::to_chars(Buf, Buf + sizeof Buf, Expect, 16);
   std::string Hex(Buf, Res.ptr);
@@ -238,7 +241,8 @@ TEST_F(DxfWriter, ModelBlocksGetRecordsAndBlocks) {
   SampleModel(Model);
   const TPairs P = Write(Model);
   const std::size_t Table = Find(P, 2, "BLOCK_RECORD");
-  EXPECT_EQ(Value(Entity(P, Table - 1), 70), "3");
+  // The template's two, DOOR and the dimension's geometry block.
+  EXPECT_EQ(Value(Entity(P, Table - 1), 70), "4");
   const std::size_t RecordAt = Find(P, 2, "DOOR", Table) - 5;
   const TPairs Record = Entity(P, RecordAt);
   ASSERT_EQ(Record.front(), (std::pair<int32_t, std::string>{0, "BLOCK_RECORD"}));
@@ -336,16 +340,45 @@ TEST_F(DxfWriter, EntityGroups) {
   }
 }
 
-TEST_F(DxfWriter, DimensionThatIsNotVerticalGetsBothFlags) {
-  Model.AddLayer("0", 7, true, true, 0);
-  Model.AddBlock("");
-  Model.AddDimension("3", "Override", 1e18L, 0, 0, 0, 0, 0, 1, 0, 3, 1, 0, 3, 0, 0, 0.2, 0.15, 1, 2,
-                     3, 4, 0, 0);
-  const TPairs Dim = EntitiesOf(Write(Model), "DIMENSION").at(0);
-  EXPECT_EQ(Values(Dim, 70), (std::vector<std::string>{"161", "160"}));
-  EXPECT_EQ(Value(Dim, 1), "Override");
-  EXPECT_EQ(Value(Dim, 50), "0");
-  EXPECT_EQ(Values(Dim, 100).size(), 3u);
+// One group 70 and each subclass marker once, whatever the direction; the
+// geometry block the dimension names exists, with its record.
+TEST_F(DxfWriter, DimensionHasOneFlagAndNamesItsGeometryBlock) {
+  struct Case {
+    const char* What;
+    long double P3X, P3Y;
+    const char* Angle;
+  };
+  const Case Cases[] = {{"horizontal", 3, 0, "0"}, {"downwards", 0, -5, "90"}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TObdDXF M;
+    M.AddLayer("0", 7, true, true, 0);
+    M.AddBlock("");
+    M.AddDimension("3", "Override", 1e18L, 0, 0, 0, 0, 0, 1, 0, C.P3X, 1, 0, C.P3X, C.P3Y, 0, 0.2,
+                   0.15, 1, 2, 3, 4, 0, 0);
+    const TPairs P = Write(M);
+    const TPairs Dim = EntitiesOf(P, "DIMENSION").at(0);
+    EXPECT_EQ(Values(Dim, 70), (std::vector<std::string>{"160"}));
+    EXPECT_EQ(Value(Dim, 1), "Override");
+    EXPECT_EQ(Value(Dim, 50), C.Angle);
+    EXPECT_EQ(Values(Dim, 100),
+              (std::vector<std::string>{"AcDbEntity", "AcDbDimension", "AcDbAlignedDimension",
+                                        "AcDbRotatedDimension"}));
+    const std::string Block = Value(Dim, 2);
+    EXPECT_EQ(Block, "*D1");
+    const std::size_t Record = Find(P, 2, Block, Find(P, 2, "BLOCK_RECORD"));
+    ASSERT_NE(Record, std::string::npos);
+    const std::size_t Begin = Find(P, 2, Block, Find(P, 2, "BLOCKS"));
+    ASSERT_NE(Begin, std::string::npos);
+    EXPECT_GT(Begin, Record);
+    // extension lines and dimension line, inside the block
+    EXPECT_EQ(std::count(P.begin(), P.end(), std::pair<int32_t, std::string>{0, "LINE"}), 3);
+    if (HaveEzdxf()) {
+      const fs::path File = Dir / "dimension.dxf";
+      ASSERT_EQ(WriteDxfFile(M, File, kTemplate), DxfWriteStatus::Ok);
+      EXPECT_EQ(Audit(File), 0);
+    }
+  }
 }
 
 TEST_F(DxfWriter, EntityOnALayerThatDoesNotExistGoesToLayerZero) {
@@ -434,8 +467,9 @@ TEST_F(DxfWriter, TemplateBlockOfTheSameNameIsReplaced) {
   EXPECT_EQ(Find(P, 5, "2D"), std::string::npos);
   EXPECT_EQ(Find(P, 5, "2E"), std::string::npos);
   EXPECT_EQ(Find(P, 2, "Door"), std::string::npos);
-  // Three records in the template, one replaced by the model's DOOR.
-  EXPECT_EQ(Value(Entity(P, Find(P, 2, "BLOCK_RECORD") - 1), 70), "3");
+  // Three records in the template, one replaced by the model's DOOR, and
+  // the dimension's geometry block.
+  EXPECT_EQ(Value(Entity(P, Find(P, 2, "BLOCK_RECORD") - 1), 70), "4");
   EXPECT_NE(Find(P, 2, "DOOR"), std::string::npos);
 }
 

@@ -26,8 +26,9 @@ TBox DirectWalk(const REllipse& El) {
   TBox B;
   const long double Offset = kTwoPi - El.Rotation;
   const long double K = (El.MajorRadius * El.MinorRadius) * (El.MajorRadius * El.MinorRadius);
-  long double S = El.StartAngle + 0.01L;
-  for (int N = 0; S < El.EndAngle && N < 640; ++N, S += 0.01L) {
+  const TArcSweep Arc = DrawnEllipseSweep(El);
+  long double S = Arc.Start + 0.01L;
+  for (int N = 0; S < Arc.End && N < 640; ++N, S += 0.01L) {
     long double Dx, Dy;
     TObdDXF::EllipsePointAt(Dx, Dy, S + El.Rotation, Offset, K, El.MajorRadius, El.MinorRadius);
     TObdDXF::GrowBox(B.MinX, B.MinY, B.MaxX, B.MaxY, El.X + Dx, El.Y + Dy);
@@ -57,12 +58,13 @@ void ExpectSameBox(const REllipse& El) {
     TObdDXF::EllipsePointAt(Dx, Dy, T, Offset, K, El.MajorRadius, El.MinorRadius);
     TObdDXF::GrowBox(Direct.MinX, Direct.MinY, Direct.MaxX, Direct.MaxY, El.X + Dx, El.Y + Dy);
   };
-  Add(El.StartAngle + El.Rotation);
-  Add(El.EndAngle + El.Rotation);
+  const TArcSweep Arc = DrawnEllipseSweep(El);
+  Add(Arc.Start + El.Rotation);
+  Add(Arc.End + El.Rotation);
   for (int Quarter = 1; Quarter <= 4; ++Quarter) {
     const long double Axis = Quarter * kPi / 2;
-    if (AngleInArc(true, static_cast<float>(Axis), static_cast<float>(El.StartAngle),
-                   static_cast<float>(El.EndAngle)))
+    if (AngleInArc(true, static_cast<float>(Axis), static_cast<float>(Arc.Start),
+                   static_cast<float>(Arc.End)))
       Add(Axis + El.Rotation);
   }
   const TBox Walk = WalkOf(El);
@@ -114,6 +116,35 @@ TEST(EllipseExtents, WalkMatchesTheDirectFormula) {
   };
   for (const REllipse& El : Cases)
     ExpectSameBox(El);
+}
+
+// Boxes worked out by hand: the stored angles are mirrored (start 2pi - end
+// - rotation, end 2pi - start - rotation), the box is that of the arc drawn.
+TEST(EllipseExtents, BoxIsThatOfTheArcAsDrawn) {
+  struct Case {
+    const char* What;
+    REllipse El;
+    double MinX, MinY, MaxX, MaxY;
+  };
+  const Case Cases[] = {
+      // upper half of a 4 by 2 ellipse: drawn from 0 to pi, stored pi to 2pi
+      {"upper half", Make(0, 0, 4, 2, 0, kPi, kTwoPi), -4, 0, 4, 2},
+      // lower half: drawn from pi to 2pi, stored 0 to pi
+      {"lower half", Make(0, 0, 4, 2, 0, 0, kPi), -4, -2, 4, 0},
+      // first quarter, centre (10, 5): drawn 0 to pi/2, stored 3pi/2 to 2pi
+      {"first quarter", Make(10, 5, 4, 2, 0, 3 * kPi / 2, kTwoPi), 10, 5, 14, 7},
+      // major axis upwards, drawn 0 to pi from the axis (the left half):
+      // stored 2pi - pi - pi/2 to 2pi - 0 - pi/2
+      {"turned upper half", Make(0, 0, 4, 2, kPi / 2, kPi / 2, 3 * kPi / 2), -2, -4, 0, 4},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const TBox B = WalkOf(C.El);
+    EXPECT_NEAR(static_cast<double>(B.MinX), C.MinX, 1e-3);
+    EXPECT_NEAR(static_cast<double>(B.MinY), C.MinY, 1e-3);
+    EXPECT_NEAR(static_cast<double>(B.MaxX), C.MaxX, 1e-3);
+    EXPECT_NEAR(static_cast<double>(B.MaxY), C.MaxY, 1e-3);
+  }
 }
 
 TEST(EllipseExtents, WalkMatchesTheDirectFormulaOnRandomEllipses) {

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
-#include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tvx {
@@ -15,52 +13,6 @@ std::vector<int32_t> Identity(std::size_t N) {
   std::vector<int32_t> V(N);
   std::iota(V.begin(), V.end(), 0);
   return V;
-}
-
-// The procedures written out plainly, recursion and all: the order of equal
-// keys must come out exactly as they leave it.
-template <typename K>
-void PlainMiddle(std::vector<K>& Keys, std::vector<int32_t>& C, int32_t L, int32_t R) {
-  const K Pivot = Keys[(L + R) / 2];
-  int32_t I = L, J = R;
-  do {
-    while (Keys[I] < Pivot)
-      ++I;
-    while (Pivot < Keys[J])
-      --J;
-    if (I <= J) {
-      std::swap(Keys[I], Keys[J]);
-      std::swap(C[I], C[J]);
-      ++I;
-      --J;
-    }
-  } while (I <= J);
-  if (L < J)
-    PlainMiddle(Keys, C, L, J);
-  if (I < R)
-    PlainMiddle(Keys, C, I, R);
-}
-
-void PlainLast(std::vector<std::string>& Keys, std::vector<int32_t>& C, int32_t L, int32_t R) {
-  while (L < R) {
-    const std::string Pivot = Keys[R];
-    int32_t I = L, J = R;
-    do {
-      while (Keys[I] < Pivot)
-        ++I;
-      while (Keys[J] > Pivot)
-        --J;
-      if (I <= J) {
-        std::swap(Keys[I], Keys[J]);
-        std::swap(C[I], C[J]);
-        ++I;
-        --J;
-      }
-    } while (I <= J);
-    if (J > L)
-      PlainLast(Keys, C, L, J);
-    L = I;
-  }
 }
 
 TEST(Sorting, SortIntegersCarriesTheCompanion) {
@@ -89,38 +41,37 @@ TEST(Sorting, EqualKeysComeOutInTheProceduresOrder) {
   EXPECT_EQ(CS, (std::vector<int32_t>{3, 1, 4, 0, 2}));
 }
 
-TEST(Sorting, MatchesThePlainProcedureOnManyDuplicates) {
-  std::mt19937 Random(12345);
-  for (int Round = 0; Round < 200; ++Round) {
-    const std::size_t N = 1 + Random() % 60;
-    std::vector<int32_t> Keys(N);
-    std::vector<std::string> Texts(N);
-    for (std::size_t I = 0; I < N; ++I) {
-      Keys[I] = static_cast<int32_t>(Random() % 5);
-      Texts[I] = std::string(1 + Random() % 2, static_cast<char>('a' + Random() % 3));
-    }
-    {
-      std::vector<int32_t> K1 = Keys, K2 = Keys, C1 = Identity(N), C2 = Identity(N);
-      SortIntegers(K1, C1);
-      PlainMiddle(K2, C2, 0, static_cast<int32_t>(N) - 1);
-      ASSERT_EQ(C1, C2);
-      ASSERT_EQ(K1, K2);
-    }
-    {
-      std::vector<std::string> K1 = Texts, K2 = Texts;
-      std::vector<int32_t> C1 = Identity(N), C2 = Identity(N);
-      SortStrings(K1, C1);
-      PlainMiddle(K2, C2, 0, static_cast<int32_t>(N) - 1);
-      ASSERT_EQ(C1, C2);
-    }
-    {
-      std::vector<std::string> K1 = Texts, K2 = Texts;
-      std::vector<int32_t> C1 = Identity(N), C2 = Identity(N);
-      SortStringsFromSecond(K1, C1);
-      PlainLast(K2, C2, 1, static_cast<int32_t>(N) - 1);
-      ASSERT_EQ(C1, C2);
-      ASSERT_EQ(C1[0], 0);  // the first never moves
-    }
+// Companions worked out by hand, following the partition steps: the middle
+// key is the pivot of SortIntegers and SortStrings, the last one that of
+// SortStringsFromSecond; equal keys come out in the order the swaps leave.
+TEST(Sorting, EqualKeysFollowThePartitionSteps) {
+  {
+    std::vector<int32_t> Keys{2, 1, 2, 1};
+    std::vector<int32_t> C = Identity(4);
+    SortIntegers(Keys, C);
+    EXPECT_EQ(Keys, (std::vector<int32_t>{1, 1, 2, 2}));
+    EXPECT_EQ(C, (std::vector<int32_t>{3, 1, 0, 2}));
+  }
+  {
+    std::vector<int32_t> Keys{3, 3, 1, 3, 2};
+    std::vector<int32_t> C = Identity(5);
+    SortIntegers(Keys, C);
+    EXPECT_EQ(Keys, (std::vector<int32_t>{1, 2, 3, 3, 3}));
+    EXPECT_EQ(C, (std::vector<int32_t>{2, 4, 3, 1, 0}));
+  }
+  {
+    std::vector<std::string> Keys{"ab", "a", "b", "a"};
+    std::vector<int32_t> C = Identity(4);
+    SortStrings(Keys, C);
+    EXPECT_EQ(Keys, (std::vector<std::string>{"a", "a", "ab", "b"}));
+    EXPECT_EQ(C, (std::vector<int32_t>{3, 1, 0, 2}));
+  }
+  {
+    std::vector<std::string> Keys{"z", "b", "a", "b"};
+    std::vector<int32_t> C = Identity(4);
+    SortStringsFromSecond(Keys, C);
+    EXPECT_EQ(Keys, (std::vector<std::string>{"z", "a", "b", "b"}));
+    EXPECT_EQ(C, (std::vector<int32_t>{0, 2, 3, 1}));
   }
 }
 

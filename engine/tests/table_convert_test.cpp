@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -113,7 +114,6 @@ void ExpectTableInvariants(const TarrayofTvariant& rows, int32_t blockRowLimit) 
   for (int64_t r = m - layerRows; r < m; ++r)
     EXPECT_EQ(N(rows, r, colTipo), TipoLayer) << r;
   EXPECT_EQ(N(rows, m - layerRows, colLayer), 0);
-  EXPECT_EQ(rows[static_cast<std::size_t>(m - layerRows)][colTexto], "0");
   EXPECT_EQ(N(rows, m - 1, colLayer), BlockLayerMarker);
   EXPECT_EQ(N(rows, m - 1, colCor), HeaderCorMarker);
 
@@ -345,18 +345,17 @@ TEST_F(Convert, BlockRowLimitMakesLaterBlocksAbsolute) {
   const std::size_t final = rows.size() - 2;
   EXPECT_EQ(rows[final][colE], "7");
   // The insert rows carry their block's range, position and scale.
-  int inserts = 0;
-  for (const Cells& r : rows) {
-    if (r[colTipo] != "3" || r[colLayer] == "150")
-      continue;
-    ++inserts;
-    if (r[colBloco] == "3") {
-      EXPECT_EQ(r[colE] + "-" + r[colE2] + "/" + r[colEsp], "35-36/0");
-      EXPECT_EQ(r[colX], std::to_string(20 * N(rows, 0, colLayer)));
-      EXPECT_EQ(r[colH], rows[0][colLayer]);  // scale 1
-    }
-  }
-  EXPECT_EQ(inserts, 3);
+  std::vector<Cells> inserts;
+  for (const Cells& r : rows)
+    if (r[colTipo] == "3" && r[colLayer] != "150")
+      inserts.push_back(r);
+  ASSERT_EQ(inserts.size(), 3u);
+  const auto third = std::find_if(inserts.begin(), inserts.end(),
+                                  [](const Cells& r) { return r[colBloco] == "3"; });
+  ASSERT_NE(third, inserts.end()) << "no insert of block 3";
+  EXPECT_EQ((*third)[colE] + "-" + (*third)[colE2] + "/" + (*third)[colEsp], "35-36/0");
+  EXPECT_EQ((*third)[colX], std::to_string(20 * N(rows, 0, colLayer)));
+  EXPECT_EQ((*third)[colH], rows[0][colLayer]);  // scale 1
   ExpectTableInvariants(rows, 6);
 }
 
@@ -371,9 +370,10 @@ TEST_F(Convert, SplitTableRenumbersTheCutRun) {
   EXPECT_EQ(rows[static_cast<std::size_t>(split)],
             (Cells{"2", "0", "0", "0", "0", "0", "1", "0", "0", "0", "0", "0", "0", "0"}));
   EXPECT_EQ(static_cast<int64_t>(rows.size()), m + 40 + 29 + 1 + 1);
-  // Whatever run continues behind the split row starts again at 25.
-  if (N(rows, split + 1, colE) > 0)
-    EXPECT_EQ(N(rows, split + 1, colE), 25);
+  // Behind the split row no run goes on with its old numbers: a row there
+  // is a lone segment or a run starting again at 25.
+  const int64_t behind = N(rows, split + 1, colE);
+  EXPECT_TRUE(behind == 0 || behind == 25) << behind;
   ExpectTableInvariants(rows, 500);
 
   // Exactly the split size: no split.
@@ -385,11 +385,17 @@ TEST_F(Convert, SplitTableRenumbersTheCutRun) {
   EXPECT_NE(N(ReadBack(), 1, colE2), N(ReadBack(), 1, colBloco));
 }
 
-TEST_F(Convert, CoordinatesBeyondTheTableAreRefused) {
+// A line reaching 3e9 units fits no table: it is left out and counted, the
+// rest of the drawing is stored.
+TEST_F(Convert, EntityBeyondEveryScaleIsLeftOut) {
   const TConvertResult result = Run(kData / "too_wide.dxf");
-  EXPECT_EQ(result.Status, ConvertOutOfRange);
-  EXPECT_EQ(result.MessageId, MessageTooLarge);
-  ExpectNoFiles();
+  ASSERT_EQ(result.Status, ConvertOk);
+  EXPECT_EQ(result.LeftOut, 1);
+  EXPECT_EQ(result.MessageId, MessageEntitiesLeftOut);
+  const TarrayofTvariant rows = ReadBack();
+  ExpectTableInvariants(rows, 500);
+  for (const Cells& r : rows)
+    EXPECT_NE(r[colTipo], "5");
 }
 
 TEST_F(Convert, MalformedFilesFailWithoutFiles) {
@@ -597,19 +603,80 @@ TEST_F(FromModel, LayersAppendedWhileConvertingAreCountedInTheHeader) {
   ExpectTableInvariants(rows_, 500);
 }
 
+// An insert on a layer that is off does not widen the extents, but its row
+// carries its box: the scale the extents ask for is too fine for it, and a
+// coarser one is taken rather than refusing the drawing.
+TEST_F(FromModel, BoxWiderThanTheExtentsTakesACoarserScale) {
+  model_.AddLayer("OFF", 7, false, true, 0);
+  model_.AddLine(0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+  const int32_t a = model_.AddBlock("A");
+  model_.AddLine(0, 0, 0, 0, 0, 1e6L, 0, 0, 0, 0, a);
+  model_.AddInsert(0, a + 1, 0, 0, 0, 1, 1, 1, 0, 1, 0);
+  model_.Normalize(true);
+  TTableOptions options;
+  options.AllLayers = false;
+  const TConvertResult result = BuildTableFromModel(model_, options, rows_);
+  ASSERT_EQ(result.Status, ConvertOk);
+  EXPECT_EQ(result.LeftOut, 0);
+  EXPECT_EQ(result.MessageId, 0);
+  // 1e6 at 10000 is beyond 32 bits; at 1000 it fits.
+  EXPECT_EQ(rows_[0][colLayer], "1000");
+  ExpectTableInvariants(rows_, 500);
+}
+
+// What fits no scale is left out and counted: a line too long for any
+// table, and a block whose own box cannot be described, with its insert.
+TEST_F(FromModel, WhatFitsNoScaleIsLeftOutAndCounted) {
+  model_.AddLine(0, 0, 0, 0, 0, 10, 10, 0, 0, 0, 0);
+  model_.AddLine(0, 0, 0, 0, 0, 3e8L, 0, 0, 0, 0, 0);
+  const int32_t a = model_.AddBlock("A");
+  model_.AddLine(0, 0, -2e8L, 0, 0, -2e8L + 1, 0, 0, 0, 0, a);
+  model_.AddLine(0, 0, 2e8L, 0, 0, 2e8L - 1, 0, 0, 0, 0, a);
+  model_.AddInsert(0, a + 1, 0, 0, 0, 1, 1, 1, 0, 0, 0);
+  const TConvertResult result = Build();
+  ASSERT_EQ(result.Status, ConvertOk);
+  EXPECT_EQ(result.LeftOut, 4);
+  EXPECT_EQ(result.MessageId, MessageEntitiesLeftOut);
+  ExpectTableInvariants(rows_, 500);
+  int lines = 0, inserts = 0;
+  for (std::size_t r = static_cast<std::size_t>(N(rows_, 2, colE)); r < rows_.size(); ++r) {
+    lines += rows_[r][colTipo] == "5";
+    inserts += rows_[r][colTipo] == "3";
+  }
+  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(inserts, 0);
+  // The short line alone sets the extents: 10 units give the scale 10000.
+  EXPECT_EQ(rows_[0][colLayer], "10000");
+}
+
+TEST_F(FromModel, FirstLayerRowKeepsItsOwnName) {
+  TObdDXF model;
+  model.AddBlock("");
+  model.AddLayer("WALLS", 1, true, true, 0);
+  model.AddLayer("0", 7, true, true, 0);
+  model.AddLine(0, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0);
+  model.Normalize(true);
+  TTableOptions options;
+  options.AllLayers = true;
+  ASSERT_EQ(BuildTableFromModel(model, options, rows_).Status, ConvertOk);
+  const int64_t m = N(rows_, 2, colE);
+  const int64_t layerRows = N(rows_, 1, colEsp);
+  EXPECT_EQ(rows_[static_cast<std::size_t>(m - layerRows)][colTexto], "WALLS");
+  EXPECT_EQ(rows_[static_cast<std::size_t>(m - layerRows + 1)][colTexto], "0");
+}
+
 TEST_F(FromModel, DimensionWithATextThatIsNoNumber) {
   model_.AddDimension("approx. 4", "", 2e17L, 0, 0, 0, 0, 0, -1, 0, 4, -1, 0, 4, 0, 0, 0.2, 0.1, 1,
                       2, 3, 256, 0, 0);
   model_.AddLine(0, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0);
   ASSERT_EQ(Build().Status, ConvertOk);
   const int64_t m = N(rows_, 2, colE);
-  bool found = false;
+  std::vector<int64_t> values;
   for (std::size_t r = static_cast<std::size_t>(m); r < rows_.size(); ++r)
-    if (rows_[r][colTipo] == "14") {
-      EXPECT_EQ(N(rows_, static_cast<int64_t>(r), colZ), 4 * N(rows_, 0, colLayer));
-      found = true;
-    }
-  EXPECT_TRUE(found);
+    if (rows_[r][colTipo] == "14")
+      values.push_back(N(rows_, static_cast<int64_t>(r), colZ));
+  const int64_t four = 4 * N(rows_, 0, colLayer);
+  EXPECT_EQ(values, (std::vector<int64_t>{four, four, four}));
   ExpectTableInvariants(rows_, 500);
 }
 

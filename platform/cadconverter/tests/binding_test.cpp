@@ -174,6 +174,11 @@ TEST_P(RealDrawingTest, ConvertsToDxfThatEzdxfReads) {
   TObdDXF model;
   EXPECT_EQ(ReadDxfFile(model, target.string()), DxfStatusOk);
   EXPECT_GT(model.TotalEntityCount(), 0);
+  // No sample has a layer switched off: each arrives on, and what lies on
+  // its layers counts for a table of the visible layers.
+  for (const RLayer& layer : model.Layers)
+    EXPECT_TRUE(layer.On) << layer.Name;
+  EXPECT_GT(model.RowCount(true), 0);
   LengthUnitOverride = 0;
 }
 

@@ -1,0 +1,43 @@
+// libFuzzer target: a received table, as its Palm database or as its side
+// file, loads with a status and leaves a sound model. The first byte picks
+// which of the two files the rest of the input is.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "engine/fuzz/fuzz_support.h"
+#include "engine/model/model.h"
+#include "engine/table/load_table.h"
+#include "engine/table/side_file.h"
+
+using tvxfuzz::Check;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  tvxfuzz::InitUnits();
+  if (Size < 1)
+    return 0;
+  const bool asSideFile = (Data[0] & 1) != 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(Data + 1), Size - 1);
+  const std::filesystem::path folder = tvxfuzz::ScratchFolder();
+  const std::filesystem::path pdb = folder / "drawing.pdb";
+  std::error_code ec;
+  std::filesystem::remove(pdb, ec);
+  std::filesystem::remove(folder / "drawing.csx", ec);
+  if (asSideFile) {
+    tvx::SideFileFolder = folder.string();
+    tvxfuzz::WriteScratch("drawing.csx", bytes);
+  } else {
+    tvx::SideFileFolder.clear();
+    tvxfuzz::WriteScratch("drawing.pdb", bytes);
+  }
+
+  for (const tvx::TDecodeGeometry g :
+       {tvx::TDecodeGeometry::Single, tvx::TDecodeGeometry::Extended}) {
+    tvx::TObdDXF model;
+    const int32_t status = tvx::LoadHandheldDrawing(pdb, model, g);
+    Check(status == tvx::LoadOk || status == tvx::LoadFailed);
+    tvxfuzz::CheckModel(model);
+  }
+  return 0;
+}
