@@ -1,6 +1,6 @@
 #pragma once
 // Freedesktop desktop entries (.desktop files), in place of shell links: values escaped as the
-// desktop entry specification says, names made into safe file names, files written under a
+// freedesktop desktop-entry rules say, names made into safe file names, files written under a
 // temporary name and renamed over whatever stood there (a link there is replaced, never
 // followed).
 #include <QString>

@@ -13,7 +13,7 @@
 namespace tvx::setup {
 namespace {
 
-// The arguments of an Exec value, read back as the desktop entry specification says.
+// The arguments of an Exec value, read back by the freedesktop quoting rules.
 QStringList execArguments(const QString& value) {
   QString s;  // string escapes first
   for (qsizetype i = 0; i < value.size(); ++i) {

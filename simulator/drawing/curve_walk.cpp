@@ -103,7 +103,7 @@ void WalkEllipse(const TGraphbasic& G, TDrawSurface& Surface, long double Cx, lo
     return;
   const TCurve C{G, Cx, Cy, A, B, Phi};
   if (T2 <= T1) {
-    // Nothing to walk: the spec's walk joins the two end points.
+    // Nothing to walk: the plain walk joins the two end points.
     long double X1, Y1, X2, Y2;
     C.Point(T1, C.Radius(T1), X1, Y1);
     C.Point(T2, C.Radius(T2), X2, Y2);
