@@ -36,6 +36,18 @@ struct EntityFlags {
 
 enum class TextMode { SingleLine, MultiLine };
 
+// Sine and cosine of an angle in degrees, worked out again only when the
+// angle changes: the texts of a drawing mostly share a few turns.
+class TurnMemo {
+ public:
+  void Of(float Degrees, long double& Sin, long double& Cos);
+
+ private:
+  bool Set_ = false;
+  uint32_t Bits_ = 0;
+  long double Sin_ = 0, Cos_ = 1;
+};
+
 class Reader {
  public:
   Reader(TObdDXF& Model, std::string_view Bytes, const DxfPump* Pump);
@@ -112,6 +124,9 @@ class Reader {
   std::string CachedLayer_;
   int32_t CachedIndex_ = -1;
   bool CachedThawed_ = true;
+
+  // A text's turn and the step from one of its lines to the next.
+  TurnMemo TextTurn_, LineStep_;
 
   // Inserts whose block was not defined yet when they were read.
   struct Forward {
