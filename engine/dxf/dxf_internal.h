@@ -103,6 +103,7 @@ class Reader {
   int32_t ReadSections();
   void ReadHeader();
   void ReadEntities(bool BlockMode, std::string_view Stop);
+  void MakeRoomAhead(double ShareRead);
   void ReadLayerTable();
   bool ReadLayerEntry();
   bool ReadTextStyleEntry();
@@ -139,6 +140,9 @@ class Reader {
   friend int32_t tvx::ReadDxfBytes(TObdDXF&, std::string_view, const DxfPump&);
   friend int32_t ReadFileImpl(TObdDXF&, const std::string&, const DxfPump&);
 };
+
+// Entity sections from this size on have their model-space lists sized ahead.
+inline constexpr std::size_t kRoomAheadFrom = std::size_t{1} << 22;
 
 // Style heights up to this are "not set" (compared with the 64-bit value read).
 inline constexpr long double kStyleHeightFloor = 0.01;
