@@ -257,16 +257,25 @@ void TObdDXF::SortInserts() {
   std::vector<int32_t> Positions;
   Keys.reserve(Inserts.size());
   Positions.reserve(Inserts.size());
+  // Inserts mostly share a few blocks, turns and scales: a key is made once.
+  TShapeMemo<7, std::string> Made;
   for (std::size_t P = 0; P < Inserts.size(); ++P) {
     const RInsert& I = Inserts[P];
-    std::string Key = PadLeft(IntToText(I.BlockIndex), '0', 4);
-    Key += ';';
-    Key += IntToText(WholeDegrees(I.Rotation));
-    Key += ';';
-    Key += PadLeft(IntToText(WholeDegrees(I.ScaleX)), '0', 5);
-    Key += ';';
-    Key += PadLeft(IntToText(WholeDegrees(I.ScaleY)), '0', 5);
-    Keys.push_back(std::move(Key));
+    TShapeMemo<7, std::string>::Key Bits;
+    Bits[0] = static_cast<uint32_t>(I.BlockIndex);
+    PutBits(I.Rotation, Bits[1], Bits[2]);
+    PutBits(I.ScaleX, Bits[3], Bits[4]);
+    PutBits(I.ScaleY, Bits[5], Bits[6]);
+    Keys.push_back(Made.Get(Bits, [&I] {
+      std::string Key = PadLeft(IntToText(I.BlockIndex), '0', 4);
+      Key += ';';
+      Key += IntToText(WholeDegrees(I.Rotation));
+      Key += ';';
+      Key += PadLeft(IntToText(WholeDegrees(I.ScaleX)), '0', 5);
+      Key += ';';
+      Key += PadLeft(IntToText(WholeDegrees(I.ScaleY)), '0', 5);
+      return Key;
+    }));
     Positions.push_back(static_cast<int32_t>(P));
   }
   SortStrings(Keys, Positions);
