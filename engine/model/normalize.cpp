@@ -637,6 +637,12 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
                          AnglesOf(F(A.StartAngle), F(A.EndAngle)));
   // Shapes that recur are worked out once: the memory answers with the very
   // values the computation gives.
+  const auto Stretch = [](long double Low, long double High, long double& Min, long double& Max) {
+    if (Low < Min)
+      Min = Low;
+    if (High > Max)
+      Max = High;
+  };
   for (const REllipse& El : E.Ellipses) {
     if (!Counts(El.Layer))
       continue;
@@ -648,20 +654,10 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
     const TEllipseOffsets& O = EllipseMemo.Get(Key, [&] { return EllipseOffsets(El); });
     for (int End = 0; End < 2; ++End)
       Add(El.X + O.EndDx[End], El.Y + O.EndDy[End]);
-    if (O.WalkX) {
-      const long double Left = El.X + O.LoX, Right = El.X + O.HiX;
-      if (Left < MinX)
-        MinX = Left;
-      if (Right > MaxX)
-        MaxX = Right;
-    }
-    if (O.WalkY) {
-      const long double Bottom = El.Y + O.LoY, Top = El.Y + O.HiY;
-      if (Bottom < MinY)
-        MinY = Bottom;
-      if (Top > MaxY)
-        MaxY = Top;
-    }
+    if (O.WalkX)
+      Stretch(El.X + O.LoX, El.X + O.HiX, MinX, MaxX);
+    if (O.WalkY)
+      Stretch(El.Y + O.LoY, El.Y + O.HiY, MinY, MaxY);
     for (int32_t Q = 0; Q < O.Quarters; ++Q)
       Add(El.X + O.QuarterDx[Q], El.Y + O.QuarterDy[Q]);
   }
