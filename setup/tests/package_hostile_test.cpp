@@ -2,6 +2,9 @@
 // written, and a damaged entry met while extracting fails the run with a log of what exists.
 #include "setup/tests/package_sandbox.h"
 
+#include <gtest/gtest.h>
+
+#include "maintenance/update/tests/folder_snapshot.h"
 #include "platform/ini_file.h"
 #include "platform/tests/zip_maker.h"
 #include "setup/common/install_log.h"
@@ -89,11 +92,11 @@ TEST_F(PackageHostile, UnsafePayloadsEndTheStartUpWithNothingWritten) {
     Sandbox box(false);
     const QString package =
         c.payload ? Package(QString::fromUtf8(c.name), c.payload(box)) : test::kStub;
-    const auto before = test::Listing(box.root());
+    const auto before = test::Snapshot(box.root());
     const test::ProcessResult r = Sandbox::Run(package, {"--unattended"});
     EXPECT_EQ(r.code, 2) << r.err.toStdString();
     EXPECT_FALSE(r.err.isEmpty());
-    EXPECT_EQ(test::Listing(box.root()), before);
+    EXPECT_EQ(test::Snapshot(box.root()), before);
   }
 }
 

@@ -2,12 +2,16 @@
 // root for the machine and for one user, then used, installed again and removed.
 #include "setup/tests/package_sandbox.h"
 
+#include <gtest/gtest.h>
+
+#include "maintenance/update/tests/folder_snapshot.h"
 #include "platform/associations.h"
 #include "platform/handheld_sync.h"
 #include "platform/ini_file.h"
 #include "platform/instance_channel.h"
 #include "platform/places.h"
 #include "setup/common/install_log.h"
+#include "ui/texts.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -296,6 +300,67 @@ TEST_F(PackageTest, TheInstalledDesktopConvertsADrawing) {
   desk.waitForFinished(5000);
   ASSERT_TRUE(converted) << QString::fromLocal8Bit(desk.readAllStandardError()).toStdString();
   EXPECT_EQ(test::ReadAll(table).mid(60, 8), "DATACADv");
+}
+
+// Removed by the uninstaller the install registered: everything the install made goes; what
+// the product family keeps and the user's own data stay, the data going only when asked.
+TEST_F(PackageTest, TheUninstallerRemovesWhatTheInstallMade) {
+  Sandbox box(false);
+  const QString drawing = Places::defaultFolder() + "/Install/house.dxf.pdb";
+  const QString sideFile = Places::simfileFolder() + "/CAD/house.dxf.csx";
+  ASSERT_TRUE(test::WriteAll(drawing, "pdb") && test::WriteAll(sideFile, "csx"));
+  const QString deskKey = QString::fromLatin1(kSettingsKey) + "\\Options";
+  SettingsStore settings;
+  settings.writeText(SettingsRoot::CurrentUser, deskKey, "Language", "English");
+  const QString settingsFile = settings.fileOf(SettingsRoot::CurrentUser);
+  auto snapshot = [&] {
+    auto s = test::Snapshot(box.root());
+    s.erase(QDir(box.root()).relativeFilePath(settingsFile).toStdString());
+    return s;
+  };
+  const auto before = snapshot();
+
+  for (const bool userDataToo : {false, true}) {
+    SCOPED_TRACE(userDataToo ? "with the user's data" : "without the user's data");
+    const Installed i = Install(box, kUserInstall, {"--users", "none"});
+    QStringList args{"--silent"};
+    if (userDataToo)
+      args << "--remove-user-data";
+    const test::ProcessResult r = Sandbox::Run(i.update + "/tvxremove", args << i.log);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+
+    // What stays, exactly: the family's update folder and the desktop databases' caches.
+    auto after = snapshot();
+    std::set<std::string> kept;
+    for (auto it = after.begin(); it != after.end();) {
+      if (before.count(it->first) && before.at(it->first) == it->second) {
+        it = after.erase(it);
+        continue;
+      }
+      kept.insert(it->first);
+      ++it;
+    }
+    std::set<std::string> expected{"home/.local/share/tarvix/Update",
+                                   "home/.local/share/tarvix/Update/instlng.lce",
+                                   "home/.local/share/tarvix/Update/tvxremove", "prefix"};
+    EXPECT_EQ(kept, expected);
+    std::set<std::string> gone;
+    for (const auto& [path, content] : before) {
+      if (!test::Snapshot(box.root()).count(path))
+        gone.insert(path);
+    }
+    if (!userDataToo) {
+      EXPECT_TRUE(gone.empty());
+      EXPECT_TRUE(settings.keyExists(SettingsRoot::CurrentUser, deskKey));
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(drawing));
+      EXPECT_FALSE(QFileInfo::exists(sideFile));
+      EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, deskKey));
+    }
+    EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kProductKey));
+    EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kUninstallKey));
+    EXPECT_TRUE(settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update"));
+  }
 }
 
 }  // namespace

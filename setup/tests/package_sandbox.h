@@ -2,6 +2,7 @@
 // The real installer package run as a user runs it, with HOME, the XDG folders, TMPDIR and the
 // machine's program folder in one temporary folder. The test program itself takes the same
 // environment, so the settings it reads back and the channels it opens are the child's.
+// Tests and the installer benchmark share it.
 #include "platform/settings_store.h"
 #include "platform/zip.h"
 
@@ -14,8 +15,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
@@ -34,11 +33,10 @@ inline QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline void WriteAll(const QString& path, const QByteArray& bytes) {
+inline bool WriteAll(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).path());
   QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  f.write(bytes);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 struct ProcessResult {
@@ -130,27 +128,5 @@ class Sandbox {
   std::vector<std::pair<const char*, QString>> vars_;
   std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
 };
-
-// Every file and folder below `root`: relative path -> mode and, for files, bytes; links
-// are not followed.
-inline std::map<QString, QByteArray> Listing(const QString& root) {
-  std::map<QString, QByteArray> out;
-  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  const QDir base(root);
-  while (it.hasNext()) {
-    const QString p = it.next();
-    const QFileInfo info(p);
-    QByteArray entry = QByteArray::number(int(info.permissions()), 16) + ' ';
-    if (info.isSymLink())
-      entry += "link " + QFile::encodeName(info.symLinkTarget());
-    else if (info.isFile())
-      entry += ReadAll(p);
-    else
-      entry += "folder";
-    out[base.relativeFilePath(p)] = entry;
-  }
-  return out;
-}
 
 }  // namespace tvx::test
