@@ -10,6 +10,7 @@
 #include "platform/ini_file.h"
 #include "platform/instance_channel.h"
 #include "platform/places.h"
+#include "platform/tests/http_test_server.h"
 #include "setup/common/install_log.h"
 #include "ui/texts.h"
 
@@ -360,6 +361,63 @@ TEST_F(PackageTest, TheUninstallerRemovesWhatTheInstallMade) {
     EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kProductKey));
     EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kUninstallKey));
     EXPECT_TRUE(settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update"));
+  }
+}
+
+// The installed updater, pointed at a server in this test: a truncated package and a server
+// that is down change nothing; a newer package replaces, adds and logs files.
+TEST_F(PackageTest, TheInstalledUpdaterUpdatesARealInstall) {
+  Sandbox box(false);
+  const Installed i = Install(box, kUserInstall, {"--users", "none"});
+  QMap<QByteArray, test::HttpAnswer> packages;
+  auto server = std::make_unique<test::HttpTestServer>([&](const QByteArray& target) {
+    const QByteArray path = target.left(target.indexOf('?'));
+    if (path == "/site/tracker2.php" && target.contains("chave1=3"))
+      return test::Answer(200, "<html><body>retorno=2.0.5.0&pack205.zip&1 kb'</body></html>");
+    if (path == "/site/email.php")
+      return test::Answer(200, "ok");
+    return packages.value(path, test::Answer(404, "<html>not found</html>"));
+  });
+  SettingsStore settings;
+  settings.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Servidor",
+                     QString::fromLatin1(server->base()));
+  auto version = [&] {
+    return settings.readText(SettingsRoot::CurrentUser, kProductKey, QString::fromUtf8("Versão"))
+        .value_or("<missing>");
+  };
+  const QString updater = i.folder + "/tvxupdate";
+  ASSERT_TRUE(QFileInfo(updater).isExecutable());
+  const test::HttpAnswer zip = test::Answer(
+      200, test::ReadAll(QStringLiteral(TVX_SOURCE_DIR "/maintenance/update/tests/data/good.zip")),
+      "Content-Type: application/zip\r\n");
+  const auto installed = test::Snapshot(i.folder);
+  {
+    SCOPED_TRACE("truncated");
+    test::HttpAnswer cut = zip;
+    cut.bytes.chop(10);
+    packages["/atualizacao/pack205.zip"] = cut;
+    const test::ProcessResult r = Sandbox::Run(updater, {"--silent"});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(test::Snapshot(i.folder), installed);
+    EXPECT_EQ(version(), TVX_PRODUCT_VERSION);
+  }
+  {
+    SCOPED_TRACE("newer");
+    packages["/atualizacao/pack205.zip"] = zip;
+    const test::ProcessResult r = Sandbox::Run(updater, {"--silent"});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(test::ReadAll(i.folder + "/a.txt"), "new a\n");
+    EXPECT_EQ(version(), "2.0.5.0");
+    const IniFile log(i.log, IniEncoding::Utf8, InstallLog::kMaxSize);
+    EXPECT_TRUE(log.keyExists("Files", i.folder + "/Help/new/guide.txt"));
+  }
+  {
+    SCOPED_TRACE("server down");
+    const auto updated = test::Snapshot(i.folder);
+    server.reset();
+    const test::ProcessResult r = Sandbox::Run(updater, {"--silent"});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(test::Snapshot(i.folder), updated);
   }
 }
 
