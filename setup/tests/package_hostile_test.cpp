@@ -6,6 +6,7 @@
 
 #include "maintenance/update/tests/folder_snapshot.h"
 #include "platform/ini_file.h"
+#include "platform/tests/test_env.h"
 #include "platform/tests/zip_maker.h"
 #include "setup/common/install_log.h"
 
@@ -26,11 +27,7 @@ const QString kDist = QStringLiteral(TVX_DIST_DIR);
 class PackageHostile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "package_hostile_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-      new QCoreApplication(argc, argv);
+    test::ensureApplication<QCoreApplication>();
     packages_ = new QTemporaryDir;
   }
   static void TearDownTestSuite() {

@@ -11,6 +11,7 @@
 #include "platform/instance_channel.h"
 #include "platform/places.h"
 #include "platform/tests/http_test_server.h"
+#include "platform/tests/test_env.h"
 #include "setup/common/install_log.h"
 #include "ui/texts.h"
 
@@ -55,13 +56,7 @@ struct InstallCase {
 
 class PackageTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "package_install_test";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-      new QCoreApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { test::ensureApplication<QCoreApplication>(); }
   void SetUp() override {
     ASSERT_TRUE(QFileInfo(test::kPackage).isExecutable()) << "the package is not built";
   }
