@@ -4,6 +4,7 @@
 #include "platform/tests/test_env.h"
 #include "platform/window_shape.h"
 #include "simulator/skin_folder.h"
+#include "simulator/tests/skin_fixtures.h"
 #include "simulator/tests/skin_test_window.h"
 
 #include <QAction>
@@ -25,50 +26,13 @@ namespace {
 const auto* const kApp =
     ::testing::AddGlobalTestEnvironment(new test::ApplicationEnvironment<QApplication>);
 
-const QString kData = QStringLiteral(TVX_TEST_DATA "/skins");
-const QString kShipped = QStringLiteral(TVX_DIST_DIR "/SkinPalm");
-
-QByteArray Rect(const char* section, int left, int top, int right, int bottom) {
-  return QStringLiteral("[%1]\r\nLeft=%2\r\nTop=%3\r\nwidth=%4\r\nheight=%5\r\n")
-      .arg(section)
-      .arg(left)
-      .arg(top)
-      .arg(right)
-      .arg(bottom)
-      .toLatin1();
-}
-
-// A layout of every section for a 300 x 400 picture, screen 240 x 240 at (20, 30).
-QByteArray FullLayout(int screenHeight = 240, int mask = 1) {
-  QByteArray s = "[Create]\r\nCompany=Test\r\n";
-  s += Rect("Screen", 20, 30, 260, 30 + screenHeight);
-  s += Rect("home", 20, 330, 60, 370);
-  s += Rect("CutOptions", 220, 330, 260, 370);
-  s += Rect("CADRect", 20, 250, 260, 270);
-  s += Rect("CADButton", 20, 330, 50, 360);
-  s += Rect("PalmButton", 20, 320, 280, 380);
-  s += Rect("CADExt", 0, 250, 260, 270);
-  s += Rect("CADSel", 0, 250, 59, 280);
-  s += Rect("CADTools", 20, 250, 138, 281);
-  s += Rect("PalmMenu", 170, 330, 210, 370);
-  s += Rect("PalmClock", 220, 5, 260, 25);
-  s += "[Skin]\r\nMask=" + QByteArray::number(mask) + "\r\n";
-  return s;
-}
-
-QImage Filled(const QSize& size, const QColor& c) {
-  QImage img(size, QImage::Format_RGB32);
-  img.fill(c);
-  return img;
-}
-
-// White ground, a black body inset by 10 pixels: keeps the whole layout.
-QImage BodyMask(const QSize& size) {
-  QImage img = Filled(size, Qt::white);
-  QPainter p(&img);
-  p.fillRect(QRect(QPoint(0, 0), size).adjusted(10, 0, -10, 0), Qt::black);
-  return img;
-}
+using test::BodyMask;
+using test::Filled;
+using test::FullLayout;
+using test::Rect;
+using test::WithScreen;
+const QString kData = test::kSkinData;
+const QString kShipped = test::kShippedSkins;
 
 class SkinsTest : public ::testing::Test {
  protected:
@@ -81,11 +45,7 @@ class SkinsTest : public ::testing::Test {
   // with a mask, a matching mask.
   void MakeSkin(const QString& name, const QByteArray& layout = FullLayout(),
                 const QColor& colour = Qt::darkBlue) {
-    QDir().mkpath(skin(name));
-    ASSERT_TRUE(Filled({300, 400}, colour).save(skin(name) + "/skin.JPG", "jpeg"));
-    ASSERT_TRUE(Filled({260, 60}, colour).save(skin(name) + "/PalmButton.JPG", "jpeg"));
-    ASSERT_TRUE(BodyMask({300, 400}).save(skin(name) + "/skinS.bmp", "bmp"));
-    test::writeFile(skin(name) + "/skin.ini", layout);
+    ASSERT_TRUE(test::MakeSkinFolder(skin(name), layout, colour));
   }
 
   std::unique_ptr<Skins> Start(QMenu& menu) {
@@ -388,10 +348,6 @@ TEST_P(HostileSkinTest, LeavesTheWindowReachable) {
   }
 }
 
-QByteArray WithScreen(int l, int t, int r, int b) {
-  return Rect("Screen", l, t, r, b) + FullLayout().mid(FullLayout().indexOf("[home]"));
-}
-
 QByteArray Huge() {
   QByteArray s = FullLayout();
   s += "; " + QByteArray(10 * 1024 * 1024, 'x') + "\r\n";
@@ -424,11 +380,8 @@ INSTANTIATE_TEST_SUITE_P(Skins, HostileSkinTest, ::testing::ValuesIn(kHostile),
 class SkinAuthoringTest : public SkinsTest {
  protected:
   void SetUp() override {
-    for (const char* name : {"Cedar", "Slate"}) {
-      QDir().mkpath(skin(name));
-      for (const QString& f : QDir(kShipped + "/" + name).entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(kShipped + "/" + name + "/" + f, skin(name) + "/" + f));
-    }
+    for (const char* name : {"Cedar", "Slate"})
+      ASSERT_TRUE(test::CopyShippedSkin(name, folder()));
   }
   std::map<QString, QByteArray> Files(const QString& name) {
     std::map<QString, QByteArray> out;
