@@ -1,9 +1,8 @@
 #pragma once
 // Handheld tables made from DXF drawings by the desktop's conversion, and the drawing's
-// pixels read back from a picture.
+// pixels read back from a picture. No test framework here: the benchmarks use it too.
 #include "engine/model/units.h"
 #include "engine/table/convert_dxf_to_pdb.h"
-#include "platform/tests/test_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,8 +26,9 @@ inline bool MakeTable(const QString& dxf, const QString& pdb) {
   return r.Status == ConvertOk;
 }
 
-// A DXF of `count` short lines spread over a square, for large tables.
-inline void WriteManyLines(const QString& path, int count) {
+// A DXF of `count` short lines spread over a square, for large tables; false when it
+// cannot be written.
+inline bool WriteManyLines(const QString& path, int count) {
   QByteArray text = "0\nSECTION\n2\nENTITIES\n";
   for (int i = 0; i < count; ++i) {
     const int x = (i * 7919) % 1000;
@@ -37,7 +37,9 @@ inline void WriteManyLines(const QString& path, int count) {
             "\n11\n" + QByteArray::number(x + 3) + "\n21\n" + QByteArray::number(y + 2) + "\n";
   }
   text += "0\nENDSEC\n0\nEOF\n";
-  tvx::test::writeFile(path, text);
+  QDir().mkpath(path.section(u'/', 0, -2));
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
 // Pixels of `area` in `image` that are not black (the drawing on the black screen).

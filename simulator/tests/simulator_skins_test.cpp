@@ -263,66 +263,34 @@ TEST_F(SimSkinsTest, NoSkinKeepsTheOwnLayout) {
 // its picture or passed over for the good one, and the window stays of sane size and never
 // cut to nothing.
 TEST_F(SimSkinsTest, HostileRememberedSkinLeavesTheWindowReachable) {
-  using tvx::test::FullLayout;
-  using tvx::test::Rect;
-  using tvx::test::WithScreen;
-  struct Case {
-    const char* name;
-    QByteArray layout;
-    const char* picture;  // a fixture in place of skin.JPG, or null
-    const char* mask;     // a fixture in place of skinS.bmp, "" for none, or null
-    bool applied;
-  };
-  const Case cases[] = {
-      {"ZeroScreen", WithScreen(0, 0, 0, 0), nullptr, nullptr, false},
-      {"NegativeScreen", WithScreen(200, 300, 20, 30), nullptr, nullptr, false},
-      {"HugeScreen", WithScreen(-2000000000, -5, 2147483647, 2147483647), nullptr, nullptr, true},
-      {"NegativeClock", FullLayout() + Rect("PalmClock", 90, 90, 10, 10), nullptr, nullptr, true},
-      {"CorruptPicture", FullLayout(), "corrupt.jpg", nullptr, false},
-      {"TruncatedPicture", FullLayout(), "truncated.jpg", nullptr, true},
-      {"GiantPicture", FullLayout(), "huge.jpg", nullptr, false},
-      {"MissingMask", FullLayout(), nullptr, "", true},
-      {"CorruptMask", FullLayout(), nullptr, "corrupt.bmp", true},
-      {"WrongSizeMask", FullLayout(), nullptr, "small_mask.bmp", true},
-      {"EmptyMask", FullLayout(), nullptr, "plain_mask.bmp", true},
-      {"HugeLayout", FullLayout() + "; " + QByteArray(10 * 1024 * 1024, 'x') + "\r\n", nullptr,
-       nullptr, false},
-  };
   const QString bad = SkinFolder() + "/Bad";
-  ASSERT_TRUE(tvx::test::MakeSkinFolder(SkinFolder() + "/Good", FullLayout(), Qt::darkGreen));
+  ASSERT_TRUE(
+      tvx::test::MakeSkinFolder(SkinFolder() + "/Good", tvx::test::FullLayout(), Qt::darkGreen));
   WriteSetting("SKIN", "SKIN", "0");
-  for (const Case& c : cases) {
+  for (const tvx::test::Hostile& c : tvx::test::kHostile) {
     SCOPED_TRACE(c.name);
+    const bool applied = c.status == SkinStatus::Ok;
     QDir(bad).removeRecursively();
-    ASSERT_TRUE(tvx::test::MakeSkinFolder(bad, c.layout));
-    if (c.picture) {
-      QFile::remove(bad + "/skin.JPG");
-      ASSERT_TRUE(QFile::copy(tvx::test::kSkinData + "/" + c.picture, bad + "/skin.JPG"));
-    }
-    if (c.mask) {
-      QFile::remove(bad + "/skinS.bmp");
-      if (*c.mask)
-        ASSERT_TRUE(QFile::copy(tvx::test::kSkinData + "/" + c.mask, bad + "/skinS.bmp"));
-    }
+    ASSERT_TRUE(tvx::test::MakeHostileSkin(bad, c));
     WriteSetting("skin", "filename", "Bad");
     auto w = Open(true);
-    EXPECT_EQ(Checked(*w), c.applied ? "Bad" : "Good");
-    EXPECT_EQ(ReadSetting("skin", "filename"), c.applied ? "Bad" : "Good");
-    EXPECT_EQ(w->size(), c.applied ? QImageReader(bad + "/skin.JPG").size() : QSize(300, 400));
+    EXPECT_EQ(Checked(*w), applied ? "Bad" : "Good");
+    EXPECT_EQ(ReadSetting("skin", "filename"), applied ? "Bad" : "Good");
+    EXPECT_EQ(w->size(), applied ? QImageReader(bad + "/skin.JPG").size() : QSize(300, 400));
     EXPECT_FALSE(w->mask().isEmpty());
     const QRect inside(QPoint(0, 0), w->size());
     EXPECT_TRUE(inside.contains(w->imaTrab->geometry()));
     EXPECT_TRUE(inside.contains(w->Labelrelogio->geometry()) || w->Labelrelogio->size().isEmpty());
     EXPECT_GE(w->imaTrab->width(), kMinScreenSide);
     EXPECT_GT(DrawingBox(*w).width(), 10);
-    if (c.mask && c.applied)
+    if (c.mask && applied)
       EXPECT_EQ(w->mask(), Skins::RoundedWindowRegion(w->size()));
     // Choosing the bad skin from the good one changes nothing when it cannot be applied.
     Item(*w, "Good")->trigger();
     const QRect goodScreen = w->imaTrab->geometry();
     Item(*w, "Bad")->trigger();
-    EXPECT_EQ(Checked(*w), c.applied ? "Bad" : "Good");
-    if (!c.applied)
+    EXPECT_EQ(Checked(*w), applied ? "Bad" : "Good");
+    if (!applied)
       EXPECT_EQ(w->imaTrab->geometry(), goodScreen);
     EXPECT_FALSE(w->mask().isEmpty());
   }

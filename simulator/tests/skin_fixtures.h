@@ -2,12 +2,15 @@
 // Small skins for tests: a 300 x 400 picture of one colour, its button strip, a mask that
 // keeps all but a 10-pixel margin at the sides, and a layout of every section.
 #include "platform/tests/test_env.h"
+#include "simulator/skins.h"
 
 #include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QString>
+
+#include <ostream>
 
 namespace tvx::test {
 
@@ -83,6 +86,58 @@ inline bool CopyShippedSkin(const QString& name, const QString& skinFolder) {
     if (!QFile::copy(from + u'/' + f, to + u'/' + f))
       return false;
   return !files.isEmpty();
+}
+
+// A hostile skin: its layout, its picture and mask fixtures, and what applying it answers.
+struct Hostile {
+  const char* name;
+  QByteArray layout;
+  const char* picture;  // a fixture in place of skin.JPG, or null
+  const char* mask;     // a fixture in place of skinS.bmp, "" for none, or null
+  SkinStatus status;
+};
+inline void PrintTo(const Hostile& h, std::ostream* os) {
+  *os << h.name;
+}
+
+inline QByteArray HugeLayout() {
+  return FullLayout() + "; " + QByteArray(10 * 1024 * 1024, 'x') + "\r\n";
+}
+
+inline const Hostile kHostile[] = {
+    {"ZeroScreen", WithScreen(0, 0, 0, 0), nullptr, nullptr, SkinStatus::ScreenTooSmall},
+    {"NegativeScreen", WithScreen(200, 300, 20, 30), nullptr, nullptr, SkinStatus::ScreenTooSmall},
+    {"ScreenOutsidePicture", WithScreen(5000, 5000, 6000, 6000), nullptr, nullptr,
+     SkinStatus::ScreenTooSmall},
+    {"HugeScreen", WithScreen(-2000000000, -5, 2147483647, 2147483647), nullptr, nullptr,
+     SkinStatus::Ok},
+    {"NegativeHome", FullLayout() + Rect("home", 90, 90, 10, 10), nullptr, nullptr, SkinStatus::Ok},
+    {"NegativeClock", FullLayout() + Rect("PalmClock", 90, 90, 10, 10), nullptr, nullptr,
+     SkinStatus::Ok},
+    {"CorruptPicture", FullLayout(), "corrupt.jpg", nullptr, SkinStatus::NoPicture},
+    {"TruncatedPicture", FullLayout(), "truncated.jpg", nullptr, SkinStatus::Ok},
+    {"GiantPicture", FullLayout(), "huge.jpg", nullptr, SkinStatus::NoPicture},
+    {"MissingMask", FullLayout(), nullptr, "", SkinStatus::Ok},
+    {"CorruptMask", FullLayout(), nullptr, "corrupt.bmp", SkinStatus::Ok},
+    {"WrongSizeMask", FullLayout(), nullptr, "small_mask.bmp", SkinStatus::Ok},
+    {"EmptyMask", FullLayout(), nullptr, "plain_mask.bmp", SkinStatus::Ok},
+    {"HugeLayout", HugeLayout(), nullptr, nullptr, SkinStatus::NoLayout},
+    {"GarbageLayout", QByteArray(5000, '\0'), nullptr, nullptr, SkinStatus::Ok},
+};
+
+// The hostile skin's folder: a good skin with its layout, picture and mask replaced.
+inline bool MakeHostileSkin(const QString& dir, const Hostile& h) {
+  if (!MakeSkinFolder(dir, h.layout))
+    return false;
+  if (h.picture && (!QFile::remove(dir + "/skin.JPG") ||
+                    !QFile::copy(kSkinData + u'/' + h.picture, dir + "/skin.JPG")))
+    return false;
+  if (h.mask) {
+    QFile::remove(dir + "/skinS.bmp");
+    if (*h.mask && !QFile::copy(kSkinData + u'/' + h.mask, dir + "/skinS.bmp"))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace tvx::test

@@ -293,32 +293,13 @@ TEST(SkinFolderTest, ListsSubfoldersInNameOrder) {
 
 // Hostile skins: each is refused or applied within the picture, and the window stays
 // reachable: of sane size and never cut to nothing.
-struct Hostile {
-  const char* name;
-  QByteArray layout;
-  const char* picture;  // a fixture in place of skin.JPG, or null
-  const char* mask;     // a fixture in place of skinS.bmp, "" for none, or null
-  SkinStatus status;
-};
-void PrintTo(const Hostile& h, std::ostream* os) {
-  *os << h.name;
-}
-
+using test::Hostile;
 class HostileSkinTest : public SkinsTest, public ::testing::WithParamInterface<Hostile> {};
 
 TEST_P(HostileSkinTest, LeavesTheWindowReachable) {
   const Hostile h = GetParam();
   MakeSkin("Good");
-  MakeSkin("Bad", h.layout);
-  if (h.picture) {
-    QFile::remove(skin("Bad") + "/skin.JPG");
-    QFile::copy(kData + "/" + h.picture, skin("Bad") + "/skin.JPG");
-  }
-  if (h.mask) {
-    QFile::remove(skin("Bad") + "/skinS.bmp");
-    if (*h.mask)
-      QFile::copy(kData + "/" + h.mask, skin("Bad") + "/skinS.bmp");
-  }
+  ASSERT_TRUE(test::MakeHostileSkin(skin("Bad"), h));
   WriteFlag(false);
   window.show();
   Skins skins(window, folder());
@@ -348,32 +329,7 @@ TEST_P(HostileSkinTest, LeavesTheWindowReachable) {
   }
 }
 
-QByteArray Huge() {
-  QByteArray s = FullLayout();
-  s += "; " + QByteArray(10 * 1024 * 1024, 'x') + "\r\n";
-  return s;
-}
-
-const Hostile kHostile[] = {
-    {"ZeroScreen", WithScreen(0, 0, 0, 0), nullptr, nullptr, SkinStatus::ScreenTooSmall},
-    {"NegativeScreen", WithScreen(200, 300, 20, 30), nullptr, nullptr, SkinStatus::ScreenTooSmall},
-    {"ScreenOutsidePicture", WithScreen(5000, 5000, 6000, 6000), nullptr, nullptr,
-     SkinStatus::ScreenTooSmall},
-    {"HugeScreen", WithScreen(-2000000000, -5, 2147483647, 2147483647), nullptr, nullptr,
-     SkinStatus::Ok},
-    {"NegativeHome", FullLayout() + Rect("home", 90, 90, 10, 10), nullptr, nullptr, SkinStatus::Ok},
-    {"CorruptPicture", FullLayout(), "corrupt.jpg", nullptr, SkinStatus::NoPicture},
-    {"TruncatedPicture", FullLayout(), "truncated.jpg", nullptr, SkinStatus::Ok},
-    {"GiantPicture", FullLayout(), "huge.jpg", nullptr, SkinStatus::NoPicture},
-    {"MissingMask", FullLayout(), nullptr, "", SkinStatus::Ok},
-    {"CorruptMask", FullLayout(), nullptr, "corrupt.bmp", SkinStatus::Ok},
-    {"WrongSizeMask", FullLayout(), nullptr, "small_mask.bmp", SkinStatus::Ok},
-    {"EmptyMask", FullLayout(), nullptr, "plain_mask.bmp", SkinStatus::Ok},
-    {"HugeLayout", Huge(), nullptr, nullptr, SkinStatus::NoLayout},
-    {"GarbageLayout", QByteArray(5000, '\0'), nullptr, nullptr, SkinStatus::Ok},
-};
-
-INSTANTIATE_TEST_SUITE_P(Skins, HostileSkinTest, ::testing::ValuesIn(kHostile),
+INSTANTIATE_TEST_SUITE_P(Skins, HostileSkinTest, ::testing::ValuesIn(test::kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Skin authoring in a copy of two shipped skins.

@@ -3,6 +3,7 @@
 // window. The screenshots are kept in the build's screenshots/skins folder.
 #include "platform/ini_file.h"
 #include "platform/settings_store.h"
+#include "platform/tests/test_env.h"
 #include "platform/window_shape.h"
 #include "simulator/skin_folder.h"
 #include "simulator/skin_layout.h"
@@ -40,6 +41,7 @@ struct Expected {
   QRegion kept;
   QRect drawn;
   QRect screen;
+  QRect clock;
 };
 
 Expected Expect(const QString& skin, bool flag) {
@@ -53,6 +55,7 @@ Expected Expect(const QString& skin, bool flag) {
     e.kept = layout.Mask ? MaskRegion(QImage(dir + "/skinS.bmp"))
                          : Skins::RoundedWindowRegion(e.picture.size());
   e.screen = layout[SkinPart::Screen];
+  e.clock = layout[SkinPart::PalmClock].adjusted(-2, -2, 2, 2);
   e.drawn = e.screen.united(layout[SkinPart::PalmClock]).adjusted(-2, -2, 2, 2);
   return e;
 }
@@ -101,14 +104,18 @@ class TvxsimScreenTest : public ::testing::TestWithParam<const char*> {
 
   // Starts tvxsim with the skin and flag written before, showing house.dxf, and waits until
   // the screen has stayed the same for a moment.
-  Shown Run(const QString& skin, bool flag) {
+  Shown Run(const QString& skin, bool flag, bool drawing = true) {
     SettingsStore store;
     store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Tarvix CAD\\SKIN", "SKIN",
                     flag ? "1" : "0");
     store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Tarvix CAD\\skin", "filename",
                     skin);
     program.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    program.start(kDist + "/tvxsim", {"Ann", folder, "0", "house.dxf"});
+    QStringList args{"Ann", folder};
+    if (drawing)
+      args << "0"
+           << "house.dxf";
+    program.start(kDist + "/tvxsim", args);
     EXPECT_TRUE(program.waitForStarted(5000));
     Shown s;
     QImage last;
@@ -123,8 +130,13 @@ class TvxsimScreenTest : public ::testing::TestWithParam<const char*> {
     }
     s.lit = Lit(s.shot);
     s.shot.copy(s.lit.adjusted(-20, -20, 20, 20))
-        .save(kShots + "/" + skin + (flag ? " whole" : " cut") + ".png");
+        .save(kShots + "/" + skin + (flag ? " whole" : " cut") + (drawing ? "" : " empty") +
+              ".png");
     return s;
+  }
+  void Stop() {
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(5000));
   }
 
   static QRect Lit(const QImage& img) { return test::LitBox(img, img.rect()); }
@@ -168,6 +180,31 @@ INSTANTIATE_TEST_SUITE_P(Shipped, TvxsimScreenTest, ::testing::ValuesIn(kShipped
                          [](const auto& info) {
                            return QString(info.param).remove(' ').toStdString();
                          });
+
+// The drawing changes the screen area and nothing else of the window.
+TEST_F(TvxsimScreenTest, DrawingShowsOnlyInTheScreenArea) {
+  const Expected e = Expect("Cedar", true);
+  const Shown empty = Run("Cedar", true, false);
+  Stop();
+  const Shown drawn = Run("Cedar", true);
+  ASSERT_EQ(empty.lit, drawn.lit);
+  // The clock may turn a minute between the runs.
+  const QPoint at = drawn.lit.topLeft();
+  const QRect screen = e.screen.translated(at);
+  const QRect clock = e.clock.translated(at);
+  int inside = 0;
+  int outside = 0;
+  for (int y = 0; y < empty.shot.height(); ++y)
+    for (int x = 0; x < empty.shot.width(); ++x)
+      if (empty.shot.pixel(x, y) != drawn.shot.pixel(x, y)) {
+        if (screen.contains(x, y))
+          ++inside;
+        else if (!clock.contains(x, y))
+          ++outside;
+      }
+  EXPECT_GT(inside, 100);
+  EXPECT_EQ(outside, 0);
+}
 
 TEST(TvxsimScreenSkinsTest, EveryShippedSkinIsShown) {
   QStringList listed;
