@@ -700,8 +700,8 @@ void TforInst::closeEvent(QCloseEvent* event) {
     }
   }
   RemoveTempFiles();
+  // QDialog's own handling would reject(), which comes back here.
   event->accept();
-  QDialog::closeEvent(event);
 }
 
 void TforInst::Image1Click() {
