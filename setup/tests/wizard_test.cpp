@@ -51,6 +51,14 @@ class Wizard : public testing::Test {
     return w;
   }
 
+  // Welcome and folder pages passed with a new folder.
+  void toShortcuts(TforInst& w) {
+    w.btnAvancar1->click();
+    w.Edit1->setText(home.env.path("inst"));
+    w.btnAvancar2->click();
+    ASSERT_EQ(w.page(), WizardPage::Shortcuts);
+  }
+
   InstallerHome home;
   std::vector<Box> boxes;
   QMessageBox::StandardButton answer = QMessageBox::Ok;
@@ -165,9 +173,7 @@ TEST_F(Wizard, HandheldWithoutHotSyncShowsTheNoteButNeverTheUsers) {
   auto w = open(start);
   EXPECT_TRUE(w->lblHotSync->isVisible());
   EXPECT_FALSE(w->state().HandheldFlag);  // cleared at activation
-  w->btnAvancar1->click();
-  w->Edit1->setText(home.env.path("inst"));
-  w->btnAvancar2->click();
+  toShortcuts(*w);
   w->btnAvancar5->click();
   EXPECT_EQ(w->page(), WizardPage::Group);
   w->btnAvancar3->click();
@@ -180,9 +186,7 @@ TEST_F(Wizard, HandheldWithoutHotSyncShowsTheNoteButNeverTheUsers) {
 TEST_F(Wizard, NoShortcutPlacesSkipsTheGroupAndTheSummaryNamesNone) {
   InstallerStart start = home.start(Rules(false));
   auto w = open(start);
-  w->btnAvancar1->click();
-  w->Edit1->setText(home.env.path("inst"));
-  w->btnAvancar2->click();
+  toShortcuts(*w);
   for (QCheckBox* box : {w->chkDesktop, w->chkIniciar, w->chkProgramas})
     box->setChecked(false);
   w->btnAvancar5->click();
@@ -210,9 +214,7 @@ TEST_F(Wizard, UnsafeGroupNamesAreRefusedAndAChosenGroupIsTaken) {
   start.programGroups = {"Accessories", "Tarvix"};
   auto w = open(start);
   EXPECT_EQ(w->ComboBox2->currentText(), "Tarvix");
-  w->btnAvancar1->click();
-  w->Edit1->setText(home.env.path("inst"));
-  w->btnAvancar2->click();
+  toShortcuts(*w);
   w->btnAvancar5->click();
   w->Edit2->setText("../escape");
   w->btnAvancar3->click();
@@ -236,9 +238,7 @@ TEST_F(Wizard, UsersPassedTwiceAreChosenOnceAndBackFollowsThePath) {
   auto w = open(start);
   ASSERT_EQ(w->CheckListBox2->count(), 2);
   EXPECT_EQ(w->CheckListBox2->item(0)->checkState(), Qt::Checked);
-  w->btnAvancar1->click();
-  w->Edit1->setText(home.env.path("inst"));
-  w->btnAvancar2->click();
+  toShortcuts(*w);
   w->chkProgramas->setChecked(false);
   w->btnAvancar5->click();
   EXPECT_EQ(w->page(), WizardPage::Users);
@@ -266,9 +266,7 @@ TEST_F(Wizard, FailureAsksBeforeClosingRepeatsWithTheRulesSuccessDoesNotAsk) {
   InstallerStart start = home.start(Rules(true), {"Handheld1"}, true);
   const QString temp = start.temp->path();
   auto w = open(start);
-  w->btnAvancar1->click();
-  w->Edit1->setText(home.env.path("inst"));
-  w->btnAvancar2->click();
+  toShortcuts(*w);
   w->btnAvancar5->click();
   w->btnAvancar3->click();
   w->btnAvancar4->click();
@@ -327,9 +325,7 @@ TEST_F(Wizard, RestartNoticeOnlyAfterSuccessAndCancelWhileTheProductRunsEnds) {
   InstallerStart start = home.start(Rules(false));
   const QString temp = start.temp->path();
   auto w = open(start);
-  w->btnAvancar1->click();
-  w->Edit1->setText(home.env.path("inst"));
-  w->btnAvancar2->click();
+  toShortcuts(*w);
   w->btnAvancar5->click();
   w->btnAvancar3->click();
   result = {InstallOutcome::Failed, {}, false};
