@@ -46,11 +46,17 @@ bool ExtractFromPayload(const QString& payload, const QString& folder, const QSt
 
 // The payload's whole listing is checked before anything is taken out of it.
 bool PayloadIsSafe(const QString& payload, QString& message) {
-  if (!QFileInfo(payload).isFile()) {
-    message = QStringLiteral("the installer holds no files to install");
-    return false;
+  const ZipListing listing = ListZip(payload);
+  switch (listing.status) {
+    case ZipStatus::Ok:
+      return true;
+    case ZipStatus::OpenFailed:
+      message = QStringLiteral("the installer holds no files to install");
+      return false;
+    default:
+      message = QStringLiteral("the installer's files are unsafe: ") + listing.problem;
+      return false;
   }
-  return true;
 }
 
 void LoadPreviousInstall(SettingsStore& settings, InstallerStart& start) {

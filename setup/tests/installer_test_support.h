@@ -2,13 +2,15 @@
 // An installer in a temporary home: rules, the built language files, a private folder, and
 // payloads made by appending a ZIP to a copy of a small program.
 #include "platform/tests/test_env.h"
+#include "platform/tests/zip_maker.h"
 #include "setup/install_start.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
+
+#include <vector>
 
 namespace tvx::setup::test {
 
@@ -80,19 +82,21 @@ class InstallerHome {
   bool hadTmp_ = false;
 };
 
-// Copies `program` to `out` and appends a ZIP of `entries` ("name=file" or "name->link").
-inline bool MakePayload(const QString& out, const QStringList& entries,
-                        const QString& program = QStringLiteral("/bin/true")) {
-  QStringList args{QStringLiteral(TVX_TEST_DATA "/make_payload.py"), out, program};
-  args += entries;
-  return QProcess::execute(QStringLiteral("python3"), args) == 0;
+// `program`'s bytes with a ZIP of `entries` appended, as the package build makes the installer.
+inline bool MakePayload(const QString& out, const std::vector<tvx::test::ZipItem>& entries,
+                        const QString& program) {
+  QFile::remove(out);
+  if (!QFile::copy(program, out))
+    return false;
+  QFile f(out);
+  return f.open(QIODevice::Append) && f.write(tvx::test::MakeZip(entries)) > 0;
 }
 
 // The entries an installer needs to start: the rules and the language files.
-inline QStringList StartEntries(const QString& rulesFile) {
-  QStringList entries{QStringLiteral("defregtvx.ini=") + rulesFile};
+inline std::vector<tvx::test::ZipItem> StartEntries(const QByteArray& rules) {
+  std::vector<tvx::test::ZipItem> entries{{"defregtvx.ini", rules}};
   for (const QString& name : kLanguageFiles)
-    entries << name + QStringLiteral("=" TVX_DIST_DIR "/") + name;
+    entries.emplace_back(name.toUtf8(), readFile(QStringLiteral(TVX_DIST_DIR "/") + name));
   return entries;
 }
 

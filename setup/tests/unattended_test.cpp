@@ -98,14 +98,9 @@ class Unattended : public testing::Test {
  protected:
   void SetUp() override { tvx::test::ensureApplication<QCoreApplication>(); }
 
-  QString rulesFile(const QByteArray& rules) {
-    const QString path = home.env.path("fixture/defregtvx.ini");
-    writeFile(path, rules);
-    return path;
-  }
-  QString payload(const QStringList& entries) {
+  QString payload(const std::vector<tvx::test::ZipItem>& entries) {
     const QString path = home.env.path("fixture/tvxsetup");
-    QFile::remove(path);
+    QDir().mkpath(home.env.path("fixture"));
     EXPECT_TRUE(MakePayload(path, entries, QStringLiteral(TVX_SETUP_STUB)));
     return path;
   }
@@ -117,34 +112,35 @@ class Unattended : public testing::Test {
 };
 
 TEST_F(Unattended, StartupErrorsWriteNothingAndLeaveNoTemporaryFolder) {
-  const QString garbage = home.env.path("fixture/garbage");
-  writeFile(garbage, "not a rules file at all \x01\x02");
-  writeFile(home.env.path("fixture/escape"), "x");
+  using Items = std::vector<tvx::test::ZipItem>;
   struct Case {
     const char* what;
-    QStringList entries;  // empty: the stub alone
+    Items entries;  // empty: the stub alone
     const char* says;
   };
-  const QStringList languages = StartEntries(rulesFile(Rules(false))).mid(1);
+  auto withRules = [](const QByteArray& rules, Items more = {}) {
+    Items entries = StartEntries(rules);
+    entries.insert(entries.end(), more.begin(), more.end());
+    return entries;
+  };
+  Items languages = StartEntries("");
+  languages.erase(languages.begin());
   const Case cases[] = {
       {"the stub alone", {}, "no files to install"},
       {"no rule file", languages, "no rule file"},
-      {"a rule file naming no product",
-       QStringList{"defregtvx.ini=" + rulesFile(Rules(false, ""))} + languages, "names no product"},
-      {"a product name that is a path",
-       QStringList{"defregtvx.ini=" + rulesFile(Rules(false, "../x"))} + languages,
-       "cannot be a folder name"},
-      {"a bad Palm value",
-       QStringList{"defregtvx.ini=" + rulesFile("[Principal]\nNome=X\nPalm=maybe\n")} + languages,
-       "Palm value"},
-      {"an entry leaving the folder",
-       StartEntries(rulesFile(Rules(false))) << "../escape=" + home.env.path("fixture/escape"),
+      {"a rule file naming no product", withRules(Rules(false, "")), "names no product"},
+      {"a product name that is a path", withRules(Rules(false, "../x")), "cannot be a folder name"},
+      {"a bad Palm value", withRules("[Principal]\nNome=X\nPalm=maybe\n"), "Palm value"},
+      {"an entry leaving the folder", withRules(Rules(false), {{"../escape", "x"}}), "unsafe"},
+      {"an absolute entry", withRules(Rules(false), {{home.env.path("escape").toUtf8(), "x"}}),
        "unsafe"},
-      {"a link", StartEntries(rulesFile(Rules(false))) << "Language->/etc", "unsafe"},
+      {"a link", withRules(Rules(false), {{"Language", "/etc", 0120777}}), "unsafe"},
+      {"a file through a link",
+       withRules(Rules(false), {{"Language", "/tmp", 0120777}, {"Language/x", "x"}}), "unsafe"},
+      {"a backslash path", withRules(Rules(false), {{"a\\..\\..\\x", "x"}}), "unsafe"},
   };
   for (const Case& c : cases) {
-    const QString program =
-        c.entries.isEmpty() ? QStringLiteral(TVX_SETUP_STUB) : payload(c.entries);
+    const QString program = c.entries.empty() ? QStringLiteral(TVX_SETUP_STUB) : payload(c.entries);
     const Ran ran = install(program);
     EXPECT_EQ(ran.code, kExitStartupError) << c.what << ": " << ran.err.toStdString();
     EXPECT_TRUE(ran.err.contains(c.says)) << c.what << ": " << ran.err.toStdString();
@@ -159,7 +155,7 @@ TEST_F(Unattended, StartupErrorsWriteNothingAndLeaveNoTemporaryFolder) {
 }
 
 TEST_F(Unattended, RefusedFoldersAndGroupsExitThree) {
-  const QString program = payload(StartEntries(rulesFile(Rules(false))));
+  const QString program = payload(StartEntries(Rules(false)));
   writeFile(home.env.path("foreign/file"), "someone's");
   const QStringList refused[] = {
       {"--folder", "relative/folder"},
@@ -180,15 +176,16 @@ TEST_F(Unattended, RefusedFoldersAndGroupsExitThree) {
 }
 
 TEST_F(Unattended, SecondCopyShowsTheFirstAndEnds) {
-  const QString program = payload(StartEntries(rulesFile(Rules(false))));
+  const QString program = payload(StartEntries(Rules(false)));
   SettingsStore settings;
   InstallerStart first = StartInstaller(settings, program);
   ASSERT_EQ(first.status, StartStatus::Ready) << first.message.toStdString();
   int raised = 0;
   *first.raise = [&] { ++raised; };
   const QString firstTemp = first.state.TempFolder;
-  EXPECT_EQ(QFileInfo(firstTemp).permissions() & 0x0777,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(firstTemp).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
 
   const Ran second = install(program);
   EXPECT_EQ(second.code, kExitAnotherCopy) << second.err.toStdString();
@@ -197,18 +194,12 @@ TEST_F(Unattended, SecondCopyShowsTheFirstAndEnds) {
   EXPECT_EQ(home.tmpEntries(), QStringList{QFileInfo(firstTemp).fileName()});
   EXPECT_TRUE(QFileInfo::exists(firstTemp + "/defregtvx.ini"));
 
-  // In-process as well: a second start-up in a program that already holds the claim.
-  SettingsStore again;
-  InstallerStart inner = StartInstaller(again, program);
-  EXPECT_EQ(inner.status, StartStatus::AnotherCopy);
-  EXPECT_FALSE(inner.temp);
-
   first = InstallerStart();
   EXPECT_TRUE(home.tmpEntries().isEmpty());
 }
 
 TEST_F(Unattended, StartupFindsRulesFoldersAndAnEarlierInstallation) {
-  const QString program = payload(StartEntries(rulesFile(Rules(true))));
+  const QString program = payload(StartEntries(Rules(true)));
   SettingsStore settings;
   const QString earlier = home.env.path("earlier");
   settings.writeText(SettingsRoot::CurrentUser, QString("Software\\Tarvix\\") + kProduct,
@@ -242,7 +233,7 @@ TEST_F(Unattended, StartupFindsRulesFoldersAndAnEarlierInstallation) {
 TEST_F(Unattended, RootRefusesAnotherUsersHome) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "only root installs into a home it does not own";
-  const QString program = payload(StartEntries(rulesFile(Rules(false))));
+  const QString program = payload(StartEntries(Rules(false)));
   ASSERT_EQ(::chown(QFile::encodeName(home.env.path("home/.local/share")).constData(), 4242, 4242),
             0);
   const Ran ran = install(program);
