@@ -171,9 +171,10 @@ TforInst::TforInst(InstallerStart& start, RunInstall runInstall, QWidget* parent
   btnAvancar1 = button();
   btnCancelar1 = button();
   QWidget* welcome = PicturePage(Image1, c);
-  for (QWidget* w : {static_cast<QWidget*>(lblWelcome), static_cast<QWidget*>(lblWelcome2),
-                     static_cast<QWidget*>(lblHotSync)})
-    c->addWidget(w);
+  c->addWidget(lblWelcome);
+  c->addWidget(lblWelcome2);
+  c->addSpacing(8);
+  c->addWidget(lblHotSync);
   c->addStretch(1);
   c->addWidget(lblIdioma);
   c->addWidget(cbxIdioma);

@@ -20,6 +20,7 @@ void SavePicture(QWidget& w, const QString& name) {
   QDir().mkpath(folder);
   const QString path = folder + u'/' + name + QStringLiteral(".png");
   QFile::remove(path);
+  QApplication::processEvents();  // the layout follows changed texts on the next pass
   EXPECT_TRUE(w.grab().save(path)) << name.toStdString();
 }
 
