@@ -1,6 +1,7 @@
 #include "platform/zip.h"
 
 #include "platform/unique_fd.h"
+#include "platform/utf8_locale.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,29 +22,6 @@ namespace tvx {
 namespace {
 
 constexpr int kMaxPartLength = 255;
-
-// libarchive converts names through the thread's locale; under "C" an entry such as
-// "Language/Español.lce" comes back without a name. A UTF-8 locale for this thread only.
-class Utf8Locale {
- public:
-  Utf8Locale() {
-    loc_ = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (loc_)
-      old_ = uselocale(loc_);
-  }
-  ~Utf8Locale() {
-    if (loc_) {
-      uselocale(old_);
-      freelocale(loc_);
-    }
-  }
-  Utf8Locale(const Utf8Locale&) = delete;
-  Utf8Locale& operator=(const Utf8Locale&) = delete;
-
- private:
-  locale_t loc_ = nullptr;
-  locale_t old_ = nullptr;
-};
 
 struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
