@@ -12,7 +12,7 @@ int32_t SaturatedPixel(long double V) {
     return std::numeric_limits<int32_t>::min();
   if (V >= std::numeric_limits<int32_t>::max())
     return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(std::nearbyint(V));
+  return static_cast<int32_t>(std::rint(V));
 }
 
 bool ClipSegment(long double Width, long double Height, long double& X1, long double& Y1,

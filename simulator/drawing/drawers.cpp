@@ -393,7 +393,7 @@ void DrawDimension(const TGraphbasic& G, const TInsertTransform& T, const RCota&
   DrawWorldSegment(G, P[0][0], P[0][1], P[3][0], P[3][1]);
   // Always horizontal, centred on the text position, on an opaque box.
   const int32_t Width = S.TextWidth(Text);
-  const long double X = G.MapX(D.TextX) - std::nearbyint(static_cast<long double>(Width) / 2);
+  const long double X = G.MapX(D.TextX) - std::rint(static_cast<long double>(Width) / 2);
   const long double Y = G.MapY(D.TextY);
   if (!Finite(X, Y) || std::fabs(X) > kTextReach || std::fabs(Y) > kTextReach ||
       !BoxMeetsSurface(S, X, Y, X + Width, Y + Cell))
