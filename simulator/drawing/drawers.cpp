@@ -6,6 +6,7 @@
 #include "engine/model/geometry.h"
 #include "simulator/drawing/curve_walk.h"
 #include "simulator/drawing/draw_surface.h"
+#include "simulator/drawing/draw_trig.h"
 #include "simulator/drawing/graphbasic.h"
 #include "simulator/drawing/sim_geometry.h"
 
@@ -35,7 +36,7 @@ bool NativeBox(const TDrawSurface& S, long double RadiusPx, long double Left, lo
 bool TextBoxMeetsSurface(const TDrawSurface& S, long double X, long double Y, long double Width,
                          long double Height, long double Degrees) {
   const long double A = Degrees * kPi / 180;
-  const long double C = std::cos(A), Sn = std::sin(A);
+  const long double C = Cos(A), Sn = Sin(A);
   long double MinX = X, MaxX = X, MinY = Y, MaxY = Y;
   for (const auto& [Dx, Dy] :
        {std::pair<long double, long double>{Width, 0}, {0, Height}, {Width, Height}}) {
@@ -87,8 +88,8 @@ void TransformPoint(const TInsertTransform& T, long double& X, long double& Y) {
   const long double A = LineAngle(0, 0, X, Y) + T.Rotation;
   const long double R =
       static_cast<float>(PointDistanceAt(TDecodeGeometry::Extended, 0, 0, X, std::fabs(Y)));
-  X = T.Tx + R * std::cos(A);
-  Y = T.Ty + R * std::sin(A);
+  X = T.Tx + R * Cos(A);
+  Y = T.Ty + R * Sin(A);
 }
 
 int32_t FitFontHeight(const TGraphbasic& G, long double H) {
@@ -133,10 +134,10 @@ void DrawArcAtCentre(const TGraphbasic& G, float Cx, float Cy, float R, float A1
   if (!Finite(X, Y) || !Finite(Left, Right) || !Finite(Top, Bottom) ||
       !BoxMeetsSurface(S, Left, Top, Right, Bottom))
     return;
-  const long double Sx = G.MapX(Cx + R * std::cos(static_cast<long double>(A1)));
-  const long double Sy = G.MapY(Cy + R * std::sin(static_cast<long double>(A1)));
-  long double Ex = G.MapX(Cx + R * std::cos(static_cast<long double>(A2)));
-  long double Ey = G.MapY(Cy + R * std::sin(static_cast<long double>(A2)));
+  const long double Sx = G.MapX(Cx + R * Cos(static_cast<long double>(A1)));
+  const long double Sy = G.MapY(Cy + R * Sin(static_cast<long double>(A1)));
+  long double Ex = G.MapX(Cx + R * Cos(static_cast<long double>(A2)));
+  long double Ey = G.MapY(Cy + R * Sin(static_cast<long double>(A2)));
   long double Span = std::fmod(static_cast<long double>(A2) - A1, kTwoPi);
   if (Span < 0)
     Span += kTwoPi;
@@ -181,10 +182,10 @@ void DrawRectangle(const TGraphbasic& G, const TInsertTransform& T, const RRecta
   const long double X1 = static_cast<float>(R.X1), Y1 = static_cast<float>(R.Y1);
   const long double Angle = static_cast<float>(R.Angle);
   const long double W = static_cast<float>(R.RectWidth), H = static_cast<float>(R.RectHeight);
-  const long double C1x = X1 + W * std::cos(Angle), C1y = Y1 + W * std::sin(Angle);
+  const long double C1x = X1 + W * Cos(Angle), C1y = Y1 + W * Sin(Angle);
   const long double C2x = static_cast<float>(R.X2), C2y = static_cast<float>(R.Y2);
-  const long double C3x = X1 + H * std::cos(Angle + kPi / 2);
-  const long double C3y = Y1 + H * std::sin(Angle + kPi / 2);
+  const long double C3x = X1 + H * Cos(Angle + kPi / 2);
+  const long double C3y = Y1 + H * Sin(Angle + kPi / 2);
   const auto Side = [&](long double Ax, long double Ay, long double Bx, long double By) {
     RLine L;
     L.X1 = Ax;
@@ -329,7 +330,7 @@ void DrawMultiline(const TGraphbasic& G, const TInsertTransform& T,
   for (std::size_t I = 0; I + 1 < N; ++I)
     A[I] = LineAngle(P[I].first, P[I].second, P[I + 1].first, P[I + 1].second);
   const auto Right = [&](std::size_t Seg, long double X, long double Y) {
-    return std::pair<long double, long double>{X + C * std::sin(A[Seg]), Y - C * std::cos(A[Seg])};
+    return std::pair<long double, long double>{X + C * Sin(A[Seg]), Y - C * Cos(A[Seg])};
   };
   std::vector<std::pair<long double, long double>> Q;
   Q.reserve(N);
