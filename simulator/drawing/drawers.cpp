@@ -1,5 +1,6 @@
 #include "simulator/drawing/drawers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -50,9 +51,23 @@ bool TextBoxMeetsSurface(const TDrawSurface& S, long double X, long double Y, lo
   return BoxMeetsSurface(S, MinX, MinY, MaxX, MaxY);
 }
 
+// False when a text anchored at pixel (X, Y) cannot reach the surface,
+// whatever its angle: each character advances far less than four cells
+// (tabs 128 pixels more), and the leading is less than a few cells. Checked
+// before the font is made and the text measured, which cost the most in deep
+// zooms, where every text has a cell height of its own.
+bool TextMayMeetSurface(const TDrawSurface& S, long double X, long double Y, std::size_t Characters,
+                        int32_t CellHeight) {
+  const long double Reach =
+      (static_cast<long double>(Characters) + 1) * (4.0L * std::max(CellHeight, 1) + 128);
+  return BoxMeetsSurface(S, X - Reach, Y - Reach, X + Reach, Y + Reach);
+}
+
 void DrawTextAt(const TGraphbasic& G, TDrawSurface& S, int32_t CellHeight, int32_t Degrees,
                 const std::string& Text, long double X, long double Y) {
   const long double Px = G.MapX(X);
+  if (!TextMayMeetSurface(S, Px, G.MapY(Y), Text.size(), CellHeight))
+    return;
   const long double Py = G.MapY(Y) - S.ExternalLeading();
   if (!Finite(Px, Py) || std::fabs(Px) > kTextReach || std::fabs(Py) > kTextReach)
     return;
@@ -393,6 +408,8 @@ void DrawDimension(const TGraphbasic& G, const TInsertTransform& T, const RCota&
   S.SetPenColour(DimLineColour);
   DrawWorldSegment(G, P[0][0], P[0][1], P[3][0], P[3][1]);
   // Always horizontal, centred on the text position, on an opaque box.
+  if (!TextMayMeetSurface(S, G.MapX(D.TextX), G.MapY(D.TextY), Text.size(), Cell))
+    return;
   const int32_t Width = S.TextWidth(Text);
   const long double X = G.MapX(D.TextX) - std::rint(static_cast<long double>(Width) / 2);
   const long double Y = G.MapY(D.TextY);
