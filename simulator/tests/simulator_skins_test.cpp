@@ -12,12 +12,14 @@
 #include "simulator/tests/sim_window_env.h"
 #include "simulator/tests/skin_fixtures.h"
 
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +295,35 @@ TEST_F(SimSkinsTest, HostileRememberedSkinLeavesTheWindowReachable) {
     if (!applied)
       EXPECT_EQ(w->imaTrab->geometry(), goodScreen);
     EXPECT_FALSE(w->mask().isEmpty());
+  }
+}
+
+// A screen area larger than the display the window started on: the drawing surface grows
+// with it, so the drawing reaches the screen's far corner.
+TEST_F(SimSkinsTest, ScreenLargerThanTheDisplayGetsAWholeCanvas) {
+  const QSize display = QGuiApplication::primaryScreen()->size();
+  const QSize picture = display + QSize(200, 200);
+  const QString dir = SkinFolder() + "/Large";
+  ASSERT_TRUE(tvx::test::MakeSkinFolder(
+      dir, tvx::test::WithScreen(0, 0, picture.width(), picture.height())));
+  ASSERT_TRUE(tvx::test::Filled(picture, Qt::darkBlue).save(dir + "/skin.JPG", "jpeg"));
+  auto w = Open(true);
+  ASSERT_EQ(Checked(*w), "Large");
+  EXPECT_EQ(w->imaTrab->size(), picture);
+  EXPECT_TRUE(QRect(QPoint(0, 0), w->CanvasImage().size()).contains(QRect(QPoint(0, 0), picture)));
+  const QRect box = DrawingBox(*w);
+  EXPECT_TRUE(box.right() > display.width() || box.bottom() > display.height());
+}
+
+// The tool bar shows skingen's pictures, compiled in: every cell and mode icon in both sizes.
+TEST_F(SimSkinsTest, ToolBarPicturesAreCompiledIn) {
+  for (const QSize size : {kSmallCell, kLargeCell}) {
+    for (int k = 0; k < 6; ++k)
+      EXPECT_EQ(CadCellImage(k, size).size(), size) << k;
+    for (int k = 0; k < kModeIconCount; ++k)
+      EXPECT_EQ(ModeIcon(k, size).size(), size) << k;
+    EXPECT_NE(CadCellImage(0, size), CadCellImage(3, size));
+    EXPECT_NE(ModeIcon(0, size), ModeIcon(1, size));
   }
 }
 
