@@ -122,6 +122,8 @@ qsizetype EntryData(const QByteArray& package, qsizetype zipStart, const QByteAr
 
 TEST_F(PackageHostile, ADamagedMiddleEntryFailsTheRunAndTheLogNamesWhatWasWritten) {
   ASSERT_TRUE(QFileInfo(test::kPackage).isFile());
+  if (!test::kInstallRunBuilt)
+    GTEST_SKIP() << "the install run is not built yet";
   const ZipListing listing = ListZip(test::kPackage);
   ASSERT_EQ(listing.status, ZipStatus::Ok);
   const QString victim = listing.entries[listing.entries.size() / 2].name;

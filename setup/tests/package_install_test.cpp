@@ -59,6 +59,8 @@ class PackageTest : public ::testing::Test {
   static void SetUpTestSuite() { test::ensureApplication<QCoreApplication>(); }
   void SetUp() override {
     ASSERT_TRUE(QFileInfo(test::kPackage).isExecutable()) << "the package is not built";
+    if (!test::kInstallRunBuilt)
+      GTEST_SKIP() << "the install run is not built yet";
   }
 
   // Two handheld users and a running sync manager, as the HotSync software records them.

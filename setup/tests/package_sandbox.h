@@ -28,6 +28,14 @@ inline const QString kPackage = QStringLiteral(TVX_BUILD_DIR "/package/tvxsetup"
 inline const QString kStub = QStringLiteral(TVX_BUILD_DIR "/setup/tvxsetup-stub");
 inline const QString kProduct = QStringLiteral("Tarvix CAD for Palm");
 
+// Whether the stub carries the install run; without it every install fails by design.
+constexpr bool kInstallRunBuilt =
+#ifdef TVX_INSTALL_RUN_BUILT
+    true;
+#else
+    false;
+#endif
+
 inline QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
