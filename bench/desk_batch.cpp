@@ -3,6 +3,7 @@
 // offscreen, with HOME and the XDG folders in a temporary folder. Prints the
 // run's time and the time per drawing.
 #include "desktop/main_window.h"
+#include "platform/tests/redirect_home.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,17 +34,7 @@ int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 150;
   QTemporaryDir root;
   const QString r = root.path();
-  for (const char* sub : {"home", "config", "data", "configdirs", "runtime", "cache"})
-    QDir(r).mkpath(QString::fromLatin1(sub));
-  QFile::setPermissions(r + QStringLiteral("/runtime"),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  setenv("HOME", qPrintable(r + QStringLiteral("/home")), 1);
-  setenv("XDG_CONFIG_HOME", qPrintable(r + QStringLiteral("/config")), 1);
-  setenv("XDG_DATA_HOME", qPrintable(r + QStringLiteral("/data")), 1);
-  setenv("XDG_CONFIG_DIRS", qPrintable(r + QStringLiteral("/configdirs")), 1);
-  setenv("XDG_RUNTIME_DIR", qPrintable(r + QStringLiteral("/runtime")), 1);
-  setenv("XDG_CACHE_HOME", qPrintable(r + QStringLiteral("/cache")), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  tvx::test::RedirectHomeAndXdg(r);
   QApplication app(argc, argv);
 
   const QString drawings = r + QStringLiteral("/drawings/");

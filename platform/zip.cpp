@@ -1,6 +1,7 @@
 #include "platform/zip.h"
 
 #include "platform/unique_fd.h"
+#include "platform/utf8_locale.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,29 +22,6 @@ namespace tvx {
 namespace {
 
 constexpr int kMaxPartLength = 255;
-
-// libarchive converts names through the thread's locale; under "C" an entry such as
-// "Language/Español.lce" comes back without a name. A UTF-8 locale for this thread only.
-class Utf8Locale {
- public:
-  Utf8Locale() {
-    loc_ = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (loc_)
-      old_ = uselocale(loc_);
-  }
-  ~Utf8Locale() {
-    if (loc_) {
-      uselocale(old_);
-      freelocale(loc_);
-    }
-  }
-  Utf8Locale(const Utf8Locale&) = delete;
-  Utf8Locale& operator=(const Utf8Locale&) = delete;
-
- private:
-  locale_t loc_ = nullptr;
-  locale_t old_ = nullptr;
-};
 
 struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -122,7 +99,7 @@ struct Budget {
 
 // Streams the entry's data into `dir`/`leaf` under a temporary name, then renames it into place.
 ZipEntryStatus writeFile(archive* a, archive_entry* e, int dir, const QByteArray& leaf,
-                         Budget& budget) {
+                         Budget& budget, const std::function<bool()>& beforeRename) {
   const bool sizeKnown = archive_entry_size_is_set(e);
   const std::int64_t declared = archive_entry_size(e);
   if (sizeKnown && declared > budget.left)
@@ -171,7 +148,7 @@ ZipEntryStatus writeFile(archive* a, archive_entry* e, int dir, const QByteArray
     }
     ::futimens(out.get(), times);
   }
-  if (::close(out.release()) != 0) {
+  if (::close(out.release()) != 0 || (beforeRename && !beforeRename())) {
     ::unlinkat(dir, tmp.constData(), 0);
     return ZipEntryStatus::WriteFailed;
   }
@@ -180,6 +157,32 @@ ZipEntryStatus writeFile(archive* a, archive_entry* e, int dir, const QByteArray
     return ZipEntryStatus::WriteFailed;
   }
   return ZipEntryStatus::Extracted;
+}
+
+using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+// Null when the file cannot be opened or holds no ZIP archive (also after a program file).
+ArchivePtr openZip(const QString& path) {
+  ArchivePtr a(archive_read_new());
+  archive_read_support_format_zip_seekable(a.get());
+  if (archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 64 * 1024) !=
+      ARCHIVE_OK)
+    return nullptr;
+  return a;
+}
+
+// The entry's stored name as UTF-8 bytes; empty when it has none.
+QByteArray entryName(archive_entry* e) {
+  const char* raw = e ? archive_entry_pathname_utf8(e) : nullptr;
+  if (!raw && e)
+    raw = archive_entry_pathname(e);
+  return raw ? QByteArray(raw) : QByteArray();
+}
+
+bool isLinkOrOther(archive_entry* e) {
+  const auto type = archive_entry_filetype(e);
+  return (type != AE_IFDIR && type != AE_IFREG) || archive_entry_hardlink(e) ||
+         archive_entry_symlink(e);
 }
 
 }  // namespace
@@ -204,13 +207,11 @@ bool IsSafeEntryName(const QByteArray& name, int maxLength) {
 ZipResult ExtractZip(const QString& archivePath, const QString& targetFolder,
                      const QStringList& masks,
                      const std::function<void(const ZipEntryResult&)>& onEntry,
-                     const ZipLimits& limits) {
+                     const ZipLimits& limits, const ZipBeforeRename& beforeRename) {
   ZipResult result;
   const Utf8Locale locale;
-  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
-  archive_read_support_format_zip_seekable(a.get());
-  if (archive_read_open_filename(a.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) !=
-      ARCHIVE_OK) {
+  const ArchivePtr a = openZip(archivePath);
+  if (!a) {
     result.status = ZipStatus::OpenFailed;
     return result;
   }
@@ -241,10 +242,7 @@ ZipResult ExtractZip(const QString& archivePath, const QString& targetFolder,
     if (r == ARCHIVE_EOF)
       break;
     ZipEntryResult item;
-    const char* raw = e ? archive_entry_pathname_utf8(e) : nullptr;
-    if (!raw && e)
-      raw = archive_entry_pathname(e);
-    QByteArray name = raw ? QByteArray(raw) : QByteArray();
+    QByteArray name = entryName(e);
     item.name = QString::fromUtf8(name);
     if (r == ARCHIVE_FATAL || r == ARCHIVE_RETRY) {  // cut or damaged: nothing further is sure
       item.status = ZipEntryStatus::Corrupt;
@@ -269,23 +267,83 @@ ZipResult ExtractZip(const QString& archivePath, const QString& targetFolder,
     item.isFolder = folder;
     if (r != ARCHIVE_OK) {  // a header warning: the name or the data may not be what it says
       item.status = ZipEntryStatus::Corrupt;
-    } else if ((!folder && archive_entry_filetype(e) != AE_IFREG) || archive_entry_hardlink(e) ||
-               archive_entry_symlink(e) || !IsSafeEntryName(name, limits.maxNameLength)) {
+    } else if (isLinkOrOther(e) || !IsSafeEntryName(name, limits.maxNameLength)) {
       item.status = ZipEntryStatus::Refused;
     } else {
       QList<QByteArray> parts = name.split('/');
       const QByteArray leaf = folder ? QByteArray() : parts.takeLast();
       Fd dir = makeFolders(root.get(), parts);
-      if (!dir.ok())
+      const QString path = base + QLatin1Char('/') + QString::fromUtf8(name);
+      if (!dir.ok()) {
         item.status = ZipEntryStatus::WriteFailed;
-      else if (!folder)
-        item.status = writeFile(a.get(), e, dir.get(), leaf, budget);
+      } else if (!folder) {
+        auto hook = [&] {
+          ZipEntryResult ready = item;
+          ready.path = path;
+          return beforeRename(ready);
+        };
+        item.status = writeFile(a.get(), e, dir.get(), leaf, budget,
+                                beforeRename ? std::function<bool()>(hook) : nullptr);
+      }
       if (item.status == ZipEntryStatus::Extracted)
-        item.path = base + QLatin1Char('/') + QString::fromUtf8(name);
+        item.path = path;
     }
     report(std::move(item));
   }
   return result;
+}
+
+ZipListing ListZip(const QString& archivePath, const ZipLimits& limits) {
+  ZipListing listing;
+  const Utf8Locale locale;
+  const ArchivePtr a = openZip(archivePath);
+  if (!a) {
+    listing.status = ZipStatus::OpenFailed;
+    listing.problem = QStringLiteral("no readable ZIP archive");
+    return listing;
+  }
+  auto refuse = [&](ZipStatus status, const QString& why) {
+    listing.status = status;
+    listing.problem = why;
+    return listing;
+  };
+  for (;;) {
+    archive_entry* e = nullptr;
+    const int r = archive_read_next_header(a.get(), &e);
+    if (r == ARCHIVE_EOF)
+      break;
+    QByteArray name = entryName(e);
+    const QString shown = QString::fromUtf8(name);
+    if (r != ARCHIVE_OK)
+      return refuse(r == ARCHIVE_WARN ? ZipStatus::EntryFailed : ZipStatus::OpenFailed,
+                    QStringLiteral("damaged entry header: ") + shown);
+    if (listing.entries.size() >= static_cast<std::size_t>(limits.maxEntries))
+      return refuse(ZipStatus::EntryFailed, QStringLiteral("too many entries"));
+    ZipListEntry item;
+    const auto type = archive_entry_filetype(e);
+    item.type = isLinkOrOther(e)   ? ZipEntryType::Other
+                : type == AE_IFDIR ? ZipEntryType::Folder
+                                   : ZipEntryType::File;
+    if (item.type == ZipEntryType::Folder && name.endsWith('/'))
+      name.chop(1);
+    item.name = QString::fromUtf8(name);
+    item.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+    item.mode = archive_entry_mode(e);
+    item.mtime = archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : 0;
+    if (item.type == ZipEntryType::Other)
+      return refuse(ZipStatus::EntryFailed, QStringLiteral("link or special file: ") + shown);
+    if (!IsSafeEntryName(name, limits.maxNameLength))
+      return refuse(ZipStatus::EntryFailed, QStringLiteral("unsafe name: ") + shown);
+    if (item.type == ZipEntryType::File) {
+      if (item.size < 0 || item.size > limits.maxTotalSize - listing.totalSize)
+        return refuse(ZipStatus::EntryFailed, QStringLiteral("entries too large"));
+      listing.totalSize += item.size;
+    }
+    listing.entries.push_back(std::move(item));
+    // Seekable reading takes the next header from the central directory: no data is read.
+    archive_read_data_skip(a.get());
+  }
+  return listing;
 }
 
 }  // namespace tvx

@@ -45,13 +45,39 @@ struct ZipResult {
   std::vector<ZipEntryResult> entries;  // every entry the masks chose, in archive order
 };
 
+enum class ZipEntryType { File, Folder, Other };
+
+struct ZipListEntry {
+  QString name;  // stored path with "/" separators, a folder's without its trailing "/"
+  ZipEntryType type = ZipEntryType::File;
+  std::int64_t size = 0;   // uncompressed bytes as declared
+  std::uint32_t mode = 0;  // Unix mode with the file type, as stored
+  std::int64_t mtime = 0;  // seconds since the epoch; 0 when none is stored
+};
+
+struct ZipListing {
+  ZipStatus status = ZipStatus::Ok;   // OpenFailed, or EntryFailed for an unsafe entry
+  QString problem;                    // short text saying why, empty when Ok
+  std::vector<ZipListEntry> entries;  // in archive order
+  std::int64_t totalSize = 0;         // declared bytes of every file
+};
+
+// Called with an entry's result (its final path set) once its data is complete, just before
+// the temporary file is renamed into place; false leaves the entry out as WriteFailed.
+using ZipBeforeRename = std::function<bool(const ZipEntryResult&)>;
+
 // Extracts the entries whose stored path matches one of `masks` (wildcards "*" and "?", letter
 // case ignored; "*.*" and "*" take every entry) into `targetFolder`, made when missing. Each
 // entry's result is passed to `onEntry` as soon as it is known.
 ZipResult ExtractZip(const QString& archive, const QString& targetFolder,
                      const QStringList& masks = {QStringLiteral("*")},
                      const std::function<void(const ZipEntryResult&)>& onEntry = {},
-                     const ZipLimits& limits = {});
+                     const ZipLimits& limits = {}, const ZipBeforeRename& beforeRename = {});
+
+// Lists the archive's entries from its headers without reading their data. Not Ok when the
+// archive cannot be read or any entry could not be extracted safely: an unsafe name, a link or
+// other type, a damaged header, or beyond the limits.
+ZipListing ListZip(const QString& archive, const ZipLimits& limits = {});
 
 // Whether a stored path may be written below a folder: relative, no "." or ".." or empty parts,
 // no backslashes or control characters, valid UTF-8, within the length bound.

@@ -32,7 +32,7 @@ enum class InstallOutcome {
 
 struct InstallRunResult {
   InstallOutcome outcome = InstallOutcome::Failed;
-  QStringList failures;  // one line per failed entry or step, for standard error
+  QStringList failures;       // one line per failed entry or step, for standard error
   bool rebootNotice = false;  // `Reboot` set and the run succeeded
 };
 

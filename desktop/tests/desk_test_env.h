@@ -2,12 +2,13 @@
 // Shared by the desktop tests: HOME and the XDG folders point into one
 // temporary folder before the application object exists, so no test touches
 // the real home or /etc.
+#include "platform/tests/redirect_home.h"
+
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -19,19 +20,7 @@ class DeskEnvironment : public ::testing::Environment {
   void SetUp() override {
     root_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(root_->isValid());
-    const QString r = root_->path();
-    for (const char* sub : {"home", "config", "data", "configdirs", "runtime", "cache"})
-      QDir(r).mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(r + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    setenv("HOME", qPrintable(r + QStringLiteral("/home")), 1);
-    setenv("XDG_CONFIG_HOME", qPrintable(r + QStringLiteral("/config")), 1);
-    setenv("XDG_DATA_HOME", qPrintable(r + QStringLiteral("/data")), 1);
-    setenv("XDG_CONFIG_DIRS", qPrintable(r + QStringLiteral("/configdirs")), 1);
-    setenv("XDG_RUNTIME_DIR", qPrintable(r + QStringLiteral("/runtime")), 1);
-    setenv("XDG_CACHE_HOME", qPrintable(r + QStringLiteral("/cache")), 1);
-    unsetenv("XDG_DESKTOP_DIR");
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    RedirectHomeAndXdg(root_->path());
     static int argc = 1;
     static char name[] = "desktop_test";
     static char* argv[] = {name, nullptr};

@@ -1,6 +1,7 @@
 #include "platform/handheld_sync.h"
 
 #include "platform/instance_channel.h"
+#include "platform/tests/fake_sync_manager.h"
 #include "platform/tests/test_env.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,7 @@ const QString kCore = QString::fromLatin1(HandheldSync::kCoreKey);
 class HandheldSyncTest : public ::testing::Test {
  protected:
   void configure(const QString& root, const QList<QPair<QString, QString>>& users) {
-    SettingsStore s;
-    s.writeText(SettingsRoot::CurrentUser, kCore, "Path", root);
-    s.writeText(SettingsRoot::CurrentUser, kCore, "UserCount", QString::number(users.size()));
-    for (int i = 0; i < users.size(); ++i) {
-      s.writeText(SettingsRoot::CurrentUser, kCore, "User" + QString::number(i), users[i].first);
-      if (!users[i].second.isNull())
-        s.writeText(SettingsRoot::CurrentUser, kCore, "UserFolder" + QString::number(i),
-                    users[i].second);
-    }
+    test::RecordSyncUsers(root, users);
   }
 
   test::TempEnv env;

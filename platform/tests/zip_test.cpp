@@ -183,5 +183,120 @@ TEST_F(ZipTest, DamagedArchivesAndBoundsFailCleanly) {
   EXPECT_EQ(filesBelow(target()), QStringList{"b.txt"});  // no temporary left behind
 }
 
+TEST_F(ZipTest, ListingAPayloadAfterAProgramGivesNamesTypesSizesAndModes) {
+  const QByteArray program = readFile(QStringLiteral("/bin/true"));
+  ASSERT_FALSE(program.isEmpty());
+  const QString a = archive(program + MakeZip({{"Help/", "", 040755},
+                                               {"Help/manual.pdf", "%PDF-1"},
+                                               {"tvxdesk",
+                                                "\x7f"
+                                                "ELF",
+                                                0100755},
+                                               {"Language/Espa\xC3\xB1ol.lce", "s"}}),
+                            "setup");
+  const ZipListing l = ListZip(a);
+  ASSERT_EQ(l.status, ZipStatus::Ok) << l.problem.toStdString();
+  EXPECT_TRUE(l.problem.isEmpty());
+  ASSERT_EQ(l.entries.size(), 4u);
+  const QDateTime stamp(QDate(2020, 1, 2), QTime(3, 4, 6));
+  const struct {
+    QString name;
+    ZipEntryType type;
+    std::int64_t size;
+    std::uint32_t mode;
+  } expected[] = {{"Help", ZipEntryType::Folder, 0, 040755},
+                  {"Help/manual.pdf", ZipEntryType::File, 6, 0100644},
+                  {"tvxdesk", ZipEntryType::File, 4, 0100755},
+                  {QString::fromUtf8("Language/Español.lce"), ZipEntryType::File, 1, 0100644}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(l.entries[i].name, expected[i].name);
+    EXPECT_EQ(l.entries[i].type, expected[i].type) << i;
+    EXPECT_EQ(l.entries[i].size, expected[i].size) << i;
+    EXPECT_EQ(l.entries[i].mode, expected[i].mode) << i;
+    EXPECT_EQ(l.entries[i].mtime, stamp.toSecsSinceEpoch()) << i;
+  }
+  EXPECT_EQ(l.totalSize, 11);
+  // Listing writes nothing.
+  EXPECT_EQ(filesBelow(env_.path()).filter(QRegularExpression("^(?!home|etc|run|setup$)")),
+            QStringList());
+}
+
+TEST_F(ZipTest, ListingRefusesAnArchiveWithAnyUnsafeEntry) {
+  ZipLimits small;
+  small.maxEntries = 3;
+  small.maxTotalSize = 100;
+  const struct {
+    const char* what;
+    ZipItem item;
+    ZipStatus status;
+    const char* problem;
+  } cases[] = {
+      {"parent", {"../x", "bad"}, ZipStatus::EntryFailed, "unsafe name: ../x"},
+      {"absolute", {"/tmp/abs", "bad"}, ZipStatus::EntryFailed, "unsafe name: /tmp/abs"},
+      {"backslashes", {"a\\..\\..\\x", "bad"}, ZipStatus::EntryFailed, "unsafe name"},
+      {"deep parent", {"a/../../x", "bad"}, ZipStatus::EntryFailed, "unsafe name"},
+      {"symlink", {"link", "/etc", 0120777}, ZipStatus::EntryFailed, "link or special file: link"},
+      {"device", {"dev", "", 020644}, ZipStatus::EntryFailed, "link or special file"},
+      {"bad utf-8", {"a\xC3(", "bad"}, ZipStatus::EntryFailed, "damaged entry header"},
+      {"too large", {"big", QByteArray(101, 'b')}, ZipStatus::EntryFailed, "too large"},
+  };
+  for (const auto& c : cases) {
+    const ZipListing l =
+        ListZip(archive(MakeZip({{"good.txt", "fine"}, c.item, {"after.txt", "x"}})), small);
+    EXPECT_EQ(l.status, c.status) << c.what;
+    EXPECT_TRUE(l.problem.contains(QString::fromUtf8(c.problem)))
+        << c.what << ": " << l.problem.toStdString();
+  }
+  // A symlinked folder with a file through it: the link alone already refuses the archive.
+  ZipListing l = ListZip(archive(MakeZip({{"d", "/tmp", 0120777}, {"d/x", "bad"}})));
+  EXPECT_EQ(l.status, ZipStatus::EntryFailed);
+  l = ListZip(archive(MakeZip({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}})), small);
+  EXPECT_EQ(l.status, ZipStatus::EntryFailed);
+  EXPECT_EQ(l.problem, "too many entries");
+
+  const QByteArray zip = MakeZip({{"a.txt", QByteArray(5000, 'a')}, {"b.txt", "b"}});
+  for (const QString& bad :
+       {archive(zip.left(zip.size() / 2)), archive("not a zip at all"), env_.path("missing.zip")}) {
+    l = ListZip(bad);
+    EXPECT_EQ(l.status, ZipStatus::OpenFailed) << bad.toStdString();
+    EXPECT_FALSE(l.problem.isEmpty());
+  }
+}
+
+TEST_F(ZipTest, TheRenameHookSeesEachFileBeforeItIsInPlaceAndCanStopIt) {
+  QDir().mkpath(target());
+  writeFile(target() + "/kept.txt", "old");
+  struct Seen {
+    QString name, path;
+    bool existedWithNewData;
+  };
+  std::vector<Seen> seen;
+  const ZipBeforeRename hook = [&](const ZipEntryResult& e) {
+    seen.push_back({e.name, e.path, readFile(e.path) == "new"});
+    return e.name != "kept.txt";  // e.g. the log naming this file could not be saved
+  };
+  const ZipResult r =
+      ExtractZip(archive(MakeZip({{"sub/", "", 040755},
+                                  {"sub/a.txt", "new"},
+                                  {"crc", "0123456789", 0100644, std::nullopt, 0x12345678},
+                                  {"kept.txt", "new"},
+                                  {"b.txt", "new"}})),
+                 target(), {"*"}, {}, {}, hook);
+  EXPECT_EQ(r.status, ZipStatus::EntryFailed);
+  ASSERT_EQ(seen.size(), 3u);  // files only; the damaged one never reaches its rename
+  EXPECT_EQ(seen[0].name, "sub/a.txt");
+  EXPECT_EQ(seen[0].path, target() + "/sub/a.txt");
+  EXPECT_EQ(seen[1].name, "kept.txt");
+  EXPECT_EQ(seen[2].name, "b.txt");
+  for (const Seen& s : seen)
+    EXPECT_FALSE(s.existedWithNewData) << s.name.toStdString();
+  ASSERT_EQ(r.entries.size(), 5u);
+  EXPECT_EQ(r.entries[3].status, ZipEntryStatus::WriteFailed);
+  EXPECT_TRUE(r.entries[3].path.isEmpty());
+  EXPECT_EQ(r.entries[4].status, ZipEntryStatus::Extracted);
+  EXPECT_EQ(readFile(target() + "/kept.txt"), "old");
+  EXPECT_EQ(filesBelow(target()), (QStringList{"b.txt", "kept.txt", "sub", "sub/a.txt"}));
+}
+
 }  // namespace
 }  // namespace tvx
