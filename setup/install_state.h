@@ -46,7 +46,7 @@ struct InstallState {
   // Parsed once at start-up and kept for repeated runs.
   std::shared_ptr<InstallRuleFile> RuleFile;
   // Loaded from the private folder only; null when HotSync does not run or loading failed.
-  std::shared_ptr<QueueLibrary> QueueLibrary;
+  std::shared_ptr<setup::QueueLibrary> QueueLibrary;
 };
 
 }  // namespace tvx::setup
