@@ -73,7 +73,7 @@ InstallRunResult InstallRun::run() {
   const QString installFolder = WithTrailingSlash(QDir::cleanPath(state_.installFolder));
   if (!QDir::isAbsolutePath(installFolder) || installFolder == QLatin1String("/"))
     return Finished({QStringLiteral("no install folder was chosen")});
-  const qint64 free = FreeBytesFor(installFolder);
+  const qint64 free = freeBytes ? freeBytes(installFolder) : FreeBytesFor(installFolder);
   if (free >= 0 && free < listing.totalSize)
     return Finished({QStringLiteral("not enough free space in %1: %2 bytes needed, %3 free")
                          .arg(installFolder)

@@ -532,6 +532,20 @@ TEST_F(InstallRunTest, NothingIsWrittenForAnUnsafePayloadOrWhileTheProductRuns) 
   EXPECT_FALSE(QFileInfo::exists(inst()));
   EXPECT_FALSE(QFileInfo::exists(state_.rootFolder + "/escape"));
 
+  // Too little room: refused before the folder is made.
+  prepare();
+  InstallRun full(state_, {settings_, associations_, services_, dlls_});
+  QString askedFor;
+  full.freeBytes = [&](const QString& folder) {
+    askedFor = folder;
+    return qint64(10);
+  };
+  r = full.run();
+  EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+  EXPECT_EQ(r.failures.filter("not enough free space").size(), 1);
+  EXPECT_EQ(askedFor, inst());
+  EXPECT_FALSE(QFileInfo::exists(inst()));
+
   // The product's window is open: asked once, the user gives up; asked again, it has closed.
   prepare();
   InstanceChannel product(QStringLiteral("TFordeskmainRunTest"));
