@@ -1,6 +1,7 @@
 #pragma once
-// The pictures of the CAD tool bar, drawn at run time: the three cells (entities, tools,
-// zoom), plain and highlighted, and the icons of the five modes.
+// The pictures of the CAD tool bar: the three cells (entities, tools, zoom), plain and
+// highlighted, and the icons of the five modes. skingen draws them at build time; they are
+// compiled into the program as resources.
 #include <QImage>
 #include <QSize>
 

@@ -23,9 +23,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
+#include <array>
 #include <cmath>
 
 namespace tvx::sim {
@@ -137,6 +139,7 @@ TForSimulator::TForSimulator(Options options, QWidget* parent)
       programFolder_(options_.programFolder) {
   setObjectName(QStringLiteral("ForSimulator"));
   setAttribute(Qt::WA_DeleteOnClose, false);
+  skins_ = std::make_unique<Skins>(*this, SkinFolderOf(programFolder_), options_.store);
 
   BuildControls();
 
@@ -164,6 +167,8 @@ TForSimulator::TForSimulator(Options options, QWidget* parent)
 
   BuildMenus();
   OwnLayout();
+  BuildSkins();
+  AddAboutMenuItems();
   CentreOnScreen(*this);
 
   Timer1 = new QTimer(this);
@@ -236,6 +241,11 @@ void TForSimulator::BuildControls() {
                      static_cast<QWidget*>(imacasa), static_cast<QWidget*>(imaskin)})
     w->installEventFilter(this);
 
+  // Skin authoring sits beyond every picture the window can take.
+  Button1 = new QPushButton(QStringLiteral("Button1"), this);
+  Button1->setGeometry(kMaxPictureSide + 8, 8, 75, 25);
+  connect(Button1, &QPushButton::clicked, this, [this] { skins_->Button1Click(); });
+
   sha_zoom = new TShape(this, Qt::white, 1);
   sha_zoom->hide();
 
@@ -278,7 +288,6 @@ void TForSimulator::BuildControls() {
 void TForSimulator::BuildMenus() {
   PopupMenu1 = new QMenu(this);
   Skin1 = PopupMenu1->addMenu(QStringLiteral("Skin"));
-  AddAboutMenuItems();
 }
 
 void TForSimulator::AddAboutMenuItems() {
@@ -310,15 +319,22 @@ void TForSimulator::OwnLayout() {
 
 void TForSimulator::ApplyLayout(bool smallMenus) {
   smallCells_ = smallMenus;
+  // A screen area larger than the display still gets a whole drawing surface.
+  if (canvasImage_.width() < imaTrab->width() || canvasImage_.height() < imaTrab->height()) {
+    canvasImage_ = QImage(canvasImage_.size().expandedTo(imaTrab->size()), QImage::Format_RGB32);
+    canvasImage_.fill(Qt::white);
+    imaTrab->SetPicture(&canvasImage_);
+  }
   Display().SetDeviceWidth(imaTrab->width());
   Display().SetDeviceHeight(imaTrab->height());
   Display().UpdateScale();
 
   const QSize cell = smallMenus ? kSmallCell : kLargeCell;
   imaCADSel->setGeometry(Right(imaCADbutton) + 3, imaCADbutton->y(), cell.width(), cell.height());
-  const std::initializer_list<QListWidget*> templates =
-      smallMenus ? std::initializer_list<QListWidget*>{ListBox2, ListBox3, ListBox4}
-                 : std::initializer_list<QListWidget*>{ListBox5, ListBox6, ListBox7};
+  // An array, not an initializer list: a list's items would end with the conditional.
+  const std::array<QListWidget*, 3> templates =
+      smallMenus ? std::array<QListWidget*, 3>{ListBox2, ListBox3, ListBox4}
+                 : std::array<QListWidget*, 3>{ListBox5, ListBox6, ListBox7};
   auto from = templates.begin();
   for (QListWidget* menu : {MenuEntidades, Menutools, menuZoom}) {
     menu->setFont((*from)->font());
@@ -403,7 +419,7 @@ void TForSimulator::HotSpotAction(int index) {
       close();
       break;
     case 3:
-      SkinFlag = !SkinFlag;
+      skins_->ToggleSkinFlag();
       dragging_ = false;
       break;
     case 4:
@@ -717,7 +733,7 @@ bool TForSimulator::eventFilter(QObject* watched, QEvent* event) {
     auto* w = static_cast<QWidget*>(watched);
     if (watched == Image1) {
       HideCadMenus();
-      if (!SkinFlag && e->button() == Qt::LeftButton) {
+      if (!SkinFlag() && e->button() == Qt::LeftButton) {
         dragging_ = true;
         dragStart_ = e->position().toPoint();
       }
@@ -765,6 +781,7 @@ void TForSimulator::FormClose() {
     Timer1->stop();
   if (inbox_)
     inbox_->Close();
+  skins_->WriteSkinFlag();
   language_.reset();
   FreeDrawingGlobals();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The simulator's one window: the handheld with the drawing on its screen, the CAD tool bar
 // and its menus, the clock, and the buttons of the handheld as hot spots. Without a skin it
-// has a layout of its own; a skin moves and sizes the controls and then calls ApplyLayout.
+// has a layout of its own; a skin moves and sizes the controls through SkinHost.
 #include "platform/canvas.h"
 #include "platform/settings_store.h"
 #include "simulator/sim_clock.h"
+#include "simulator/skins.h"
 #include "ui/simulator_request.h"
 
 #include <QImage>
@@ -20,6 +21,7 @@
 class QLabel;
 class QListWidget;
 class QMenu;
+class QPushButton;
 class QTimer;
 
 namespace tvx::ui {
@@ -34,6 +36,9 @@ class TPaintBox;
 class TPicture;
 class TShape;
 
+// The skins' folder of a program folder: "SkinPalm" in any letter case.
+QString SkinFolderOf(const QString& programFolder);
+
 // A hot spot's rectangle in window coordinates, edges included.
 struct TARegion {
   int Left = 0;
@@ -42,7 +47,7 @@ struct TARegion {
   int Bottom = -1;
 };
 
-class TForSimulator : public QWidget {
+class TForSimulator : public QWidget, public SkinHost {
   Q_OBJECT
  public:
   struct Options {
@@ -84,13 +89,24 @@ class TForSimulator : public QWidget {
   QTimer* Timer1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QMenu* Skin1 = nullptr;
+  QPushButton* Button1 = nullptr;  // skin authoring, beyond every picture
 
   // Program state.
   QString SimUser;
   QString SimUserFolder;
   QString SimfileFolder;
   QList<TARegion> HotSpots;
-  bool SkinFlag = true;  // the window keeps its frame
+  // True: the window keeps its frame; false: it is cut to the skin's outline.
+  bool SkinFlag() const { return skins_->SkinFlag(); }
+  Skins& SkinState() { return *skins_; }
+  // The control a skin.ini section places.
+  QWidget* SkinControl(SkinPart part) const;
+
+  // SkinHost
+  QWidget& SkinWindow() override { return *this; }
+  QRect PartBounds(SkinPart part) const override;
+  void ShowSkin(const QImage& picture, const QImage& strip, const SkinLayout& layout,
+                bool smallMenus) override;
 
   TGraphbasic& Display();
   // The drawing canvas: as large as the screen; the screen area shows its top-left part.
@@ -142,6 +158,7 @@ class TForSimulator : public QWidget {
  private:
   void BuildControls();
   void BuildMenus();
+  void BuildSkins();
   void AddAboutMenuItems();
   void ShowCadToolbar(bool visible);
   void SetMode(int mode);
@@ -155,6 +172,7 @@ class TForSimulator : public QWidget {
   Options options_;
   QString programFolder_;
   std::unique_ptr<ui::TLanguage> language_;
+  std::unique_ptr<Skins> skins_;
   RequestInbox* inbox_ = nullptr;
   QImage canvasImage_;
   Canvas canvas_;

@@ -6,6 +6,7 @@
 
 #include "engine/model/geometry.h"
 #include "simulator/drawing/draw_surface.h"
+#include "simulator/drawing/draw_trig.h"
 #include "simulator/drawing/graphbasic.h"
 
 namespace tvx::sim {
@@ -27,13 +28,13 @@ struct TCurve {
 
   long double Radius(long double T) const {
     const long double U = static_cast<float>(T + Phi);
-    const long double Sa = A * std::sin(U);
-    const long double Cb = B * std::cos(U);
+    const long double Sa = A * Sin(U);
+    const long double Cb = B * Cos(U);
     return A * B / std::sqrt(Sa * Sa + Cb * Cb);
   }
   void Point(long double T, long double R, long double& X, long double& Y) const {
-    X = Cx + G.MapLengthX(R * std::cos(T));
-    Y = Cy + G.MapLengthY(R * std::sin(T));
+    X = Cx + G.MapLengthX(R * Cos(T));
+    Y = Cy + G.MapLengthY(R * Sin(T));
   }
 };
 
@@ -56,7 +57,7 @@ void BorderCrossings(const TDrawSurface& Surface, const TGraphbasic& G, const TC
   const long double Ap = std::fabs(C.A) * G.ScaleX();
   const long double Bp = std::fabs(C.B) * G.ScaleY();
   // The major axis lies along screen direction -Phi.
-  const long double Ca = std::cos(-C.Phi), Sa = std::sin(-C.Phi);
+  const long double Ca = Cos(-C.Phi), Sa = Sin(-C.Phi);
   const long double IA = 1 / (Ap * Ap), IB = 1 / (Bp * Bp);
   const long double Pxx = Ca * Ca * IA + Sa * Sa * IB;
   const long double Pyy = Sa * Sa * IA + Ca * Ca * IB;

@@ -12,7 +12,9 @@ int32_t SaturatedPixel(long double V) {
     return std::numeric_limits<int32_t>::min();
   if (V >= std::numeric_limits<int32_t>::max())
     return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(std::nearbyint(V));
+  // Through double, which holds the whole number exactly: converting an
+  // 80-bit value to an integer would switch the x87 rounding mode twice.
+  return static_cast<int32_t>(static_cast<double>(std::rint(V)));
 }
 
 bool ClipSegment(long double Width, long double Height, long double& X1, long double& Y1,

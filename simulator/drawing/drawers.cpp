@@ -1,11 +1,13 @@
 #include "simulator/drawing/drawers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "engine/model/geometry.h"
 #include "simulator/drawing/curve_walk.h"
 #include "simulator/drawing/draw_surface.h"
+#include "simulator/drawing/draw_trig.h"
 #include "simulator/drawing/graphbasic.h"
 #include "simulator/drawing/sim_geometry.h"
 
@@ -35,7 +37,7 @@ bool NativeBox(const TDrawSurface& S, long double RadiusPx, long double Left, lo
 bool TextBoxMeetsSurface(const TDrawSurface& S, long double X, long double Y, long double Width,
                          long double Height, long double Degrees) {
   const long double A = Degrees * kPi / 180;
-  const long double C = std::cos(A), Sn = std::sin(A);
+  const long double C = Cos(A), Sn = Sin(A);
   long double MinX = X, MaxX = X, MinY = Y, MaxY = Y;
   for (const auto& [Dx, Dy] :
        {std::pair<long double, long double>{Width, 0}, {0, Height}, {Width, Height}}) {
@@ -49,9 +51,23 @@ bool TextBoxMeetsSurface(const TDrawSurface& S, long double X, long double Y, lo
   return BoxMeetsSurface(S, MinX, MinY, MaxX, MaxY);
 }
 
+// False when a text anchored at pixel (X, Y) cannot reach the surface,
+// whatever its angle: each character advances far less than four cells
+// (tabs 128 pixels more), and the leading is less than a few cells. Checked
+// before the font is made and the text measured, which cost the most in deep
+// zooms, where every text has a cell height of its own.
+bool TextMayMeetSurface(const TDrawSurface& S, long double X, long double Y, std::size_t Characters,
+                        int32_t CellHeight) {
+  const long double Reach =
+      (static_cast<long double>(Characters) + 1) * (4.0L * std::max(CellHeight, 1) + 128);
+  return BoxMeetsSurface(S, X - Reach, Y - Reach, X + Reach, Y + Reach);
+}
+
 void DrawTextAt(const TGraphbasic& G, TDrawSurface& S, int32_t CellHeight, int32_t Degrees,
                 const std::string& Text, long double X, long double Y) {
   const long double Px = G.MapX(X);
+  if (!TextMayMeetSurface(S, Px, G.MapY(Y), Text.size(), CellHeight))
+    return;
   const long double Py = G.MapY(Y) - S.ExternalLeading();
   if (!Finite(Px, Py) || std::fabs(Px) > kTextReach || std::fabs(Py) > kTextReach)
     return;
@@ -87,8 +103,8 @@ void TransformPoint(const TInsertTransform& T, long double& X, long double& Y) {
   const long double A = LineAngle(0, 0, X, Y) + T.Rotation;
   const long double R =
       static_cast<float>(PointDistanceAt(TDecodeGeometry::Extended, 0, 0, X, std::fabs(Y)));
-  X = T.Tx + R * std::cos(A);
-  Y = T.Ty + R * std::sin(A);
+  X = T.Tx + R * Cos(A);
+  Y = T.Ty + R * Sin(A);
 }
 
 int32_t FitFontHeight(const TGraphbasic& G, long double H) {
@@ -133,10 +149,10 @@ void DrawArcAtCentre(const TGraphbasic& G, float Cx, float Cy, float R, float A1
   if (!Finite(X, Y) || !Finite(Left, Right) || !Finite(Top, Bottom) ||
       !BoxMeetsSurface(S, Left, Top, Right, Bottom))
     return;
-  const long double Sx = G.MapX(Cx + R * std::cos(static_cast<long double>(A1)));
-  const long double Sy = G.MapY(Cy + R * std::sin(static_cast<long double>(A1)));
-  long double Ex = G.MapX(Cx + R * std::cos(static_cast<long double>(A2)));
-  long double Ey = G.MapY(Cy + R * std::sin(static_cast<long double>(A2)));
+  const long double Sx = G.MapX(Cx + R * Cos(static_cast<long double>(A1)));
+  const long double Sy = G.MapY(Cy + R * Sin(static_cast<long double>(A1)));
+  long double Ex = G.MapX(Cx + R * Cos(static_cast<long double>(A2)));
+  long double Ey = G.MapY(Cy + R * Sin(static_cast<long double>(A2)));
   long double Span = std::fmod(static_cast<long double>(A2) - A1, kTwoPi);
   if (Span < 0)
     Span += kTwoPi;
@@ -181,10 +197,10 @@ void DrawRectangle(const TGraphbasic& G, const TInsertTransform& T, const RRecta
   const long double X1 = static_cast<float>(R.X1), Y1 = static_cast<float>(R.Y1);
   const long double Angle = static_cast<float>(R.Angle);
   const long double W = static_cast<float>(R.RectWidth), H = static_cast<float>(R.RectHeight);
-  const long double C1x = X1 + W * std::cos(Angle), C1y = Y1 + W * std::sin(Angle);
+  const long double C1x = X1 + W * Cos(Angle), C1y = Y1 + W * Sin(Angle);
   const long double C2x = static_cast<float>(R.X2), C2y = static_cast<float>(R.Y2);
-  const long double C3x = X1 + H * std::cos(Angle + kPi / 2);
-  const long double C3y = Y1 + H * std::sin(Angle + kPi / 2);
+  const long double C3x = X1 + H * Cos(Angle + kPi / 2);
+  const long double C3y = Y1 + H * Sin(Angle + kPi / 2);
   const auto Side = [&](long double Ax, long double Ay, long double Bx, long double By) {
     RLine L;
     L.X1 = Ax;
@@ -329,7 +345,7 @@ void DrawMultiline(const TGraphbasic& G, const TInsertTransform& T,
   for (std::size_t I = 0; I + 1 < N; ++I)
     A[I] = LineAngle(P[I].first, P[I].second, P[I + 1].first, P[I + 1].second);
   const auto Right = [&](std::size_t Seg, long double X, long double Y) {
-    return std::pair<long double, long double>{X + C * std::sin(A[Seg]), Y - C * std::cos(A[Seg])};
+    return std::pair<long double, long double>{X + C * Sin(A[Seg]), Y - C * Cos(A[Seg])};
   };
   std::vector<std::pair<long double, long double>> Q;
   Q.reserve(N);
@@ -392,8 +408,10 @@ void DrawDimension(const TGraphbasic& G, const TInsertTransform& T, const RCota&
   S.SetPenColour(DimLineColour);
   DrawWorldSegment(G, P[0][0], P[0][1], P[3][0], P[3][1]);
   // Always horizontal, centred on the text position, on an opaque box.
+  if (!TextMayMeetSurface(S, G.MapX(D.TextX), G.MapY(D.TextY), Text.size(), Cell))
+    return;
   const int32_t Width = S.TextWidth(Text);
-  const long double X = G.MapX(D.TextX) - std::nearbyint(static_cast<long double>(Width) / 2);
+  const long double X = G.MapX(D.TextX) - std::rint(static_cast<long double>(Width) / 2);
   const long double Y = G.MapY(D.TextY);
   if (!Finite(X, Y) || std::fabs(X) > kTextReach || std::fabs(Y) > kTextReach ||
       !BoxMeetsSurface(S, X, Y, X + Width, Y + Cell))

@@ -9,8 +9,10 @@ namespace tvx::sim {
 
 namespace {
 
+// Halves to even in the default rounding mode; rint, unlike nearbyint, does
+// not save the floating-point environment on every one of these calls.
 long double Rounded(long double V) {
-  return std::nearbyint(V);
+  return std::rint(V);
 }
 
 bool ValidWindow(float Xmin, float Ymin, float Xmax, float Ymax) {
@@ -159,7 +161,7 @@ void TGraphbasic::PanByLine(uint8_t ModeValue, int32_t X1, int32_t Y1, int32_t X
 namespace {
 
 int32_t HalfOf(int32_t N) {
-  return static_cast<int32_t>(std::nearbyint(static_cast<long double>(N) / 2));
+  return static_cast<int32_t>(std::rint(static_cast<long double>(N) / 2));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ int32_t LayerColour(const TObdDXF& Model, int32_t Background, int32_t Layer) {
 int32_t WholeDegrees(long double Degrees) {
   if (!std::isfinite(Degrees))
     return 0;
-  return static_cast<int32_t>(std::nearbyint(std::fmod(Degrees, 360.0L)));
+  return static_cast<int32_t>(std::rint(std::fmod(Degrees, 360.0L)));
 }
 
 struct TBlockWalk {

@@ -144,5 +144,20 @@ TEST_F(DrawerPixels, DimensionTextOnAnOpaqueBox) {
   EXPECT_TRUE(LitNear(100, 150));  // the dimension line, P0 to P3
 }
 
+// The drawers skip texts far off the screen before measuring them, on the
+// grounds that no character advances four cells (a tab 128 pixels more) and
+// the leading stays below three cells.
+TEST_F(DrawerPixels, NoCharacterAdvancesFourCells) {
+  for (const int32_t Cell : {3, 20, 600})
+    for (const uint8_t Style : {uint8_t{0}, uint8_t{FontBold | FontItalic}}) {
+      S.SetFont("txt", Cell, Style, kWhite);
+      EXPECT_LT(S.ExternalLeading(), 3 * Cell + 128);
+      for (int Byte = 9; Byte <= 255; ++Byte) {
+        const std::string One(1, static_cast<char>(Byte));
+        EXPECT_LT(S.TextWidth(One), 4 * Cell + 128) << Cell << " " << Byte;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace tvx::sim

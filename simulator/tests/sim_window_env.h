@@ -2,9 +2,8 @@
 // Shared by the simulator window tests: an offscreen application, HOME and XDG_* in a
 // temporary folder, a program folder with the built language files, and handheld tables made
 // from DXF drawings by the desktop's conversion.
-#include "engine/model/units.h"
-#include "engine/table/convert_dxf_to_pdb.h"
 #include "platform/tests/test_env.h"
+#include "simulator/tests/sim_tables.h"
 
 #include <QApplication>
 
@@ -19,9 +18,6 @@
 #include <string>
 
 namespace tvx::sim::test {
-
-inline const QString kHouse = QStringLiteral(TVX_SOURCE_DIR "/desktop/tests/data/house.dxf");
-inline const QString kPlate = QStringLiteral(TVX_SOURCE_DIR "/desktop/tests/data/plate.dxf");
 
 // The test program's application object, deleted after the last test and before static
 // objects go, as shown windows need.
@@ -53,48 +49,6 @@ inline bool CopyLanguages(const QString& programFolder) {
   for (const QString& f : files)
     QFile::copy(shipped + u'/' + f, programFolder + QStringLiteral("/Language/") + f);
   return true;
-}
-
-// The table of `dxf` written to `pdb` by the forward conversion (no side file).
-inline bool MakeTable(const QString& dxf, const QString& pdb) {
-  QDir().mkpath(pdb.section(u'/', 0, -2));
-  const std::string name = QFile::encodeName(pdb.section(u'/', -1)).toStdString();
-  const TConvertResult r =
-      ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, QFile::encodeName(dxf).toStdString(),
-                      name, QFile::encodeName(pdb).toStdString(), name, 3);
-  return r.Status == ConvertOk;
-}
-
-// A DXF of `count` short lines spread over a square, for large tables.
-inline void WriteManyLines(const QString& path, int count) {
-  QByteArray text = "0\nSECTION\n2\nENTITIES\n";
-  for (int i = 0; i < count; ++i) {
-    const int x = (i * 7919) % 1000;
-    const int y = (i * 104729) % 1000;
-    text += "0\nLINE\n8\n0\n10\n" + QByteArray::number(x) + "\n20\n" + QByteArray::number(y) +
-            "\n11\n" + QByteArray::number(x + 3) + "\n21\n" + QByteArray::number(y + 2) + "\n";
-  }
-  text += "0\nENDSEC\n0\nEOF\n";
-  tvx::test::writeFile(path, text);
-}
-
-// Pixels of `area` in `image` that are not black (the drawing on the black screen).
-inline int LitPixels(const QImage& image, const QRect& area) {
-  int lit = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if ((image.pixel(x, y) & 0xFFFFFF) != 0)
-        ++lit;
-  return lit;
-}
-
-inline QRect LitBox(const QImage& image, const QRect& area) {
-  QRect box;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if ((image.pixel(x, y) & 0xFFFFFF) != 0)
-        box = box.united(QRect(x, y, 1, 1));
-  return box;
 }
 
 }  // namespace tvx::sim::test

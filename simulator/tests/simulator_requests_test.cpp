@@ -95,7 +95,7 @@ TEST_F(SimRequestsTest, BadRequestsOpenNothingAndAreAnswered) {
 
 TEST_F(SimRequestsTest, AnsweredAtOnceWhileALargeTableLoadsAndTheNewestWins) {
   const QString many = env.path("many.dxf");
-  test::WriteManyLines(many, 60000);
+  ASSERT_TRUE(test::WriteManyLines(many, 60000));
   ASSERT_TRUE(test::MakeTable(many, folder + "/Install/many.dxf.pdb"));
 
   // The first request starts the long load; the second arrives during it.

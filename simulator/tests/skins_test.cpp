@@ -4,6 +4,7 @@
 #include "platform/tests/test_env.h"
 #include "platform/window_shape.h"
 #include "simulator/skin_folder.h"
+#include "simulator/tests/skin_fixtures.h"
 #include "simulator/tests/skin_test_window.h"
 
 #include <QAction>
@@ -25,50 +26,13 @@ namespace {
 const auto* const kApp =
     ::testing::AddGlobalTestEnvironment(new test::ApplicationEnvironment<QApplication>);
 
-const QString kData = QStringLiteral(TVX_TEST_DATA "/skins");
-const QString kShipped = QStringLiteral(TVX_DIST_DIR "/SkinPalm");
-
-QByteArray Rect(const char* section, int left, int top, int right, int bottom) {
-  return QStringLiteral("[%1]\r\nLeft=%2\r\nTop=%3\r\nwidth=%4\r\nheight=%5\r\n")
-      .arg(section)
-      .arg(left)
-      .arg(top)
-      .arg(right)
-      .arg(bottom)
-      .toLatin1();
-}
-
-// A layout of every section for a 300 x 400 picture, screen 240 x 240 at (20, 30).
-QByteArray FullLayout(int screenHeight = 240, int mask = 1) {
-  QByteArray s = "[Create]\r\nCompany=Test\r\n";
-  s += Rect("Screen", 20, 30, 260, 30 + screenHeight);
-  s += Rect("home", 20, 330, 60, 370);
-  s += Rect("CutOptions", 220, 330, 260, 370);
-  s += Rect("CADRect", 20, 250, 260, 270);
-  s += Rect("CADButton", 20, 330, 50, 360);
-  s += Rect("PalmButton", 20, 320, 280, 380);
-  s += Rect("CADExt", 0, 250, 260, 270);
-  s += Rect("CADSel", 0, 250, 59, 280);
-  s += Rect("CADTools", 20, 250, 138, 281);
-  s += Rect("PalmMenu", 170, 330, 210, 370);
-  s += Rect("PalmClock", 220, 5, 260, 25);
-  s += "[Skin]\r\nMask=" + QByteArray::number(mask) + "\r\n";
-  return s;
-}
-
-QImage Filled(const QSize& size, const QColor& c) {
-  QImage img(size, QImage::Format_RGB32);
-  img.fill(c);
-  return img;
-}
-
-// White ground, a black body inset by 10 pixels: keeps the whole layout.
-QImage BodyMask(const QSize& size) {
-  QImage img = Filled(size, Qt::white);
-  QPainter p(&img);
-  p.fillRect(QRect(QPoint(0, 0), size).adjusted(10, 0, -10, 0), Qt::black);
-  return img;
-}
+using test::BodyMask;
+using test::Filled;
+using test::FullLayout;
+using test::Rect;
+using test::WithScreen;
+const QString kData = test::kSkinData;
+const QString kShipped = test::kShippedSkins;
 
 class SkinsTest : public ::testing::Test {
  protected:
@@ -81,11 +45,7 @@ class SkinsTest : public ::testing::Test {
   // with a mask, a matching mask.
   void MakeSkin(const QString& name, const QByteArray& layout = FullLayout(),
                 const QColor& colour = Qt::darkBlue) {
-    QDir().mkpath(skin(name));
-    ASSERT_TRUE(Filled({300, 400}, colour).save(skin(name) + "/skin.JPG", "jpeg"));
-    ASSERT_TRUE(Filled({260, 60}, colour).save(skin(name) + "/PalmButton.JPG", "jpeg"));
-    ASSERT_TRUE(BodyMask({300, 400}).save(skin(name) + "/skinS.bmp", "bmp"));
-    test::writeFile(skin(name) + "/skin.ini", layout);
+    ASSERT_TRUE(test::MakeSkinFolder(skin(name), layout, colour));
   }
 
   std::unique_ptr<Skins> Start(QMenu& menu) {
@@ -333,32 +293,13 @@ TEST(SkinFolderTest, ListsSubfoldersInNameOrder) {
 
 // Hostile skins: each is refused or applied within the picture, and the window stays
 // reachable: of sane size and never cut to nothing.
-struct Hostile {
-  const char* name;
-  QByteArray layout;
-  const char* picture;  // a fixture in place of skin.JPG, or null
-  const char* mask;     // a fixture in place of skinS.bmp, "" for none, or null
-  SkinStatus status;
-};
-void PrintTo(const Hostile& h, std::ostream* os) {
-  *os << h.name;
-}
-
+using test::Hostile;
 class HostileSkinTest : public SkinsTest, public ::testing::WithParamInterface<Hostile> {};
 
 TEST_P(HostileSkinTest, LeavesTheWindowReachable) {
   const Hostile h = GetParam();
   MakeSkin("Good");
-  MakeSkin("Bad", h.layout);
-  if (h.picture) {
-    QFile::remove(skin("Bad") + "/skin.JPG");
-    QFile::copy(kData + "/" + h.picture, skin("Bad") + "/skin.JPG");
-  }
-  if (h.mask) {
-    QFile::remove(skin("Bad") + "/skinS.bmp");
-    if (*h.mask)
-      QFile::copy(kData + "/" + h.mask, skin("Bad") + "/skinS.bmp");
-  }
+  ASSERT_TRUE(test::MakeHostileSkin(skin("Bad"), h));
   WriteFlag(false);
   window.show();
   Skins skins(window, folder());
@@ -388,47 +329,15 @@ TEST_P(HostileSkinTest, LeavesTheWindowReachable) {
   }
 }
 
-QByteArray WithScreen(int l, int t, int r, int b) {
-  return Rect("Screen", l, t, r, b) + FullLayout().mid(FullLayout().indexOf("[home]"));
-}
-
-QByteArray Huge() {
-  QByteArray s = FullLayout();
-  s += "; " + QByteArray(10 * 1024 * 1024, 'x') + "\r\n";
-  return s;
-}
-
-const Hostile kHostile[] = {
-    {"ZeroScreen", WithScreen(0, 0, 0, 0), nullptr, nullptr, SkinStatus::ScreenTooSmall},
-    {"NegativeScreen", WithScreen(200, 300, 20, 30), nullptr, nullptr, SkinStatus::ScreenTooSmall},
-    {"ScreenOutsidePicture", WithScreen(5000, 5000, 6000, 6000), nullptr, nullptr,
-     SkinStatus::ScreenTooSmall},
-    {"HugeScreen", WithScreen(-2000000000, -5, 2147483647, 2147483647), nullptr, nullptr,
-     SkinStatus::Ok},
-    {"NegativeHome", FullLayout() + Rect("home", 90, 90, 10, 10), nullptr, nullptr, SkinStatus::Ok},
-    {"CorruptPicture", FullLayout(), "corrupt.jpg", nullptr, SkinStatus::NoPicture},
-    {"TruncatedPicture", FullLayout(), "truncated.jpg", nullptr, SkinStatus::Ok},
-    {"GiantPicture", FullLayout(), "huge.jpg", nullptr, SkinStatus::NoPicture},
-    {"MissingMask", FullLayout(), nullptr, "", SkinStatus::Ok},
-    {"CorruptMask", FullLayout(), nullptr, "corrupt.bmp", SkinStatus::Ok},
-    {"WrongSizeMask", FullLayout(), nullptr, "small_mask.bmp", SkinStatus::Ok},
-    {"EmptyMask", FullLayout(), nullptr, "plain_mask.bmp", SkinStatus::Ok},
-    {"HugeLayout", Huge(), nullptr, nullptr, SkinStatus::NoLayout},
-    {"GarbageLayout", QByteArray(5000, '\0'), nullptr, nullptr, SkinStatus::Ok},
-};
-
-INSTANTIATE_TEST_SUITE_P(Skins, HostileSkinTest, ::testing::ValuesIn(kHostile),
+INSTANTIATE_TEST_SUITE_P(Skins, HostileSkinTest, ::testing::ValuesIn(test::kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Skin authoring in a copy of two shipped skins.
 class SkinAuthoringTest : public SkinsTest {
  protected:
   void SetUp() override {
-    for (const char* name : {"Cedar", "Slate"}) {
-      QDir().mkpath(skin(name));
-      for (const QString& f : QDir(kShipped + "/" + name).entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(kShipped + "/" + name + "/" + f, skin(name) + "/" + f));
-    }
+    for (const char* name : {"Cedar", "Slate"})
+      ASSERT_TRUE(test::CopyShippedSkin(name, folder()));
   }
   std::map<QString, QByteArray> Files(const QString& name) {
     std::map<QString, QByteArray> out;

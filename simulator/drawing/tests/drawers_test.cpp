@@ -123,6 +123,43 @@ TEST_F(TDrawers, TinyTextsAreBoxesLargerOnesText) {
   EXPECT_TRUE(S.Of("TextOut").empty());
 }
 
+TEST_F(TDrawers, TextsAnchoredOffTheScreenAreDrawnWhereTheyReachIn) {
+  TfontX Font;
+  Font.FontName = "txt";
+  // Cell 20, measured 10 pixels a character: 400 pixels of text.
+  const std::string Text(40, 'x');
+  const struct {
+    long double X, Y;
+    int32_t Degrees;
+    bool Drawn;
+  } Cases[] = {
+      {-390, 100, 0, true},    // reaches 10 pixels in over the left edge
+      {-410, 100, 0, false},   // ends short of it
+      {590, 100, 180, true},   // turned back in over the right edge
+      {610, 100, 180, false},  // stops short of it
+      {50, -390, 90, true},    // rises in over the bottom edge
+      {-50, 250, 90, false},   // rises beside the screen
+      {100, 590, 270, true},   // hangs down in over the top edge
+  };
+  for (const auto& C : Cases) {
+    S.Calls.clear();
+    DrawText(G, Model, C.X, C.Y, 15, C.Degrees, Text, Font, 7);
+    EXPECT_EQ(S.Of("TextOut").size(), C.Drawn ? 1u : 0u)
+        << C.X << ", " << C.Y << " at " << C.Degrees;
+  }
+  // Dimensions: the text centred on its position.
+  RCota D;
+  D.TextHeight = 15;
+  D.TextX = -205;  // box from -405 to -5
+  D.TextY = 100;
+  S.Calls.clear();
+  DrawDimension(G, Model, D, Text, 1, 2, 3);
+  EXPECT_EQ(S.Of("TextOut").size(), 0u);
+  D.TextX = -190;  // from -390 to 10
+  DrawDimension(G, Model, D, Text, 1, 2, 3);
+  EXPECT_EQ(S.Of("TextOut").size(), 1u);
+}
+
 TEST(FontHeight, CellIsPixelsAt96DotsPerInch) {
   TGraphbasic G;
   G.SetWindow(0, 0, 200, 200);
