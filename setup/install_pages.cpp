@@ -1,0 +1,113 @@
+#include "setup/install_pages.h"
+
+#include "platform/handheld_sync.h"
+#include "platform/places.h"
+#include "setup/common/path_checks.h"
+#include "setup/common/setup_language.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace tvx::setup {
+
+namespace {
+
+bool HasUnusableCharacter(const QString& text) {
+  for (const QChar c : text)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'"' || c == u'=' || c == u'\\')
+      return true;
+  return false;
+}
+
+bool SameFolder(const QString& a, const QString& b) {
+  if (QDir::cleanPath(a) == QDir::cleanPath(b))
+    return true;
+  const QString ca = QFileInfo(a).canonicalFilePath();
+  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+}  // namespace
+
+QString LanguageFileFor(int index) {
+  switch (index) {
+    case 0:
+      return QStringLiteral("InstRecPT.lce");
+    case 1:
+      return QStringLiteral("InstRecENG.lce");
+    case 2:
+      return QStringLiteral("InstRecESP.lce");
+    default:
+      return {};
+  }
+}
+
+int LanguageIndexFor(const QString& name) {
+  for (int i = 0; i < 3; ++i)
+    if (name == QString::fromUtf16(kLanguageNames[i]))
+      return i;
+  return -1;
+}
+
+void ChooseLanguage(InstallState& state, int index) {
+  const QString file = LanguageFileFor(index);
+  if (file.isEmpty())
+    return;
+  state.languageIndex = index;
+  state.LanguageFileName = file;
+  CurrentSetupLanguage() = {state.TempFolder, file};
+}
+
+QString DefaultInstallFolder(const QString& rootFolder, const QString& dir) {
+  return QDir(rootFolder).filePath(dir);
+}
+
+QString BrowsedFolder(const QString& chosen, const QString& dir) {
+  if (chosen.contains(dir))
+    return chosen;
+  return chosen.endsWith(u'/') ? chosen + dir : chosen + u'/' + dir;
+}
+
+std::optional<QString> CheckInstallFolder(const QString& text, const QString& logName) {
+  if (HasUnusableCharacter(text))
+    return std::nullopt;
+  QString path = text;
+  while (path.size() > 1 && path.endsWith(u'/'))
+    path.chop(1);
+  if (!IsAbsoluteNormalised(path) || SameFolder(path, QStringLiteral("/")) ||
+      SameFolder(path, Places::homeFolder()))
+    return std::nullopt;
+  const QFileInfo info(path);
+  if (info.exists() || info.isSymLink()) {
+    if (!info.isDir())
+      return std::nullopt;
+    const QDir folder(path);
+    const bool empty =
+        folder.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // Only an earlier installation of this product may be written over.
+    if (!empty && (!HandheldSync::isSafePathComponent(logName) ||
+                   !QFileInfo(folder.filePath(logName)).isFile()))
+      return std::nullopt;
+  }
+  return path + u'/';
+}
+
+bool IsSafeGroupName(const QString& name) {
+  const QStringList parts = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+  for (const QString& part : parts)
+    if (!HandheldSync::isSafePathComponent(part) || part.trimmed() != part)
+      return false;
+  return true;
+}
+
+WizardPage PageAfterShortcuts(const ShortcutPlaceChoice& places, bool handheld) {
+  if (places.programGroup)
+    return WizardPage::Group;
+  return PageAfterGroup(handheld);
+}
+
+WizardPage PageAfterGroup(bool handheld) {
+  return handheld ? WizardPage::Users : WizardPage::Summary;
+}
+
+}  // namespace tvx::setup

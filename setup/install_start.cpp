@@ -1,0 +1,209 @@
+#include "setup/install_start.h"
+
+#include "platform/handheld_sync.h"
+#include "platform/places.h"
+#include "platform/zip.h"
+#include "setup/common/setup_language.h"
+#include "setup/common/setup_utilities.h"
+#include "setup/install_pages.h"
+#include "setup/install_rules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace tvx::setup {
+
+namespace {
+
+constexpr char kRuleFileName[] = "defregtvx.ini";
+constexpr char kQueueLibraryName[] = "libtvxqueue.so";
+constexpr char kRaiseMessage[] = "raise";
+
+// Takes the named entries out of the payload into the private folder; every one must come out
+// whole.
+bool ExtractFromPayload(const QString& payload, const QString& folder, const QStringList& masks,
+                        QString& message) {
+  const ZipResult result = ExtractZip(payload, folder, masks);
+  if (result.status == ZipStatus::OpenFailed) {
+    message = QStringLiteral("the installer holds no files to install");
+    return false;
+  }
+  if (result.status != ZipStatus::Ok) {
+    message = QStringLiteral("the installer's files cannot be taken out");
+    for (const ZipEntryResult& entry : result.entries)
+      if (entry.status != ZipEntryStatus::Extracted)
+        message += QStringLiteral(" (") + entry.name + u')';
+    return false;
+  }
+  return true;
+}
+
+// The payload's whole listing is checked before anything is taken out of it.
+bool PayloadIsSafe(const QString& payload, QString& message) {
+  const ZipListing listing = ListZip(payload);
+  switch (listing.status) {
+    case ZipStatus::Ok:
+      return true;
+    case ZipStatus::OpenFailed:
+      message = QStringLiteral("the installer holds no files to install");
+      return false;
+    default:
+      message = QStringLiteral("the installer's files are unsafe: ") + listing.problem;
+      return false;
+  }
+}
+
+void LoadPreviousInstall(SettingsStore& settings, InstallerStart& start) {
+  InstallState& state = start.state;
+  state.installRoot = GetInstallRootKey(settings);
+  state.InstallRootWord = InstallRootWord(state.installRoot);
+  const QString tarvix = QStringLiteral("Software\\Tarvix");
+  settings.createKey(state.installRoot, tarvix);
+  const QString product = SettingsStore::join(tarvix, state.RuleFile->values().Nome);
+  QString previous;
+  if (settings.keyExists(state.installRoot, product))
+    previous =
+        settings.readText(state.installRoot, product, QStringLiteral("Diret\u00f3rio"), QString());
+  // A per-user installation never offers the machine's program folder.
+  if (!start.machineInstall && previous.toLower().contains(Places::programFilesFolder().toLower()))
+    previous.clear();
+  start.previousFolder = previous;
+  state.languageIndex = 1;
+  state.LanguageFileName = LanguageFileFor(1);
+  CurrentSetupLanguage() = {state.TempFolder, state.LanguageFileName};
+}
+
+void ListHandheldUsers(InstallerStart& start) {
+  InstallState& state = start.state;
+  QString message;
+  if (!ExtractFromPayload(state.payload, state.TempFolder, {QString::fromLatin1(kQueueLibraryName)},
+                          message))
+    return;
+  state.QueueLibrary =
+      QueueLibrary::load(QDir(state.TempFolder).filePath(QString::fromLatin1(kQueueLibraryName)));
+  if (!state.QueueLibrary)
+    return;
+  if (const std::optional<QStringList> users = state.QueueLibrary->userList())
+    start.handheldUsers = *users;
+}
+
+}  // namespace
+
+QString InstallRootFolder(bool machineInstall) {
+  return machineInstall ? QDir(Places::programFilesFolder()).filePath(QStringLiteral("tarvix"))
+                        : Places::userDataFolder();
+}
+
+QString StartupErrorText(const QString& message) {
+  QString quoted = message;
+  quoted.replace(u'\'', QStringLiteral("''"));
+  return ReadLanguageText(300) + QStringLiteral(" '") + quoted + u'\'' + ReadLanguageText(301);
+}
+
+QString ForeignHomeFolder() {
+  for (const char* name :
+       {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+    const char* value = std::getenv(name);
+    struct stat st {};
+    if (value && *value && ::stat(value, &st) == 0 && st.st_uid != ::geteuid())
+      return QString::fromLatin1(name);
+  }
+  return {};
+}
+
+InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
+  InstallerStart start;
+  InstallState& state = start.state;
+  CurrentSetupLanguage() = {};
+
+  // Claimed before anything is written, so a second copy never touches the first one's files.
+  start.instance = std::make_unique<SingleInstance>(QString::fromLatin1(kInstallerMutex));
+  start.channel = std::make_unique<InstanceChannel>(QString::fromLatin1(kInstallerClass));
+  const std::shared_ptr<std::function<void()>> raise = start.raise;
+  if (!start.instance->claim() || !start.channel->listen([raise](const QByteArray&) {
+        if (*raise)
+          (*raise)();
+        return 1u;
+      })) {
+    start.channel.reset();
+    InstanceChannel::send(QString::fromLatin1(kInstallerClass), kRaiseMessage);
+    start.status = StartStatus::AnotherCopy;
+    return start;
+  }
+
+  if (::geteuid() == 0) {
+    const QString foreign = ForeignHomeFolder();
+    if (!foreign.isEmpty()) {
+      start.message = foreign + QStringLiteral(
+                                    " belongs to another user; run the installer with that "
+                                    "user's own environment");
+      return start;
+    }
+  }
+
+  start.temp = PrivateTempFolder::make();
+  if (!start.temp) {
+    start.message =
+        QStringLiteral("no private temporary folder can be made in ") + QDir::tempPath();
+    return start;
+  }
+  state.TempFolder = start.temp->path();
+  state.payload = payload;
+
+  if (!PayloadIsSafe(payload, start.message) ||
+      !ExtractFromPayload(payload, state.TempFolder,
+                          {QStringLiteral("instrec*.lce"), QString::fromLatin1(kRuleFileName)},
+                          start.message))
+    return start;
+  // The start-up error can be told in words from here on.
+  CurrentSetupLanguage() = {state.TempFolder, LanguageFileFor(1)};
+
+  const QString rulePath = QDir(state.TempFolder).filePath(QString::fromLatin1(kRuleFileName));
+  if (!QFileInfo(rulePath).isFile()) {
+    start.message = QStringLiteral("the installer holds no rule file");
+    return start;
+  }
+  state.RuleFile = std::make_shared<InstallRuleFile>(rulePath);
+  const InstallRules& rules = state.RuleFile->values();
+  switch (state.RuleFile->status()) {
+    case RulesStatus::Ok:
+      break;
+    case RulesStatus::BadPalmValue:
+      start.message = QStringLiteral("the rule file's Palm value is neither true nor false");
+      return start;
+    case RulesStatus::Unreadable:
+      start.message = QStringLiteral("the rule file cannot be read");
+      return start;
+  }
+  if (rules.Nome.trimmed().isEmpty()) {
+    start.message = QStringLiteral("the rule file names no product");
+    return start;
+  }
+  // The name becomes a folder and a settings key of its own.
+  if (!HandheldSync::isSafePathComponent(rules.Nome)) {
+    start.message = QStringLiteral("the product name cannot be a folder name: ") + rules.Nome;
+    return start;
+  }
+
+  start.machineInstall = IsMachineInstall(settings);
+  state.rootFolder = InstallRootFolder(start.machineInstall);
+  state.appDataFolder = QDir(Places::userDataFolder()).filePath(rules.Nome) + u'/';
+  state.GroupName = rules.PastaIni;
+  state.HandheldFlag = rules.Palm;
+  LoadPreviousInstall(settings, start);
+  start.programGroups = ListProgramGroups();
+
+  state.HotSyncRunning = HandheldSync(settings).isSyncManagerRunning();
+  if (state.HandheldFlag && state.HotSyncRunning)
+    ListHandheldUsers(start);
+  start.status = StartStatus::Ready;
+  return start;
+}
+
+}  // namespace tvx::setup

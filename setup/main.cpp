@@ -1,0 +1,103 @@
+// tvxsetup: the installer. The payload is a ZIP appended to this program file. Without
+// --unattended the wizard window leads the user; with it the choices come from the command
+// line (see unattended.h) and the exit code tells the outcome.
+#include "platform/associations.h"
+#include "platform/dll_registration.h"
+#include "platform/process_control.h"
+#include "platform/services.h"
+#include "platform/settings_store.h"
+#include "setup/common/setup_language.h"
+#include "setup/install_wizard.h"
+#include "setup/unattended.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+using namespace tvx;
+using namespace tvx::setup;
+
+namespace {
+
+// The system layers the run writes through, alive as long as the program.
+struct System {
+  explicit System(SettingsStore& settings, SettingsRoot installRoot)
+      : associations(settings, processes),
+        services(processes),
+        dlls(settings, installRoot),
+        run(MakeInstallRun({settings, associations, services, dlls})) {}
+  ProcessControl processes;
+  Associations associations;
+  Services services;
+  DllRegistration dlls;
+  RunInstall run;
+};
+
+int Unattended(const CommandLine& options) {
+  SettingsStore settings;
+  InstallerStart start = StartInstaller(settings, QCoreApplication::applicationFilePath());
+  switch (start.status) {
+    case StartStatus::AnotherCopy:
+      std::fprintf(stderr, "tvxsetup: another installer is running\n");
+      return kExitAnotherCopy;
+    case StartStatus::StartupError:
+      std::fprintf(stderr, "tvxsetup: %s\n",
+                   StartupErrorText(start.message).toLocal8Bit().constData());
+      return kExitStartupError;
+    case StartStatus::Ready:
+      break;
+  }
+  System system(settings, start.state.installRoot);
+  return RunUnattended(options, start, system.run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i)
+    arguments.append(QString::fromLocal8Bit(argv[i]));
+  QString error;
+  const std::optional<CommandLine> options = ParseCommandLine(arguments, error);
+
+  if (!options || options->unattended) {
+    QCoreApplication app(argc, argv);
+    if (!options) {
+      std::fprintf(stderr, "tvxsetup: %s\n", error.toLocal8Bit().constData());
+      return kExitStartupError;
+    }
+    return Unattended(*options);
+  }
+
+  QApplication app(argc, argv);
+  SettingsStore settings;
+  InstallerStart start = StartInstaller(settings, QCoreApplication::applicationFilePath());
+  switch (start.status) {
+    case StartStatus::AnotherCopy:
+      return kExitAnotherCopy;
+    case StartStatus::StartupError: {
+      QMessageBox box(QMessageBox::Critical, ReadLanguageText(150), StartupErrorText(start.message),
+                      QMessageBox::Ok);
+      box.exec();
+      return kExitStartupError;
+    }
+    case StartStatus::Ready:
+      break;
+  }
+  System system(settings, start.state.installRoot);
+  TforInst window(start, system.run);
+  TForReboot reboot;
+  window.show();
+  app.exec();
+  switch (window.outcome().value_or(InstallOutcome::Succeeded)) {
+    case InstallOutcome::Failed:
+      return kExitFailed;
+    case InstallOutcome::Cancelled:
+      return kExitProductRuns;
+    case InstallOutcome::Succeeded:
+      return kExitSucceeded;
+  }
+  return kExitSucceeded;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The installer's own temporary folder, private to one run.
+#include <QString>
+
+#include <memory>
+
+namespace tvx::setup {
+
+// A folder made with mode 0700 under $TMPDIR for this run only; removed with everything in it
+// when this object goes.
+class PrivateTempFolder {
+ public:
+  // Null when the folder cannot be made.
+  static std::unique_ptr<PrivateTempFolder> make();
+  ~PrivateTempFolder();
+  PrivateTempFolder(const PrivateTempFolder&) = delete;
+  PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+  const QString& path() const { return path_; }
+  void remove();
+
+ private:
+  explicit PrivateTempFolder(QString path) : path_(std::move(path)) {}
+  QString path_;
+};
+
+}  // namespace tvx::setup

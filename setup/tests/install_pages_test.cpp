@@ -1,0 +1,113 @@
+#include "setup/install_pages.h"
+
+#include "platform/places.h"
+#include "platform/tests/test_env.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace tvx::setup {
+namespace {
+
+using tvx::test::TempEnv;
+using tvx::test::writeFile;
+
+constexpr char kLog[] = "Tarvix CAD for Palm.ini";
+
+TEST(InstallFolder, RefusesWhatTheLogAndTheUninstallCommandCannotCarry) {
+  TempEnv env;
+  const QString home = Places::homeFolder();
+  writeFile(env.path("foreign/notes.txt"), "someone's file");
+  writeFile(env.path("file"), "x");
+  const QString refused[] = {
+      "relative/folder",
+      "",
+      "/",
+      "//",
+      home,
+      home + "/",
+      env.path("foreign"),  // holds files of something else
+      env.path("file"),     // not a folder
+      env.path("a/../b"),   // not normal
+      env.path("a//b"),
+      env.path("with\"quote"),
+      env.path("with=equals"),
+      env.path("with\\backslash"),
+      env.path("with\ttab"),
+      env.path("with\nline"),
+      "C:\\Program Files\\Tarvix",
+  };
+  for (const QString& text : refused)
+    EXPECT_FALSE(CheckInstallFolder(text, kLog).has_value()) << text.toStdString();
+}
+
+TEST(InstallFolder, AcceptsAbsentEmptyOrAnEarlierInstallation) {
+  TempEnv env;
+  QDir().mkpath(env.path("empty"));
+  writeFile(env.path("earlier/") + kLog, "[Dir]\n");
+  writeFile(env.path("earlier/tvxdesk"), "program");
+  const std::pair<QString, QString> cases[] = {
+      {env.path("new/Tarvix CAD for Palm"), env.path("new/Tarvix CAD for Palm/")},
+      {env.path("empty"), env.path("empty/")},
+      {env.path("empty/"), env.path("empty/")},
+      {env.path("earlier"), env.path("earlier/")},
+      {env.path("Espa\u00f1ol"), env.path("Espa\u00f1ol/")},
+  };
+  for (const auto& [text, folder] : cases)
+    EXPECT_EQ(CheckInstallFolder(text, kLog).value_or("refused"), folder) << text.toStdString();
+  // Another product's log does not make a folder ours.
+  EXPECT_FALSE(CheckInstallFolder(env.path("earlier"), "Other.ini").has_value());
+  EXPECT_FALSE(CheckInstallFolder(env.path("earlier"), "../earlier/" + QString(kLog)));
+}
+
+TEST(InstallFolder, DefaultAndBrowsedFoldersEndInTheProductFolder) {
+  EXPECT_EQ(DefaultInstallFolder("/opt/tarvix", "Tarvix CAD"), "/opt/tarvix/Tarvix CAD");
+  const std::tuple<QString, QString> browsed[] = {
+      {"/srv", "/srv/Tarvix CAD"},
+      {"/", "/Tarvix CAD"},
+      {"/srv/", "/srv/Tarvix CAD"},
+      {"/srv/Tarvix CAD", "/srv/Tarvix CAD"},
+      {"/srv/Tarvix CAD/old", "/srv/Tarvix CAD/old"},
+  };
+  for (const auto& [chosen, folder] : browsed)
+    EXPECT_EQ(BrowsedFolder(chosen, "Tarvix CAD"), folder) << chosen.toStdString();
+}
+
+TEST(ProgramGroup, OnlyPlainFolderNames) {
+  for (const QString name : {"Tarvix", "Tarvix/CAD", "Tarvix\\CAD", "Espa\u00f1ol"})
+    EXPECT_TRUE(IsSafeGroupName(name)) << name.toStdString();
+  for (const QString name :
+       {"", "..", "../up", "a/../b", "a//b", "/abs", "a/", ".", " a", "a\tb", "a/./b"})
+    EXPECT_FALSE(IsSafeGroupName(name)) << name.toStdString();
+}
+
+TEST(Language, ListItemsAndFiles) {
+  const std::tuple<QString, int, QString> cases[] = {
+      {"Portugu\u00eas", 0, "InstRecPT.lce"},
+      {"English", 1, "InstRecENG.lce"},
+      {"Espa\u00f1ol", 2, "InstRecESP.lce"},
+  };
+  for (const auto& [name, index, file] : cases) {
+    EXPECT_EQ(LanguageIndexFor(name), index);
+    EXPECT_EQ(LanguageFileFor(index), file);
+  }
+  EXPECT_EQ(LanguageIndexFor("english"), -1);
+  EXPECT_EQ(LanguageIndexFor("Deutsch"), -1);
+  EXPECT_TRUE(LanguageFileFor(-1).isEmpty());
+  InstallState state;
+  ChooseLanguage(state, -1);  // no item: unchanged
+  EXPECT_EQ(state.languageIndex, 1);
+  EXPECT_EQ(state.LanguageFileName, "InstRecENG.lce");
+}
+
+TEST(PageOrder, GroupOnlyWhenChosenUsersOnlyWithHandheld) {
+  EXPECT_EQ(PageAfterShortcuts({false, false, true}, true), WizardPage::Group);
+  EXPECT_EQ(PageAfterShortcuts({true, true, false}, true), WizardPage::Users);
+  EXPECT_EQ(PageAfterShortcuts({false, false, false}, false), WizardPage::Summary);
+  EXPECT_EQ(PageAfterGroup(true), WizardPage::Users);
+  EXPECT_EQ(PageAfterGroup(false), WizardPage::Summary);
+}
+
+}  // namespace
+}  // namespace tvx::setup

@@ -1,0 +1,246 @@
+#include "setup/unattended.h"
+
+#include "platform/places.h"
+#include "setup/tests/installer_test_support.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tvx::setup {
+namespace {
+
+using test::InstallerHome;
+using test::kProduct;
+using test::MakePayload;
+using test::Rules;
+using test::StartEntries;
+using tvx::test::writeFile;
+
+TEST(CommandLine, ChoicesAndTheirDefaults) {
+  QString error;
+  const std::optional<CommandLine> none = ParseCommandLine({}, error);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->unattended);
+  EXPECT_EQ(none->languageIndex, 1);
+  EXPECT_TRUE(none->shortcuts.desktop && none->shortcuts.startMenu && none->shortcuts.programGroup);
+  EXPECT_EQ(none->users, CommandLine::Users::All);
+
+  const std::optional<CommandLine> all = ParseCommandLine(
+      {"--unattended", "--folder", "/srv/x", "--language", "Portugu\u00eas", "--shortcuts",
+       "menu,group", "--group", "Tools", "--users", "Handheld2,Handheld1"},
+      error);
+  ASSERT_TRUE(all) << error.toStdString();
+  EXPECT_TRUE(all->unattended);
+  EXPECT_EQ(all->folder, "/srv/x");
+  EXPECT_EQ(all->languageIndex, 0);
+  EXPECT_FALSE(all->shortcuts.desktop);
+  EXPECT_TRUE(all->shortcuts.startMenu && all->shortcuts.programGroup);
+  EXPECT_EQ(all->group, "Tools");
+  EXPECT_EQ(all->users, CommandLine::Users::Named);
+  EXPECT_EQ(all->userNames, QStringList({"Handheld2", "Handheld1"}));
+
+  const std::optional<CommandLine> off = ParseCommandLine(
+      {"--shortcuts", "none", "--users", "none", "--language", "Espa\u00f1ol"}, error);
+  ASSERT_TRUE(off);
+  EXPECT_FALSE(off->shortcuts.desktop || off->shortcuts.startMenu || off->shortcuts.programGroup);
+  EXPECT_EQ(off->users, CommandLine::Users::None);
+  EXPECT_EQ(off->languageIndex, 2);
+}
+
+TEST(CommandLine, UnusableOptionsAreNamed) {
+  const std::pair<QStringList, const char*> cases[] = {
+      {{"--silent"}, "unknown option --silent"},
+      {{"--unattended", "--folder"}, "--folder needs a value"},
+      {{"--language", "Deutsch"}, "unknown language Deutsch"},
+      {{"--language", "english"}, "unknown language english"},
+      {{"--shortcuts", "desktop,taskbar"}, "unknown shortcut places desktop,taskbar"},
+      {{"--shortcuts", ""}, "unknown shortcut places "},
+      {{"/tmp/folder"}, "unknown option /tmp/folder"},
+  };
+  for (const auto& [args, message] : cases) {
+    QString error;
+    EXPECT_FALSE(ParseCommandLine(args, error)) << args.join(' ').toStdString();
+    EXPECT_EQ(error, message);
+  }
+}
+
+struct Ran {
+  int code = -1;
+  QString err;
+};
+
+// Runs a program to its end while this process keeps answering its own channel.
+Ran RunProgram(const QString& program, const QStringList& args) {
+  QProcess p;
+  QEventLoop loop;
+  QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  p.start(program, args);
+  loop.exec();
+  if (p.state() != QProcess::NotRunning) {
+    p.kill();
+    p.waitForFinished();
+    return {};
+  }
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+          QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+class Unattended : public testing::Test {
+ protected:
+  void SetUp() override { tvx::test::ensureApplication<QCoreApplication>(); }
+
+  QString payload(const std::vector<tvx::test::ZipItem>& entries) {
+    const QString path = home.env.path("fixture/tvxsetup");
+    QDir().mkpath(home.env.path("fixture"));
+    EXPECT_TRUE(MakePayload(path, entries, QStringLiteral(TVX_SETUP_STUB)));
+    return path;
+  }
+  Ran install(const QString& program, const QStringList& args = {}) {
+    return RunProgram(program, QStringList{"--unattended"} + args);
+  }
+
+  InstallerHome home;
+};
+
+TEST_F(Unattended, StartupErrorsWriteNothingAndLeaveNoTemporaryFolder) {
+  using Items = std::vector<tvx::test::ZipItem>;
+  struct Case {
+    const char* what;
+    Items entries;  // empty: the stub alone
+    const char* says;
+  };
+  auto withRules = [](const QByteArray& rules, Items more = {}) {
+    Items entries = StartEntries(rules);
+    entries.insert(entries.end(), more.begin(), more.end());
+    return entries;
+  };
+  Items languages = StartEntries("");
+  languages.erase(languages.begin());
+  const Case cases[] = {
+      {"the stub alone", {}, "no files to install"},
+      {"no rule file", languages, "no rule file"},
+      {"a rule file naming no product", withRules(Rules(false, "")), "names no product"},
+      {"a product name that is a path", withRules(Rules(false, "../x")), "cannot be a folder name"},
+      {"a bad Palm value", withRules("[Principal]\nNome=X\nPalm=maybe\n"), "Palm value"},
+      {"an entry leaving the folder", withRules(Rules(false), {{"../escape", "x"}}), "unsafe"},
+      {"an absolute entry", withRules(Rules(false), {{home.env.path("escape").toUtf8(), "x"}}),
+       "unsafe"},
+      {"a link", withRules(Rules(false), {{"Language", "/etc", 0120777}}), "unsafe"},
+      {"a file through a link",
+       withRules(Rules(false), {{"Language", "/tmp", 0120777}, {"Language/x", "x"}}), "unsafe"},
+      {"a backslash path", withRules(Rules(false), {{"a\\..\\..\\x", "x"}}), "unsafe"},
+  };
+  for (const Case& c : cases) {
+    const QString program = c.entries.empty() ? QStringLiteral(TVX_SETUP_STUB) : payload(c.entries);
+    const Ran ran = install(program);
+    EXPECT_EQ(ran.code, kExitStartupError) << c.what << ": " << ran.err.toStdString();
+    EXPECT_TRUE(ran.err.contains(c.says)) << c.what << ": " << ran.err.toStdString();
+    EXPECT_TRUE(home.tmpEntries().isEmpty()) << c.what;
+    EXPECT_FALSE(QFileInfo::exists(home.env.path("home/.local/share/tarvix/") + kProduct))
+        << c.what;
+    EXPECT_FALSE(QFileInfo::exists(home.env.path("escape"))) << c.what;
+  }
+  const Ran bad = RunProgram(TVX_SETUP_STUB, {"--unattended", "--shortcuts", "taskbar"});
+  EXPECT_EQ(bad.code, kExitStartupError);
+  EXPECT_TRUE(bad.err.contains("unknown shortcut places taskbar")) << bad.err.toStdString();
+}
+
+TEST_F(Unattended, RefusedFoldersAndGroupsExitThree) {
+  const QString program = payload(StartEntries(Rules(false)));
+  writeFile(home.env.path("foreign/file"), "someone's");
+  const QStringList refused[] = {
+      {"--folder", "relative/folder"},
+      {"--folder", "/"},
+      {"--folder", home.env.path("home")},
+      {"--folder", home.env.path("foreign")},
+      {"--folder", home.env.path("with\"quote")},
+      {"--folder", home.env.path("inst"), "--group", "../outside"},
+  };
+  for (const QStringList& args : refused) {
+    const Ran ran = install(program, args);
+    EXPECT_EQ(ran.code, kExitFolderRefused) << args.join(' ').toStdString();
+    EXPECT_TRUE(ran.err.contains("Invalid directory!")) << ran.err.toStdString();
+    EXPECT_TRUE(home.tmpEntries().isEmpty());
+  }
+  EXPECT_EQ(test::readFile(home.env.path("foreign/file")), "someone's");
+  EXPECT_FALSE(QFileInfo::exists(home.env.path("inst")));
+}
+
+TEST_F(Unattended, SecondCopyShowsTheFirstAndEnds) {
+  const QString program = payload(StartEntries(Rules(false)));
+  SettingsStore settings;
+  InstallerStart first = StartInstaller(settings, program);
+  ASSERT_EQ(first.status, StartStatus::Ready) << first.message.toStdString();
+  int raised = 0;
+  *first.raise = [&] { ++raised; };
+  const QString firstTemp = first.state.TempFolder;
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(firstTemp).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  const Ran second = install(program);
+  EXPECT_EQ(second.code, kExitAnotherCopy) << second.err.toStdString();
+  EXPECT_EQ(raised, 1);
+  // The second copy wrote nothing beside the first one's files.
+  EXPECT_EQ(home.tmpEntries(), QStringList{QFileInfo(firstTemp).fileName()});
+  EXPECT_TRUE(QFileInfo::exists(firstTemp + "/defregtvx.ini"));
+
+  first = InstallerStart();
+  EXPECT_TRUE(home.tmpEntries().isEmpty());
+}
+
+TEST_F(Unattended, StartupFindsRulesFoldersAndAnEarlierInstallation) {
+  const QString program = payload(StartEntries(Rules(true)));
+  SettingsStore settings;
+  const QString earlier = home.env.path("earlier");
+  settings.writeText(SettingsRoot::CurrentUser, QString("Software\\Tarvix\\") + kProduct,
+                     QStringLiteral("Diret\u00f3rio"), earlier);
+  if (::geteuid() == 0)
+    settings.writeText(SettingsRoot::LocalMachine, QString("Software\\Tarvix\\") + kProduct,
+                       QStringLiteral("Diret\u00f3rio"), earlier);
+  InstallerStart start = StartInstaller(settings, program);
+  ASSERT_EQ(start.status, StartStatus::Ready) << start.message.toStdString();
+  const InstallState& state = start.state;
+  EXPECT_EQ(state.RuleFile->values().Nome, kProduct);
+  EXPECT_EQ(state.GroupName, "Tarvix");
+  EXPECT_TRUE(state.HandheldFlag);
+  EXPECT_FALSE(state.HotSyncRunning);
+  EXPECT_FALSE(state.QueueLibrary);
+  EXPECT_EQ(state.LanguageFileName, "InstRecENG.lce");
+  EXPECT_EQ(state.appDataFolder, Places::userDataFolder() + "/" + kProduct + "/");
+  EXPECT_EQ(start.previousFolder, earlier);
+  if (start.machineInstall) {
+    EXPECT_EQ(state.rootFolder, home.env.path("opt/tarvix"));
+    EXPECT_EQ(state.InstallRootWord, "HKEY_LOCAL_MACHINE");
+  } else {
+    EXPECT_EQ(state.rootFolder, Places::userDataFolder());
+    EXPECT_EQ(state.InstallRootWord, "HKEY_CURRENT_USER");
+  }
+  EXPECT_EQ(StartupErrorText("it's gone"),
+            "An error with this message occurred: 'it''s gone', and the installation will be "
+            "concluded.");
+}
+
+TEST_F(Unattended, RootRefusesAnotherUsersHome) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root installs into a home it does not own";
+  const QString program = payload(StartEntries(Rules(false)));
+  ASSERT_EQ(::chown(QFile::encodeName(home.env.path("home/.local/share")).constData(), 4242, 4242),
+            0);
+  const Ran ran = install(program);
+  EXPECT_EQ(ran.code, kExitStartupError);
+  EXPECT_TRUE(ran.err.contains("XDG_DATA_HOME")) << ran.err.toStdString();
+  EXPECT_TRUE(home.tmpEntries().isEmpty());
+}
+
+}  // namespace
+}  // namespace tvx::setup

@@ -1,0 +1,164 @@
+#include "setup/unattended.h"
+
+#include "setup/common/setup_language.h"
+#include "setup/install_pages.h"
+
+#include <cstdio>
+
+namespace tvx::setup {
+
+namespace {
+
+void Say(const QString& text) {
+  std::fprintf(stderr, "tvxsetup: %s\n", text.toLocal8Bit().constData());
+}
+
+QString ProductText(int first, int second, const QString& name) {
+  QString text = ReadLanguageText(first) + u' ' + ReadLanguageText(second);
+  return text.replace(u'@', name);
+}
+
+std::optional<ShortcutPlaceChoice> ParseShortcuts(const QString& text) {
+  ShortcutPlaceChoice places;
+  if (text == u"none")
+    return places;
+  for (const QString& place : text.split(u',')) {
+    if (place == u"desktop")
+      places.desktop = true;
+    else if (place == u"menu")
+      places.startMenu = true;
+    else if (place == u"group")
+      places.programGroup = true;
+    else
+      return std::nullopt;
+  }
+  return places;
+}
+
+}  // namespace
+
+std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QString& error) {
+  CommandLine options;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    if (arg == u"--unattended") {
+      options.unattended = true;
+      continue;
+    }
+    const bool takesValue = arg == u"--folder" || arg == u"--language" || arg == u"--shortcuts" ||
+                            arg == u"--group" || arg == u"--users";
+    if (!takesValue) {
+      error = QStringLiteral("unknown option ") + arg;
+      return std::nullopt;
+    }
+    if (i + 1 >= arguments.size()) {
+      error = arg + QStringLiteral(" needs a value");
+      return std::nullopt;
+    }
+    const QString value = arguments[++i];
+    if (arg == u"--folder") {
+      options.folder = value;
+    } else if (arg == u"--language") {
+      options.languageIndex = LanguageIndexFor(value);
+      if (options.languageIndex < 0) {
+        error = QStringLiteral("unknown language ") + value;
+        return std::nullopt;
+      }
+    } else if (arg == u"--shortcuts") {
+      const std::optional<ShortcutPlaceChoice> places = ParseShortcuts(value);
+      if (!places) {
+        error = QStringLiteral("unknown shortcut places ") + value;
+        return std::nullopt;
+      }
+      options.shortcuts = *places;
+    } else if (arg == u"--group") {
+      options.group = value;
+    } else if (value == u"all") {
+      options.users = CommandLine::Users::All;
+    } else if (value == u"none") {
+      options.users = CommandLine::Users::None;
+    } else {
+      options.users = CommandLine::Users::Named;
+      options.userNames = value.split(u',');
+    }
+  }
+  return options;
+}
+
+int RunUnattended(const CommandLine& options, InstallerStart& start, const RunInstall& run) {
+  InstallState& state = start.state;
+  const InstallRules& rules = state.RuleFile->values();
+  // As at the window's activation: without HotSync there is nobody to queue files for.
+  if (state.HandheldFlag && !state.HotSyncRunning)
+    state.HandheldFlag = false;
+
+  ChooseLanguage(state, options.languageIndex);
+
+  QString typed = options.folder.value_or(start.previousFolder);
+  if (typed.isEmpty())
+    typed = DefaultInstallFolder(state.rootFolder, rules.Dir);
+  const std::optional<QString> folder =
+      CheckInstallFolder(typed, rules.Ini + QStringLiteral(".ini"));
+  if (!folder) {
+    Say(ReadLanguageText(41) + u' ' + typed);
+    return kExitFolderRefused;
+  }
+  state.installFolder = *folder;
+
+  state.ShortcutPlaces = options.shortcuts;
+  if (state.ShortcutPlaces.programGroup && options.group) {
+    const QString name = options.group->trimmed();
+    if (!name.isEmpty()) {
+      if (!IsSafeGroupName(name)) {
+        Say(ReadLanguageText(41) + u' ' + name);
+        return kExitFolderRefused;
+      }
+      state.GroupName = name;
+    }
+  }
+
+  state.ChosenUsers.clear();
+  if (state.HandheldFlag) {
+    switch (options.users) {
+      case CommandLine::Users::All:
+        state.ChosenUsers = start.handheldUsers;
+        break;
+      case CommandLine::Users::None:
+        break;
+      case CommandLine::Users::Named:
+        // In the list's order, as the users page appends them.
+        for (const QString& name : options.userNames)
+          if (!start.handheldUsers.contains(name)) {
+            Say(QStringLiteral("no handheld user ") + name);
+            return kExitStartupError;
+          }
+        for (const QString& user : start.handheldUsers)
+          if (options.userNames.contains(user))
+            state.ChosenUsers.append(user);
+        break;
+    }
+  }
+
+  RunHooks hooks;
+  hooks.askProductClosed = [&] {
+    Say(ProductText(320, 321, rules.Nome));
+    return false;
+  };
+  const InstallRunResult result = run(state, hooks);
+  for (const QString& line : result.failures)
+    Say(line);
+  switch (result.outcome) {
+    case InstallOutcome::Succeeded:
+      if (result.rebootNotice)
+        Say(ReadLanguageText(232));
+      return kExitSucceeded;
+    case InstallOutcome::Failed:
+      Say(ReadLanguageText(32));
+      return kExitFailed;
+    case InstallOutcome::Cancelled:
+      return kExitProductRuns;
+  }
+  return kExitFailed;
+}
+
+}  // namespace tvx::setup
