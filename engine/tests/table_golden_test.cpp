@@ -36,6 +36,7 @@ const GoldenCase kCases[] = {
     {"table/many.dxf", "many", true, kSplitSize},
     {"table/many.dxf", "many_split", false, 25},
     {"table/mixed.dxf", "mixed_all_layers", false, 30},
+    {"table/recurring.dxf", "recurring", true, kSplitSize},
     {"dxf/generated_R12.dxf", "generated_R12", false, kSplitSize},
     {"dxf/regressions/block_attributes.dxf", "block_attributes", true, kSplitSize},
     {"dxf/regressions/dimension_overrides.dxf", "dimension_overrides", true, kSplitSize},

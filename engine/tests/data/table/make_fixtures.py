@@ -75,3 +75,25 @@ doc.saveas("vertical.dxf")
 doc, msp = new()
 msp.add_line((0, 0), (3e9, 1))
 doc.saveas("too_wide.dxf")
+
+# Shapes that recur at other places: ellipses whole and partial, arcs, bulge
+# arcs and texts of a few turns, inserts that share turns and scales, and one
+# ellipse on a layer that is off. The box's edges come from shapes met later.
+doc, msp = new()
+doc.layers.add("OFF").off()
+sym = doc.blocks.new("SYM")
+sym.add_ellipse((0, 0), major_axis=(2, 1), ratio=0.4, start_param=0.3, end_param=4)
+sym.add_arc((1, 1), 1.5, 10, 200)
+for i in range(4):
+    x = 30 * i
+    msp.add_ellipse((x, 40), major_axis=(8, 0), ratio=0.5)
+    msp.add_ellipse((x, 20), major_axis=(3, 4), ratio=0.3, start_param=1, end_param=5)
+    msp.add_ellipse((x, -30), major_axis=(0, -6), ratio=0.7, start_param=5, end_param=2)
+    msp.add_arc((x, 60), 5, 0, 135)
+    msp.add_arc((x + 100, 70), 12, 300, 45)
+    msp.add_lwpolyline([(x, 80, 0.5), (x + 10, 80, -1), (x + 10, 90, 0)], format="xyb")
+    msp.add_text("T%d" % i, dxfattribs={"height": 2, "rotation": 30 * (i % 2)}).set_placement((x, 100))
+    msp.add_mtext("First\\PSecond", dxfattribs={"insert": (x, 110), "char_height": 1.5})
+    msp.add_blockref("SYM", (x, 130), dxfattribs={"rotation": 90 * (i % 2), "xscale": 1 + i // 2})
+msp.add_ellipse((500, 500), major_axis=(8, 0), ratio=0.5, dxfattribs={"layer": "OFF"})
+doc.saveas("recurring.dxf")
