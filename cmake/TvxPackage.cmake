@@ -85,3 +85,18 @@ if(TARGET tvxsetup-stub)
     VERBATIM)
   add_dependencies(installer_package mkpayload tvxsetup-stub ${dist_targets})
 endif()
+
+# The end-to-end tests run the package and the programs it installs.
+foreach(t setup_package_install_test setup_package_hostile_test)
+  if(TARGET ${t})
+    target_compile_definitions(${t} PRIVATE TVX_BUILD_DIR="${CMAKE_BINARY_DIR}"
+                                            TVX_PRODUCT_VERSION="${tvx_product_version}")
+    if(TARGET installer_package)
+      add_dependencies(${t} installer_package)
+    endif()
+    # Until the install run is built, the stub ends every install with a failure.
+    if(EXISTS ${CMAKE_SOURCE_DIR}/setup/install_run.cpp)
+      target_compile_definitions(${t} PRIVATE TVX_INSTALL_RUN_BUILT)
+    endif()
+  endif()
+endforeach()

@@ -1,0 +1,140 @@
+#pragma once
+// The real installer package run as a user runs it, with HOME, the XDG folders, TMPDIR and the
+// machine's program folder in one temporary folder. The test program itself takes the same
+// environment, so the settings it reads back and the channels it opens are the child's.
+// Tests and the installer benchmark share it.
+#include "platform/settings_store.h"
+#include "platform/zip.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tvx::test {
+
+inline const QString kPackage = QStringLiteral(TVX_BUILD_DIR "/package/tvxsetup");
+inline const QString kStub = QStringLiteral(TVX_BUILD_DIR "/setup/tvxsetup-stub");
+inline const QString kProduct = QStringLiteral("Tarvix CAD for Palm");
+
+// Whether the stub carries the install run; without it every install fails by design.
+constexpr bool kInstallRunBuilt =
+#ifdef TVX_INSTALL_RUN_BUILT
+    true;
+#else
+    false;
+#endif
+
+inline QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool WriteAll(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+struct ProcessResult {
+  int code = -1;  // -1: crashed or did not end in time
+  QString out;
+  QString err;
+};
+
+class Sandbox {
+ public:
+  // `machine`: the machine settings key can be created; else XDG_CONFIG_DIRS lies below a
+  // regular file, so the install is the user's.
+  explicit Sandbox(bool machine) {
+    const QString r = dir_.path();
+    for (const char* sub :
+         {"home/.config", "home/.local/share", "home/.cache", "usr/share", "tmp", "opt", "run"})
+      QDir(r).mkpath(QLatin1String(sub));
+    QFile::setPermissions(r + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString configDirs = r + "/etc/xdg";
+    if (machine) {
+      QDir().mkpath(configDirs);
+    } else {
+      WriteAll(r + "/blocker", "a file where a folder would go");
+      configDirs = r + "/blocker/xdg";
+    }
+    vars_ = {{"HOME", r + "/home"},
+             {"XDG_CONFIG_HOME", r + "/home/.config"},
+             {"XDG_DATA_HOME", r + "/home/.local/share"},
+             {"XDG_CACHE_HOME", r + "/home/.cache"},
+             {"XDG_CONFIG_DIRS", configDirs},
+             {"XDG_DATA_DIRS", r + "/usr/share"},
+             {"XDG_RUNTIME_DIR", r + "/run"},
+             {"TMPDIR", r + "/tmp"},
+             {"TVX_PROGRAM_FILES", r + "/opt"},
+             {"QT_QPA_PLATFORM", "offscreen"}};
+    for (const auto& [name, value] : vars_) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old ? std::optional<QByteArray>(old) : std::nullopt});
+      qputenv(name, QFile::encodeName(value));
+    }
+    for (const char* name : {"XDG_DESKTOP_DIR", "DISPLAY", "WAYLAND_DISPLAY"}) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old ? std::optional<QByteArray>(old) : std::nullopt});
+      qunsetenv(name);
+    }
+  }
+  ~Sandbox() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        qputenv(name, *value);
+      else
+        qunsetenv(name);
+    }
+  }
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  QString root() const { return dir_.path(); }
+  QString path(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
+
+  // Runs a program in this environment; the event loop turns meanwhile, so channels this
+  // process listens on answer.
+  static ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs = 60000) {
+    QProcess p;
+    p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    p.start(program, args);
+    ProcessResult r;
+    if (!p.waitForStarted(10000))
+      return r;
+    QElapsedTimer clock;
+    clock.start();
+    while (p.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      p.waitForFinished(20);
+    }
+    if (p.state() != QProcess::NotRunning) {
+      p.kill();
+      p.waitForFinished(5000);
+      return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+  }
+
+ private:
+  QTemporaryDir dir_;
+  std::vector<std::pair<const char*, QString>> vars_;
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+}  // namespace tvx::test
