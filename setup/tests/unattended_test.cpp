@@ -21,6 +21,7 @@ using test::InstallerHome;
 using test::kProduct;
 using test::MakePayload;
 using test::Rules;
+using test::SmallSuite;
 using test::StartEntries;
 using tvx::test::writeFile;
 
@@ -243,14 +244,6 @@ TEST_F(Unattended, RootRefusesAnotherUsersHome) {
   EXPECT_TRUE(home.tmpEntries().isEmpty());
 }
 
-// A payload with a program and a folder beside the start entries.
-std::vector<tvx::test::ZipItem> SmallSuite(const QByteArray& rules) {
-  std::vector<tvx::test::ZipItem> entries = StartEntries(rules);
-  entries.emplace_back("tvxdesk", "#!/bin/sh\n", 0100755);
-  entries.emplace_back("Language/English.lce", "texts");
-  return entries;
-}
-
 TEST_F(Unattended, InstallsAndLeavesNothingOfItsOwnBehind) {
   const QString program = payload(SmallSuite(Rules(false)));
   const QString inst = home.env.path("inst");
@@ -302,8 +295,7 @@ TEST_F(Unattended, NamedHandheldUsersAreQueuedInTheListsOrder) {
       {{"Handheld1", QString()}, {"Handheld2", QString()}, {"Handheld3", QString()}});
   InstanceChannel syncManager(QString::fromLatin1(HandheldSync::kManagerClass));
   ASSERT_TRUE(syncManager.listen([](const QByteArray&) { return 0u; }));
-  std::vector<tvx::test::ZipItem> entries =
-      SmallSuite(Rules(true) + "[Palm]\n1=Palm Files\\Samples.pdb\n");
+  std::vector<tvx::test::ZipItem> entries = SmallSuite(Rules(true) + "[Palm]\n1=Samples.pdb\n");
   entries.emplace_back("Palm Files/Samples.pdb", "database");
   entries.emplace_back("libtvxqueue.so", test::readFile(TVX_QUEUE_LIBRARY), 0100755);
   const QString program = payload(entries);
