@@ -236,8 +236,12 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
       EXPECT_TRUE(QFileInfo::exists(link)) << link.toStdString();
       EXPECT_TRUE(l.keyExists("Atalho", link)) << link.toStdString();
     }
-    // Send To shares the start menu entry's name, and the start menu entry replaces it.
-    EXPECT_EQ(l.keys("Atalho").size(), links.size());
+    // Send To beside the start menu entry of the same name, offered for drawings.
+    const QString sendTo = menu + "/Tarvix CAD for Palm - Desktop (Send To).desktop";
+    EXPECT_TRUE(l.keyExists("Atalho", sendTo));
+    EXPECT_TRUE(test::readFile(sendTo).contains("MimeType="));
+    EXPECT_FALSE(test::readFile(links[1]).contains("MimeType="));
+    EXPECT_EQ(l.keys("Atalho").size(), links.size() + 1);
     EXPECT_EQ(l.readString("Registry", "HKEY_CLASSES_ROOT\\.DXF", {}), "0");
     EXPECT_EQ(l.readString("Registry", "HKEY_CLASSES_ROOT\\DXFfile", {}), "0");
     EXPECT_EQ(l.readString("Files", menu + "/tarvix-dxffile.desktop", {}), "1");
@@ -267,7 +271,7 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
     const UninstallOutcome out = removal.run(false);
     EXPECT_TRUE(out.complete) << out.left.join('\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(inst()));
-    for (const QString& link : links)
+    for (const QString& link : links + QStringList{sendTo})
       EXPECT_FALSE(QFileInfo::exists(link)) << link.toStdString();
     EXPECT_FALSE(QFileInfo::exists(menu + "/tarvix-dxffile.desktop"));
     EXPECT_FALSE(QFileInfo::exists(menu + "/Tarvix"));
