@@ -14,7 +14,6 @@
 
 #include <cstring>
 #include <functional>
-#include <set>
 
 namespace tvx::setup {
 namespace {
@@ -149,17 +148,23 @@ TEST_F(PackageHostile, ADamagedMiddleEntryFailsTheRunAndTheLogNamesWhatWasWritte
   const QString logPath = folder + "/Tarvix CAD for Palm.ini";
   const IniFile log(logPath, IniEncoding::Utf8, InstallLog::kMaxSize);
   ASSERT_EQ(log.loadStatus(), IniStatus::Ok);
-  std::set<QString> logged;
-  for (const QString& file : log.keys("Files"))
-    logged.insert(file);
-  std::set<QString> present;
+  // Every file the log names exists, and every file in the install folder is named.
+  const QStringList logged = log.keys("Files");
+  QStringList missing;
+  for (const QString& file : logged) {
+    if (!QFileInfo(file).isFile())
+      missing << file;
+  }
+  EXPECT_TRUE(missing.isEmpty()) << missing.join("\n").toStdString();
+  QStringList unlogged;
   QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString file = it.next();
-    if (file != logPath)
-      present.insert(file);
+    if (file != logPath && !logged.contains(file))
+      unlogged << file;
   }
-  EXPECT_EQ(logged, present);
+  EXPECT_TRUE(unlogged.isEmpty()) << unlogged.join("\n").toStdString();
+  EXPECT_FALSE(logged.contains(folder + "/" + victim));
   for (const char* section : {"Dir", "Dados"})
     EXPECT_TRUE(log.sectionExists(section)) << section;
 }

@@ -327,24 +327,31 @@ TEST_F(PackageTest, TheUninstallerRemovesWhatTheInstallMade) {
     const test::ProcessResult r = Sandbox::Run(i.update + "/tvxremove", args << i.log);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
 
-    // What stays, exactly: the family's update folder and the desktop databases' caches.
+    // What stays, exactly: the family's update folder, the desktop databases' caches, the
+    // emptied defaults and file-type records, and the folders the places live in.
     auto after = snapshot();
     std::set<std::string> kept;
-    for (auto it = after.begin(); it != after.end();) {
-      if (before.count(it->first) && before.at(it->first) == it->second) {
-        it = after.erase(it);
-        continue;
-      }
-      kept.insert(it->first);
-      ++it;
+    for (const auto& [path, content] : after) {
+      if (!before.count(path) || before.at(path) != content)
+        kept.insert(path);
     }
     std::set<std::string> expected{"home/.local/share/tarvix/Update",
                                    "home/.local/share/tarvix/Update/instlng.lce",
-                                   "home/.local/share/tarvix/Update/tvxremove", "prefix"};
+                                   "home/.local/share/tarvix/Update/tvxremove",
+                                   "home/.local/share/applications",
+                                   "home/.local/share/applications/mimeinfo.cache",
+                                   "home/.config/mimeapps.list",
+                                   "home/.config/tarvix/classes.reg",
+                                   "home/Desktop",
+                                   "prefix"};
+    for (const char* cache : {"", "/XMLnamespaces", "/aliases", "/application", "/generic-icons",
+                              "/globs", "/globs2", "/icons", "/magic", "/mime.cache", "/packages",
+                              "/subclasses", "/treemagic", "/types", "/version"})
+      expected.insert(std::string("home/.local/share/mime") + cache);
     EXPECT_EQ(kept, expected);
     std::set<std::string> gone;
     for (const auto& [path, content] : before) {
-      if (!test::Snapshot(box.root()).count(path))
+      if (!after.count(path))
         gone.insert(path);
     }
     if (!userDataToo) {
@@ -358,6 +365,9 @@ TEST_F(PackageTest, TheUninstallerRemovesWhatTheInstallMade) {
     EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kProductKey));
     EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kUninstallKey));
     EXPECT_TRUE(settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update"));
+    EXPECT_FALSE(test::ReadAll(Places::configHome() + "/mimeapps.list").contains("tarvix"));
+    for (const char* key : {".DWG", "DWGfile", ".DXF", "DXFfile", ".DWT", "DWTfile"})
+      EXPECT_FALSE(settings.keyExists(SettingsRoot::ClassesRoot, key)) << key;
   }
 }
 
@@ -368,7 +378,7 @@ TEST_F(PackageTest, TheInstalledUpdaterUpdatesARealInstall) {
   const Installed i = Install(box, kUserInstall, {"--users", "none"});
   QMap<QByteArray, test::HttpAnswer> packages;
   auto server = std::make_unique<test::HttpTestServer>([&](const QByteArray& target) {
-    const QByteArray path = target.left(target.indexOf('?'));
+    const QByteArray path = target.split('?').first();
     if (path == "/site/tracker2.php" && target.contains("chave1=3"))
       return test::Answer(200, "<html><body>retorno=2.0.5.0&pack205.zip&1 kb'</body></html>");
     if (path == "/site/email.php")
@@ -387,7 +397,7 @@ TEST_F(PackageTest, TheInstalledUpdaterUpdatesARealInstall) {
   const test::HttpAnswer zip = test::Answer(
       200, test::ReadAll(QStringLiteral(TVX_SOURCE_DIR "/maintenance/update/tests/data/good.zip")),
       "Content-Type: application/zip\r\n");
-  const auto installed = test::Snapshot(i.folder);
+  const auto installed = test::Fingerprint(i.folder);
   {
     SCOPED_TRACE("truncated");
     test::HttpAnswer cut = zip;
@@ -395,7 +405,7 @@ TEST_F(PackageTest, TheInstalledUpdaterUpdatesARealInstall) {
     packages["/atualizacao/pack205.zip"] = cut;
     const test::ProcessResult r = Sandbox::Run(updater, {"--silent"});
     EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_EQ(test::Snapshot(i.folder), installed);
+    EXPECT_EQ(test::Fingerprint(i.folder), installed);
     EXPECT_EQ(version(), TVX_PRODUCT_VERSION);
   }
   {
@@ -410,11 +420,11 @@ TEST_F(PackageTest, TheInstalledUpdaterUpdatesARealInstall) {
   }
   {
     SCOPED_TRACE("server down");
-    const auto updated = test::Snapshot(i.folder);
+    const auto updated = test::Fingerprint(i.folder);
     server.reset();
     const test::ProcessResult r = Sandbox::Run(updater, {"--silent"});
     EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_EQ(test::Snapshot(i.folder), updated);
+    EXPECT_EQ(test::Fingerprint(i.folder), updated);
   }
 }
 
