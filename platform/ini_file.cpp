@@ -275,7 +275,10 @@ IniStatus IniFile::save() {
     text += l.text + lineBreak_;
   const QByteArray bytes = encode(text, encoding_);
   QSaveFile out(path_);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+  // Unbuffered: a short write of a small file (a full disk) shows here instead of vanishing in
+  // the buffer's flush, and the old file stays.
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(bytes) != bytes.size() ||
+      !out.commit())
     return IniStatus::WriteFailed;
   return IniStatus::Ok;
 }

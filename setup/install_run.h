@@ -46,6 +46,8 @@ class InstallRun {
   std::function<void(qint64 done, qint64 total)> progress;
   // Asked while a window of the rules' `Class` exists: true looks again, false gives up.
   std::function<bool()> askProductClosed;
+  // Free bytes where a folder is or would be made; the file system's answer when unset.
+  std::function<qint64(const QString& folder)> freeBytes;
 
   InstallRunResult run();
 

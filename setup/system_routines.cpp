@@ -87,7 +87,9 @@ QString CreateSpecialFolderLink(int folder, const QString& target, const QString
     case kSendToFolder:
       entry.mimeTypes = DrawingMimeTypes();
       entry.noDisplay = true;
-      return DesktopFiles::write(Places::startMenuFolder(), name, entry);
+      // A file of its own: a start menu link of the same name would replace it.
+      return DesktopFiles::write(Places::startMenuFolder(), name + QStringLiteral(" (Send To)"),
+                                 entry);
     default:
       return {};
   }

@@ -200,6 +200,15 @@ TEST_F(IniFileTest, AFailedWriteLeavesTheOldFile) {
   }
   EXPECT_EQ(readFile(file()), "[S]\nk=old\n");
   EXPECT_EQ(QDir(env_.path()).entryList(QDir::Files), QStringList{"a.ini"});  // no leftovers
+
+  // A small file cut short by the limit is reported too, not left cut.
+  ASSERT_EQ(ini.writeString("S", "k", QString(600, 'y')), IniStatus::Ok);
+  {
+    const test::FileSizeLimit limit(300);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_EQ(ini.save(), IniStatus::WriteFailed);
+  }
+  EXPECT_EQ(readFile(file()), "[S]\nk=old\n");
 }
 
 }  // namespace

@@ -1,0 +1,151 @@
+#include "setup/install_run.h"
+
+#include "platform/zip.h"
+#include "setup/common/path_checks.h"
+#include "setup/install_steps.h"
+#include "setup/system_routines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStorageInfo>
+
+namespace tvx::setup {
+namespace {
+
+QString EntryProblem(ZipEntryStatus status) {
+  switch (status) {
+    case ZipEntryStatus::Refused:
+      return QStringLiteral("refused (unsafe name or type)");
+    case ZipEntryStatus::Corrupt:
+      return QStringLiteral("damaged in the payload");
+    case ZipEntryStatus::TooLarge:
+      return QStringLiteral("beyond the payload's bounds");
+    case ZipEntryStatus::WriteFailed:
+      return QStringLiteral("cannot be written");
+    case ZipEntryStatus::Extracted:
+      break;
+  }
+  return {};
+}
+
+// The free bytes where the folder is or would be made.
+qint64 FreeBytesFor(const QString& folder) {
+  QString existing = QDir::cleanPath(folder);
+  while (!QFileInfo::exists(existing) && existing != QLatin1String("/"))
+    existing = QFileInfo(existing).absolutePath();
+  const QStorageInfo storage(existing);
+  return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+InstallRunResult Finished(QStringList failures, InstallOutcome outcome = InstallOutcome::Failed) {
+  InstallRunResult r;
+  r.outcome = outcome;
+  r.failures = std::move(failures);
+  return r;
+}
+
+}  // namespace
+
+InstallRun::InstallRun(InstallState& state, InstallSystem system)
+    : state_(state), system_(system) {}
+
+InstallRunResult InstallRun::run() {
+  auto show = [this](int number) {
+    if (status)
+      status(number);
+  };
+  show(600);
+  if (!state_.RuleFile)
+    return Finished({QStringLiteral("no install rules were read")});
+  const InstallRules& rules = state_.RuleFile->values();
+
+  while (WindowClassExists(rules.Class)) {
+    if (!askProductClosed || !askProductClosed())
+      return Finished({}, InstallOutcome::Cancelled);
+  }
+
+  // Checked before anything is written: the payload as a whole, and room for it.
+  const ZipListing listing = ListZip(state_.payload);
+  if (listing.status != ZipStatus::Ok)
+    return Finished({QStringLiteral("the payload cannot be installed: ") + listing.problem});
+  const QString installFolder = WithTrailingSlash(QDir::cleanPath(state_.installFolder));
+  if (!QDir::isAbsolutePath(installFolder) || installFolder == QLatin1String("/"))
+    return Finished({QStringLiteral("no install folder was chosen")});
+  const qint64 free = freeBytes ? freeBytes(installFolder) : FreeBytesFor(installFolder);
+  if (free >= 0 && free < listing.totalSize)
+    return Finished({QStringLiteral("not enough free space in %1: %2 bytes needed, %3 free")
+                         .arg(installFolder)
+                         .arg(listing.totalSize)
+                         .arg(free)});
+
+  CreateFolderPath(installFolder);
+  if (!QFileInfo(installFolder).isDir())
+    return Finished({QStringLiteral("the install folder cannot be made: ") + installFolder});
+  const QString logPath = PathInside(installFolder, rules.Ini + QStringLiteral(".ini"));
+  if (logPath.isEmpty() || QFileInfo(logPath).absolutePath() + u'/' != installFolder)
+    return Finished({QStringLiteral("the rules' log name is no file name: ") + rules.Ini});
+  // A new installation into this folder starts its own log.
+  QFile::remove(logPath);
+  InstallLog log(logPath);
+  RunContext run{.state = state_,
+                 .system = system_,
+                 .rules = rules,
+                 .ruleFile = state_.RuleFile->file(),
+                 .log = log,
+                 .installFolder = installFolder,
+                 .status = show};
+  if (!run.saveLog())
+    return Finished(run.failures);
+
+  // Each file is named in the log on disk before it is renamed into place.
+  QHash<QString, qint64> sizes;
+  for (const ZipListEntry& e : listing.entries)
+    sizes.insert(e.name, e.size);
+  qint64 done = 0;
+  const ZipResult extraction = ExtractZip(
+      state_.payload, installFolder, {QStringLiteral("*")},
+      [&](const ZipEntryResult& e) {
+        if (e.status != ZipEntryStatus::Extracted) {
+          run.fail(e.name + QStringLiteral(": ") + EntryProblem(e.status));
+          return;
+        }
+        if (!e.isFolder)
+          run.extracted << e.path;
+        done += sizes.value(e.name);
+        if (progress)
+          progress(done, listing.totalSize);
+      },
+      {}, [&](const ZipEntryResult& e) { return run.logFile(e.path, 1); });
+  if (extraction.status == ZipStatus::OpenFailed || extraction.status == ZipStatus::TargetFailed)
+    run.fail(QStringLiteral("the payload cannot be extracted into ") + installFolder);
+
+  run.updateFolder = GetUpdateFolder(run);
+  state_.updateFolder = run.updateFolder;
+  MoveRuleFiles(run);
+  InstallSkins(run);
+  CreateSendToLinks(run);
+  // The counted steps: each runs whatever the one before answered.
+  CreateRuleShortcuts(run);
+  RegisterRuleDlls(run);
+  InstallRuleServices(run);
+  InstallHandheldFiles(run);
+  InstallUpdateFile(run);
+  InstallUninstaller(run);
+  WriteRuleRegistry(run);
+  RegisterRuleAssociations(run);
+  CopyRuleIniSection(run);
+  RegisterUninstallEntry(run);
+  WriteUninstallLog(run);
+  FinishInstall(run);
+  RemoveExtractedTempFiles(run);
+  show(606);
+
+  InstallRunResult result = Finished(
+      run.failures, run.failures.isEmpty() ? InstallOutcome::Succeeded : InstallOutcome::Failed);
+  result.rebootNotice = result.outcome == InstallOutcome::Succeeded && rules.Reboot;
+  return result;
+}
+
+}  // namespace tvx::setup

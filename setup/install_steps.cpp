@@ -1,0 +1,565 @@
+#include "setup/install_steps.h"
+
+#include "platform/associations.h"
+#include "platform/desktop_entry.h"
+#include "platform/handheld_sync.h"
+#include "platform/places.h"
+#include "setup/common/path_checks.h"
+#include "setup/common/setup_utilities.h"
+#include "setup/system_routines.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tvx::setup {
+namespace {
+
+const QString kFiles = QStringLiteral("Files");
+const QString kFolderValue = QStringLiteral("Diret\u00f3rio");
+const QString kVersionValue = QStringLiteral("Vers\u00e3o");
+
+QString NoTrailingSlash(QString folder) {
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+    folder.chop(1);
+  return folder;
+}
+
+QString RootUpdateFolder(const RunContext& run) {
+  return NoTrailingSlash(run.state.rootFolder) + QStringLiteral("/Update");
+}
+
+// A folder recorded in the settings, used only in its clean absolute form.
+QString RecordedFolder(const SettingsStore& settings, const QString& key) {
+  const QString folder = NoTrailingSlash(
+      settings.readText(SettingsRoot::CurrentUser, key, kFolderValue, QString()).trimmed());
+  return IsAbsoluteNormalised(folder) && folder != QLatin1String("/") ? folder : QString();
+}
+
+// Whether `existing` is as new as `incoming` or newer, by the stored file dates.
+bool KeepExisting(const QString& existing, const QString& incoming) {
+  const auto a = GetFileDate(existing);
+  const auto b = GetFileDate(incoming);
+  return a && b && *a >= *b;
+}
+
+QString ProductKey(const RunContext& run) {
+  return QStringLiteral("Software\\Tarvix\\") + run.rules.Nome;
+}
+
+// The language folder names of the `Palm` entries, by the language list's order.
+QString LanguageFolderName(int languageIndex) {
+  switch (languageIndex) {
+    case 0:
+      return QString::fromUtf8("português");
+    case 2:
+      return QString::fromUtf8("español");
+    default:
+      return QStringLiteral("english");
+  }
+}
+
+}  // namespace
+
+QList<QPair<QString, QString>> RunContext::section(const QString& name) const {
+  QList<QPair<QString, QString>> out;
+  for (const QString& key : ruleFile.keys(name))
+    out.append({key, ruleFile.readString(name, key, QString())});
+  return out;
+}
+
+bool RunContext::saveLog() {
+  if (log.save() == IniStatus::Ok)
+    return true;
+  fail(QStringLiteral("the install log cannot be written: ") + log.path());
+  return false;
+}
+
+bool RunContext::logFile(const QString& path, int value) {
+  if (log.addFile(path, value) != IniStatus::Ok) {
+    fail(QStringLiteral("the install log cannot name ") + path);
+    return false;
+  }
+  if (log.save() != IniStatus::Ok) {
+    log.ini().deleteKey(kFiles, path);
+    fail(QStringLiteral("the install log cannot be written: ") + log.path());
+    return false;
+  }
+  return true;
+}
+
+void RunContext::forgetFile(const QString& path) {
+  if (log.ini().keyExists(kFiles, path)) {
+    log.ini().deleteKey(kFiles, path);
+    saveLog();
+  }
+  extracted.removeAll(path);
+}
+
+QString GetUpdateFolder(RunContext& run) {
+  SettingsStore& settings = run.system.settings;
+  QString folder = RecordedFolder(settings, QString::fromLatin1(kUpdateKey));
+  if (folder.isEmpty()) {
+    folder = RootUpdateFolder(run);
+    if (settings
+            .readText(SettingsRoot::CurrentUser, QString::fromLatin1(kUpdateKey), kFolderValue,
+                      QString())
+            .isEmpty())
+      settings.writeText(SettingsRoot::CurrentUser, QString::fromLatin1(kUpdateKey), kFolderValue,
+                         folder);
+  }
+  return WithTrailingSlash(folder);
+}
+
+void MoveRuleFiles(RunContext& run) {
+  for (const auto& [key, value] : run.section(QStringLiteral("Mover"))) {
+    const MoveRule rule =
+        ParseMoveRule(key, value, run.installFolder, run.updateFolder, run.state.appDataFolder);
+    if (rule.status == EntryStatus::BadNumber) {
+      run.fail(QStringLiteral("Mover ") + key + QStringLiteral(": the log number is malformed"));
+      continue;
+    }
+    if (rule.status != EntryStatus::Ok) {
+      run.fail(QStringLiteral("Mover ") + key + QStringLiteral(": outside the allowed folders"));
+      continue;
+    }
+    const QString target = PathInside(rule.targetFolder, key);
+    if (target.isEmpty()) {
+      run.fail(QStringLiteral("Mover ") + key + QStringLiteral(": outside the allowed folders"));
+      continue;
+    }
+    CreateFolderPath(QFileInfo(target).absolutePath());
+    if (!QFileInfo(rule.source).isFile())
+      continue;
+    // A per-user install folder is the "#A#" folder itself: the file is where it belongs.
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(rule.source).absoluteFilePath()) {
+      run.logFile(target, rule.logNumber);
+      continue;
+    }
+    if (QFileInfo::exists(target) && KeepExisting(target, rule.source)) {
+      QFile::remove(rule.source);
+      run.forgetFile(rule.source);
+      continue;
+    }
+    // Named in the log before it is moved there.
+    if (!run.logFile(target, rule.logNumber))
+      continue;
+    if (!ReplaceFile(rule.source, target)) {
+      run.log.ini().deleteKey(kFiles, target);
+      run.saveLog();
+      run.fail(QStringLiteral("Mover ") + key + QStringLiteral(": cannot be moved to ") + target);
+      continue;
+    }
+    run.forgetFile(rule.source);
+  }
+}
+
+void InstallSkins(RunContext& run) {
+  const QString skins = run.installFolder + QStringLiteral("Skin");
+  if (QFileInfo(skins).isDir() && !QFileInfo(skins).isSymLink())
+    MoveFolderTree(skins, Places::commonDataFolder() + QStringLiteral("/Skin"));
+}
+
+void CreateSendToLinks(RunContext& run) {
+  for (const auto& [key, value] : run.section(QStringLiteral("SendTo"))) {
+    if (value.isEmpty())
+      continue;
+    const QString target = PathInside(run.installFolder, value);
+    if (target.isEmpty()) {
+      run.fail(QStringLiteral("SendTo ") + key + QStringLiteral(": outside the install folder"));
+      continue;
+    }
+    const QString link = CreateSpecialFolderLink(kSendToFolder, target, key);
+    if (link.isEmpty()) {
+      run.fail(QStringLiteral("SendTo ") + key + QStringLiteral(": the link cannot be written"));
+      continue;
+    }
+    // A link the log cannot name would outlive the uninstaller.
+    if (run.log.addShortcut(link) != IniStatus::Ok || !run.saveLog()) {
+      QFile::remove(link);
+      run.fail(QStringLiteral("SendTo ") + key + QStringLiteral(": not logged, removed"));
+    }
+  }
+}
+
+bool CreateRuleShortcuts(RunContext& run) {
+  run.status(604);
+  bool first = true;
+  const QString group = run.state.GroupName + QLatin1Char('\\') + run.rules.Nome;
+  for (const auto& [key, value] : run.section(QStringLiteral("Atalhos"))) {
+    const ShortcutRule rule = ParseShortcutRule(value);
+    bool desktop = rule.desktop(), startMenu = rule.startMenu(), inGroup = rule.programGroup();
+    if (first) {
+      desktop = run.state.ShortcutPlaces.desktop;
+      startMenu = run.state.ShortcutPlaces.startMenu;
+      inGroup = run.state.ShortcutPlaces.programGroup;
+      first = false;
+    }
+    const QString target = rule.file.isEmpty() ? NoTrailingSlash(run.installFolder)
+                                               : PathInside(run.installFolder, rule.file);
+    if (target.isEmpty()) {
+      run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": outside the install folder"));
+      return false;
+    }
+    QStringList created;
+    const bool ok = CreateShortcuts(created, target, group, key, desktop, startMenu, inGroup);
+    for (const QString& link : created) {
+      if (run.log.addShortcut(link) != IniStatus::Ok || !run.saveLog()) {
+        QFile::remove(link);
+        run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": not logged, removed"));
+        return false;
+      }
+    }
+    if (!ok) {
+      run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": a link cannot be written"));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RegisterRuleDlls(RunContext& run) {
+  run.status(601);
+  bool ok = true;
+  for (const auto& [key, value] : run.section(QStringLiteral("DLL"))) {
+    const QString path = PathInside(run.installFolder, value);
+    if (path.isEmpty()) {
+      run.fail(QStringLiteral("DLL ") + key + QStringLiteral(": outside the install folder"));
+      ok = false;
+      continue;
+    }
+    if (run.log.addDll(path) != IniStatus::Ok || !run.saveLog()) {
+      run.fail(QStringLiteral("DLL ") + path + QStringLiteral(": not logged, not registered"));
+      ok = false;
+      continue;
+    }
+    if (RegisterServerDll(run.system.dlls, path) != DllStatus::Ok) {
+      run.fail(QStringLiteral("DLL ") + path + QStringLiteral(": cannot be registered"));
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool InstallRuleServices(RunContext& run) {
+  const QString version = GetWindowsVersionText();
+  run.status(602);
+  const auto entries = run.section(QStringLiteral("WinService"));
+  for (const char* old : {"Windows 95", "Windows 98", "Windows Millennium"}) {
+    if (version.contains(QLatin1String(old)))
+      return true;
+  }
+  SettingsStore& settings = run.system.settings;
+  QString folder = RecordedFolder(settings, QString::fromLatin1(kServiceKey));
+  if (folder.isEmpty())
+    folder = RootUpdateFolder(run);
+  folder = WithTrailingSlash(folder);
+  bool ok = true;
+  auto failed = [&](const QString& key, const QString& why) {
+    run.fail(QStringLiteral("WinService ") + key + QStringLiteral(": ") + why);
+    ok = false;
+  };
+  for (const auto& entry : entries) {
+    const QString& key = entry.first;
+    const qsizetype semi = key.indexOf(QLatin1Char(';'));
+    const QString program = semi < 0 ? QString() : key.left(semi);
+    const QString name = semi < 0 ? QString() : key.mid(semi + 1);
+    const QString source = PathInside(run.installFolder, program);
+    const QString target = PathInside(folder, program);
+    if (source.isEmpty() || target.isEmpty() || !Services::isValidName(name)) {
+      failed(key, QStringLiteral("not a program and service name"));
+      continue;
+    }
+    CreateFolderPath(QFileInfo(target).absolutePath());
+    const bool hadOld = QFileInfo(target).isFile();
+    if (!(hadOld && KeepExisting(target, source))) {
+      if (run.log.addService(name, target) != IniStatus::Ok || !run.saveLog()) {
+        failed(key, QStringLiteral("not logged, not installed"));
+        continue;
+      }
+      // The successor takes the old program's place in one step; only then is the old
+      // service stopped and its registration replaced.
+      if (!ReplaceFile(source, target)) {
+        failed(key, QStringLiteral("the program cannot be put in place"));
+        continue;
+      }
+      run.forgetFile(source);
+      if (hadOld && !StopWinService(run.system.services, QString(), name))
+        failed(key, QStringLiteral("the old service does not stop"));
+      if (hadOld && UninstallServiceExe(run.system.services, target) != ServiceStatus::Ok)
+        failed(key, QStringLiteral("the old service cannot be uninstalled"));
+      if (InstallServiceExe(run.system.services, target) != ServiceStatus::Ok)
+        failed(key, QStringLiteral("the service cannot be installed"));
+      const QString data = run.installFolder + QStringLiteral("ImgInfo.dad");
+      if (QFileInfo(data).isFile()) {
+        if (ReplaceFile(data, folder + QStringLiteral("ImgInfo.dad")))
+          run.forgetFile(data);
+        else
+          failed(key, QStringLiteral("ImgInfo.dad cannot be moved"));
+      }
+      if (!StartWinService(run.system.services, QString(), name))
+        failed(key, QStringLiteral("the service does not start"));
+    } else if (run.log.addService(name, target) != IniStatus::Ok || !run.saveLog()) {
+      failed(key, QStringLiteral("the installed service cannot be logged"));
+    }
+    if (settings.writeText(SettingsRoot::CurrentUser, QString::fromLatin1(kServiceKey),
+                           kFolderValue, folder) != SettingsStatus::Ok)
+      failed(key, QStringLiteral("the service folder cannot be recorded"));
+  }
+  return ok;
+}
+
+bool InstallHandheldFiles(RunContext& run) {
+  const auto entries = run.section(QStringLiteral("Palm"));
+  if (!entries.isEmpty())
+    run.status(603);
+  const QString palmFolder = run.installFolder + QStringLiteral("Palm Files");
+  const QString language = LanguageFolderName(run.state.languageIndex);
+  bool ok = true;
+  for (const auto& [key, value] : entries) {
+    if (!run.state.HandheldFlag || !PalmEntryForLanguage(value, language))
+      continue;
+    const QString path = PathInside(palmFolder, value);
+    if (path.isEmpty()) {
+      run.fail(QStringLiteral("Palm ") + key + QStringLiteral(": outside the Palm Files folder"));
+      ok = false;
+      continue;
+    }
+    run.HandheldFiles << path;
+  }
+  QStringList users = run.state.ChosenUsers;
+  users.removeDuplicates();
+  if (users.isEmpty() || run.HandheldFiles.isEmpty())
+    return ok;
+  if (!run.state.QueueLibrary) {
+    run.fail(QStringLiteral("the handheld-install library is not loaded: nothing queued"));
+    return false;
+  }
+  const int notQueued = run.state.QueueLibrary->installFiles(users, run.HandheldFiles);
+  if (notQueued != 0) {
+    run.fail(QString::number(notQueued) +
+             QStringLiteral(" handheld file copies could not be queued for HotSync"));
+    ok = false;
+  }
+  QString joined;
+  for (const QString& user : users)
+    joined += user + QLatin1Char(';');
+  if (run.system.settings.writeText(run.state.installRoot, ProductKey(run),
+                                    QStringLiteral("PalmUsers"), joined) != SettingsStatus::Ok) {
+    run.fail(QStringLiteral("PalmUsers cannot be written"));
+    ok = false;
+  }
+  return ok;
+}
+
+bool InstallUpdateFile(RunContext& run) {
+  const auto entries = run.section(QStringLiteral("Update"));
+  if (entries.isEmpty())
+    return true;
+  SettingsStore& settings = run.system.settings;
+  const QString key = QString::fromLatin1(kUpdateKey);
+  const QString installed =
+      settings.readText(SettingsRoot::CurrentUser, key, kVersionValue, QStringLiteral("0.0.0.0"));
+  const QString file = entries.last().first;
+  const QString version =
+      entries.last().second.isEmpty() ? QStringLiteral("0.0.0.0") : entries.last().second;
+  const QString source = PathInside(run.installFolder, file);
+  const QString folder = RootUpdateFolder(run);
+  const QString target = PathInside(folder, file);
+  if (source.isEmpty() || target.isEmpty()) {
+    run.fail(QStringLiteral("Update ") + file + QStringLiteral(": outside its folders"));
+    return false;
+  }
+  if (CompareVersions(installed, version) != kFirstOlder) {
+    QFile::remove(source);
+    run.forgetFile(source);
+    return true;
+  }
+  CreateFolderPath(QFileInfo(target).absolutePath());
+  if (!ReplaceFile(source, target)) {
+    run.fail(QStringLiteral("Update ") + file + QStringLiteral(": cannot be moved to ") + target);
+    return false;
+  }
+  run.forgetFile(source);
+  const QString today = DateText(QDate::currentDate());
+  bool ok = settings.writeText(SettingsRoot::CurrentUser, key, kVersionValue, version) ==
+                SettingsStatus::Ok &&
+            settings.writeText(SettingsRoot::CurrentUser, key, kFolderValue, folder) ==
+                SettingsStatus::Ok &&
+            settings.writeText(SettingsRoot::CurrentUser, key, QStringLiteral("Prox"), today) ==
+                SettingsStatus::Ok;
+  // The updater reads the next check date under the install root.
+  if (run.state.installRoot != SettingsRoot::CurrentUser)
+    ok = settings.writeText(run.state.installRoot, key, QStringLiteral("Prox"), today) ==
+             SettingsStatus::Ok &&
+         ok;
+  if (!ok)
+    run.fail(QStringLiteral("the updater's settings cannot be written"));
+  return ok;
+}
+
+void MoveIfNewer(RunContext& run, const QString& folder, const QString& name) {
+  const QString source = PathInside(folder, name);
+  const QString target = PathInside(run.updateFolder, name);
+  if (source.isEmpty() || target.isEmpty())
+    return;
+  CreateFolderPath(run.updateFolder);
+  if (QFileInfo::exists(target) && KeepExisting(target, source))
+    return;  // the copy left in the install folder goes with the temporary files
+  if (QFileInfo(source).isFile() && ReplaceFile(source, target))
+    run.forgetFile(source);
+}
+
+void InstallUninstaller(RunContext& run) {
+  MoveIfNewer(run, run.installFolder, QString::fromLatin1(kUninstallerName));
+  // The uninstall entry names it: without it nothing could be removed.
+  if (!QFileInfo(run.updateFolder + QString::fromLatin1(kUninstallerName)).isFile())
+    run.fail(QStringLiteral("the uninstaller is not in ") + run.updateFolder);
+}
+
+void WriteRuleRegistry(RunContext& run) {
+  run.status(605);
+  PlaceholderValues values;
+  values.installFolder = run.installFolder;
+  values.updateFolder = run.updateFolder;
+  values.iniName = run.rules.Ini;
+  values.version = run.rules.Ver;
+  values.documentsFolder = Places::documentsFolder() + QLatin1Char('/') + run.rules.Nome;
+  for (const auto& [key, value] : run.section(QStringLiteral("Registro"))) {
+    const RegistryRule rule = ParseRegistryRule(key, value, run.state.installRoot);
+    switch (WriteRegistryRule(run.system.settings, rule, values)) {
+      case EntryStatus::Ok:
+        break;
+      case EntryStatus::BadNumber:
+        run.fail(QStringLiteral("Registro ") + key + QStringLiteral(": the number is malformed"));
+        break;
+      default:
+        run.fail(QStringLiteral("Registro ") + key + QStringLiteral(": cannot be written"));
+    }
+  }
+}
+
+void RegisterRuleAssociations(RunContext& run) {
+  const QString program = PathInside(run.installFolder, run.rules.Princ);
+  for (const auto& [key, value] : run.section(QStringLiteral("Assoc"))) {
+    const AssocRule rule = ParseAssocRule(key, value);
+    QString present =
+        GetFileTypeCommand(run.system.associations, QLatin1Char('.') + rule.extension);
+    // Our own earlier association is made (and logged) again, so this log can undo it.
+    if (present == program)
+      present.clear();
+    if (!AssociationWanted(rule, present))
+      continue;
+    const QString icon = PathInside(run.installFolder, rule.icon);
+    if (program.isEmpty() || icon.isEmpty()) {
+      run.fail(QStringLiteral("Assoc ") + key + QStringLiteral(": outside the install folder"));
+      continue;
+    }
+    // Named in the log before they are made, so the uninstaller can undo a part made.
+    const QString classes = QStringLiteral("HKEY_CLASSES_ROOT\\");
+    if (run.log.addRegistry(classes + QLatin1Char('.') + rule.extension, 0) != IniStatus::Ok ||
+        run.log.addRegistry(classes + rule.extension + QStringLiteral("file"), 0) !=
+            IniStatus::Ok ||
+        !run.logFile(
+            Places::startMenuFolder() + QLatin1Char('/') + Associations::handlerId(rule.extension),
+            1)) {
+      run.fail(QStringLiteral("Assoc ") + key + QStringLiteral(": not logged, not made"));
+      continue;
+    }
+    if (RegisterFileType(run.system.associations, rule.extension, program, icon) !=
+        AssociationStatus::Ok)
+      run.fail(QStringLiteral("Assoc ") + key + QStringLiteral(": cannot be registered"));
+  }
+}
+
+void CopyRuleIniSection(RunContext& run) {
+  for (const auto& [key, value] : run.section(QStringLiteral("Ini"))) {
+    if (run.log.addRuleLine(key, value, run.state.installRoot) != IniStatus::Ok)
+      run.fail(QStringLiteral("Ini ") + key + QStringLiteral(": cannot be copied into the log"));
+  }
+  for (const QString& file : run.HandheldFiles) {
+    if (run.log.addPalm(file) != IniStatus::Ok)
+      run.fail(QStringLiteral("the install log cannot name ") + file);
+  }
+  run.saveLog();
+}
+
+void RegisterUninstallEntry(RunContext& run) {
+  const QString key = QString::fromLatin1(kUninstallKey) + QLatin1Char('\\') + run.rules.Nome;
+  const QString command = QLatin1Char('"') + run.updateFolder +
+                          QString::fromLatin1(kUninstallerName) + QStringLiteral("\" \"") +
+                          run.log.path() + QLatin1Char('"');
+  SettingsStore& settings = run.system.settings;
+  if (settings.writeText(run.state.installRoot, key, QStringLiteral("DisplayName"),
+                         run.rules.Nome) != SettingsStatus::Ok ||
+      settings.writeText(run.state.installRoot, key, QStringLiteral("UninstallString"), command) !=
+          SettingsStatus::Ok)
+    run.fail(QStringLiteral("the uninstall entry cannot be written"));
+}
+
+void WriteUninstallLog(RunContext& run) {
+  InstallLog& log = run.log;
+  bool ok = log.writeFolders(run.installFolder) == IniStatus::Ok;
+  ok = log.writeProductData(run.rules.Nome, run.rules.Ver) == IniStatus::Ok && ok;
+  ok = log.addFile(run.installFolder + QStringLiteral("instlng.lce"), 0) == IniStatus::Ok && ok;
+  const QString entry = run.state.InstallRootWord + QLatin1Char('\\') +
+                        QString::fromLatin1(kUninstallKey) + QLatin1Char('\\') + run.rules.Nome;
+  ok = log.addRegistry(entry + QStringLiteral("\\DisplayName"), 1) == IniStatus::Ok && ok;
+  ok = log.addRegistry(entry + QStringLiteral("\\UninstallString"), 1) == IniStatus::Ok && ok;
+  ok = log.addRegistry(entry, 0) == IniStatus::Ok && ok;
+  if (!ok)
+    run.fail(QStringLiteral("the install log's folders and uninstall entry cannot be named"));
+  run.saveLog();
+}
+
+void FinishInstall(RunContext& run) {
+  run.status(607);
+  const QString own = run.installFolder + QStringLiteral("instlng.lce");
+  const QString chosen =
+      Places::findCaseInsensitive(NoTrailingSlash(run.installFolder), run.state.LanguageFileName);
+  if (chosen.isEmpty() || QFileInfo(chosen).fileName() == QLatin1String("instlng.lce")) {
+    run.fail(QStringLiteral("the language file ") + run.state.LanguageFileName +
+             QStringLiteral(" is not in the install folder"));
+  } else {
+    QFile::remove(own);
+    if (std::rename(QFile::encodeName(chosen).constData(), QFile::encodeName(own).constData()) == 0)
+      run.forgetFile(chosen);
+    else
+      run.fail(QStringLiteral("instlng.lce cannot be made"));
+  }
+  CreateFolderPath(run.updateFolder);
+  QFile in(own);
+  if (!in.open(QIODevice::ReadOnly) ||
+      !DesktopFiles::writeReplacing(run.updateFolder + QStringLiteral("instlng.lce"), in.readAll()))
+    run.fail(QStringLiteral("instlng.lce cannot be copied to ") + run.updateFolder);
+
+  SettingsStore& settings = run.system.settings;
+  const std::uint32_t handle =
+      run.state.installRoot == SettingsRoot::LocalMachine ? kMachineRootHandle : kUserRootHandle;
+  bool ok = settings.writeBinary32(SettingsRoot::CurrentUser, ProductKey(run),
+                                   QStringLiteral("HKEY"), handle) == SettingsStatus::Ok;
+  for (const SettingsRoot root : {SettingsRoot::CurrentUser, run.state.installRoot})
+    ok = settings.writeText(root, QString::fromLatin1(kUpdateKey), kFolderValue,
+                            run.updateFolder) == SettingsStatus::Ok &&
+         ok;
+  if (!ok)
+    run.fail(QStringLiteral("the install root and update folder cannot be recorded"));
+}
+
+void RemoveExtractedTempFiles(RunContext& run) {
+  const QString folder = NoTrailingSlash(run.installFolder);
+  const QStringList extracted = run.extracted;
+  for (const QString& path : extracted) {
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const bool ours = (name.endsWith(QLatin1String(".lce"), Qt::CaseInsensitive) &&
+                       name != QLatin1String("instlng.lce")) ||
+                      name == QLatin1String("defregtvx.ini") ||
+                      name == QLatin1String(kUninstallerName);
+    if (ours && info.absolutePath() == folder && QFile::remove(path))
+      run.forgetFile(path);
+  }
+}
+
+}  // namespace tvx::setup

@@ -1,0 +1,584 @@
+#include "setup/install_run.h"
+
+#include "maintenance/uninstall/uninstall_start.h"
+#include "maintenance/uninstall/uninstall_system.h"
+#include "platform/instance_channel.h"
+#include "platform/places.h"
+#include "platform/process_control.h"
+#include "platform/tests/fake_sync_manager.h"
+#include "platform/tests/test_env.h"
+#include "platform/tests/zip_maker.h"
+#include "setup/common/setup_utilities.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace tvx::setup {
+namespace {
+
+using test::ZipItem;
+
+const QString kNome = QStringLiteral("Tarvix CAD for Palm");
+const QString kProductKey = QStringLiteral("Software\\Tarvix\\Tarvix CAD for Palm");
+const QString kUninstallEntry =
+    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvix CAD for Palm");
+const QString kDir = QString::fromUtf8("Diretório");
+const QString kVersao = QString::fromUtf8("Versão");
+
+const char* const kRules = R"([Principal]
+Nome=Tarvix CAD for Palm
+Princ=tvxdesk
+Dir=Tarvix CAD for Palm
+Ini=Tarvix CAD for Palm
+Ver=2.0.4.3
+Class=TFordeskmainRunTest
+Palm=True
+Reboot=1
+[Atalhos]
+Tarvix CAD for Palm - Desktop=tvxdesk#111
+Manual=Help/manual.pdf#001
+[SendTo]
+Tarvix CAD for Palm - Desktop=tvxdesk
+[Palm]
+1=Sample.pdb
+2=english\app.prc
+3=español\app.prc
+[Registro]
+HKEY_LOCAL_MACHINE\Software\Tarvix\Tarvix CAD for Palm\Diretório=#@#;0
+HKEY_LOCAL_MACHINE\Software\Tarvix\Tarvix CAD for Palm\CodProduto=3;1
+HKEY_LOCAL_MACHINE\Software\Tarvix\Tarvix CAD for Palm\Versão=#&#;0
+HKEY_LOCAL_MACHINE\Software\Tarvix\Tarvix CAD for Palm\INIFile=#%#;0
+HKEY_CURRENT_USER\Software\Tarvix\Tarvix CAD for Palm\Diretório=#@#;0
+[Ini]
+Registry1=HKEY_LOCAL_MACHINE\Software\Tarvix\Tarvix CAD for Palm\Diretório;1
+Registry6=HKEY_LOCAL_MACHINE\Software\Tarvix\Tarvix CAD for Palm;0
+Registry7=HKEY_CURRENT_USER\Software\Tarvix\Tarvix CAD for Palm;0
+Dir17=rDir17;\Default\Backup
+[Assoc]
+.DXF=dxf_icon.png;0
+)";
+
+std::vector<ZipItem> BasePayload() {
+  return {{"tvxdesk", "#!desk", 0100755},
+          {"tvxremove", "#!remove", 0100755},
+          {"InstRecENG.lce", "english texts"},
+          {"InstrecPT.lce", "portuguese texts"},
+          {"defregtvx.ini", "[Principal]"},
+          {"dxf_icon.png", "png"},
+          {"Help/", "", 040755},
+          {"Help/manual.pdf", "%PDF"},
+          {"Language/English.lce", "desk texts"},
+          {"Palm Files/Sample.pdb", "sample"},
+          {"Palm Files/english/app.prc", "app en"},
+          {"Palm Files/espa\xC3\xB1ol/app.prc", "app es"},
+          {"a/b/c/deep.txt", "deep"}};
+}
+
+void SetTime(const QString& path, int year) {
+  const QDateTime t(QDate(year, 6, 1), QTime(12, 0));
+  utimbuf times{t.toSecsSinceEpoch(), t.toSecsSinceEpoch()};
+  ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+QStringList FilesBelow(const QString& folder) {
+  QStringList out;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    out << it.next();
+  out.sort();
+  return out;
+}
+
+class InstallRunTest : public ::testing::Test {
+ protected:
+  InstallRunTest() {
+    test::ensureApplication<QCoreApplication>();
+    env_.isolateSystemFolders();
+    env_.set("TMPDIR", env_.path("tmp"));
+  }
+
+  // Rules: the base text with `extra` lines appended (new sections or more entries).
+  void writeRules(const QString& extra = {}, const QString& base = QString::fromUtf8(kRules)) {
+    const QString path = env_.path("private/defregtvx.ini");
+    test::writeFile(path, (base + extra).toLatin1());
+    state_.RuleFile = std::make_shared<InstallRuleFile>(path);
+  }
+  void writePayload(const std::vector<ZipItem>& items) {
+    const QByteArray program = test::readFile(QStringLiteral("/bin/true"));
+    test::writeFile(env_.path("tvxsetup"), program + test::MakeZip(items));
+    state_.payload = env_.path("tvxsetup");
+  }
+  // A per-user or a machine installation, as the wizard would leave it.
+  void prepare(bool machine = false, const std::vector<ZipItem>& payload = BasePayload()) {
+    settings_ = SettingsStore();  // the settings files of the current home
+    if (!state_.RuleFile)
+      writeRules();
+    writePayload(payload);
+    state_.TempFolder = env_.path("private");
+    state_.rootFolder = machine ? Places::programFilesFolder() + QStringLiteral("/tarvix")
+                                : Places::userDataFolder();
+    state_.appDataFolder = Places::userDataFolder() + QLatin1Char('/') + kNome + QLatin1Char('/');
+    state_.installFolder = state_.rootFolder + QLatin1Char('/') + kNome + QLatin1Char('/');
+    state_.GroupName = QStringLiteral("Tarvix");
+    state_.ShortcutPlaces = {true, true, true};
+    state_.installRoot = machine ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
+    state_.InstallRootWord = InstallRootWord(state_.installRoot);
+    state_.HandheldFlag = true;
+  }
+  InstallRunResult run() {
+    InstallRun r(state_, {settings_, associations_, services_, dlls_});
+    r.status = [this](int n) { statuses_.push_back(n); };
+    r.progress = [this](qint64 done, qint64 total) { lastProgress_ = {done, total}; };
+    return r.run();
+  }
+  QString inst(const QString& rel = {}) const { return state_.installFolder + rel; }
+  QString logPath() const { return inst(kNome + QStringLiteral(".ini")); }
+  IniFile log() const { return IniFile(logPath(), IniEncoding::Utf8); }
+  QString updateFolder() const { return state_.rootFolder + QStringLiteral("/Update/"); }
+  QString text(SettingsRoot root, const QString& key, const QString& name) const {
+    return settings_.readText(root, key, name, QStringLiteral("<none>"));
+  }
+  // Every file in the install folder is named in the log for deletion; when `exact`, the log
+  // names nothing else there.
+  void expectLogNamesExactlyTheFiles(bool exact = true) {
+    const IniFile l = log();
+    QStringList named;
+    for (const QString& key : l.keys("Files")) {
+      if (key.startsWith(inst()) && l.readString("Files", key, {}) == QLatin1String("1"))
+        named << key;
+    }
+    named.sort();
+    QStringList present = FilesBelow(inst());
+    present.removeAll(logPath());
+    present.removeAll(inst("instlng.lce"));
+    if (exact) {
+      EXPECT_EQ(named, present);
+      return;
+    }
+    for (const QString& file : present)
+      EXPECT_TRUE(named.contains(file)) << file.toStdString();
+  }
+
+  test::TempEnv env_;
+  SettingsStore settings_;
+  FakeProcessControl processes_;
+  Associations associations_{settings_, processes_};
+  FakeServices services_;
+  DllRegistration dlls_{settings_, SettingsRoot::CurrentUser};
+  InstallState state_;
+  std::vector<int> statuses_;
+  std::pair<qint64, qint64> lastProgress_{-1, -1};
+};
+
+TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt) {
+  for (const bool machine : {false, true}) {
+    SCOPED_TRACE(machine ? "machine" : "user");
+    test::TempEnv env;  // a fresh home for each case
+    env.isolateSystemFolders();
+    state_ = {};
+    statuses_.clear();
+    prepare(machine);
+    const SettingsRoot root = state_.installRoot;
+    const InstallRunResult r = run();
+    ASSERT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
+    EXPECT_TRUE(r.rebootNotice);
+    EXPECT_EQ(statuses_, (std::vector<int>{600, 604, 601, 602, 603, 605, 607, 606}));
+    EXPECT_EQ(lastProgress_.first, lastProgress_.second);
+    EXPECT_GT(lastProgress_.second, 0);
+
+    // Files with their modes; the installer's own files gone from the install folder.
+    EXPECT_EQ(test::readFile(inst("a/b/c/deep.txt")), "deep");
+    EXPECT_EQ(ModeOf(inst("tvxdesk")), 0755u);
+    EXPECT_EQ(ModeOf(inst("Help/manual.pdf")), 0644u);
+    for (const char* gone : {"InstRecENG.lce", "InstrecPT.lce", "defregtvx.ini", "tvxremove"})
+      EXPECT_FALSE(QFileInfo::exists(inst(gone))) << gone;
+    EXPECT_EQ(test::readFile(inst("instlng.lce")), "english texts");
+    EXPECT_EQ(test::readFile(updateFolder() + "instlng.lce"), "english texts");
+    EXPECT_EQ(test::readFile(updateFolder() + "tvxremove"), "#!remove");
+    EXPECT_EQ(ModeOf(updateFolder() + "tvxremove"), 0755u);
+
+    // Settings.
+    EXPECT_EQ(text(root, kProductKey, kDir), inst());
+    EXPECT_EQ(text(root, kProductKey, kVersao), "2.0.4.3");
+    EXPECT_EQ(text(root, kProductKey, "CodProduto"), "3");
+    EXPECT_EQ(text(root, kProductKey, "INIFile"), kNome);
+    EXPECT_EQ(settings_.readBinary32(SettingsRoot::CurrentUser, kProductKey, "HKEY"),
+              machine ? 0x80000002u : 0x80000001u);
+    EXPECT_EQ(text(root, kUninstallEntry, "DisplayName"), kNome);
+    EXPECT_EQ(text(root, kUninstallEntry, "UninstallString"),
+              "\"" + updateFolder() + "tvxremove\" \"" + logPath() + "\"");
+    for (const SettingsRoot r2 : {SettingsRoot::CurrentUser, root})
+      EXPECT_EQ(text(r2, "Software\\Tarvix\\Update", kDir), updateFolder());
+    EXPECT_FALSE(settings_.valueExists(root, kProductKey, "PalmUsers"));  // nobody chosen
+
+    // Links, each logged; the association's keys and handler logged as made.
+    const QString menu = Places::startMenuFolder();
+    const QString desktopLink = Places::desktopFolder() + "/Tarvix CAD for Palm - Desktop.desktop";
+    const QStringList links = {desktopLink, menu + "/Tarvix CAD for Palm - Desktop.desktop",
+                               menu +
+                                   "/Tarvix/Tarvix CAD for Palm/Tarvix CAD for "
+                                   "Palm - Desktop.desktop",
+                               menu + "/Tarvix/Tarvix CAD for Palm/Manual.desktop"};
+    const IniFile l = log();
+    for (const QString& link : links) {
+      EXPECT_TRUE(QFileInfo::exists(link)) << link.toStdString();
+      EXPECT_TRUE(l.keyExists("Atalho", link)) << link.toStdString();
+    }
+    // Send To beside the start menu entry of the same name, offered for drawings.
+    const QString sendTo = menu + "/Tarvix CAD for Palm - Desktop (Send To).desktop";
+    EXPECT_TRUE(l.keyExists("Atalho", sendTo));
+    EXPECT_TRUE(test::readFile(sendTo).contains("MimeType="));
+    EXPECT_FALSE(test::readFile(links[1]).contains("MimeType="));
+    EXPECT_EQ(l.keys("Atalho").size(), links.size() + 1);
+    EXPECT_EQ(l.readString("Registry", "HKEY_CLASSES_ROOT\\.DXF", {}), "0");
+    EXPECT_EQ(l.readString("Registry", "HKEY_CLASSES_ROOT\\DXFfile", {}), "0");
+    EXPECT_EQ(l.readString("Files", menu + "/tarvix-dxffile.desktop", {}), "1");
+    EXPECT_TRUE(QFileInfo::exists(menu + "/tarvix-dxffile.desktop"));
+
+    // The log: sections in order, folders deepest first, the product and the uninstall entry.
+    EXPECT_EQ(l.sections(), (QStringList{"Files", "Atalho", "Registry", "Palm", "Dir", "Dados"}));
+    EXPECT_EQ(l.keys("Dir"), (QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "Inst", "Palm"}));
+    EXPECT_EQ(l.readString("Dir", "0", {}), inst("a/b/c/"));
+    EXPECT_EQ(l.readString("Dir", "3", {}), inst("a/b/"));
+    EXPECT_EQ(l.readString("Dir", "7", {}), inst("a/"));
+    EXPECT_EQ(l.readString("Dir", "Inst", {}), inst());
+    EXPECT_EQ(l.readString("Dados", "Nome", {}), kNome);
+    EXPECT_EQ(l.readString("Dados", kVersao, {}), "2.0.4.3");
+    EXPECT_EQ(l.readString("Files", inst("instlng.lce"), {}), "0");
+    const QString word = machine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\";
+    EXPECT_EQ(l.readString("Registry", word + kUninstallEntry, {}), "0");
+    EXPECT_EQ(l.readString("Registry", word + kProductKey, {}), "0");
+    EXPECT_FALSE(l.sectionExists("Dir17"));
+    expectLogNamesExactlyTheFiles();
+
+    // The uninstaller reads the log back and removes everything the run made.
+    UninstallStart start = OpenUninstall(logPath(), updateFolder(), settings_);
+    ASSERT_EQ(start.state, StartState::Ready);
+    UninstallRun removal(*start.log, start.places, settings_,
+                         MakeUninstallSystem(processes_, settings_));
+    const UninstallOutcome out = removal.run(false);
+    EXPECT_TRUE(out.complete) << out.left.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inst()));
+    for (const QString& link : links + QStringList{sendTo})
+      EXPECT_FALSE(QFileInfo::exists(link)) << link.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(menu + "/tarvix-dxffile.desktop"));
+    EXPECT_FALSE(QFileInfo::exists(menu + "/Tarvix"));
+    EXPECT_FALSE(settings_.keyExists(root, kProductKey));
+    EXPECT_FALSE(settings_.keyExists(root, kUninstallEntry));
+    EXPECT_FALSE(settings_.keyExists(SettingsRoot::ClassesRoot, ".DXF"));
+    EXPECT_FALSE(settings_.keyExists(SettingsRoot::ClassesRoot, "DXFfile"));
+  }
+}
+
+TEST_F(InstallRunTest, HandheldFilesAreQueuedForTheChosenUsersOnly) {
+  const struct {
+    const char* what;
+    QStringList chosen;
+    bool library;
+    InstallOutcome outcome;
+    QString palmUsers;  // "<none>" when not written
+  } cases[] = {
+      {"nobody checked", {}, true, InstallOutcome::Succeeded, "<none>"},
+      {"both", {"Handheld1", "Handheld2"}, true, InstallOutcome::Succeeded, "Handheld1;Handheld2;"},
+      {"a user chosen twice",
+       {"Handheld1", "Handheld1"},
+       true,
+       InstallOutcome::Succeeded,
+       "Handheld1;"},
+      {"a user the sync software lost",
+       {"Handheld1", "Ghost"},
+       true,
+       InstallOutcome::Failed,
+       "Handheld1;Ghost;"},
+      {"no library", {"Handheld1"}, false, InstallOutcome::Failed, "<none>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempEnv env;
+    env.isolateSystemFolders();
+    test::RecordSyncUsers(env.path("palm"), {{"Handheld1", {}}, {"Handheld2", "h2"}});
+    state_ = {};
+    prepare();
+    state_.HotSyncRunning = true;
+    state_.ChosenUsers = c.chosen;
+    if (c.library)
+      state_.QueueLibrary = QueueLibrary::load(QStringLiteral(TVX_QUEUE_LIBRARY));
+    const InstallRunResult r = run();
+    EXPECT_EQ(r.outcome, c.outcome) << r.failures.join('\n').toStdString();
+    EXPECT_EQ(r.rebootNotice, c.outcome == InstallOutcome::Succeeded);
+    EXPECT_EQ(text(SettingsRoot::CurrentUser, kProductKey, "PalmUsers"), c.palmUsers);
+    // English chosen: the English program, not the Spanish one.
+    const QString queued = env.path("palm/Handheld1/Install/");
+    const bool handheld1 = c.library && c.chosen.contains("Handheld1");
+    EXPECT_EQ(QFileInfo::exists(queued + "Sample.pdb"), handheld1);
+    EXPECT_EQ(test::readFile(queued + "app.prc"), handheld1 ? "app en" : "");
+    EXPECT_EQ(QFileInfo::exists(env.path("palm/h2/Install/Sample.pdb")),
+              c.chosen.contains("Handheld2"));
+    // The handheld files are recorded whatever was queued; the log stays complete.
+    const IniFile l = log();
+    EXPECT_EQ(l.keys("Palm"),
+              (QStringList{inst("Palm Files/Sample.pdb"), inst("Palm Files/english/app.prc")}));
+    EXPECT_TRUE(l.keyExists("Dados", "Nome"));
+  }
+}
+
+TEST_F(InstallRunTest, MoverKeepsTheNewerFileAndLogsWhereTheFileWent) {
+  writeRules("[Mover]\nold.bin=###;0\nnew.bin=#A#;3\n");
+  std::vector<ZipItem> payload = BasePayload();
+  payload.push_back({"old.bin", "payload old"});
+  payload.push_back({"new.bin", "payload new"});
+  prepare(true, payload);
+  // The update folder holds a newer old.bin; the data folder an older new.bin.
+  test::writeFile(updateFolder() + "old.bin", "installed, newer");
+  SetTime(updateFolder() + "old.bin", 2030);
+  test::writeFile(state_.appDataFolder + "new.bin", "installed, older");
+  SetTime(state_.appDataFolder + "new.bin", 2010);
+
+  InstallRunResult r = run();
+  ASSERT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
+  EXPECT_EQ(test::readFile(updateFolder() + "old.bin"), "installed, newer");
+  EXPECT_EQ(test::readFile(state_.appDataFolder + "new.bin"), "payload new");
+  EXPECT_FALSE(QFileInfo::exists(inst("old.bin")));
+  EXPECT_FALSE(QFileInfo::exists(inst("new.bin")));
+  IniFile l = log();
+  EXPECT_FALSE(l.keyExists("Files", updateFolder() + "old.bin"));
+  EXPECT_FALSE(l.keyExists("Files", inst("old.bin")));
+  EXPECT_FALSE(l.keyExists("Files", inst("new.bin")));
+  EXPECT_EQ(l.readString("Files", state_.appDataFolder + "new.bin", {}), "3");
+
+  // Per user, the install folder is the "#A#" folder: the file stays with the rule's number.
+  prepare(false, payload);
+  ASSERT_EQ(state_.appDataFolder, inst());
+  r = run();
+  ASSERT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
+  EXPECT_EQ(test::readFile(inst("new.bin")), "payload new");
+  EXPECT_EQ(log().readString("Files", inst("new.bin"), {}), "3");
+}
+
+TEST_F(InstallRunTest, TheUpdaterFileMovesOnlyWhenItIsNewer) {
+  const struct {
+    const char* installed;
+    bool moved;  // CompareVersions answers 2; 0 and 3 delete the payload's copy
+  } cases[] = {{"2.1.0.0", false}, {"1.0.0.0", true}, {"not a version", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.installed);
+    test::TempEnv env;
+    env.isolateSystemFolders();
+    state_ = {};
+    writeRules("[Update]\nupd.bin=2.1.0.0\n");
+    std::vector<ZipItem> payload = BasePayload();
+    payload.push_back({"upd.bin", "updater", 0100755});
+    prepare(false, payload);
+    settings_.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", kVersao,
+                        c.installed);
+    const InstallRunResult r = run();
+    ASSERT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inst("upd.bin")));
+    EXPECT_FALSE(log().keyExists("Files", inst("upd.bin")));
+    EXPECT_EQ(QFileInfo::exists(updateFolder() + "upd.bin"), c.moved);
+    const QString key = "Software\\Tarvix\\Update";
+    EXPECT_EQ(text(SettingsRoot::CurrentUser, key, kVersao), c.moved ? "2.1.0.0" : c.installed);
+    EXPECT_EQ(text(SettingsRoot::CurrentUser, key, "Prox"),
+              c.moved ? DateText(QDate::currentDate()) : "<none>");
+  }
+}
+
+TEST_F(InstallRunTest, AssociationsFollowTheirModeAndAreLoggedAsMade) {
+  // The base rules end in their [Assoc] section.
+  writeRules(".DWG=dxf_icon.png;1\n.DWT=dxf_icon.png;7\n");
+  prepare();
+  // Another program opens DXF and DWG drawings already.
+  for (const char* ext : {"DXF", "DWG"})
+    ASSERT_EQ(associations_.registerFileType(ext, "/usr/bin/other", "/x.png"),
+              AssociationStatus::Ok);
+  const InstallRunResult r = run();
+  ASSERT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
+  // Mode 0 leaves the other program's DXF; mode 1 takes DWG; another mode does nothing.
+  EXPECT_EQ(associations_.fileTypeCommand(".DXF"), "/usr/bin/other");
+  EXPECT_EQ(associations_.fileTypeCommand(".DWG"), inst("tvxdesk"));
+  EXPECT_FALSE(settings_.keyExists(SettingsRoot::ClassesRoot, ".DWT"));
+  const IniFile l = log();
+  EXPECT_FALSE(l.keyExists("Registry", "HKEY_CLASSES_ROOT\\.DXF"));
+  EXPECT_TRUE(l.keyExists("Registry", "HKEY_CLASSES_ROOT\\.DWG"));
+  EXPECT_FALSE(l.keyExists("Registry", "HKEY_CLASSES_ROOT\\.DWT"));
+
+  // A second install over the first makes and logs its own mode-0 association again.
+  state_.RuleFile.reset();
+  writeRules(".DWT=dxf_icon.png;0\n");
+  ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
+  ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
+  EXPECT_TRUE(log().keyExists("Registry", "HKEY_CLASSES_ROOT\\.DWT"));
+}
+
+TEST_F(InstallRunTest, ServicesAreReplacedFirstAndLibrariesRegistered) {
+  writeRules("[WinService]\nsvc.bin;tvxsvc=1\n[DLL]\n1=lib/plugin.so\n");
+  std::vector<ZipItem> payload = BasePayload();
+  payload.push_back({"svc.bin", "new service", 0100755});
+  payload.push_back({"lib/plugin.so", "ELF"});
+  prepare(false, payload);
+  // An older service program is installed.
+  test::writeFile(updateFolder() + "svc.bin", "old service");
+  SetTime(updateFolder() + "svc.bin", 2010);
+
+  InstallRunResult r = run();
+  ASSERT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
+  EXPECT_EQ(test::readFile(updateFolder() + "svc.bin"), "new service");
+  QStringList calls;
+  for (const auto& c : services_.calls)
+    calls << c.verb + " " + QFileInfo(c.what).fileName();
+  EXPECT_EQ(calls,
+            (QStringList{"stop tvxsvc", "uninstall svc.bin", "install svc.bin", "start tvxsvc"}));
+  EXPECT_TRUE(dlls_.isRegistered(inst("lib/plugin.so")));
+  IniFile l = log();
+  EXPECT_EQ(l.readString("WS", "tvxsvc", {}), updateFolder() + "svc.bin");
+  EXPECT_TRUE(l.keyExists("Dlls", inst("lib/plugin.so")));
+  EXPECT_EQ(l.sections().mid(0, 5), (QStringList{"Files", "Atalho", "Dlls", "WS", "Registry"}));
+  EXPECT_EQ(text(SettingsRoot::CurrentUser, "Software\\Tarvix\\WS", kDir), updateFolder());
+
+  // The service manager failing is counted, not ignored.
+  services_.calls.clear();
+  services_.answer = ServiceStatus::Failed;
+  SetTime(updateFolder() + "svc.bin", 2010);
+  r = run();
+  EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+  EXPECT_FALSE(r.rebootNotice);
+  EXPECT_EQ(test::readFile(updateFolder() + "svc.bin"), "new service");
+}
+
+TEST_F(InstallRunTest, AMalformedNumberFailsItsEntryAndTheRunStillFinishes) {
+  QString rules = QString::fromUtf8(kRules);
+  rules.replace("[Ini]\n",
+                "HKEY_LOCAL_MACHINE\\Software\\Tarvix\\Tarvix CAD for Palm\\Bad=abc;1\n[Ini]\n");
+  writeRules("[Mover]\ndata.bin=###;x\n", rules);
+  std::vector<ZipItem> payload = BasePayload();
+  payload.push_back({"data.bin", "data"});
+  prepare(false, payload);
+  const InstallRunResult r = run();
+  EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+  EXPECT_FALSE(r.rebootNotice);
+  EXPECT_EQ(r.failures.filter("malformed").size(), 2) << r.failures.join('\n').toStdString();
+  // Every other step ran: the good values, the uninstall entry, the log's last sections.
+  EXPECT_EQ(text(SettingsRoot::CurrentUser, kProductKey, kVersao), "2.0.4.3");
+  EXPECT_FALSE(settings_.valueExists(SettingsRoot::CurrentUser, kProductKey, "Bad"));
+  EXPECT_EQ(text(SettingsRoot::CurrentUser, kUninstallEntry, "DisplayName"), kNome);
+  const IniFile l = log();
+  EXPECT_TRUE(l.keyExists("Dir", "Inst"));
+  EXPECT_TRUE(l.keyExists("Dados", "Nome"));
+  EXPECT_TRUE(QFileInfo::exists(inst("data.bin")));
+  EXPECT_FALSE(QFileInfo::exists(inst("defregtvx.ini")));
+}
+
+TEST_F(InstallRunTest, ANewerInstalledUninstallerIsKept) {
+  for (const int year : {2030, 2010}) {
+    SCOPED_TRACE(year);
+    test::TempEnv env;
+    env.isolateSystemFolders();
+    state_ = {};
+    prepare();
+    test::writeFile(updateFolder() + "tvxremove", "installed");
+    SetTime(updateFolder() + "tvxremove", year);
+    ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
+    EXPECT_EQ(test::readFile(updateFolder() + "tvxremove"),
+              year == 2030 ? "installed" : "#!remove");
+    EXPECT_FALSE(QFileInfo::exists(inst("tvxremove")));
+    EXPECT_FALSE(log().keyExists("Files", inst("tvxremove")));
+  }
+}
+
+TEST_F(InstallRunTest, ACorruptMiddleEntryFailsTheRunAndTheLogNamesExactlyWhatWasWritten) {
+  std::vector<ZipItem> payload = BasePayload();
+  payload.insert(payload.begin() + 8,
+                 {"Help/broken.pdf", "0123456789", 0100644, std::nullopt, 0x12345678});
+  prepare(false, payload);
+  const InstallRunResult r = run();
+  EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+  EXPECT_EQ(r.failures.filter("Help/broken.pdf").size(), 1) << r.failures.join('\n').toStdString();
+  EXPECT_FALSE(QFileInfo::exists(inst("Help/broken.pdf")));
+  EXPECT_TRUE(QFileInfo::exists(inst("a/b/c/deep.txt")));  // entries after it still came out
+  expectLogNamesExactlyTheFiles();
+  const IniFile l = log();
+  EXPECT_TRUE(l.keyExists("Dir", "Inst"));
+  EXPECT_TRUE(l.keyExists("Dados", "Nome"));
+  EXPECT_EQ(text(SettingsRoot::CurrentUser, kUninstallEntry, "DisplayName"), kNome);
+}
+
+TEST_F(InstallRunTest, ALogThatCannotBeWrittenStopsFilesFromLanding) {
+  prepare();
+  // Room for the first few log lines only.
+  {
+    test::FileSizeLimit limit(700);
+    ASSERT_TRUE(limit.ok());
+    const InstallRunResult r = run();
+    EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+    EXPECT_FALSE(r.failures.filter("install log").isEmpty());
+  }
+  // Files deleted later may stay named (the log could not be rewritten): harmless.
+  expectLogNamesExactlyTheFiles(false);
+  EXPECT_FALSE(QFileInfo::exists(inst("a/b/c/deep.txt")));
+}
+
+TEST_F(InstallRunTest, NothingIsWrittenForAnUnsafePayloadOrWhileTheProductRuns) {
+  prepare(false, {{"tvxdesk", "x"}, {"../escape", "bad"}});
+  InstallRunResult r = run();
+  EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+  EXPECT_FALSE(QFileInfo::exists(inst()));
+  EXPECT_FALSE(QFileInfo::exists(state_.rootFolder + "/escape"));
+
+  // Too little room: refused before the folder is made.
+  prepare();
+  InstallRun full(state_, {settings_, associations_, services_, dlls_});
+  QString askedFor;
+  full.freeBytes = [&](const QString& folder) {
+    askedFor = folder;
+    return qint64(10);
+  };
+  r = full.run();
+  EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+  EXPECT_EQ(r.failures.filter("not enough free space").size(), 1);
+  EXPECT_EQ(askedFor, inst());
+  EXPECT_FALSE(QFileInfo::exists(inst()));
+
+  // The product's window is open: asked once, the user gives up; asked again, it has closed.
+  prepare();
+  InstanceChannel product(QStringLiteral("TFordeskmainRunTest"));
+  ASSERT_TRUE(product.listen([](const QByteArray&) { return 0u; }));
+  InstallRun cancelled(state_, {settings_, associations_, services_, dlls_});
+  int asked = 0;
+  cancelled.askProductClosed = [&] { return ++asked > 1 ? false : true; };
+  EXPECT_EQ(cancelled.run().outcome, InstallOutcome::Cancelled);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(QFileInfo::exists(inst()));
+  InstallRun waited(state_, {settings_, associations_, services_, dlls_});
+  waited.askProductClosed = [&] {
+    product.close();
+    return true;
+  };
+  EXPECT_EQ(waited.run().outcome, InstallOutcome::Succeeded);
+}
+
+TEST_F(InstallRunTest, ARepeatedRunUsesTheSameRulesAndLeavesOneLog) {
+  prepare();
+  test::writeFile(inst("kept.txt"), "the user's");
+  ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
+  const QStringList first = log().keys("Files");
+  ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
+  EXPECT_EQ(log().keys("Files"), first);
+  EXPECT_EQ(QDir(inst()).entryList({"*.ini"}), QStringList{kNome + ".ini"});
+  EXPECT_FALSE(log().keyExists("Files", inst("kept.txt")));
+  EXPECT_EQ(test::readFile(inst("kept.txt")), "the user's");
+}
+
+}  // namespace
+}  // namespace tvx::setup
