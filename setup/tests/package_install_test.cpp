@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
 
 namespace tvx::setup {
@@ -214,7 +215,16 @@ void ExpectDesktopEntries(const Installed& i) {
     if (file.endsWith(".desktop"))
       entries << file;
   }
-  EXPECT_GE(entries.size(), 6);
+  // Desktop, menu, four group entries and Send To; three handlers.
+  EXPECT_EQ(log.keys("Atalho").size(), 7);
+  EXPECT_EQ(entries.size(), 10);
+  EXPECT_EQ(std::count_if(entries.cbegin(), entries.cend(),
+                          [](const QString& e) {
+                            const QByteArray text = test::ReadAll(e);
+                            return text.contains("MimeType=") && text.contains("NoDisplay=true");
+                          }),
+            4)
+      << "Send To and the three handlers offer the program for drawings";
   for (const QString& entry : entries) {
     SCOPED_TRACE(entry.toStdString());
     ASSERT_TRUE(QFileInfo(entry).isFile());
