@@ -522,7 +522,6 @@ void FinishInstall(RunContext& run) {
     run.fail(QStringLiteral("the language file ") + run.state.LanguageFileName +
              QStringLiteral(" is not in the install folder"));
   } else {
-    QFile::remove(own);
     if (std::rename(QFile::encodeName(chosen).constData(), QFile::encodeName(own).constData()) == 0)
       run.forgetFile(chosen);
     else
