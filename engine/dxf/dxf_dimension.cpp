@@ -2,6 +2,7 @@
 // and the style values, with the entity's own overrides (DSTYLE data).
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
@@ -278,9 +279,9 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
     zeros.resize(4);
   if (!zeros.empty())
     measurement += "." + zeros;
-  M.AddDimension(measurement, overrideText, tx, ty, p0x, p0y, 0, p1x, p1y, 0, p2x, p2y, 0, p3x, p3y,
-                 0, textHeight, arrow, dimColour, extColour, textColour, EntityColour,
-                 LayerOfEntity(), Block);
+  M.AddDimension(std::move(measurement), std::move(overrideText), tx, ty, p0x, p0y, 0, p1x, p1y, 0,
+                 p2x, p2y, 0, p3x, p3y, 0, textHeight, arrow, dimColour, extColour, textColour,
+                 EntityColour, LayerOfEntity(), Block);
   return true;
 }
 

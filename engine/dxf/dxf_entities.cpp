@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
@@ -437,7 +438,7 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
       segment(p1, p0);
     return true;
   }
-  M.AddPolyline(v, elevation, f.LineType, EntityColour, layer, Block, closed);
+  M.AddPolyline(std::move(v), elevation, f.LineType, EntityColour, layer, Block, closed);
   return true;
 }
 
@@ -509,7 +510,7 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
       return false;
   if (!std::isfinite(elevation))
     return false;
-  M.AddPolyline(v, elevation, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
+  M.AddPolyline(std::move(v), elevation, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
   return true;
 }
 
@@ -564,7 +565,7 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
       return false;
   if (!std::isfinite(scale))
     return false;
-  M.AddMLine(v, scale, 0, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
+  M.AddMLine(std::move(v), scale, 0, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
   return true;
 }
 

@@ -36,6 +36,18 @@ struct EntityFlags {
 
 enum class TextMode { SingleLine, MultiLine };
 
+// Sine and cosine of an angle in degrees, worked out again only when the
+// angle changes: the texts of a drawing mostly share a few turns.
+class TurnMemo {
+ public:
+  void Of(float Degrees, long double& Sin, long double& Cos);
+
+ private:
+  bool Set_ = false;
+  uint32_t Bits_ = 0;
+  long double Sin_ = 0, Cos_ = 1;
+};
+
 class Reader {
  public:
   Reader(TObdDXF& Model, std::string_view Bytes, const DxfPump* Pump);
@@ -91,6 +103,7 @@ class Reader {
   int32_t ReadSections();
   void ReadHeader();
   void ReadEntities(bool BlockMode, std::string_view Stop);
+  void MakeRoomAhead(double ShareRead);
   void ReadLayerTable();
   bool ReadLayerEntry();
   bool ReadTextStyleEntry();
@@ -113,6 +126,9 @@ class Reader {
   int32_t CachedIndex_ = -1;
   bool CachedThawed_ = true;
 
+  // A text's turn and the step from one of its lines to the next.
+  TurnMemo TextTurn_, LineStep_;
+
   // Inserts whose block was not defined yet when they were read.
   struct Forward {
     int32_t Block;
@@ -124,6 +140,9 @@ class Reader {
   friend int32_t tvx::ReadDxfBytes(TObdDXF&, std::string_view, const DxfPump&);
   friend int32_t ReadFileImpl(TObdDXF&, const std::string&, const DxfPump&);
 };
+
+// Entity sections from this size on have their model-space lists sized ahead.
+inline constexpr std::size_t kRoomAheadFrom = std::size_t{1} << 22;
 
 // Style heights up to this are "not set" (compared with the 64-bit value read).
 inline constexpr long double kStyleHeightFloor = 0.01;

@@ -554,6 +554,32 @@ return true;
 // Entity loop
 // ---------------------------------------------------------------------------
 
+// Model-space lists get room at once for what the whole section will likely
+// hold, judged by the share of it read: grown about once to their final size
+// rather than doubled and copied again and again. Room never written costs
+// no memory.
+void Reader::MakeRoomAhead(double ShareRead) {
+  if (M.Blocks.empty() || !(ShareRead > 0))
+    return;
+  ForEachEntityList(
+      [ShareRead](auto& List) {
+        using Entity = EntityOf<decltype(List)>;
+        if (List.size() < 256)
+          return;
+        const double expected = static_cast<double>(List.size()) / ShareRead * 1.05;
+        if (expected <= static_cast<double>(List.capacity()) ||
+            expected >= static_cast<double>(List.max_size()))
+          return;
+        try {
+          List.reserve(static_cast<std::size_t>(expected));
+          AdviseHugePages(List.data(), List.capacity() * sizeof(Entity));
+        } catch (...) {
+          // Grown as needed instead.
+        }
+      },
+      M.Blocks[0].Entities);
+}
+
 void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
   int32_t block = BlockMode ? -1 : 0;
   BasePoint base;
@@ -573,6 +599,9 @@ void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
       }
     }
   }
+  // Where the other model-space lists are sized from the share read so far.
+  const std::size_t sectionStart = Pairs_.Offset(), sectionBytes = Pairs_.Left();
+  std::size_t roomCheck = !BlockMode && sectionBytes >= kRoomAheadFrom ? sectionBytes / 16 : 0;
   while (true) {
     if (!pending) {
       if (Eof_)
@@ -634,6 +663,11 @@ void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
     const Kind kind = KindOf(value);
     if (kind == Kind::None)
       continue;
+    if (roomCheck != 0 && Pairs_.Offset() - sectionStart >= roomCheck) {
+      const std::size_t read = Pairs_.Offset() - sectionStart;
+      MakeRoomAhead(static_cast<double>(read) / static_cast<double>(sectionBytes));
+      roomCheck = roomCheck <= sectionBytes / 8 ? roomCheck * 4 : 0;
+    }
     CurrentCode = -1;
     try {
       switch (kind) {

@@ -1,6 +1,8 @@
 // Text entities (TEXT, ATTRIB, MTEXT) and the text codes inside them.
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
@@ -250,6 +252,20 @@ bool IsZeroLayer(const std::string& L) {
 
 }  // namespace
 
+void TurnMemo::Of(float Degrees, long double& Sin, long double& Cos) {
+  uint32_t bits;
+  std::memcpy(&bits, &Degrees, sizeof bits);
+  if (!Set_ || bits != Bits_) {
+    const long double a = DegreesToRadians(Degrees);
+    Sin_ = std::sin(a);
+    Cos_ = std::cos(a);
+    Bits_ = bits;
+    Set_ = true;
+  }
+  Sin = Sin_;
+  Cos = Cos_;
+}
+
 bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLayer,
                       const BasePoint& B) {
   EntityColour = 256;
@@ -380,16 +396,18 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
       continue;
     long double px = x, py = y;
     if (!multi) {
-      const long double a = DegreesToRadians(static_cast<float>(360 - rotation));
-      px = x + std::sin(a) * height;
-      py = y + std::cos(a) * height;
+      long double sin, cos;
+      TextTurn_.Of(static_cast<float>(360 - rotation), sin, cos);
+      px = x + sin * height;
+      py = y + cos * height;
     }
-    const std::string line = TrimRightControls(piece);
+    std::string line = TrimRightControls(piece);
     if (!line.empty() && AllFinite({px, py}))
-      M.AddText(line, font, px, py, height, rotation, EntityColour, layer, Block);
-    const long double a = DegreesToRadians(static_cast<float>(360 - rotation + 90));
-    x = x + std::cos(a) * 1.5L * height;
-    y = y - std::sin(a) * 1.5L * height;
+      M.AddText(std::move(line), font, px, py, height, rotation, EntityColour, layer, Block);
+    long double sin, cos;
+    LineStep_.Of(static_cast<float>(360 - rotation + 90), sin, cos);
+    x = x + cos * 1.5L * height;
+    y = y - sin * 1.5L * height;
   }
   if (generation == 5 && texts.size() > first) {
     const long double count = static_cast<long double>(texts.size() - first);

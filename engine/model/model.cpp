@@ -273,20 +273,18 @@ void TObdDXF::AddRectangle(uint8_t Style, int32_t /*Unused*/, long double X1, lo
            {X1, Y1, Z1, X2, Y2, Z2, RectWidth, RectHeight, Angle, Colour, Layer, Block, Style});
 }
 
-void TObdDXF::AddMLine(const std::vector<RMLineVertex>& Vertices, long double Scale,
-                       long double Value2, uint8_t Style, int32_t Colour, int32_t Layer,
-                       int32_t Block, bool Closed) {
+void TObdDXF::AddMLine(std::vector<RMLineVertex> Vertices, long double Scale, long double Value2,
+                       uint8_t Style, int32_t Colour, int32_t Layer, int32_t Block, bool Closed) {
   if (IsBlock(Block))
     Append(Block, &TEntities::MLines,
-           {Vertices, Scale, Value2, Colour, Layer, Block, Closed, Style});
+           {std::move(Vertices), Scale, Value2, Colour, Layer, Block, Closed, Style});
 }
 
-void TObdDXF::AddPolyline(const std::vector<RVertex>& Vertices, long double Elevation,
-                          uint8_t Style, int32_t Colour, int32_t Layer, int32_t Block,
-                          bool Closed) {
+void TObdDXF::AddPolyline(std::vector<RVertex> Vertices, long double Elevation, uint8_t Style,
+                          int32_t Colour, int32_t Layer, int32_t Block, bool Closed) {
   if (!IsBlock(Block))
     return;
-  RPolyLine P{Vertices, Elevation, Colour, Layer, Block, Closed, Style};
+  RPolyLine P{std::move(Vertices), Elevation, Colour, Layer, Block, Closed, Style};
   // A single vertex is no closing vertex of anything.
   if (P.Vertices.size() >= 2) {
     const RVertex& First = P.Vertices.front();
@@ -315,19 +313,19 @@ void TObdDXF::AddInsert(int32_t Colour, int32_t BlockNumber, long double X, long
          {X, Y, Z, ScaleX, ScaleY, ScaleZ, Rotation, ScaleX, ScaleY, Colour, Index, Layer});
 }
 
-void TObdDXF::AddText(const std::string& Text, const TfontX& Font, long double X, long double Y,
+void TObdDXF::AddText(std::string Text, TfontX Font, long double X, long double Y,
                       long double Height, long double Rotation, int32_t Colour, int32_t Layer,
                       int32_t Block) {
   // A text's Block stays 0: the list it is in says its block.
   if (IsBlock(Block))
-    Append(Block, &TEntities::Texts, {X, Y, Height, Rotation, Colour, Layer, 0, Text, Font});
+    Append(Block, &TEntities::Texts,
+           {X, Y, Height, Rotation, Colour, Layer, 0, std::move(Text), std::move(Font)});
 }
 
-void TObdDXF::AddDimension(const std::string& Text, const std::string& OverrideText,
-                           long double TextX, long double TextY, long double P0X, long double P0Y,
-                           long double /*P0Z*/, long double P1X, long double P1Y,
-                           long double /*P1Z*/, long double P2X, long double P2Y,
-                           long double /*P2Z*/, long double P3X, long double P3Y,
+void TObdDXF::AddDimension(std::string Text, std::string OverrideText, long double TextX,
+                           long double TextY, long double P0X, long double P0Y, long double /*P0Z*/,
+                           long double P1X, long double P1Y, long double /*P1Z*/, long double P2X,
+                           long double P2Y, long double /*P2Z*/, long double P3X, long double P3Y,
                            long double /*P3Z*/, long double TextHeight, long double ArrowSize,
                            int32_t DimLineColour, int32_t ExtLineColour, int32_t TextColour,
                            int32_t Colour, int32_t Layer, int32_t Block) {
@@ -351,8 +349,8 @@ void TObdDXF::AddDimension(const std::string& Text, const std::string& OverrideT
           TextColour,
           Colour,
           Layer,
-          Text,
-          OverrideText});
+          std::move(Text),
+          std::move(OverrideText)});
 }
 
 }  // namespace tvx

@@ -369,19 +369,18 @@ class TObdDXF {
                     long double X2, long double Y2, long double Z2, long double RectWidth,
                     long double RectHeight, long double Angle, int32_t Colour, int32_t Layer,
                     int32_t Block);
-  void AddMLine(const std::vector<RMLineVertex>& Vertices, long double Scale, long double Value2,
+  void AddMLine(std::vector<RMLineVertex> Vertices, long double Scale, long double Value2,
                 uint8_t Style, int32_t Colour, int32_t Layer, int32_t Block, bool Closed);
-  void AddPolyline(const std::vector<RVertex>& Vertices, long double Elevation, uint8_t Style,
+  void AddPolyline(std::vector<RVertex> Vertices, long double Elevation, uint8_t Style,
                    int32_t Colour, int32_t Layer, int32_t Block, bool Closed);
   // BlockNumber is the referenced block's index plus one.
   void AddInsert(int32_t Colour, int32_t BlockNumber, long double X, long double Y, long double Z,
                  long double ScaleX, long double ScaleY, long double ScaleZ, long double Rotation,
                  int32_t Layer, int32_t Block);
-  void AddText(const std::string& Text, const TfontX& Font, long double X, long double Y,
-               long double Height, long double Rotation, int32_t Colour, int32_t Layer,
-               int32_t Block);
+  void AddText(std::string Text, TfontX Font, long double X, long double Y, long double Height,
+               long double Rotation, int32_t Colour, int32_t Layer, int32_t Block);
   // TextX above 1e17 means "no text position": the midpoint of P0 and P3.
-  void AddDimension(const std::string& Text, const std::string& OverrideText, long double TextX,
+  void AddDimension(std::string Text, std::string OverrideText, long double TextX,
                     long double TextY, long double P0X, long double P0Y, long double P0Z,
                     long double P1X, long double P1Y, long double P1Z, long double P2X,
                     long double P2Y, long double P2Z, long double P3X, long double P3Y,

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
 #include "engine/model/geometry.h"
+#include "engine/model/shape_extents.h"
 #include "engine/model/sorting.h"
 #include "engine/model/text_routines.h"
 
@@ -35,6 +37,23 @@ int32_t WholeDegrees(long double Radians) {
 bool IsBlankText(const std::string& Text) {
   return std::all_of(Text.begin(), Text.end(),
                      [](char C) { return static_cast<unsigned char>(C) <= ' '; });
+}
+
+// The box grown by an arc's two ends and the axis points its angles take in.
+void GrowBoxByArcAngles(long double& MinX, long double& MinY, long double& MaxX, long double& MaxY,
+                        float CenterX, float CenterY, float Radius, const TArcAngles& A) {
+  const auto F = [](long double V) { return static_cast<float>(V); };
+  const long double CX = CenterX, CY = CenterY, R = Radius;
+  TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R * A.CosStart), F(CY + R * A.SinStart));
+  TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R * A.CosEnd), F(CY + R * A.SinEnd));
+  if (A.Top)
+    TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY + R));
+  if (A.Bottom)
+    TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY - R));
+  if (A.Right)
+    TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R), CY);
+  if (A.Left)
+    TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, F(CX - R), CY);
 }
 
 // Rounded key of a length for the longest-first order.
@@ -238,16 +257,25 @@ void TObdDXF::SortInserts() {
   std::vector<int32_t> Positions;
   Keys.reserve(Inserts.size());
   Positions.reserve(Inserts.size());
+  // Inserts mostly share a few blocks, turns and scales: a key is made once.
+  TShapeMemo<7, std::string> Made;
   for (std::size_t P = 0; P < Inserts.size(); ++P) {
     const RInsert& I = Inserts[P];
-    std::string Key = PadLeft(IntToText(I.BlockIndex), '0', 4);
-    Key += ';';
-    Key += IntToText(WholeDegrees(I.Rotation));
-    Key += ';';
-    Key += PadLeft(IntToText(WholeDegrees(I.ScaleX)), '0', 5);
-    Key += ';';
-    Key += PadLeft(IntToText(WholeDegrees(I.ScaleY)), '0', 5);
-    Keys.push_back(std::move(Key));
+    TShapeMemo<7, std::string>::Key Bits;
+    Bits[0] = static_cast<uint32_t>(I.BlockIndex);
+    PutBits(I.Rotation, Bits[1], Bits[2]);
+    PutBits(I.ScaleX, Bits[3], Bits[4]);
+    PutBits(I.ScaleY, Bits[5], Bits[6]);
+    Keys.push_back(Made.Get(Bits, [&I] {
+      std::string Key = PadLeft(IntToText(I.BlockIndex), '0', 4);
+      Key += ';';
+      Key += IntToText(WholeDegrees(I.Rotation));
+      Key += ';';
+      Key += PadLeft(IntToText(WholeDegrees(I.ScaleX)), '0', 5);
+      Key += ';';
+      Key += PadLeft(IntToText(WholeDegrees(I.ScaleY)), '0', 5);
+      return Key;
+    }));
     Positions.push_back(static_cast<int32_t>(P));
   }
   SortStrings(Keys, Positions);
@@ -524,6 +552,14 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
   };
   const auto Add = [&](long double X, long double Y) { GrowBox(MinX, MinY, MaxX, MaxY, X, Y); };
   const auto F = [](long double V) { return static_cast<float>(V); };
+  TShapeMemo<1, TArcAngles> ArcMemo;
+  TShapeMemo<10, TEllipseOffsets> EllipseMemo;
+  const auto AnglesOf = [&ArcMemo](float Start, float End) -> const TArcAngles& {
+    uint32_t S, En;
+    std::memcpy(&S, &Start, 4);
+    std::memcpy(&En, &End, 4);
+    return ArcMemo.Get({uint64_t{S} << 32 | En}, [&] { return ArcAngles(Start, End); });
+  };
 
   for (const RPoint& P : E.Points)
     if (Counts(P.Layer))
@@ -551,7 +587,7 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
         long double CX, CY, R, Start, End;
         ArcFromBulge(V[J].X, V[J].Y, V[J + 1].X, V[J + 1].Y, V[J].Bulge, CX, CY, R, Start, End,
                      Precision);
-        GrowBoxByArc(MinX, MinY, MaxX, MaxY, F(CX), F(CY), F(R), F(Start), F(End));
+        GrowBoxByArcAngles(MinX, MinY, MaxX, MaxY, F(CX), F(CY), F(R), AnglesOf(F(Start), F(End)));
       } else {
         Add(V[J].X, V[J].Y);
       }
@@ -597,107 +633,33 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
   }
   for (const RArc& A : E.Arcs)
     if (Counts(A.Layer))
-      GrowBoxByArc(MinX, MinY, MaxX, MaxY, F(A.X), F(A.Y), F(A.Radius), F(A.StartAngle),
-                   F(A.EndAngle));
+      GrowBoxByArcAngles(MinX, MinY, MaxX, MaxY, F(A.X), F(A.Y), F(A.Radius),
+                         AnglesOf(F(A.StartAngle), F(A.EndAngle)));
+  // Shapes that recur are worked out once: the memory answers with the very
+  // values the computation gives.
+  const auto Stretch = [](long double Low, long double High, long double& Min, long double& Max) {
+    if (Low < Min)
+      Min = Low;
+    if (High > Max)
+      Max = High;
+  };
   for (const REllipse& El : E.Ellipses) {
     if (!Counts(El.Layer))
       continue;
-    const long double Offset = kTwoPi - El.Rotation;
-    const long double K = (El.MajorRadius * El.MinorRadius) * (El.MajorRadius * El.MinorRadius);
-    const auto Sample = [&](long double T) {
-      long double Dx, Dy;
-      EllipsePointAt(Dx, Dy, T, Offset, K, El.MajorRadius, El.MinorRadius);
-      Add(El.X + Dx, El.Y + Dy);
-    };
-    // The stored angles are mirrored; the samples follow the arc as drawn,
-    // from its real start (seen from the major axis) over the same sweep.
-    const TArcSweep Arc = DrawnEllipseSweep(El);
-    Sample(Arc.Start + El.Rotation);
-    Sample(Arc.End + El.Rotation);
-    // One turn of samples covers every point the ellipse has; the bound
-    // also ends the walk for huge or infinite angles.
-    // Same angles and formula as EllipsePointAt, but sine and cosine are
-    // turned on by the step rather than asked of libm four times a sample;
-    // they are taken afresh every kReseed samples so rounding cannot build up.
-    // Only the extreme offsets reach the box: adding the centre is monotonic,
-    // so it is added to those alone. Radii of ordinary size are walked in
-    // doubles (far inside the drawing's 32-bit precision), others in 80 bits.
-    constexpr int kMaxSamples = 640;
-    constexpr int kReseed = 64;
-    const auto Walk = [&]<typename Real>(Real) {
-      const Real Major = static_cast<Real>(El.MajorRadius);
-      const Real Minor = static_cast<Real>(El.MinorRadius);
-      const Real Kr = static_cast<Real>(K);
-      const Real SinStep = static_cast<Real>(std::sin(0.01L));
-      const Real CosStep = static_cast<Real>(std::cos(0.01L));
-      Real SinT = 0, CosT = 0, SinU = 0, CosU = 0;
-      Real LoX = std::numeric_limits<Real>::infinity(), LoY = LoX, HiX = -LoX, HiY = -LoX;
-      // Angles of a few turns lose nothing that matters in the narrower type.
-      const auto SeedAt = [](long double Angle, Real& Sin, Real& Cos) {
-        if (std::fabs(Angle) < 16) {
-          Sin = std::sin(static_cast<Real>(Angle));
-          Cos = std::cos(static_cast<Real>(Angle));
-        } else {
-          Sin = static_cast<Real>(std::sin(Angle));
-          Cos = static_cast<Real>(std::cos(Angle));
-        }
-      };
-      long double S = Arc.Start + 0.01L;
-      for (int N = 0, Seed = 0; S < Arc.End && N < kMaxSamples; ++N, S += 0.01L) {
-        if (--Seed < 0) {
-          Seed = kReseed - 1;
-          const long double T = S + El.Rotation;
-          SeedAt(T, SinT, CosT);
-          SeedAt(T + Offset, SinU, CosU);
-        } else {
-          const Real St = SinT * CosStep + CosT * SinStep;
-          CosT = CosT * CosStep - SinT * SinStep;
-          SinT = St;
-          const Real Su = SinU * CosStep + CosU * SinStep;
-          CosU = CosU * CosStep - SinU * SinStep;
-          SinU = Su;
-        }
-        const Real A = Major * SinU;
-        const Real B = Minor * CosU;
-        const Real Den = A * A + B * B;
-        const Real R = Den > 0 ? std::sqrt(Kr / Den) : 0;
-        const Real Dx = R * CosT, Dy = R * SinT;
-        if (Dx < LoX)
-          LoX = Dx;
-        if (Dx > HiX)
-          HiX = Dx;
-        if (Dy < LoY)
-          LoY = Dy;
-        if (Dy > HiY)
-          HiY = Dy;
-      }
-      if (LoX <= HiX) {
-        const long double Left = El.X + LoX, Right = El.X + HiX;
-        if (Left < MinX)
-          MinX = Left;
-        if (Right > MaxX)
-          MaxX = Right;
-      }
-      if (LoY <= HiY) {
-        const long double Bottom = El.Y + LoY, Top = El.Y + HiY;
-        if (Bottom < MinY)
-          MinY = Bottom;
-        if (Top > MaxY)
-          MaxY = Top;
-      }
-    };
-    const auto Ordinary = [](long double V) {
-      return V == 0 || (std::fabs(V) > 1e-30L && std::fabs(V) < 1e30L);
-    };
-    if (Ordinary(El.MajorRadius) && Ordinary(El.MinorRadius))
-      Walk(0.0);
-    else
-      Walk(0.0L);
-    for (int Quarter = 1; Quarter <= 4; ++Quarter) {
-      const long double Axis = Quarter * kPi / 2;
-      if (AngleInArc(true, F(Axis), F(Arc.Start), F(Arc.End)))
-        Sample(Axis + El.Rotation);
-    }
+    TShapeMemo<10, TEllipseOffsets>::Key Key;
+    const long double Shape[] = {El.MajorRadius, El.MinorRadius, El.Rotation, El.StartAngle,
+                                 El.EndAngle};
+    for (std::size_t I = 0; I < 5; ++I)
+      PutBits(Shape[I], Key[2 * I], Key[2 * I + 1]);
+    const TEllipseOffsets& O = EllipseMemo.Get(Key, [&] { return EllipseOffsets(El); });
+    for (int End = 0; End < 2; ++End)
+      Add(El.X + O.EndDx[End], El.Y + O.EndDy[End]);
+    if (O.WalkX)
+      Stretch(El.X + O.LoX, El.X + O.HiX, MinX, MaxX);
+    if (O.WalkY)
+      Stretch(El.Y + O.LoY, El.Y + O.HiY, MinY, MaxY);
+    for (int32_t Q = 0; Q < O.Quarters; ++Q)
+      Add(El.X + O.QuarterDx[Q], El.Y + O.QuarterDy[Q]);
   }
 }
 
@@ -747,25 +709,7 @@ void TObdDXF::GrowBox(long double& MinX, long double& MinY, long double& MaxX, l
 void TObdDXF::GrowBoxByArc(long double& MinX, long double& MinY, long double& MaxX,
                            long double& MaxY, float CenterX, float CenterY, float Radius,
                            float Start, float End) {
-  const auto F = [](long double V) { return static_cast<float>(V); };
-  const long double CX = CenterX, CY = CenterY, R = Radius;
-  GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R * std::cos(static_cast<long double>(Start))),
-          F(CY + R * std::sin(static_cast<long double>(Start))));
-  GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R * std::cos(static_cast<long double>(End))),
-          F(CY + R * std::sin(static_cast<long double>(End))));
-  const float HalfPi = F(kPi / 2);
-  const float Pi = F(kPi);
-  const float ThreeHalfPi = F(3 * kPi / 2);
-  const float TwoPi = F(kTwoPi);
-  const TArcSpan Span = ArcSpan(Start, End);
-  if (AngleInSpan(true, HalfPi, Span))
-    GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY + R));
-  if (AngleInSpan(true, ThreeHalfPi, Span))
-    GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY - R));
-  if (AngleInSpan(true, TwoPi, Span))
-    GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R), CY);
-  if (AngleInSpan(true, Pi, Span))
-    GrowBox(MinX, MinY, MaxX, MaxY, F(CX - R), CY);
+  GrowBoxByArcAngles(MinX, MinY, MaxX, MaxY, CenterX, CenterY, Radius, ArcAngles(Start, End));
 }
 
 long double TObdDXF::EllipsePointAt(long double& Dx, long double& Dy, long double Angle,

@@ -512,6 +512,34 @@ TEST_F(DxfTest, SampleDrawingReadsEveryEntity) {
   EXPECT_EQ(E().Points.size(), 1u);
 }
 
+// A large entity section has its lists sized ahead from the share read so
+// far; lists that outgrow the guess, or never reach it, must hold the same
+// entities in the same order as a small section. The padding after the
+// entities makes the section large without adding any.
+TEST_F(DxfTest, ListsSizedAheadHoldWhatTheyHoldUnsized) {
+  std::string ents;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string x = std::to_string(i);
+    // texts first, lines only later: the early guess is wrong for both
+    if (i < 2000)
+      ents += "0 TEXT|8 0|10 " + x + "|20 1|40 2|1 T" + x + "|";
+    else
+      ents += "0 LINE|8 0|10 " + x + "|20 0|11 " + x + "|21 5|";
+    ents += "0 CIRCLE|8 0|10 " + x + "|20 5|40 2|0 POINT|8 0|10 " + x + "|20 " + x + "|";
+  }
+  const std::string small = Drawing(Pairs(ents));
+  std::string padding;
+  while (padding.size() < (std::size_t{5} << 20))
+    padding += "999\npadding of the entity section\n";
+  const std::string large = Drawing(Pairs(ents) + padding);
+
+  ASSERT_EQ(Read(small), DxfStatusOk);
+  const std::string expected = DumpDrawingModel(*M);
+  EXPECT_EQ(E().Texts.size(), 2000u);
+  ASSERT_EQ(Read(large), DxfStatusOk);
+  EXPECT_EQ(DumpDrawingModel(*M), expected);
+}
+
 TEST_F(DxfTest, LineEndConventionsReadTheSame) {
   const std::string lf = SampleDrawing();
   Read(lf);

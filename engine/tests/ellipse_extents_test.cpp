@@ -159,5 +159,102 @@ TEST(EllipseExtents, WalkMatchesTheDirectFormulaOnRandomEllipses) {
   }
 }
 
+// Shapes worked out once and reused: a block's box must be exactly the union
+// of its entities' own boxes, whether the last shape recurs, differs from an
+// earlier one in a single value, or lands where another is remembered. The
+// last entity stands far beyond the others in one corner, so that corner of
+// the box is its own.
+struct TShapes {
+  std::vector<REllipse> Ellipses;
+  std::vector<RArc> Arcs;  // each also as the bulge arc of a polyline
+};
+
+TBox BoxOf(const TShapes& S) {
+  TObdDXF M;
+  M.AddLayer("0", 7, true, true, 0);
+  M.AddBlock("");
+  TEntities& E = M.Blocks[0].Entities;
+  E.Ellipses = S.Ellipses;
+  E.Arcs = S.Arcs;
+  for (const RArc& A : S.Arcs) {
+    RPolyLine P;
+    P.Vertices = {{A.X, A.Y, static_cast<float>(A.StartAngle / 8)},
+                  {A.X + A.Radius, A.Y + A.EndAngle, 0}};
+    E.Polylines.push_back(P);
+  }
+  TBox B;
+  M.BlockExtents(true, 0, B.MinX, B.MinY, B.MaxX, B.MaxY);
+  return B;
+}
+
+RArc MakeArc(long double Radius, long double Start, long double End) {
+  RArc A;
+  A.Radius = Radius;
+  A.StartAngle = Start;
+  A.EndAngle = End;
+  return A;
+}
+
+TEST(EllipseExtents, RecurringShapesGiveTheBoxesOfTheirOwn) {
+  std::mt19937_64 Gen(7);
+  std::uniform_real_distribution<double> Pos(-100, 100), Angle(-7, 7), Size(0.5, 20);
+  TShapes Many;  // more shapes than are remembered
+  for (int I = 0; I < 150; ++I) {
+    Many.Ellipses.push_back(
+        Make(Pos(Gen), Pos(Gen), 20, Size(Gen), Angle(Gen), Angle(Gen), Angle(Gen)));
+    Many.Arcs.push_back(MakeArc(Size(Gen), Angle(Gen), Angle(Gen)));
+    Many.Arcs.back().X = Pos(Gen);
+    Many.Arcs.back().Y = Pos(Gen);
+  }
+  const REllipse El = Make(0, 0, 4, 1, 0.3L, 0.5L, 5);
+  const RArc Arc = MakeArc(3, 0.25L, 2);
+  struct Case {
+    const char* What;
+    REllipse Before, Last;
+    RArc ArcBefore, ArcLast;
+  };
+  const Case Cases[] = {
+      {"same shape", El, El, Arc, Arc},
+      {"other major radius", El, Make(0, 0, 5, 1, 0.3L, 0.5L, 5), Arc, MakeArc(3, 0.5L, 2)},
+      {"other minor radius", El, Make(0, 0, 4, 2, 0.3L, 0.5L, 5), Arc, MakeArc(3, 0.25L, 3)},
+      {"other rotation", El, Make(0, 0, 4, 1, 1.3L, 0.5L, 5), Arc, MakeArc(3, 2, 0.25L)},
+      {"other start", El, Make(0, 0, 4, 1, 0.3L, 2, 5), Arc, MakeArc(3, 1, 2)},
+      {"other end", El, Make(0, 0, 4, 1, 0.3L, 0.5L, 3), Arc, MakeArc(3, 0.25L, 1)},
+  };
+  for (const Case& C : Cases) {
+    for (const long double Far : {1e6L, -1e6L}) {
+      SCOPED_TRACE(testing::Message() << C.What << " at " << static_cast<double>(Far));
+      TShapes Before = Many;
+      Before.Ellipses.push_back(C.Before);
+      Before.Arcs.push_back(C.ArcBefore);
+      TShapes Last;
+      Last.Ellipses = {C.Last};
+      Last.Arcs = {C.ArcLast};
+      for (REllipse& E : Last.Ellipses) {
+        E.X = Far;
+        E.Y = Far;
+      }
+      for (RArc& A : Last.Arcs) {
+        A.X = Far;
+        A.Y = Far;
+      }
+      TBox Expected = BoxOf(Before);
+      const TBox Own = BoxOf(Last);
+      TObdDXF::GrowBox(Expected.MinX, Expected.MinY, Expected.MaxX, Expected.MaxY, Own.MinX,
+                       Own.MinY);
+      TObdDXF::GrowBox(Expected.MinX, Expected.MinY, Expected.MaxX, Expected.MaxY, Own.MaxX,
+                       Own.MaxY);
+      TShapes All = Before;
+      All.Ellipses.insert(All.Ellipses.end(), Last.Ellipses.begin(), Last.Ellipses.end());
+      All.Arcs.insert(All.Arcs.end(), Last.Arcs.begin(), Last.Arcs.end());
+      const TBox B = BoxOf(All);
+      EXPECT_EQ(B.MinX, Expected.MinX);
+      EXPECT_EQ(B.MinY, Expected.MinY);
+      EXPECT_EQ(B.MaxX, Expected.MaxX);
+      EXPECT_EQ(B.MaxY, Expected.MaxY);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tvx
