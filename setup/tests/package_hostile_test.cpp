@@ -14,7 +14,6 @@
 
 #include <cstring>
 #include <functional>
-#include <set>
 
 namespace tvx::setup {
 namespace {
@@ -95,6 +94,79 @@ TEST_F(PackageHostile, UnsafePayloadsEndTheStartUpWithNothingWritten) {
     EXPECT_FALSE(r.err.isEmpty());
     EXPECT_EQ(test::Snapshot(box.root()), before);
   }
+}
+
+// Offset of a stored entry's data in `package` (the ZIP starts after the stub), or -1.
+qsizetype EntryData(const QByteArray& package, qsizetype zipStart, const QByteArray& name,
+                    quint32* compressed) {
+  auto u16 = [&](qsizetype at) {
+    return quint32(quint8(package[at])) | quint32(quint8(package[at + 1])) << 8;
+  };
+  auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+  const qsizetype end = package.lastIndexOf("PK\x05\x06");
+  if (end < 0)
+    return -1;
+  qsizetype at = zipStart + u32(end + 16);
+  for (quint32 n = u16(end + 10); n > 0; --n) {
+    const quint32 nameLength = u16(at + 28);
+    if (package.mid(at + 46, nameLength) == name) {
+      *compressed = u32(at + 20);
+      const qsizetype local = zipStart + u32(at + 42);
+      return local + 30 + u16(local + 26) + u16(local + 28);
+    }
+    at += 46 + nameLength + u16(at + 30) + u16(at + 32);
+  }
+  return -1;
+}
+
+TEST_F(PackageHostile, ADamagedMiddleEntryFailsTheRunAndTheLogNamesWhatWasWritten) {
+  ASSERT_TRUE(QFileInfo(test::kPackage).isFile());
+  if (!test::kInstallRunBuilt)
+    GTEST_SKIP() << "the install run is not built yet";
+  const ZipListing listing = ListZip(test::kPackage);
+  ASSERT_EQ(listing.status, ZipStatus::Ok);
+  const QString victim = listing.entries[listing.entries.size() / 2].name;
+  ASSERT_TRUE(victim.startsWith("SkinPalm/") || victim.startsWith("node_modules/") ||
+              victim.startsWith("Palm Files/"))
+      << victim.toStdString();
+  QByteArray package = test::ReadAll(test::kPackage);
+  quint32 size = 0;
+  const qsizetype data = EntryData(package, QFileInfo(test::kStub).size(), victim.toUtf8(), &size);
+  ASSERT_GT(data, 0);
+  ASSERT_GT(size, 8u);
+  for (quint32 k = size / 2; k < size / 2 + 4; ++k)
+    package[data + k] = char(package[data + k] ^ 0x5A);
+  const QString damaged = Package("damaged", package.mid(QFileInfo(test::kStub).size()));
+
+  Sandbox box(false);
+  const QString folder = box.path("prefix/Tarvix");
+  const test::ProcessResult r = Sandbox::Run(damaged, {"--unattended", "--folder", folder});
+  EXPECT_EQ(r.code, 1) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(victim)) << r.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(folder + "/" + victim));
+
+  const QString logPath = folder + "/Tarvix CAD for Palm.ini";
+  const IniFile log(logPath, IniEncoding::Utf8, InstallLog::kMaxSize);
+  ASSERT_EQ(log.loadStatus(), IniStatus::Ok);
+  // Every file the log names exists, and every file in the install folder is named.
+  const QStringList logged = log.keys("Files");
+  QStringList missing;
+  for (const QString& file : logged) {
+    if (!QFileInfo(file).isFile())
+      missing << file;
+  }
+  EXPECT_TRUE(missing.isEmpty()) << missing.join("\n").toStdString();
+  QStringList unlogged;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    if (file != logPath && !logged.contains(file))
+      unlogged << file;
+  }
+  EXPECT_TRUE(unlogged.isEmpty()) << unlogged.join("\n").toStdString();
+  EXPECT_FALSE(logged.contains(folder + "/" + victim));
+  for (const char* section : {"Dir", "Dados"})
+    EXPECT_TRUE(log.sectionExists(section)) << section;
 }
 
 }  // namespace

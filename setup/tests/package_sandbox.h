@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -136,5 +138,23 @@ class Sandbox {
   std::vector<std::pair<const char*, QString>> vars_;
   std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
 };
+
+// Each entry below `root` with its type, mode, size, change time and inode: any write or
+// replacement shows, without reading a large installation's bytes.
+inline std::map<QString, QByteArray> Fingerprint(const QString& root) {
+  std::map<QString, QByteArray> out;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    out[path] = QByteArray::number(st.st_mode, 8) + ' ' + QByteArray::number(qint64(st.st_size)) +
+                ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+                QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ' ' +
+                QByteArray::number(qulonglong(st.st_ino));
+  }
+  return out;
+}
 
 }  // namespace tvx::test

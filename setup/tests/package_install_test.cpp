@@ -1,0 +1,442 @@
+// The real package, build/package/tvxsetup, installing unattended into temporary homes: as
+// root for the machine and for one user, then used, installed again and removed.
+#include "setup/tests/package_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include "maintenance/update/tests/folder_snapshot.h"
+#include "platform/associations.h"
+#include "platform/handheld_sync.h"
+#include "platform/ini_file.h"
+#include "platform/instance_channel.h"
+#include "platform/places.h"
+#include "platform/tests/http_test_server.h"
+#include "platform/tests/test_env.h"
+#include "setup/common/install_log.h"
+#include "ui/texts.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <set>
+
+namespace tvx::setup {
+namespace {
+
+using test::Sandbox;
+
+const QString kDist = QStringLiteral(TVX_DIST_DIR);
+const QString kProductKey = QStringLiteral("Software\\Tarvix\\Tarvix CAD for Palm");
+const QString kUninstallKey =
+    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvix CAD for Palm");
+
+QString NoSlash(QString path) {
+  while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+    path.chop(1);
+  return path;
+}
+
+// Where one installation went.
+struct Installed {
+  QString folder;  // install folder, no trailing "/"
+  QString update;
+  QString log;
+  SettingsRoot root = SettingsRoot::CurrentUser;
+};
+
+struct InstallCase {
+  const char* name;
+  bool machine;
+  const char* language;
+  const char* languageFile;  // the payload's file that becomes instlng.lce
+  bool chosenFolder;         // --folder below the sandbox, else the default folder
+};
+
+class PackageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::ensureApplication<QCoreApplication>(); }
+  void SetUp() override {
+    ASSERT_TRUE(QFileInfo(test::kPackage).isExecutable()) << "the package is not built";
+    if (!test::kInstallRunBuilt)
+      GTEST_SKIP() << "the install run is not built yet";
+  }
+
+  // Two handheld users and a running sync manager, as the HotSync software records them.
+  void FakeSyncManager(const Sandbox& box) {
+    SettingsStore store;
+    const QString core = QString::fromLatin1(HandheldSync::kCoreKey);
+    store.writeText(SettingsRoot::CurrentUser, core, "Path", box.path("palm"));
+    store.writeText(SettingsRoot::CurrentUser, core, "UserCount", "2");
+    store.writeText(SettingsRoot::CurrentUser, core, "User0", "Handheld1");
+    store.writeText(SettingsRoot::CurrentUser, core, "User1", "Handheld2");
+    sync_ = std::make_unique<InstanceChannel>(QString::fromLatin1(HandheldSync::kManagerClass));
+    ASSERT_TRUE(sync_->listen([](const QByteArray&) { return 0u; }));
+  }
+
+  Installed Install(const Sandbox& box, const InstallCase& c, const QStringList& extra = {}) {
+    Installed i;
+    QStringList args{"--unattended", "--language", QString::fromUtf8(c.language)};
+    const QString rootFolder =
+        c.machine ? box.path("opt/tarvix") : box.path("home/.local/share/tarvix");
+    i.folder = rootFolder + "/" + test::kProduct;
+    if (c.chosenFolder) {
+      i.folder = box.path("prefix/") + test::kProduct;
+      args << "--folder" << i.folder;
+    }
+    i.update = rootFolder + "/Update";
+    i.log = i.folder + "/" + test::kProduct + ".ini";
+    i.root = c.machine ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
+    const test::ProcessResult r = Sandbox::Run(test::kPackage, args + extra);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    return i;
+  }
+
+  std::unique_ptr<InstanceChannel> sync_;
+};
+
+class PackageInstall : public PackageTest, public ::testing::WithParamInterface<InstallCase> {};
+
+// Every payload entry in the install folder as stored, but the rules and the installer's
+// language files, which go, and tvxremove, which goes to the update folder.
+void ExpectPayloadInstalled(const Installed& i) {
+  const ZipListing payload = ListZip(test::kPackage);
+  ASSERT_EQ(payload.status, ZipStatus::Ok) << payload.problem.toStdString();
+  const QRegularExpression installerTexts(QStringLiteral("^instrec.*\\.lce$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  int checked = 0;
+  for (const ZipListEntry& e : payload.entries) {
+    if (e.type != ZipEntryType::File)
+      continue;
+    SCOPED_TRACE(e.name.toStdString());
+    QString at = i.folder + "/" + e.name;
+    if (e.name == "defregtvx.ini" || installerTexts.match(e.name).hasMatch()) {
+      EXPECT_FALSE(QFileInfo::exists(at));
+      continue;
+    }
+    if (e.name == "tvxremove") {
+      EXPECT_FALSE(QFileInfo::exists(at));
+      at = i.update + "/tvxremove";
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(at).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, (e.mode & 0111) ? 0755u : 0644u);
+    EXPECT_EQ(st.st_mtim.tv_sec, e.mtime);
+    EXPECT_EQ(st.st_size, e.size);
+    EXPECT_TRUE(test::ReadAll(at) == test::ReadAll(kDist + "/" + e.name));
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+  const QStringList leftovers{"defregtvx.ini", "instrec*.lce", "InstRec*.lce", "InstrecPT.lce"};
+  for (const QString& folder : {i.folder, i.update})
+    EXPECT_TRUE(QDir(folder).entryList(leftovers, QDir::Files).isEmpty()) << folder.toStdString();
+}
+
+void ExpectSettings(const Installed& i, bool machine) {
+  SettingsStore s;
+  auto text = [&](SettingsRoot root, const QString& key, const char* name) {
+    return s.readText(root, key, QString::fromUtf8(name)).value_or("<missing>");
+  };
+  EXPECT_EQ(NoSlash(text(i.root, kProductKey, "Diretório")), i.folder);
+  EXPECT_EQ(NoSlash(text(SettingsRoot::CurrentUser, kProductKey, "Diretório")), i.folder);
+  EXPECT_EQ(text(i.root, kProductKey, "Versão"), TVX_PRODUCT_VERSION);
+  EXPECT_EQ(text(i.root, kProductKey, "CodProduto"), "3");
+  EXPECT_EQ(text(i.root, kProductKey, "INIFile"), test::kProduct);
+  EXPECT_EQ(text(i.root, kProductKey, "Class"), "TFordeskmain");
+  EXPECT_EQ(text(i.root, kProductKey, "PalmUsers"), "Handheld1;Handheld2;");
+  EXPECT_EQ(s.readBinary32(SettingsRoot::CurrentUser, kProductKey, "HKEY"),
+            machine ? 0x80000002u : 0x80000001u);
+  for (SettingsRoot root : {SettingsRoot::CurrentUser, i.root})
+    EXPECT_EQ(NoSlash(text(root, "Software\\Tarvix\\Update", "Diretório")), i.update);
+  const std::optional<QString> next =
+      s.readText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Prox");
+  if (next)  // written with an updater file; never in the system's date format
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}$").match(*next).hasMatch());
+  EXPECT_EQ(text(i.root, kUninstallKey, "DisplayName"), test::kProduct);
+  EXPECT_EQ(text(i.root, kUninstallKey, "UninstallString"),
+            QString("\"%1/tvxremove\" \"%2\"").arg(i.update, i.log));
+}
+
+// The handheld files went to both users' queues.
+void ExpectQueued(const Sandbox& box) {
+  for (const char* user : {"Handheld1", "Handheld2"}) {
+    for (const char* file : {"Sample.dxf.pdb", "DbCategorias.pdb", "DbProjCat.pdb"}) {
+      const QString queued = box.path(QString("palm/%1/Install/%2").arg(user, file));
+      EXPECT_TRUE(test::ReadAll(queued) == test::ReadAll(kDist + "/Palm Files/" + file))
+          << queued.toStdString();
+    }
+  }
+}
+
+void ExpectLog(const Installed& i) {
+  const IniFile log(i.log, IniEncoding::Utf8, InstallLog::kMaxSize);
+  ASSERT_EQ(log.loadStatus(), IniStatus::Ok);
+  EXPECT_EQ(log.sections(), (QStringList{"Files", "Atalho", "Registry", "Palm", "Dir", "Dados"}));
+  EXPECT_EQ(log.readString("Dados", "Nome", ""), test::kProduct);
+  EXPECT_EQ(log.readString("Dados", QString::fromUtf8("Versão"), ""), TVX_PRODUCT_VERSION);
+  for (const QString& file : log.keys("Files"))
+    EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+
+  // [Dir]: every folder below the install folder, deepest first, then the special ones.
+  std::set<QString> expected;
+  for (const QString& file : log.keys("Files")) {
+    for (QString f = QFileInfo(file).path(); f.startsWith(i.folder + "/"); f = QFileInfo(f).path())
+      expected.insert(f);
+  }
+  std::set<QString> listed;
+  int lastDepth = 1000;
+  for (const QString& key : log.keys("Dir")) {
+    const QString folder = NoSlash(log.readString("Dir", key, ""));
+    if (key == "Inst") {
+      EXPECT_EQ(folder, i.folder);
+    } else if (key == "Palm") {
+      EXPECT_EQ(folder, i.folder + "/Palm Files");
+    } else {
+      const int depth = folder.count(QLatin1Char('/'));
+      EXPECT_LE(depth, lastDepth) << folder.toStdString();
+      lastDepth = depth;
+      listed.insert(folder);
+    }
+  }
+  EXPECT_EQ(listed, expected);
+  EXPECT_TRUE(log.keyExists("Dir", "Inst"));
+  EXPECT_TRUE(log.keyExists("Dir", "Palm"));
+  EXPECT_EQ(log.keys("Palm").size(), 3);
+}
+
+// Each desktop entry written (places, group, Send To, handlers) passes the freedesktop checker.
+void ExpectDesktopEntries(const Installed& i) {
+  const IniFile log(i.log, IniEncoding::Utf8, InstallLog::kMaxSize);
+  QStringList entries = log.keys("Atalho");
+  for (const QString& file : log.keys("Files")) {
+    if (file.endsWith(".desktop"))
+      entries << file;
+  }
+  // Desktop, menu, four group entries and Send To; three handlers.
+  EXPECT_EQ(log.keys("Atalho").size(), 7);
+  EXPECT_EQ(entries.size(), 10);
+  EXPECT_EQ(std::count_if(entries.cbegin(), entries.cend(),
+                          [](const QString& e) {
+                            const QByteArray text = test::ReadAll(e);
+                            return text.contains("MimeType=") && text.contains("NoDisplay=true");
+                          }),
+            4)
+      << "Send To and the three handlers offer the program for drawings";
+  for (const QString& entry : entries) {
+    SCOPED_TRACE(entry.toStdString());
+    ASSERT_TRUE(QFileInfo(entry).isFile());
+    const test::ProcessResult v = Sandbox::Run("desktop-file-validate", {entry});
+    EXPECT_EQ(v.code, 0) << v.out.toStdString() << v.err.toStdString();
+    EXPECT_FALSE(v.out.contains("error:")) << v.out.toStdString();
+  }
+
+  const IniFile defaults(Places::configHome() + "/mimeapps.list", IniEncoding::Utf8);
+  for (const char* ext : {"dwg", "dxf", "dwt"}) {
+    SCOPED_TRACE(ext);
+    const QString handler =
+        defaults.readString("Default Applications", Associations::mimeTypeOf(ext), "");
+    EXPECT_TRUE(handler.contains(Associations::handlerId(ext))) << handler.toStdString();
+  }
+}
+
+TEST_P(PackageInstall, InstallsEveryEntryAndRecordsIt) {
+  const InstallCase& c = GetParam();
+  Sandbox box(c.machine);
+  FakeSyncManager(box);
+  const Installed i = Install(box, c);
+  ASSERT_TRUE(QFileInfo::exists(i.log)) << i.log.toStdString();
+
+  ExpectPayloadInstalled(i);
+  const QByteArray texts = test::ReadAll(kDist + "/" + c.languageFile);
+  EXPECT_FALSE(texts.isEmpty());
+  for (const QString& folder : {i.folder, i.update})
+    EXPECT_TRUE(test::ReadAll(folder + "/instlng.lce") == texts) << folder.toStdString();
+  ExpectSettings(i, c.machine);
+  ExpectQueued(box);
+  ExpectLog(i);
+  ExpectDesktopEntries(i);
+  EXPECT_TRUE(QDir(box.path("tmp"))
+                  .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roots, PackageInstall,
+    ::testing::Values(InstallCase{"Machine", true, "English", "InstRecENG.lce", false},
+                      InstallCase{"User", false, "Português", "InstrecPT.lce", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tvx::setup
+
+namespace tvx::setup {
+namespace {
+
+const InstallCase kUserInstall{"User", false, "English", "InstRecENG.lce", true};
+
+TEST_F(PackageTest, ASecondInstallLeavesOneLog) {
+  Sandbox box(false);
+  const Installed first = Install(box, kUserInstall, {"--users", "none"});
+  const QStringList logged =
+      IniFile(first.log, IniEncoding::Utf8, InstallLog::kMaxSize).keys("Files");
+  const Installed second = Install(box, kUserInstall, {"--users", "none"});
+  EXPECT_EQ(QDir(second.folder).entryList({"*.ini"}, QDir::Files),
+            QStringList{test::kProduct + ".ini"});
+  const IniFile log(second.log, IniEncoding::Utf8, InstallLog::kMaxSize);
+  EXPECT_EQ(log.keys("Files"), logged);
+  EXPECT_EQ(log.sections().count("Files"), 1);
+  EXPECT_EQ(QDir(box.path("tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{});
+}
+
+TEST_F(PackageTest, TheInstalledDesktopConvertsADrawing) {
+  Sandbox box(false);
+  const Installed i = Install(box, kUserInstall, {"--users", "none"});
+  const QString drawing = box.path("drawings/plate.dxf");
+  QDir().mkpath(box.path("drawings"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TVX_SOURCE_DIR "/desktop/tests/data/plate.dxf"), drawing));
+  // Named on the command line, the drawing is converted once the window is up.
+  QProcess desk;
+  desk.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+  desk.start(i.folder + "/tvxdesk", {drawing});
+  ASSERT_TRUE(desk.waitForStarted(10000));
+  const QString table = Places::defaultFolder() + "/Install/plate.dxf.pdb";
+  const bool converted = QTest::qWaitFor([&] { return QFileInfo(table).size() > 78; }, 15000);
+  desk.kill();
+  desk.waitForFinished(5000);
+  ASSERT_TRUE(converted) << QString::fromLocal8Bit(desk.readAllStandardError()).toStdString();
+  EXPECT_EQ(test::ReadAll(table).mid(60, 8), "DATACADv");
+}
+
+// Removed by the uninstaller the install registered: everything the install made goes; what
+// the product family keeps and the user's own data stay, the data going only when asked.
+TEST_F(PackageTest, TheUninstallerRemovesWhatTheInstallMade) {
+  Sandbox box(false);
+  const QString drawing = Places::defaultFolder() + "/Install/house.dxf.pdb";
+  const QString sideFile = Places::simfileFolder() + "/CAD/house.dxf.csx";
+  ASSERT_TRUE(test::WriteAll(drawing, "pdb") && test::WriteAll(sideFile, "csx"));
+  const QString deskKey = QString::fromLatin1(kSettingsKey) + "\\Options";
+  SettingsStore settings;
+  settings.writeText(SettingsRoot::CurrentUser, deskKey, "Language", "English");
+  const QString settingsFile = settings.fileOf(SettingsRoot::CurrentUser);
+  auto snapshot = [&] {
+    auto s = test::Snapshot(box.root());
+    s.erase(QDir(box.root()).relativeFilePath(settingsFile).toStdString());
+    return s;
+  };
+  const auto before = snapshot();
+
+  for (const bool userDataToo : {false, true}) {
+    SCOPED_TRACE(userDataToo ? "with the user's data" : "without the user's data");
+    const Installed i = Install(box, kUserInstall, {"--users", "none"});
+    QStringList args{"--silent"};
+    if (userDataToo)
+      args << "--remove-user-data";
+    const test::ProcessResult r = Sandbox::Run(i.update + "/tvxremove", args << i.log);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+
+    // What stays, exactly: the family's update folder, the desktop databases' caches, the
+    // emptied defaults and file-type records, and the folders the places live in.
+    auto after = snapshot();
+    std::set<std::string> kept;
+    for (const auto& [path, content] : after) {
+      if (!before.count(path) || before.at(path) != content)
+        kept.insert(path);
+    }
+    std::set<std::string> expected{"home/.local/share/tarvix/Update",
+                                   "home/.local/share/tarvix/Update/instlng.lce",
+                                   "home/.local/share/tarvix/Update/tvxremove",
+                                   "home/.local/share/applications",
+                                   "home/.local/share/applications/mimeinfo.cache",
+                                   "home/.config/mimeapps.list",
+                                   "home/.config/tarvix/classes.reg",
+                                   "home/Desktop",
+                                   "prefix"};
+    for (const char* cache : {"", "/XMLnamespaces", "/aliases", "/application", "/generic-icons",
+                              "/globs", "/globs2", "/icons", "/magic", "/mime.cache", "/packages",
+                              "/subclasses", "/treemagic", "/types", "/version"})
+      expected.insert(std::string("home/.local/share/mime") + cache);
+    EXPECT_EQ(kept, expected);
+    std::set<std::string> gone;
+    for (const auto& [path, content] : before) {
+      if (!after.count(path))
+        gone.insert(path);
+    }
+    if (!userDataToo) {
+      EXPECT_TRUE(gone.empty());
+      EXPECT_TRUE(settings.keyExists(SettingsRoot::CurrentUser, deskKey));
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(drawing));
+      EXPECT_FALSE(QFileInfo::exists(sideFile));
+      EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, deskKey));
+    }
+    EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kProductKey));
+    EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kUninstallKey));
+    EXPECT_TRUE(settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update"));
+    EXPECT_FALSE(test::ReadAll(Places::configHome() + "/mimeapps.list").contains("tarvix"));
+    for (const char* key : {".DWG", "DWGfile", ".DXF", "DXFfile", ".DWT", "DWTfile"})
+      EXPECT_FALSE(settings.keyExists(SettingsRoot::ClassesRoot, key)) << key;
+  }
+}
+
+// The installed updater, pointed at a server in this test: a truncated package and a server
+// that is down change nothing; a newer package replaces, adds and logs files.
+TEST_F(PackageTest, TheInstalledUpdaterUpdatesARealInstall) {
+  Sandbox box(false);
+  const Installed i = Install(box, kUserInstall, {"--users", "none"});
+  QMap<QByteArray, test::HttpAnswer> packages;
+  auto server = std::make_unique<test::HttpTestServer>([&](const QByteArray& target) {
+    const QByteArray path = target.split('?').first();
+    if (path == "/site/tracker2.php" && target.contains("chave1=3"))
+      return test::Answer(200, "<html><body>retorno=2.0.5.0&pack205.zip&1 kb'</body></html>");
+    if (path == "/site/email.php")
+      return test::Answer(200, "ok");
+    return packages.value(path, test::Answer(404, "<html>not found</html>"));
+  });
+  SettingsStore settings;
+  settings.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Servidor",
+                     QString::fromLatin1(server->base()));
+  auto version = [&] {
+    return settings.readText(SettingsRoot::CurrentUser, kProductKey, QString::fromUtf8("Versão"))
+        .value_or("<missing>");
+  };
+  const QString updater = i.folder + "/tvxupdate";
+  ASSERT_TRUE(QFileInfo(updater).isExecutable());
+  const test::HttpAnswer zip = test::Answer(
+      200, test::ReadAll(QStringLiteral(TVX_SOURCE_DIR "/maintenance/update/tests/data/good.zip")),
+      "Content-Type: application/zip\r\n");
+  const auto installed = test::Fingerprint(i.folder);
+  {
+    SCOPED_TRACE("truncated");
+    test::HttpAnswer cut = zip;
+    cut.bytes.chop(10);
+    packages["/atualizacao/pack205.zip"] = cut;
+    const test::ProcessResult r = Sandbox::Run(updater, {"--silent"});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(test::Fingerprint(i.folder), installed);
+    EXPECT_EQ(version(), TVX_PRODUCT_VERSION);
+  }
+  {
+    SCOPED_TRACE("newer");
+    packages["/atualizacao/pack205.zip"] = zip;
+    const test::ProcessResult r = Sandbox::Run(updater, {"--silent"});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(test::ReadAll(i.folder + "/a.txt"), "new a\n");
+    EXPECT_EQ(version(), "2.0.5.0");
+    const IniFile log(i.log, IniEncoding::Utf8, InstallLog::kMaxSize);
+    EXPECT_TRUE(log.keyExists("Files", i.folder + "/Help/new/guide.txt"));
+  }
+  {
+    SCOPED_TRACE("server down");
+    const auto updated = test::Fingerprint(i.folder);
+    server.reset();
+    const test::ProcessResult r = Sandbox::Run(updater, {"--silent"});
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(test::Fingerprint(i.folder), updated);
+  }
+}
+
+}  // namespace
+}  // namespace tvx::setup
