@@ -100,4 +100,13 @@ inline std::vector<tvx::test::ZipItem> StartEntries(const QByteArray& rules) {
   return entries;
 }
 
+// A payload with programs and a folder beside the start entries.
+inline std::vector<tvx::test::ZipItem> SmallSuite(const QByteArray& rules) {
+  std::vector<tvx::test::ZipItem> entries = StartEntries(rules);
+  entries.emplace_back("tvxdesk", "#!/bin/sh\n", 0100755);
+  entries.emplace_back("Language/English.lce", "texts");
+  entries.emplace_back("tvxremove", "#!/bin/sh\n", 0100755);
+  return entries;
+}
+
 }  // namespace tvx::setup::test

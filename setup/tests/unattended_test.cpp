@@ -1,6 +1,7 @@
 #include "setup/unattended.h"
 
 #include "platform/places.h"
+#include "platform/tests/fake_sync_manager.h"
 #include "setup/tests/installer_test_support.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@ using test::InstallerHome;
 using test::kProduct;
 using test::MakePayload;
 using test::Rules;
+using test::SmallSuite;
 using test::StartEntries;
 using tvx::test::writeFile;
 
@@ -239,6 +241,82 @@ TEST_F(Unattended, RootRefusesAnotherUsersHome) {
   const Ran ran = install(program);
   EXPECT_EQ(ran.code, kExitStartupError);
   EXPECT_TRUE(ran.err.contains("XDG_DATA_HOME")) << ran.err.toStdString();
+  EXPECT_TRUE(home.tmpEntries().isEmpty());
+}
+
+TEST_F(Unattended, InstallsAndLeavesNothingOfItsOwnBehind) {
+  const QString program = payload(SmallSuite(Rules(false)));
+  const QString inst = home.env.path("inst");
+  const Ran ran = install(program, {"--folder", inst, "--shortcuts", "none"});
+  ASSERT_EQ(ran.code, kExitSucceeded) << ran.err.toStdString();
+  EXPECT_EQ(test::readFile(inst + "/tvxdesk"), "#!/bin/sh\n");
+  EXPECT_TRUE(QFileInfo(inst + "/tvxdesk").isExecutable());
+  EXPECT_EQ(test::readFile(inst + "/Language/English.lce"), "texts");
+  EXPECT_TRUE(QFileInfo::exists(inst + "/" + kProduct + ".ini"));
+  EXPECT_TRUE(QFileInfo::exists(inst + "/instlng.lce"));
+  for (const QString& name : {"defregtvx.ini", "InstRecENG.lce", "InstRecESP.lce", "InstrecPT.lce"})
+    EXPECT_FALSE(QFileInfo::exists(inst + "/" + name)) << name.toStdString();
+  EXPECT_TRUE(home.tmpEntries().isEmpty());
+
+  // Again over the earlier installation: its folder is accepted.
+  const Ran again = install(program, {"--folder", inst, "--shortcuts", "none"});
+  EXPECT_EQ(again.code, kExitSucceeded) << again.err.toStdString();
+  EXPECT_TRUE(home.tmpEntries().isEmpty());
+}
+
+TEST_F(Unattended, DamagedEntryFailsTheRun) {
+  std::vector<tvx::test::ZipItem> entries = SmallSuite(Rules(false));
+  entries.emplace_back("Language/Broken.lce", "damaged data", 0100644, std::nullopt, 0x1234u);
+  const QString inst = home.env.path("inst");
+  const Ran ran = install(payload(entries), {"--folder", inst, "--shortcuts", "none"});
+  EXPECT_EQ(ran.code, kExitFailed) << ran.err.toStdString();
+  EXPECT_TRUE(ran.err.contains("Broken.lce")) << ran.err.toStdString();
+  EXPECT_TRUE(ran.err.contains("It was not possible to complete the installation!"));
+  EXPECT_FALSE(QFileInfo::exists(inst + "/Language/Broken.lce"));
+  EXPECT_TRUE(home.tmpEntries().isEmpty());
+}
+
+TEST_F(Unattended, RunningProductEndsTheInstallerWithNothingInstalled) {
+  const QString program = payload(SmallSuite(Rules(false)));
+  InstanceChannel desk("TFordeskmain");
+  ASSERT_TRUE(desk.listen([](const QByteArray&) { return 0u; }));
+  const QString inst = home.env.path("inst");
+  const Ran ran = install(program, {"--folder", inst});
+  EXPECT_EQ(ran.code, kExitProductRuns) << ran.err.toStdString();
+  EXPECT_TRUE(ran.err.contains(QString("The %1 is running.").arg(kProduct)))
+      << ran.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(inst + "/tvxdesk"));
+  EXPECT_TRUE(home.tmpEntries().isEmpty());
+}
+
+TEST_F(Unattended, NamedHandheldUsersAreQueuedInTheListsOrder) {
+  tvx::test::RecordSyncUsers(
+      home.env.path("palm"),
+      {{"Handheld1", QString()}, {"Handheld2", QString()}, {"Handheld3", QString()}});
+  InstanceChannel syncManager(QString::fromLatin1(HandheldSync::kManagerClass));
+  ASSERT_TRUE(syncManager.listen([](const QByteArray&) { return 0u; }));
+  std::vector<tvx::test::ZipItem> entries = SmallSuite(Rules(true) + "[Palm]\n1=Samples.pdb\n");
+  entries.emplace_back("Palm Files/Samples.pdb", "database");
+  entries.emplace_back("libtvxqueue.so", test::readFile(TVX_QUEUE_LIBRARY), 0100755);
+  const QString program = payload(entries);
+  const QString inst = home.env.path("inst");
+
+  const Ran unknown = install(program, {"--folder", inst, "--users", "Handheld9"});
+  EXPECT_EQ(unknown.code, kExitStartupError);
+  EXPECT_TRUE(unknown.err.contains("no handheld user Handheld9")) << unknown.err.toStdString();
+
+  const Ran ran =
+      install(program, {"--folder", inst, "--shortcuts", "none", "--users", "Handheld3,Handheld1"});
+  ASSERT_EQ(ran.code, kExitSucceeded) << ran.err.toStdString();
+  for (const char* user : {"Handheld1", "Handheld3"})
+    EXPECT_EQ(test::readFile(home.env.path("palm/") + user + "/Install/Samples.pdb"), "database")
+        << user;
+  EXPECT_FALSE(QFileInfo::exists(home.env.path("palm/Handheld2/Install/Samples.pdb")));
+  SettingsStore settings;
+  const SettingsRoot root =
+      ::geteuid() == 0 ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
+  EXPECT_EQ(settings.readText(root, QString("Software\\Tarvix\\") + kProduct, "PalmUsers", {}),
+            "Handheld1;Handheld3;");
   EXPECT_TRUE(home.tmpEntries().isEmpty());
 }
 

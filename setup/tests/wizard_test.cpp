@@ -1,4 +1,9 @@
 #include "setup/install_wizard.h"
+
+#include "platform/associations.h"
+#include "platform/dll_registration.h"
+#include "platform/process_control.h"
+#include "platform/services.h"
 #include "setup/tests/installer_test_support.h"
 
 #include <QApplication>
@@ -363,6 +368,37 @@ TEST_F(Wizard, PicturesOpenTheMakersWebSite) {
   auto w = open(start);
   w->Image1Click();
   EXPECT_EQ(webSiteOpened, 1);
+}
+
+TEST_F(Wizard, InstallRunsFromThePayloadAndEndsOnTheSuccessPage) {
+  const QString payload = home.env.path("tvxsetup");
+  ASSERT_TRUE(test::MakePayload(payload, test::SmallSuite(Rules(false)), "/bin/true"));
+  SettingsStore settings;
+  InstallerStart start = StartInstaller(settings, payload);
+  ASSERT_EQ(start.status, StartStatus::Ready) << start.message.toStdString();
+  ProcessControl processes;
+  Associations associations(settings, processes);
+  Services services(processes);
+  DllRegistration dlls(settings, start.state.installRoot);
+  TforInst w(start, MakeInstallRun({settings, associations, services, dlls}));
+  w.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
+                        const QString& text, QMessageBox::StandardButtons) {
+    boxes.push_back({icon, caption, text});
+    return QMessageBox::Ok;
+  };
+  w.show();
+  toShortcuts(w);
+  w.chkDesktop->setChecked(false);
+  w.chkIniciar->setChecked(false);
+  w.chkProgramas->setChecked(false);
+  w.btnAvancar5->click();
+  w.BitBtn17->click();
+  EXPECT_EQ(w.page(), WizardPage::Success);
+  EXPECT_EQ(w.lblConfirma->text(), "Concluded");
+  EXPECT_EQ(test::readFile(home.env.path("inst/tvxdesk")), "#!/bin/sh\n");
+  EXPECT_TRUE(w.close());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(home.tmpEntries().isEmpty());
 }
 
 }  // namespace
