@@ -38,6 +38,8 @@ struct System {
 int Unattended(const CommandLine& options) {
   SettingsStore settings;
   InstallerStart start = StartInstaller(settings, QCoreApplication::applicationFilePath());
+  if (start.temp)
+    start.temp->removeOnSignals();
   switch (start.status) {
     case StartStatus::AnotherCopy:
       std::fprintf(stderr, "tvxsetup: another installer is running\n");
@@ -74,6 +76,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   SettingsStore settings;
   InstallerStart start = StartInstaller(settings, QCoreApplication::applicationFilePath());
+  if (start.temp)
+    start.temp->removeOnSignals();
   switch (start.status) {
     case StartStatus::AnotherCopy:
       return kExitAnotherCopy;
