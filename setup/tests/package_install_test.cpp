@@ -375,6 +375,23 @@ TEST_F(PackageTest, TheUninstallerRemovesWhatTheInstallMade) {
     EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kProductKey));
     EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kUninstallKey));
     EXPECT_TRUE(settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update"));
+    // The user's settings keys, exactly: the family's, the desktop's unless removed, and the
+    // standing parents of the uninstall entries.
+    QStringList keys;
+    for (const QByteArray& line : test::ReadAll(settingsFile).split('\n')) {
+      if (line.startsWith('['))
+        keys << QString::fromUtf8(line.mid(1, line.size() - 2));
+    }
+    QStringList expectedKeys{"Software",
+                             "Software\\Microsoft",
+                             "Software\\Microsoft\\Windows",
+                             "Software\\Microsoft\\Windows\\CurrentVersion",
+                             "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                             "Software\\Tarvix"};
+    if (!userDataToo)
+      expectedKeys << "Software\\Tarvix\\Tarvix CAD" << deskKey;
+    expectedKeys << "Software\\Tarvix\\Update";
+    EXPECT_EQ(keys, expectedKeys) << keys.join(" | ").toStdString();
     EXPECT_FALSE(test::ReadAll(Places::configHome() + "/mimeapps.list").contains("tarvix"));
     for (const char* key : {".DWG", "DWGfile", ".DXF", "DXFfile", ".DWT", "DWTfile"})
       EXPECT_FALSE(settings.keyExists(SettingsRoot::ClassesRoot, key)) << key;
