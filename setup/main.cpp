@@ -35,9 +35,17 @@ struct System {
   RunInstall run;
 };
 
+// The payload is this program file.
+InstallerStart Start(SettingsStore& settings) {
+  InstallerStart start = StartInstaller(settings, QCoreApplication::applicationFilePath());
+  if (start.temp)
+    start.temp->removeOnSignals();
+  return start;
+}
+
 int Unattended(const CommandLine& options) {
   SettingsStore settings;
-  InstallerStart start = StartInstaller(settings, QCoreApplication::applicationFilePath());
+  InstallerStart start = Start(settings);
   switch (start.status) {
     case StartStatus::AnotherCopy:
       std::fprintf(stderr, "tvxsetup: another installer is running\n");
@@ -73,7 +81,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   SettingsStore settings;
-  InstallerStart start = StartInstaller(settings, QCoreApplication::applicationFilePath());
+  InstallerStart start = Start(settings);
   switch (start.status) {
     case StartStatus::AnotherCopy:
       return kExitAnotherCopy;

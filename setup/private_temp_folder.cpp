@@ -3,9 +3,70 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace tvx::setup {
+
+namespace {
+
+// The folder a signal handler removes; one per program. Only what a handler may use: a fixed
+// buffer and system calls.
+char g_signalFolder[4096];
+
+struct LinuxDirent64 {
+  ino64_t d_ino;
+  off64_t d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[1];
+};
+
+// The folder holds only the files taken out of the payload, no sub-folders.
+void RemoveOnSignal(int signal) {
+  const int fd = ::open(g_signalFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    alignas(8) char buffer[4096];
+    for (int pass = 0; pass < 8; ++pass) {
+      ::lseek(fd, 0, SEEK_SET);
+      bool removed = false;
+      long n = 0;
+      while ((n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+        for (long at = 0; at < n;) {
+          const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
+          const char* name = entry->d_name;
+          if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            removed = ::unlinkat(fd, name, 0) == 0 || removed;
+          at += entry->d_reclen;
+        }
+      }
+      if (!removed)
+        break;
+    }
+    ::close(fd);
+  }
+  ::rmdir(g_signalFolder);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void RemoveOnSignals(const QByteArray& folder) {
+  if (folder.size() >= static_cast<qsizetype>(sizeof g_signalFolder))
+    return;
+  std::memcpy(g_signalFolder, folder.constData(), static_cast<std::size_t>(folder.size()) + 1);
+  struct sigaction action {};
+  action.sa_handler = RemoveOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
 
 std::unique_ptr<PrivateTempFolder> PrivateTempFolder::make() {
   QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/tvxsetup-XXXXXX";
@@ -17,6 +78,11 @@ std::unique_ptr<PrivateTempFolder> PrivateTempFolder::make() {
 
 PrivateTempFolder::~PrivateTempFolder() {
   remove();
+}
+
+void PrivateTempFolder::removeOnSignals() {
+  if (!path_.isEmpty())
+    RemoveOnSignals(QFile::encodeName(path_));
 }
 
 void PrivateTempFolder::remove() {

@@ -17,6 +17,9 @@ class PrivateTempFolder {
   PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
   const QString& path() const { return path_; }
   void remove();
+  // An interrupt, a hang-up or a termination removes the folder too, then ends the program as
+  // the signal would have. For the program's one folder only.
+  void removeOnSignals();
 
  private:
   explicit PrivateTempFolder(QString path) : path_(std::move(path)) {}

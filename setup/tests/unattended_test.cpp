@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -241,6 +242,29 @@ TEST_F(Unattended, RootRefusesAnotherUsersHome) {
   const Ran ran = install(program);
   EXPECT_EQ(ran.code, kExitStartupError);
   EXPECT_TRUE(ran.err.contains("XDG_DATA_HOME")) << ran.err.toStdString();
+  EXPECT_TRUE(home.tmpEntries().isEmpty());
+}
+
+TEST_F(Unattended, TerminatedInstallerLeavesNoTemporaryFolder) {
+  const QString program = payload(SmallSuite(Rules(false)));
+  QProcess window;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  window.setProcessEnvironment(env);
+  window.start(program, {});
+  ASSERT_TRUE(window.waitForStarted());
+  // The window answers once its start-up is over and its message loop runs.
+  bool answered = false;
+  for (int i = 0; i < 100 && !answered; ++i) {
+    answered = InstanceChannel::send(kInstallerClass, "raise", 2000).has_value();
+    if (!answered)
+      QThread::msleep(50);
+  }
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(home.tmpEntries().size(), 1);
+  window.terminate();
+  ASSERT_TRUE(window.waitForFinished(10000));
+  EXPECT_EQ(window.exitStatus(), QProcess::CrashExit);
   EXPECT_TRUE(home.tmpEntries().isEmpty());
 }
 
