@@ -47,6 +47,36 @@ struct Installed {
   SettingsRoot root = SettingsRoot::CurrentUser;
 };
 
+// Paths added or changed since `before`.
+std::set<std::string> ChangedPaths(const test::FolderSnapshot& before,
+                                   const test::FolderSnapshot& after) {
+  std::set<std::string> changed;
+  for (const auto& [path, content] : after) {
+    if (!before.count(path) || before.at(path) != content)
+      changed.insert(path);
+  }
+  return changed;
+}
+
+// What a per-user removal leaves, exactly: the family's update folder, the desktop databases'
+// caches, the emptied defaults and file-type records, and the folders the places live in.
+std::set<std::string> FamilyLeftovers() {
+  std::set<std::string> kept{"home/.local/share/tarvix/Update",
+                             "home/.local/share/tarvix/Update/instlng.lce",
+                             "home/.local/share/tarvix/Update/tvxremove",
+                             "home/.local/share/applications",
+                             "home/.local/share/applications/mimeinfo.cache",
+                             "home/.config/mimeapps.list",
+                             "home/.config/tarvix/classes.reg",
+                             "home/Desktop",
+                             "prefix"};
+  for (const char* cache : {"", "/XMLnamespaces", "/aliases", "/application", "/generic-icons",
+                            "/globs", "/globs2", "/icons", "/magic", "/mime.cache", "/packages",
+                            "/subclasses", "/treemagic", "/types", "/version"})
+    kept.insert(std::string("home/.local/share/mime") + cache);
+  return kept;
+}
+
 struct InstallCase {
   const char* name;
   bool machine;
@@ -337,28 +367,8 @@ TEST_F(PackageTest, TheUninstallerRemovesWhatTheInstallMade) {
     const test::ProcessResult r = Sandbox::Run(i.update + "/tvxremove", args << i.log);
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
 
-    // What stays, exactly: the family's update folder, the desktop databases' caches, the
-    // emptied defaults and file-type records, and the folders the places live in.
-    auto after = snapshot();
-    std::set<std::string> kept;
-    for (const auto& [path, content] : after) {
-      if (!before.count(path) || before.at(path) != content)
-        kept.insert(path);
-    }
-    std::set<std::string> expected{"home/.local/share/tarvix/Update",
-                                   "home/.local/share/tarvix/Update/instlng.lce",
-                                   "home/.local/share/tarvix/Update/tvxremove",
-                                   "home/.local/share/applications",
-                                   "home/.local/share/applications/mimeinfo.cache",
-                                   "home/.config/mimeapps.list",
-                                   "home/.config/tarvix/classes.reg",
-                                   "home/Desktop",
-                                   "prefix"};
-    for (const char* cache : {"", "/XMLnamespaces", "/aliases", "/application", "/generic-icons",
-                              "/globs", "/globs2", "/icons", "/magic", "/mime.cache", "/packages",
-                              "/subclasses", "/treemagic", "/types", "/version"})
-      expected.insert(std::string("home/.local/share/mime") + cache);
-    EXPECT_EQ(kept, expected);
+    const auto after = snapshot();
+    EXPECT_EQ(ChangedPaths(before, after), FamilyLeftovers());
     std::set<std::string> gone;
     for (const auto& [path, content] : before) {
       if (!after.count(path))
@@ -402,6 +412,13 @@ TEST_F(PackageTest, TheUninstallerRemovesWhatTheInstallMade) {
 // that is down change nothing; a newer package replaces, adds and logs files.
 TEST_F(PackageTest, TheInstalledUpdaterUpdatesARealInstall) {
   Sandbox box(false);
+  const QString settingsFile = SettingsStore().fileOf(SettingsRoot::CurrentUser);
+  auto snapshot = [&] {
+    auto s = test::Snapshot(box.root());
+    s.erase(QDir(box.root()).relativeFilePath(settingsFile).toStdString());
+    return s;
+  };
+  const auto before = snapshot();
   const Installed i = Install(box, kUserInstall, {"--users", "none"});
   QMap<QByteArray, test::HttpAnswer> packages;
   auto server = std::make_unique<test::HttpTestServer>([&](const QByteArray& target) {
@@ -452,6 +469,17 @@ TEST_F(PackageTest, TheInstalledUpdaterUpdatesARealInstall) {
     const test::ProcessResult r = Sandbox::Run(updater, {"--silent"});
     EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(test::Fingerprint(i.folder), updated);
+  }
+  {
+    SCOPED_TRACE("removed after the update");
+    const test::ProcessResult r = Sandbox::Run(i.update + "/tvxremove", {"--silent", i.log});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(i.folder));
+    // The family's settings and data folders were first made by this install.
+    std::set<std::string> kept = FamilyLeftovers();
+    kept.insert({"home/.config/tarvix", "home/.local/share/tarvix"});
+    EXPECT_EQ(ChangedPaths(before, snapshot()), kept);
+    EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kProductKey));
   }
 }
 
