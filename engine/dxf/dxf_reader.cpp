@@ -188,6 +188,9 @@ PairResult Reader::Read() {
   const PairResult r = Pairs_.Next();
   if (r == PairResult::End)
     Eof_ = true;
+  // Counted here, where every pair passes: the entity readers take most pairs themselves.
+  if (((++LocalCount_) & 1023) == 0)
+    Pump();
   return r;
 }
 
@@ -611,8 +614,6 @@ void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
         return;
       if (r == PairResult::BadCode)
         throw SectionFailure{};
-      if (((++LocalCount_) & 1023) == 0)
-        Pump();
     }
     pending = false;
     const int32_t code = Pairs_.Code();

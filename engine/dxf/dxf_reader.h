@@ -26,8 +26,8 @@ inline constexpr int32_t DxfStatusCannotOpen = 22;
 inline constexpr float DefaultArrowSize = 0.15f;
 
 // Progress of the read under way, read by the desktop's gauge timer:
-// DxfReadTotal is the file size / 128, DxfReadCount the pairs the entity
-// loops have read (set to the total at the end). The caller resets both.
+// DxfReadTotal is the file size / 128, DxfReadCount the pairs read so
+// far (set to the total at the end). The caller resets both.
 extern std::atomic<int32_t> DxfReadTotal;
 extern std::atomic<int32_t> DxfReadCount;
 

@@ -167,6 +167,32 @@ TEST_F(DxfTest, FromFileAndProgress) {
   EXPECT_EQ(E().Lines.size(), 1u);
 }
 
+// A long run of entities the readers take whole still lets the window breathe and the gauge move.
+TEST_F(DxfTest, LongRunsOfEntitiesPumpAndCount) {
+  std::string body;
+  for (int i = 0; i < 300000; ++i)
+    body += Pairs(kLine);
+  const std::string file = Drawing(body);
+  int pumps = 0;
+  int32_t seen = 0;
+  DxfReadTotal = 0;
+  DxfReadCount = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ReadDxfBytes(*M, file,
+                         [&] {
+                           ++pumps;
+                           seen = std::max(seen, DxfReadCount.load());
+                         }),
+            DxfStatusOk);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(E().Lines.size(), 300000u);
+  // Throttled to 30 ms: a read this long must have called it, with the count under way.
+  if (elapsed > std::chrono::milliseconds(150)) {
+    EXPECT_GE(pumps, 1);
+    EXPECT_GT(seen, 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Tables
 // ---------------------------------------------------------------------------
