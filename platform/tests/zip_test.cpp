@@ -4,12 +4,15 @@
 #include "platform/tests/zip_maker.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <sys/stat.h>
 
 #include <clocale>
@@ -119,6 +122,43 @@ TEST_F(ZipTest, HostileEntriesAreRefusedAndNothingLandsOutside) {
   EXPECT_EQ(filesBelow(target()), QStringList{"good.txt"});
   EXPECT_EQ(filesBelow(env_.path()).filter(QRegularExpression("^(?!out|home|etc|run|a\\.zip)")),
             QStringList());
+}
+
+// ZIP has no hard links: libarchive's own writer stores one as an empty plain file, and that
+// is all extraction makes of it, never a second name for the file it pointed at.
+TEST_F(ZipTest, AHardLinkArrivesAsAPlainFileOfItsOwn) {
+  const QString outside = env_.path(QStringLiteral("secret.txt"));
+  writeFile(outside, "keep");
+  const QString zip = env_.path(QStringLiteral("hard.zip"));
+  {
+    struct archive* a = archive_write_new();
+    ASSERT_EQ(archive_write_set_format_zip(a), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(zip).constData()), ARCHIVE_OK);
+    archive_entry* e = archive_entry_new();
+    const QByteArray target = QFile::encodeName(outside);
+    for (const char* link : {"inside", target.constData()}) {
+      archive_entry_clear(e);
+      archive_entry_set_pathname(e, link == target.constData() ? "out-link" : "in-link");
+      archive_entry_set_filetype(e, AE_IFREG);
+      archive_entry_set_perm(e, 0644);
+      archive_entry_set_hardlink(e, link);
+      archive_entry_set_size(e, 0);
+      ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK);
+    }
+    archive_entry_free(e);
+    archive_write_close(a);
+    archive_write_free(a);
+  }
+  const ZipResult r = ExtractZip(zip, target());
+  ASSERT_EQ(r.status, ZipStatus::Ok);
+  for (const char* name : {"in-link", "out-link"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(target() + "/" + name).constData(), &st), 0) << name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+    EXPECT_EQ(st.st_nlink, 1u) << name;
+    EXPECT_EQ(st.st_size, 0) << name;
+  }
+  EXPECT_EQ(readFile(outside), "keep");
 }
 
 TEST_F(ZipTest, SetuidAndOtherModeBitsAreDroppedAndTimesKept) {
