@@ -480,6 +480,54 @@ TEST_F(InstallRunTest, AMalformedNumberFailsItsEntryAndTheRunStillFinishes) {
   EXPECT_FALSE(QFileInfo::exists(inst("defregtvx.ini")));
 }
 
+// Paths from the rules stay below their folders: an entry that climbs out fails alone, and
+// nothing outside is linked, queued, moved or registered.
+TEST_F(InstallRunTest, RulePathsThatLeaveTheirFolderFailAloneAndTouchNothingOutside) {
+  const struct {
+    const char* section;  // an existing section gets the line first, a new one is appended
+    const char* line;
+  } cases[] = {
+      {"Atalhos", "Escape=../../../outside.txt#111"},
+      {"SendTo", "Escape=../../../outside.txt"},
+      {"Palm", "9=../../../../outside.txt"},
+      {"Mover", "../../../outside.txt=###;1"},
+      {"DLL", "1=../../../outside.txt"},
+      {"WinService", "../../../outside.txt;svc=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    test::TempEnv env;
+    env.isolateSystemFolders();
+    state_ = {};
+    QString rules = QString::fromUtf8(kRules);
+    const QString header = QStringLiteral("[%1]\n").arg(QLatin1String(c.section));
+    const QString line = QString::fromUtf8(c.line) + QLatin1Char('\n');
+    if (rules.contains(header))
+      rules.replace(header, header + line);
+    else
+      rules += header + line;
+    writeRules({}, rules);
+    prepare();
+    const QString outside = Places::userDataFolder() + QStringLiteral("/../outside.txt");
+    test::writeFile(outside, "mine");
+    state_.ChosenUsers = {};
+    const InstallRunResult r = run();
+    EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+    EXPECT_EQ(r.failures.filter("outside").size(), 1) << r.failures.join('\n').toStdString();
+    EXPECT_EQ(test::readFile(outside), "mine");
+    // No link, record or log line names the outside file.
+    QStringList mentions;
+    for (const QString& root : {Places::dataHome(), Places::configHome(), Places::homeFolder()}) {
+      for (const QString& file : FilesBelow(root)) {
+        if (test::readFile(file).contains("outside.txt"))
+          mentions << file;
+      }
+    }
+    EXPECT_TRUE(mentions.isEmpty()) << mentions.join('\n').toStdString();
+    state_.RuleFile.reset();
+  }
+}
+
 TEST_F(InstallRunTest, ANewerInstalledUninstallerIsKept) {
   for (const int year : {2030, 2010}) {
     SCOPED_TRACE(year);
