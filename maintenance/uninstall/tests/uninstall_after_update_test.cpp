@@ -12,7 +12,7 @@ namespace {
 TEST(RemovalAfterUpdate, FilesAndFoldersThePackageAddedGoToo) {
   test::ensureApplication<QCoreApplication>();
   test::Installation i;
-  const auto before = test::Listing(i.env.path("home"));
+  const auto before = test::Snapshot(i.env.path("home"));
   i.language();
   const QString first = i.file("tvxdesk");
   {
@@ -36,12 +36,12 @@ TEST(RemovalAfterUpdate, FilesAndFoldersThePackageAddedGoToo) {
   const UninstallOutcome out = run.run(false);
   EXPECT_TRUE(out.complete) << out.left.join("\n").toStdString();
   EXPECT_FALSE(QFileInfo::exists(i.inst));
-  auto after = test::Listing(i.env.path("home"));
+  auto after = test::Snapshot(i.env.path("home"));
   const std::string settingsFile =
-      i.settings.fileOf(SettingsRoot::CurrentUser).mid(i.env.path("home").size()).toStdString();
+      i.settings.fileOf(SettingsRoot::CurrentUser).mid(i.env.path("home").size() + 1).toStdString();
   after.erase(settingsFile);
   // The per-user root folder stays: it holds the family's update folder and the user's data.
-  after.erase("/.local/share/tarvix");
+  after.erase(".local/share/tarvix");
   EXPECT_EQ(after, before);
 }
 

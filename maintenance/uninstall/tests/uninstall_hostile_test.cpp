@@ -35,7 +35,7 @@ TEST_P(HostileLog, LeavesOutsideFilesAndRunsNothing) {
   i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Kept", "v", "1");
   // Entries naming [Dir] folders go into the log's one [Dir] section.
   const QString entries = GetParam().entries(i, outside);
-  const auto before = test::Listing(outside);
+  const auto before = test::Snapshot(outside);
   const bool dir = entries.startsWith(QStringLiteral("[Dir]\n"));
   i.log((dir ? QString() : entries) + QStringLiteral("[Dir]\n") +
         (dir ? entries.mid(6) : QString()) +
@@ -61,7 +61,7 @@ TEST_P(HostileLog, LeavesOutsideFilesAndRunsNothing) {
 
   EXPECT_FALSE(out.complete);
   EXPECT_TRUE(ran.isEmpty()) << ran.join(", ").toStdString();
-  EXPECT_EQ(test::Listing(outside), before);
+  EXPECT_EQ(test::Snapshot(outside), before);
   EXPECT_TRUE(QFileInfo::exists(i.logPath));
   EXPECT_TRUE(QFileInfo::exists(i.inst + "/instlng.lce"));
   EXPECT_TRUE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix"));

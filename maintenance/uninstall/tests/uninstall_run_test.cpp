@@ -48,9 +48,9 @@ class Removal : public testing::Test {
 
 TEST_F(Removal, RemovesWhatTheLogListsAndLeavesTheFamilysFolder) {
   Installation i;
-  const auto before = test::Listing(i.env.path("home"));
+  const auto before = test::Snapshot(i.env.path("home"));
   i.updateFolder();
-  const auto family = test::Listing(i.env.path("home"));
+  const auto family = test::Snapshot(i.env.path("home"));
   i.language();
   i.installRoot();
   const QString a = i.file("tvxdesk");
@@ -89,10 +89,10 @@ TEST_F(Removal, RemovesWhatTheLogListsAndLeavesTheFamilysFolder) {
   EXPECT_FALSE(QFileInfo::exists(i.applications + "/Tarvix"));
 
   // Apart from the family's update folder and the settings file, the home is as it was.
-  auto after = test::Listing(i.env.path("home"));
+  auto after = test::Snapshot(i.env.path("home"));
   auto expected = family;
   const std::string settingsFile =
-      i.settings.fileOf(SettingsRoot::CurrentUser).mid(i.env.path("home").size()).toStdString();
+      i.settings.fileOf(SettingsRoot::CurrentUser).mid(i.env.path("home").size() + 1).toStdString();
   after.erase(settingsFile);
   expected.erase(settingsFile);
   expected.insert(before.begin(), before.end());

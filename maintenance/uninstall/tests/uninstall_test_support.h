@@ -3,11 +3,11 @@
 // settings keys, the language file and the install log, in a temporary home.
 #include "engine/language.h"
 #include "maintenance/uninstall/uninstall_start.h"
+#include "maintenance/update/tests/folder_snapshot.h"
 #include "platform/places.h"
 #include "platform/settings_store.h"
 #include "platform/tests/test_env.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -45,30 +45,6 @@ inline QByteArray UninstallLanguageFile() {
     MakeLanguageRecord(static_cast<std::uint16_t>(id), text, 0, record);
     const LanguageRecordBytes bytes = EncodeLanguageRecord(record);
     out.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-  }
-  return out;
-}
-
-// One line per entry below `root`: path, type, mode, size and SHA-256 of files.
-inline std::map<std::string, std::string> Listing(const QString& root) {
-  std::map<std::string, std::string> out;
-  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    struct stat st {};
-    ::lstat(QFile::encodeName(path).constData(), &st);
-    QString line = QString::number(st.st_mode, 8);
-    if (S_ISREG(st.st_mode)) {
-      QFile f(path);
-      f.open(QIODevice::ReadOnly);
-      line += u' ' + QString::number(st.st_size) + u' ' +
-              QString::fromLatin1(
-                  QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
-    } else if (S_ISLNK(st.st_mode)) {
-      line += u' ' + QFileInfo(path).symLinkTarget();
-    }
-    out[path.mid(root.size()).toStdString()] = line.toStdString();
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Every file, folder and link below a folder with its bytes and mode, to show a folder is byte
-// for byte as it was.
+// Every file, folder and link below a folder: its type and mode, a file's size and SHA-256, a
+// link's target; equal snapshots show a folder is byte for byte as it was.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -28,7 +29,8 @@ inline FolderSnapshot Snapshot(const QString& root) {
     if (S_ISREG(st.st_mode)) {
       QFile f(path);
       f.open(QIODevice::ReadOnly);
-      entry += f.readAll();
+      entry += QByteArray::number(qint64(st.st_size)) + ' ' +
+               QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
     } else if (S_ISLNK(st.st_mode)) {
       entry += QFile::encodeName(QFile::symLinkTarget(path));
     }
