@@ -3,6 +3,7 @@
 // temporary folder before the application object exists, so no test touches
 // the real home or /etc.
 #include "platform/tests/redirect_home.h"
+#include "platform/tests/shipped_languages.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -41,18 +42,6 @@ class DeskEnvironment : public ::testing::Environment {
 
 inline DeskEnvironment* DeskEnvironment::instance =
     static_cast<DeskEnvironment*>(::testing::AddGlobalTestEnvironment(new DeskEnvironment));
-
-// The built language files copied into programFolder/Language; false, with
-// nothing made, when the build holds none.
-inline bool CopyShippedLanguages(const QString& programFolder) {
-  const QString shipped = QStringLiteral(TVX_DIST_DIR "/Language");
-  if (!QDir(shipped).exists() || QDir(shipped).isEmpty(QDir::Files))
-    return false;
-  QDir().mkpath(programFolder + QStringLiteral("/Language"));
-  for (const QString& f : QDir(shipped).entryList(QDir::Files))
-    QFile::copy(shipped + u'/' + f, programFolder + QStringLiteral("/Language/") + f);
-  return true;
-}
 
 // Writes a file of `size` bytes, making its folder.
 inline bool WriteFile(const QString& path, qint64 size = 0) {

@@ -2,6 +2,7 @@
 // Shared by the simulator window tests: an offscreen application, HOME and XDG_* in a
 // temporary folder, a program folder with the built language files, and handheld tables made
 // from DXF drawings by the desktop's conversion.
+#include "platform/tests/shipped_languages.h"
 #include "platform/tests/test_env.h"
 #include "simulator/tests/sim_tables.h"
 
@@ -38,17 +39,5 @@ class ApplicationEnvironment : public ::testing::Environment {
 
 inline ::testing::Environment* const kApplication =
     ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-// The built language files copied into programFolder/Language; false when the build has none.
-inline bool CopyLanguages(const QString& programFolder) {
-  const QString shipped = QStringLiteral(TVX_DIST_DIR "/Language");
-  const QStringList files = QDir(shipped).entryList(QDir::Files);
-  if (files.isEmpty())
-    return false;
-  QDir().mkpath(programFolder + QStringLiteral("/Language"));
-  for (const QString& f : files)
-    QFile::copy(shipped + u'/' + f, programFolder + QStringLiteral("/Language/") + f);
-  return true;
-}
 
 }  // namespace tvx::sim::test

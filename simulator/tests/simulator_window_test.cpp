@@ -29,7 +29,7 @@ class SimWindowTest : public ::testing::Test {
   void SetUp() override {
     QLocale::setDefault(QLocale::c());
     program = env.path("prog");
-    haveLanguages = test::CopyLanguages(program);
+    haveLanguages = tvx::test::CopyShippedLanguages(program);
     folder = env.path("Palm/Handheld1");
     ASSERT_TRUE(test::MakeTable(test::kHouse, folder + "/Backup/plan_dwg.pdb"));
     ASSERT_TRUE(test::MakeTable(test::kPlate, folder + "/Install/plan.dwg.pdb"));
