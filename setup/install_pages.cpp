@@ -71,9 +71,7 @@ QString BrowsedFolder(const QString& chosen, const QString& dir) {
 std::optional<QString> CheckInstallFolder(const QString& text, const QString& logName) {
   if (HasUnusableCharacter(text))
     return std::nullopt;
-  QString path = text;
-  while (path.size() > 1 && path.endsWith(u'/'))
-    path.chop(1);
+  const QString path = WithoutTrailingSlash(text);
   if (!IsAbsoluteNormalised(path) || SameFolder(path, QStringLiteral("/")) ||
       SameFolder(path, Places::homeFolder()))
     return std::nullopt;

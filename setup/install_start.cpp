@@ -61,8 +61,6 @@ bool PayloadIsSafe(const QString& payload, QString& message) {
 
 void LoadPreviousInstall(SettingsStore& settings, InstallerStart& start) {
   InstallState& state = start.state;
-  state.installRoot = GetInstallRootKey(settings);
-  state.InstallRootWord = InstallRootWord(state.installRoot);
   const QString tarvix = QStringLiteral("Software\\Tarvix");
   settings.createKey(state.installRoot, tarvix);
   const QString product = SettingsStore::join(tarvix, state.RuleFile->values().Nome);
@@ -74,9 +72,7 @@ void LoadPreviousInstall(SettingsStore& settings, InstallerStart& start) {
   if (!start.machineInstall && previous.toLower().contains(Places::programFilesFolder().toLower()))
     previous.clear();
   start.previousFolder = previous;
-  state.languageIndex = 1;
-  state.LanguageFileName = LanguageFileFor(1);
-  CurrentSetupLanguage() = {state.TempFolder, state.LanguageFileName};
+  ChooseLanguage(state, 1);
 }
 
 void ListHandheldUsers(InstallerStart& start) {
@@ -191,7 +187,10 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
     return start;
   }
 
-  start.machineInstall = IsMachineInstall(settings);
+  // One probe of the machine settings decides both the root folder and the settings root.
+  state.installRoot = GetInstallRootKey(settings);
+  state.InstallRootWord = InstallRootWord(state.installRoot);
+  start.machineInstall = state.installRoot == SettingsRoot::LocalMachine;
   state.rootFolder = InstallRootFolder(start.machineInstall);
   state.appDataFolder = QDir(Places::userDataFolder()).filePath(rules.Nome) + u'/';
   state.GroupName = rules.PastaIni;

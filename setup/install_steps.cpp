@@ -20,28 +20,13 @@ const QString kFiles = QStringLiteral("Files");
 const QString kFolderValue = QStringLiteral("Diret\u00f3rio");
 const QString kVersionValue = QStringLiteral("Vers\u00e3o");
 
-QString NoTrailingSlash(QString folder) {
-  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-    folder.chop(1);
-  return folder;
-}
-
 QString RootUpdateFolder(const RunContext& run) {
-  return NoTrailingSlash(run.state.rootFolder) + QStringLiteral("/Update");
-}
-
-// A folder recorded in the settings, used only in its clean absolute form.
-QString RecordedFolder(const SettingsStore& settings, const QString& key) {
-  const QString folder = NoTrailingSlash(
-      settings.readText(SettingsRoot::CurrentUser, key, kFolderValue, QString()).trimmed());
-  return IsAbsoluteNormalised(folder) && folder != QLatin1String("/") ? folder : QString();
+  return WithoutTrailingSlash(run.state.rootFolder) + QStringLiteral("/Update");
 }
 
 // Whether `existing` is as new as `incoming` or newer, by the stored file dates.
 bool KeepExisting(const QString& existing, const QString& incoming) {
-  const auto a = GetFileDate(existing);
-  const auto b = GetFileDate(incoming);
-  return a && b && *a >= *b;
+  return KeepNewerFile(incoming, existing) == 2;
 }
 
 QString ProductKey(const RunContext& run) {
@@ -99,7 +84,8 @@ void RunContext::forgetFile(const QString& path) {
 
 QString GetUpdateFolder(RunContext& run) {
   SettingsStore& settings = run.system.settings;
-  QString folder = RecordedFolder(settings, QString::fromLatin1(kUpdateKey));
+  QString folder =
+      RecordedFolder(settings, SettingsRoot::CurrentUser, QString::fromLatin1(kUpdateKey));
   if (folder.isEmpty()) {
     folder = RootUpdateFolder(run);
     if (settings
@@ -196,7 +182,7 @@ bool CreateRuleShortcuts(RunContext& run) {
       inGroup = run.state.ShortcutPlaces.programGroup;
       first = false;
     }
-    const QString target = rule.file.isEmpty() ? NoTrailingSlash(run.installFolder)
+    const QString target = rule.file.isEmpty() ? WithoutTrailingSlash(run.installFolder)
                                                : PathInside(run.installFolder, rule.file);
     if (target.isEmpty()) {
       run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": outside the install folder"));
@@ -251,7 +237,8 @@ bool InstallRuleServices(RunContext& run) {
       return true;
   }
   SettingsStore& settings = run.system.settings;
-  QString folder = RecordedFolder(settings, QString::fromLatin1(kServiceKey));
+  QString folder =
+      RecordedFolder(settings, SettingsRoot::CurrentUser, QString::fromLatin1(kServiceKey));
   if (folder.isEmpty())
     folder = RootUpdateFolder(run);
   folder = WithTrailingSlash(folder);
@@ -516,8 +503,8 @@ void WriteUninstallLog(RunContext& run) {
 void FinishInstall(RunContext& run) {
   run.status(607);
   const QString own = run.installFolder + QStringLiteral("instlng.lce");
-  const QString chosen =
-      Places::findCaseInsensitive(NoTrailingSlash(run.installFolder), run.state.LanguageFileName);
+  const QString chosen = Places::findCaseInsensitive(WithoutTrailingSlash(run.installFolder),
+                                                     run.state.LanguageFileName);
   if (chosen.isEmpty() || QFileInfo(chosen).fileName() == QLatin1String("instlng.lce")) {
     run.fail(QStringLiteral("the language file ") + run.state.LanguageFileName +
              QStringLiteral(" is not in the install folder"));
@@ -547,7 +534,7 @@ void FinishInstall(RunContext& run) {
 }
 
 void RemoveExtractedTempFiles(RunContext& run) {
-  const QString folder = NoTrailingSlash(run.installFolder);
+  const QString folder = WithoutTrailingSlash(run.installFolder);
   const QStringList extracted = run.extracted;
   for (const QString& path : extracted) {
     const QFileInfo info(path);

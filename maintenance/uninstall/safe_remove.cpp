@@ -1,6 +1,7 @@
 #include "maintenance/uninstall/safe_remove.h"
 
 #include "platform/unique_fd.h"
+#include "setup/common/path_checks.h"
 
 #include <QFile>
 
@@ -19,13 +20,6 @@ namespace {
 
 // An owned descriptor, closed at scope end.
 using Fd = UniqueFd;
-
-QString WithoutTrailingSlash(const QString& path) {
-  QString out = path;
-  while (out.size() > 1 && out.endsWith(u'/'))
-    out.chop(1);
-  return out;
-}
 
 // Components of `path` below `place` (both clean, `place` a proper prefix).
 QStringList ComponentsBelow(const QString& place, const QString& path) {
@@ -89,7 +83,7 @@ bool SafeRemover::isCleanPath(const QString& path) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F)
       return false;
   }
-  const QStringList parts = WithoutTrailingSlash(path).mid(1).split(u'/');
+  const QStringList parts = setup::WithoutTrailingSlash(path).mid(1).split(u'/');
   for (const QString& part : parts) {
     if (part.isEmpty() || part == u"." || part == u"..")
       return false;
@@ -100,7 +94,7 @@ bool SafeRemover::isCleanPath(const QString& path) {
 void SafeRemover::addPlace(const QString& folder) {
   if (!isCleanPath(folder))
     return;
-  const QString place = WithoutTrailingSlash(folder);
+  const QString place = setup::WithoutTrailingSlash(folder);
   if (!places_.contains(place))
     places_.append(place);
 }
@@ -108,7 +102,7 @@ void SafeRemover::addPlace(const QString& folder) {
 QString SafeRemover::placeOf(const QString& path) const {
   if (!isCleanPath(path))
     return {};
-  const QString clean = WithoutTrailingSlash(path);
+  const QString clean = setup::WithoutTrailingSlash(path);
   QString best;
   for (const QString& place : places_) {
     if (clean.startsWith(place + u'/') && place.size() > best.size())
@@ -120,7 +114,7 @@ QString SafeRemover::placeOf(const QString& path) const {
 RemoveResult SafeRemover::remove(const QString& path, Target target) const {
   if (!isCleanPath(path))
     return RemoveResult::Refused;
-  const QString clean = WithoutTrailingSlash(path);
+  const QString clean = setup::WithoutTrailingSlash(path);
   // A place itself may go (the install folder, at the very end), reached from its parent.
   QString place = placeOf(clean);
   if (place.isEmpty() && target != Target::File && places_.contains(clean)) {
@@ -202,7 +196,7 @@ bool SafeRemover::isRegularFile(const QString& path) const {
     return false;
   Fd dir(::open(QFile::encodeName(place).constData(),
                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  const QStringList parts = ComponentsBelow(place, WithoutTrailingSlash(path));
+  const QStringList parts = ComponentsBelow(place, setup::WithoutTrailingSlash(path));
   for (int i = 0; dir.ok() && i + 1 < parts.size(); ++i)
     dir = OpenDirectoryNoFollow(dir.get(), QFile::encodeName(parts[i]).toStdString());
   struct stat st {};

@@ -2,28 +2,15 @@
 
 #include "platform/places.h"
 #include "setup/common/install_log.h"
+#include "setup/common/path_checks.h"
 #include "setup/common/setup_language.h"
+#include "setup/common/setup_utilities.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace tvx {
-
-namespace {
-
-// A folder recorded in the settings counts only when it is absolute and normalised.
-QString RecordedFolder(const SettingsStore& settings, SettingsRoot root, const QString& key) {
-  const QString folder = settings.readText(root, key, QStringLiteral("Diret\u00f3rio"), QString());
-  if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
-    return {};
-  QString trimmed = folder;
-  while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
-    trimmed.chop(1);
-  return QDir::cleanPath(trimmed) == trimmed ? trimmed : QString();
-}
-
-}  // namespace
 
 QString UninstallText(const QString& languageFile, int id) {
   if (languageFile.isEmpty())
@@ -47,23 +34,22 @@ UninstallStart OpenUninstall(const QString& logPath, const QString& programFolde
   if (start.log->loadStatus() != IniStatus::Ok)
     return start;
 
-  QString inst = start.log->readString(QStringLiteral("Dir"), QStringLiteral("Inst"), QString());
-  while (inst.size() > 1 && inst.endsWith(u'/'))
-    inst.chop(1);
+  const QString inst = setup::WithoutTrailingSlash(
+      start.log->readString(QStringLiteral("Dir"), QStringLiteral("Inst"), QString()));
   // The log must lie in the folder it names, so no log can send us elsewhere.
   const QString logFolder = logInfo.absoluteDir().canonicalPath();
-  if (inst.isEmpty() || !QDir::isAbsolutePath(inst) || QDir::cleanPath(inst) != inst ||
-      QFileInfo(inst).isSymLink() || QFileInfo(inst).canonicalFilePath() != logFolder)
+  if (!setup::IsAbsoluteNormalised(inst) || QFileInfo(inst).isSymLink() ||
+      QFileInfo(inst).canonicalFilePath() != logFolder)
     return start;
 
   const QString product =
       start.log->readString(QStringLiteral("Dados"), QStringLiteral("Nome"), QString());
   UninstallPlaces& places = start.places;
   places.installFolder = inst;
-  places.updateFolder = RecordedFolder(settings, SettingsRoot::CurrentUser,
-                                       QStringLiteral("Software\\Tarvix\\Update"));
-  places.serviceFolder =
-      RecordedFolder(settings, SettingsRoot::CurrentUser, QStringLiteral("Software\\Tarvix\\WS"));
+  places.updateFolder = setup::RecordedFolder(settings, SettingsRoot::CurrentUser,
+                                              QStringLiteral("Software\\Tarvix\\Update"));
+  places.serviceFolder = setup::RecordedFolder(settings, SettingsRoot::CurrentUser,
+                                               QStringLiteral("Software\\Tarvix\\WS"));
   places.userDataFolder = Places::userDataFolder();
   if (!product.isEmpty() && !product.contains(u'/') && product != u"." && product != u"..")
     places.productDataFolder = QDir(places.userDataFolder).filePath(product);

@@ -1,20 +1,13 @@
 #include "maintenance/update/install_log_update.h"
 
 #include "setup/common/install_log.h"
+#include "setup/common/path_checks.h"
 
 namespace tvx::update {
-namespace {
-
-QString FolderWithSeparator(const QString& folder) {
-  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-}  // namespace
-
 QString InstallLogPath(const Tipo_Programas& product) {
   if (product.LogName.isEmpty())
     return {};
-  return FolderWithSeparator(product.Folder) + product.LogName + QStringLiteral(".ini");
+  return setup::WithTrailingSlash(product.Folder) + product.LogName + QStringLiteral(".ini");
 }
 
 void AddFilesToInstallLog(const Tipo_Programas& product, const QStringList& addedFiles) {
@@ -25,7 +18,7 @@ void AddFilesToInstallLog(const Tipo_Programas& product, const QStringList& adde
   // A log that could not be read whole would lose its entries when written back.
   if (log.ini().loadStatus() != IniStatus::Ok)
     return;
-  const QString folder = FolderWithSeparator(product.Folder);
+  const QString folder = setup::WithTrailingSlash(product.Folder);
   for (const QString& file : addedFiles)
     log.addFile(folder + file);
   log.writeFolders(folder);

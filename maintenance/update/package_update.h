@@ -19,6 +19,11 @@ inline constexpr qint64 kMaxPackageBytes = qint64(1) << 30;
 
 // The DownloadStatus values.
 enum DownloadResult { kUpdated = 0, kNotFound = 1, kCannotWrite = 2, kFailed = 3 };
+// The number of the text that tells a download's result.
+inline int ResultTextNumber(int result) {
+  static constexpr int kText[] = {168, 169, 180, 150};
+  return result >= kUpdated && result <= kFailed ? kText[result] : kText[kFailed];
+}
 
 struct PackageUpdateContext {
   SettingsStore& store;

@@ -19,8 +19,7 @@ class SilentView : public UpdateView {
     return false;
   }
   void productDone(const Tipo_Programas& p, int status) override {
-    static const int kResultText[] = {168, 169, 180, 150};
-    QString result = texts_(kResultText[status]);
+    QString result = texts_(ResultTextNumber(status));
     if (result.isEmpty())
       result = QString::number(status);
     out_ << p.ProductName << '\t' << p.CurrentVersion << '\t' << p.AvailableVersion << '\t'

@@ -167,8 +167,7 @@ void UpdateRun::update() {
       continue;
 
     p.DownloadStatus = updateOne(p);
-    static const int kRowText[] = {168, 169, 180, 150};
-    row.Available = text(kRowText[p.DownloadStatus]);
+    row.Available = text(ResultTextNumber(p.DownloadStatus));
     if (p.DownloadStatus == kUpdated) {
       row.Checked = false;
       row.Current = p.AvailableVersion;

@@ -18,5 +18,7 @@ bool IsInside(const QString& path, const QString& folder);
 
 // The folder with one trailing "/".
 QString WithTrailingSlash(const QString& folder);
+// The path without trailing "/" ("/" itself stays).
+QString WithoutTrailingSlash(QString path);
 
 }  // namespace tvx::setup

@@ -1,6 +1,7 @@
 #include "setup/common/setup_utilities.h"
 
 #include "platform/ini_file.h"
+#include "setup/common/path_checks.h"
 
 #include <algorithm>
 
@@ -47,6 +48,12 @@ SettingsRoot GetInstallRootKey(SettingsStore& settings) {
 
 bool IsMachineInstall(SettingsStore& settings) {
   return GetInstallRootKey(settings) == SettingsRoot::LocalMachine;
+}
+
+QString RecordedFolder(const SettingsStore& settings, SettingsRoot root, const QString& key) {
+  const QString folder = WithoutTrailingSlash(
+      settings.readText(root, key, QStringLiteral("Diret\u00f3rio"), QString()));
+  return IsAbsoluteNormalised(folder) && folder != QLatin1String("/") ? folder : QString();
 }
 
 QString DateText(QDate date) {

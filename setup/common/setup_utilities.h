@@ -25,6 +25,10 @@ int CompareVersions(const QString& first, const QString& second);
 // the user's root.
 SettingsRoot GetInstallRootKey(SettingsStore& settings);
 bool IsMachineInstall(SettingsStore& settings);
+// The folder a product family recorded as `Diretório` under `key` (the update or the service
+// key), used only in its clean absolute form without a trailing "/"; empty otherwise, and for
+// "/" itself.
+QString RecordedFolder(const SettingsStore& settings, SettingsRoot root, const QString& key);
 // "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER".
 QString InstallRootWord(SettingsRoot root);
 
