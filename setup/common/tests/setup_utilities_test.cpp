@@ -169,5 +169,36 @@ TEST(PathChecksTest, OutsidePathsStayInTheirFolder) {
   EXPECT_FALSE(IsInside("/opt/T", "/opt/T"));
 }
 
+// The installer and the uninstaller read the family's folders alike: only a clean absolute
+// folder counts, and never the root of the file system.
+TEST(RecordedFolderTest, OnlyCleanAbsoluteFoldersCount) {
+  test::TempEnv env;
+  SettingsStore settings;
+  const QString key = QStringLiteral("Software\\Tarvix\\Update");
+  const struct {
+    const char* recorded;
+    const char* expected;
+  } cases[] = {
+      {"/opt/tarvix/Update", "/opt/tarvix/Update"},
+      {"/opt/tarvix/Update//", "/opt/tarvix/Update"},
+      {"/", ""},
+      {"//", ""},
+      {"Update", ""},
+      {"/opt/tarvix/../etc", ""},
+      {"/opt/./tarvix", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(settings.writeText(SettingsRoot::CurrentUser, key, QString::fromUtf8("Diretório"),
+                                 QString::fromUtf8(c.recorded)),
+              SettingsStatus::Ok);
+    EXPECT_EQ(RecordedFolder(settings, SettingsRoot::CurrentUser, key),
+              QString::fromUtf8(c.expected))
+        << c.recorded;
+  }
+  EXPECT_EQ(RecordedFolder(settings, SettingsRoot::CurrentUser, QStringLiteral("Software\\None")),
+            QString());
+}
+
 }  // namespace
 }  // namespace tvx::setup
