@@ -434,6 +434,9 @@ class TObdDXF {
                     long double& MaxX, long double& MaxY) const;
   void InsertExtents(int32_t Insert, long double& MinX, long double& MinY, long double& MaxX,
                      long double& MaxY) const;
+  // The box of an insert's block (as BlockExtents gives it) placed by the insert.
+  void PlaceBlockBox(const RInsert& I, long double& MinX, long double& MinY, long double& MaxX,
+                     long double& MaxY) const;
   static void TransformByInsert(long double& X, long double& Y, long double InsertX,
                                 long double InsertY, long double Rotation, long double ScaleX,
                                 long double ScaleY,

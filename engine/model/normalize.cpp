@@ -1,6 +1,7 @@
 #include "engine/model/normalize.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -524,11 +525,30 @@ void TObdDXF::ComputeExtents(bool AllLayers) {
     long double MinX = kInf, MinY = kInf, MaxX = -kInf, MaxY = -kInf;
     BlockExtents(AllLayers, 0, MinX, MinY, MaxX, MaxY);
     Widen(MinX, MinY, MaxX, MaxY);
-    const std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
-    for (std::size_t I = 0; I < Inserts.size(); ++I) {
-      if (!LayerIsOn(Inserts[I].Layer))
+    // Every insert of a block places the same block box: worked out once per block.
+    std::vector<std::array<long double, 4>> BlockBox(Blocks.size());
+    std::vector<bool> Known(Blocks.size(), false);
+    for (const RInsert& In : Blocks[0].Entities.Inserts) {
+      if (!LayerIsOn(In.Layer))
         continue;
-      InsertExtents(static_cast<int32_t>(I), MinX, MinY, MaxX, MaxY);
+      MinX = kInf;
+      MinY = kInf;
+      MaxX = -kInf;
+      MaxY = -kInf;
+      if (BlockEntityCount(In.BlockIndex) >= 1) {
+        const std::size_t B = static_cast<std::size_t>(In.BlockIndex);
+        if (!Known[B]) {
+          BlockBox[B] = {kInf, kInf, -kInf, -kInf};
+          BlockExtents(true, In.BlockIndex, BlockBox[B][0], BlockBox[B][1], BlockBox[B][2],
+                       BlockBox[B][3]);
+          Known[B] = true;
+        }
+        MinX = BlockBox[B][0];
+        MinY = BlockBox[B][1];
+        MaxX = BlockBox[B][2];
+        MaxY = BlockBox[B][3];
+        PlaceBlockBox(In, MinX, MinY, MaxX, MaxY);
+      }
       Widen(MinX, MinY, MaxX, MaxY);
     }
   }
@@ -675,6 +695,11 @@ void TObdDXF::InsertExtents(int32_t Insert, long double& MinX, long double& MinY
   if (BlockEntityCount(I.BlockIndex) < 1)
     return;
   BlockExtents(true, I.BlockIndex, MinX, MinY, MaxX, MaxY);
+  PlaceBlockBox(I, MinX, MinY, MaxX, MaxY);
+}
+
+void TObdDXF::PlaceBlockBox(const RInsert& I, long double& MinX, long double& MinY,
+                            long double& MaxX, long double& MaxY) const {
   if (MinX == kInf)
     return;
   TransformByInsert(MinX, MinY, I.X, I.Y, I.Rotation, I.ScaleX, I.ScaleY, Precision);
