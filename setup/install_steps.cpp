@@ -4,6 +4,7 @@
 #include "platform/desktop_entry.h"
 #include "platform/handheld_sync.h"
 #include "platform/places.h"
+#include "setup/common/own_entries.h"
 #include "setup/common/path_checks.h"
 #include "setup/common/setup_utilities.h"
 #include "setup/system_routines.h"
@@ -27,6 +28,31 @@ QString RootUpdateFolder(const RunContext& run) {
 // Whether `existing` is as new as `incoming` or newer, by the stored file dates.
 bool KeepExisting(const QString& existing, const QString& incoming) {
   return KeepNewerFile(incoming, existing) == 2;
+}
+
+// Why a line of the rules' `Ini` section must not reach the log (the uninstaller would refuse
+// it, or act outside what is ours); empty when it may.
+QString IniLineProblem(const QString& ruleKey, const QString& ruleValue, const QString& product) {
+  QString section = ruleKey;
+  while (!section.isEmpty() && section.back().isDigit())
+    section.chop(1);
+  const QString entry = ruleValue.section(QLatin1Char(';'), 0, 0);
+  const QString value = ruleValue.section(QLatin1Char(';'), 1);
+  const QString lower = section.toLower();
+  if (lower == u"registry") {
+    const qsizetype slash = entry.indexOf(QLatin1Char('\\'));
+    const QString word = slash < 0 ? entry : entry.left(slash).toUpper();
+    const QString key = slash < 0 ? QString() : entry.mid(slash + 1);
+    const bool ok = word == u"HKEY_LOCAL_MACHINE" || word == u"HKEY_CURRENT_USER"
+                        ? IsOwnSettingsKey(key, product)
+                        : IsAssociationKey(key);
+    return ok ? QString() : QStringLiteral("not a settings key of ours");
+  }
+  if (lower == u"files" || lower == u"atalho" || lower == u"dlls" || lower == u"palm")
+    return IsAbsoluteNormalised(entry) ? QString() : QStringLiteral("not a clean absolute path");
+  if (lower == u"ws")
+    return IsAbsoluteNormalised(value) ? QString() : QStringLiteral("not a clean absolute path");
+  return {};
 }
 
 QString ProductKey(const RunContext& run) {
@@ -431,6 +457,16 @@ void RegisterRuleAssociations(RunContext& run) {
   const QString program = PathInside(run.installFolder, run.rules.Princ);
   for (const auto& [key, value] : run.section(QStringLiteral("Assoc"))) {
     const AssocRule rule = ParseAssocRule(key, value);
+    // Checked whole before anything of it is logged.
+    const QString icon = PathInside(run.installFolder, rule.icon);
+    if (!IsPlainExtension(rule.extension)) {
+      run.fail(QStringLiteral("Assoc ") + key + QStringLiteral(": not a plain file extension"));
+      continue;
+    }
+    if (program.isEmpty() || icon.isEmpty()) {
+      run.fail(QStringLiteral("Assoc ") + key + QStringLiteral(": outside the install folder"));
+      continue;
+    }
     QString present =
         GetFileTypeCommand(run.system.associations, QLatin1Char('.') + rule.extension);
     // Our own earlier association is made (and logged) again, so this log can undo it.
@@ -438,11 +474,6 @@ void RegisterRuleAssociations(RunContext& run) {
       present.clear();
     if (!AssociationWanted(rule, present))
       continue;
-    const QString icon = PathInside(run.installFolder, rule.icon);
-    if (program.isEmpty() || icon.isEmpty()) {
-      run.fail(QStringLiteral("Assoc ") + key + QStringLiteral(": outside the install folder"));
-      continue;
-    }
     // Named in the log before they are made, so the uninstaller can undo a part made.
     const QString classes = QStringLiteral("HKEY_CLASSES_ROOT\\");
     if (run.log.addRegistry(classes + QLatin1Char('.') + rule.extension, 0) != IniStatus::Ok ||
@@ -462,6 +493,11 @@ void RegisterRuleAssociations(RunContext& run) {
 
 void CopyRuleIniSection(RunContext& run) {
   for (const auto& [key, value] : run.section(QStringLiteral("Ini"))) {
+    const QString problem = IniLineProblem(key, value, run.rules.Nome);
+    if (!problem.isEmpty()) {
+      run.fail(QStringLiteral("Ini ") + key + QStringLiteral(": ") + problem + QStringLiteral("; not copied"));
+      continue;
+    }
     if (run.log.addRuleLine(key, value, run.state.installRoot) != IniStatus::Ok)
       run.fail(QStringLiteral("Ini ") + key + QStringLiteral(": cannot be copied into the log"));
   }

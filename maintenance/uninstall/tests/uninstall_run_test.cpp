@@ -57,8 +57,8 @@ TEST_F(Removal, RemovesWhatTheLogListsAndLeavesTheFamilysFolder) {
   const QString b = i.file("Language/English.lce");
   const QString c = i.file("SkinPalm/One/skin.ini");
   test::writeFile(i.applications + "/Tarvix/Tarvix CAD for Palm/tvxdesk.desktop",
-                  "[Desktop Entry]");
-  test::writeFile(i.desktop + "/tvxdesk.desktop", "[Desktop Entry]");
+                  test::EntryStarting(i.inst));
+  test::writeFile(i.desktop + "/tvxdesk.desktop", test::EntryStarting(i.inst));
   const QString product = QString("Software\\Tarvix\\") + test::kProduct;
   i.settings.writeText(SettingsRoot::CurrentUser, product, QStringLiteral("Vers\u00e3o"),
                        "2.0.4.3");
@@ -66,6 +66,10 @@ TEST_F(Removal, RemovesWhatTheLogListsAndLeavesTheFamilysFolder) {
       SettingsRoot::CurrentUser,
       QString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + test::kProduct,
       "DisplayName", test::kProduct);
+  i.settings.writeText(
+      SettingsRoot::CurrentUser,
+      QString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + test::kProduct,
+      "UninstallString", "\"" + i.inst + "/../Update/tvxremove\" \"" + i.logPath + "\"");
   i.log(
       QString("[Files]\n%1=1\n%2=1\n%3=1\n[Atalho]\n%4=0\n%5=0\n[Registry]\n"
               "HKEY_LOCAL_MACHINE\\%6=0\nHKEY_CURRENT_USER\\%6=0\n"
@@ -103,14 +107,15 @@ TEST_F(Removal, RegistryValuesZeroAndOne) {
   Installation i;
   i.language();
   i.installRoot(0x80000002);
-  i.settings.writeText(SettingsRoot::LocalMachine, "Software\\X", "v", "1");
-  i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Y", "v", "1");
-  i.log(QString("[Registry]\nHKEY_LOCAL_MACHINE\\Software\\X=0\nHKEY_CURRENT_USER\\Software\\Y=1\n"
+  i.settings.writeText(SettingsRoot::LocalMachine, "Software\\Tarvix\\X", "v", "1");
+  i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Y", "v", "1");
+  i.log(QString("[Registry]\nHKEY_LOCAL_MACHINE\\Software\\Tarvix\\X=0\n"
+                "HKEY_CURRENT_USER\\Software\\Tarvix\\Y=1\n"
                 "[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
             .arg(i.inst, test::kProduct));
   EXPECT_TRUE(Run(i).complete);
-  EXPECT_FALSE(i.settings.keyExists(SettingsRoot::LocalMachine, "Software\\X"));
-  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Y"));
+  EXPECT_FALSE(i.settings.keyExists(SettingsRoot::LocalMachine, "Software\\Tarvix\\X"));
+  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Y"));
 }
 
 TEST_F(Removal, MachineWordOfAPerUserInstallNeverReachesTheMachineRoot) {
@@ -160,10 +165,10 @@ TEST_F(Removal, ShortcutGroupGoesWhileParentsWithOtherEntriesAndStandardFoldersS
   Installation i;
   i.language();
   const QString group = i.applications + "/Menu/Grp";
-  test::writeFile(group + "/a.desktop", "a");
-  test::writeFile(group + "/b.desktop", "b");
+  test::writeFile(group + "/a.desktop", test::EntryStarting(i.inst, "a"));
+  test::writeFile(group + "/b.desktop", test::EntryStarting(i.inst, "b"));
   test::writeFile(i.applications + "/Menu/other.desktop", "o");
-  test::writeFile(i.desktop + "/c.desktop", "c");
+  test::writeFile(i.desktop + "/c.desktop", test::EntryStarting(i.inst, "c"));
   i.log(QString("[Atalho]\n%1/a.desktop=0\n%1/b.desktop=0\n%2/c.desktop=0\n[Dlls]\n"
                 "[Dir]\nInst=%3/\n[Dados]\nNome=%4\n")
             .arg(group, i.desktop, i.inst, test::kProduct));
@@ -175,7 +180,7 @@ TEST_F(Removal, ShortcutGroupGoesWhileParentsWithOtherEntriesAndStandardFoldersS
   // The climb also stops at an empty applications folder.
   Installation j;
   j.language();
-  test::writeFile(j.applications + "/Grp/a.desktop", "a");
+  test::writeFile(j.applications + "/Grp/a.desktop", test::EntryStarting(j.inst, "a"));
   j.log(QString("[Atalho]\n%1/Grp/a.desktop=0\n[Dir]\nInst=%2/\n[Dados]\nNome=%3\n")
             .arg(j.applications, j.inst, test::kProduct));
   EXPECT_TRUE(Run(j).complete);
