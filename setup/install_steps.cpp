@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tvx::setup {
 namespace {
 
@@ -74,10 +76,7 @@ QString LanguageFolderName(int languageIndex) {
 }  // namespace
 
 QList<QPair<QString, QString>> RunContext::section(const QString& name) const {
-  QList<QPair<QString, QString>> out;
-  for (const QString& key : ruleFile.keys(name))
-    out.append({key, ruleFile.readString(name, key, QString())});
-  return out;
+  return ruleFile.entries(name);
 }
 
 bool RunContext::saveLog() {
@@ -199,7 +198,30 @@ bool CreateRuleShortcuts(RunContext& run) {
   run.status(604);
   bool first = true;
   const QString group = run.state.GroupName + QLatin1Char('\\') + run.rules.Nome;
+  // Links are named in the log in batches, each at least as large as all before it, so the
+  // log is rewritten a logarithmic number of times and the step stays linear in the rules.
+  constexpr qsizetype kFirstBatch = 64;
+  QStringList pending;
+  qsizetype logged = 0;
+  auto flush = [&](const QString& key) {
+    if (pending.isEmpty())
+      return true;
+    if (run.log.addShortcuts(pending) != IniStatus::Ok || !run.saveLog()) {
+      for (const QString& link : pending) {
+        run.log.ini().deleteKey(QStringLiteral("Atalho"), link);
+        QFile::remove(link);
+      }
+      run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": not logged, removed"));
+      pending.clear();
+      return false;
+    }
+    logged += pending.size();
+    pending.clear();
+    return true;
+  };
+  QString lastKey;
   for (const auto& [key, value] : run.section(QStringLiteral("Atalhos"))) {
+    lastKey = key;
     const ShortcutRule rule = ParseShortcutRule(value);
     bool desktop = rule.desktop(), startMenu = rule.startMenu(), inGroup = rule.programGroup();
     if (first) {
@@ -212,23 +234,19 @@ bool CreateRuleShortcuts(RunContext& run) {
                                                : PathInside(run.installFolder, rule.file);
     if (target.isEmpty()) {
       run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": outside the install folder"));
+      flush(key);
       return false;
     }
-    QStringList created;
-    const bool ok = CreateShortcuts(created, target, group, key, desktop, startMenu, inGroup);
-    for (const QString& link : created) {
-      if (run.log.addShortcut(link) != IniStatus::Ok || !run.saveLog()) {
-        QFile::remove(link);
-        run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": not logged, removed"));
-        return false;
-      }
-    }
+    const bool ok = CreateShortcuts(pending, target, group, key, desktop, startMenu, inGroup);
     if (!ok) {
+      flush(key);
       run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": a link cannot be written"));
       return false;
     }
+    if (pending.size() >= std::max(kFirstBatch, logged) && !flush(key))
+      return false;
   }
-  return true;
+  return flush(lastKey);
 }
 
 bool RegisterRuleDlls(RunContext& run) {
