@@ -65,7 +65,7 @@ double ShortcutStepMs(int count) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  for (const int count : {250, 1000, 4000}) {
+  for (const int count : {250, 1000, 4000, 20000}) {
     const double ms = ShortcutStepMs(count);
     if (ms < 0)
       return 1;

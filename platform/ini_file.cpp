@@ -300,7 +300,9 @@ IniStatus IniFile::writeStrings(const QString& section,
   for (int i = s + 1; i < end; ++i) {
     const Line& l = lines_[static_cast<std::size_t>(i)];
     if (l.kind == Line::Key) {
-      present.try_emplace(l.name.toCaseFolded(), static_cast<std::size_t>(i));
+      const QString folded = l.name.toCaseFolded();
+      if (!present.contains(folded))
+        present.insert(folded, static_cast<std::size_t>(i));
       at = i + 1;
     }
   }
