@@ -161,6 +161,51 @@ TEST_F(Removal, FilesMarkedZeroStayAndReadOnlyFilesGo) {
   EXPECT_FALSE(QFileInfo::exists(i.logPath));
 }
 
+// What an interrupted installer, entry writer or log save left under its temporary name is
+// removed and named; an interrupted update's work folder is named and keeps the removal from
+// saying it is complete.
+TEST_F(Removal, HalfWrittenFilesGoAndAnUnfinishedUpdateIsNamed) {
+  const struct {
+    const char* what;
+    QStringList planted;  // relative to the install folder; a trailing "/" is a folder
+    bool complete;
+  } cases[] = {
+      {"an extraction's temporary file", {"Help/.tvxzip-1a2b3c"}, true},
+      {"a desktop entry writer's temporary file", {".tvx-Ab12Cd"}, true},
+      {"the log's save", {QString(test::kProduct) + ".ini.Xy12Zw"}, true},
+      {"several at once", {".tvxzip-zz", "Help/deep/.tvxzip-9"}, true},
+      {"an update's work folder", {".tvxupdate/journal"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation i;
+    i.language();
+    const QString kept = i.file("Help/notes.tvx", "the user's");  // no temporary name
+    const QString desk = i.file("tvxdesk");
+    QStringList planted;
+    for (const QString& rel : c.planted)
+      planted << i.file(rel, "half");
+    i.log(QString("[Files]\n%1=1\n[Dir]\n0=%2/Help/deep/\n1=%2/Help/\nInst=%2/\n"
+                  "[Dados]\nNome=%3\n")
+              .arg(desk, i.inst, test::kProduct));
+    const UninstallOutcome out = Run(i);
+    EXPECT_EQ(out.complete, c.complete) << out.left.join('\n').toStdString();
+    EXPECT_EQ(test::readFile(kept), "the user's");
+    if (c.complete) {
+      QStringList expected = planted;
+      expected.sort();
+      EXPECT_EQ(out.halfWritten, expected);
+      for (const QString& file : planted)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(i.logPath));
+    } else {
+      EXPECT_EQ(out.left.filter(".tvxupdate").size(), 1) << out.left.join('\n').toStdString();
+      EXPECT_TRUE(QFileInfo::exists(i.inst + "/.tvxupdate/journal"));
+      EXPECT_TRUE(QFileInfo::exists(i.logPath));
+    }
+  }
+}
+
 TEST_F(Removal, ShortcutGroupGoesWhileParentsWithOtherEntriesAndStandardFoldersStay) {
   Installation i;
   i.language();
