@@ -131,6 +131,9 @@ TEST_F(Unattended, StartupErrorsWriteNothingAndLeaveNoTemporaryFolder) {
   };
   Items languages = StartEntries("");
   languages.erase(languages.begin());
+  // Its directory sends the second file to the first one's bytes: one file would be missing.
+  Items lying = withRules(Rules(false), {{"tvxdesk", "#!/bin/sh\n", 0100755}, {"extra.txt", "x"}});
+  lying.back().offsetOfItem = lying.size() - 2;
   const Case cases[] = {
       {"the stub alone", {}, "no files to install"},
       {"no rule file", languages, "no rule file"},
@@ -144,6 +147,7 @@ TEST_F(Unattended, StartupErrorsWriteNothingAndLeaveNoTemporaryFolder) {
       {"a file through a link",
        withRules(Rules(false), {{"Language", "/tmp", 0120777}, {"Language/x", "x"}}), "unsafe"},
       {"a backslash path", withRules(Rules(false), {{"a\\..\\..\\x", "x"}}), "unsafe"},
+      {"a directory entry pointing at another entry", lying, "extra.txt"},
   };
   for (const Case& c : cases) {
     const QString program = c.entries.empty() ? QStringLiteral(TVX_SETUP_STUB) : payload(c.entries);
