@@ -409,12 +409,12 @@ TEST_F(ZipTest, AnHonestArchiveAfterAProgramPassesTheDirectoryCheck) {
   // The local headers carry a data descriptor flag and zero sizes, as streaming writers do.
   QString path = env_.path("streamed.zip");
   {
-    archive* a = archive_write_new();
+    struct archive* a = archive_write_new();
     archive_write_set_format_zip(a);
     archive_write_zip_set_compression_deflate(a);
     ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
     for (const char* name : {"one.txt", "sub/two.txt"}) {
-      archive_entry* e = archive_entry_new();
+      struct archive_entry* e = archive_entry_new();
       archive_entry_set_pathname(e, name);
       archive_entry_set_filetype(e, AE_IFREG);
       archive_entry_set_perm(e, 0644);
