@@ -249,8 +249,7 @@ ZipResult ExtractZip(const QString& archivePath, const QString& targetFolder,
   }
   // Every entry the directory lists must be the entry its local header holds, or nothing is
   // written.
-  const ZipDirectory directory =
-      ReadZipDirectory(archivePath, kMaxDirectoryEntries);
+  const ZipDirectory directory = ReadZipDirectory(archivePath, kMaxDirectoryEntries);
   if (directory.status != ZipDirectoryStatus::Ok) {
     ZipEntryResult item;
     item.name = directory.problem;
@@ -383,12 +382,11 @@ ZipListing ListZip(const QString& archivePath, const ZipLimits& limits) {
     listing.problem = QStringLiteral("no readable ZIP archive");
     return listing;
   }
-  const ZipDirectory directory =
-      ReadZipDirectory(archivePath, kMaxDirectoryEntries);
+  const ZipDirectory directory = ReadZipDirectory(archivePath, kMaxDirectoryEntries);
   if (directory.status != ZipDirectoryStatus::Ok) {
     listing.status = ZipStatus::EntryFailed;
-    listing.problem = QStringLiteral("entries that are not what the directory lists: ") +
-                      directory.problem;
+    listing.problem =
+        QStringLiteral("entries that are not what the directory lists: ") + directory.problem;
     return listing;
   }
   auto refuse = [&](ZipStatus status, const QString& why) {

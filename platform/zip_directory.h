@@ -33,7 +33,7 @@ struct ZipDirectoryEntry {
 
 struct ZipDirectory {
   ZipDirectoryStatus status = ZipDirectoryStatus::Ok;
-  QString problem;  // which entry and why, empty when Ok
+  QString problem;                         // which entry and why, empty when Ok
   std::vector<ZipDirectoryEntry> entries;  // in directory order
 };
 

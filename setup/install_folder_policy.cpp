@@ -88,12 +88,14 @@ QString FolderPolicyText(const FolderPolicyResult& result) {
     case FolderPolicy::SymbolicLink:
       return QStringLiteral("the install folder is a symbolic link: ") + result.folder;
     case FolderPolicy::OwnedByAnother:
-      return QStringLiteral("installed for every user, no folder on the way may belong to "
-                            "another user: ") +
+      return QStringLiteral(
+                 "installed for every user, no folder on the way may belong to "
+                 "another user: ") +
              result.folder;
     case FolderPolicy::WritableByOthers:
-      return QStringLiteral("installed for every user, no folder on the way may be writable by "
-                            "other users: ") +
+      return QStringLiteral(
+                 "installed for every user, no folder on the way may be writable by "
+                 "other users: ") +
              result.folder;
     case FolderPolicy::NotWritable:
       return QStringLiteral("the install folder cannot be written by you: ") + result.folder;

@@ -513,7 +513,8 @@ void CopyRuleIniSection(RunContext& run) {
   for (const auto& [key, value] : run.section(QStringLiteral("Ini"))) {
     const QString problem = IniLineProblem(key, value, run.rules.Nome);
     if (!problem.isEmpty()) {
-      run.fail(QStringLiteral("Ini ") + key + QStringLiteral(": ") + problem + QStringLiteral("; not copied"));
+      run.fail(QStringLiteral("Ini ") + key + QStringLiteral(": ") + problem +
+               QStringLiteral("; not copied"));
       continue;
     }
     if (run.log.addRuleLine(key, value, run.state.installRoot) != IniStatus::Ok)

@@ -76,7 +76,8 @@ void RemoveOnSignals(const QByteArray& folder) {
 
 void MarkHalfWrittenFile(int folderFd, const QByteArray& name) {
   g_halfWrittenSet = 0;
-  if (folderFd < 0 || name.isEmpty() || name.size() >= static_cast<qsizetype>(sizeof g_halfWrittenName))
+  if (folderFd < 0 || name.isEmpty() ||
+      name.size() >= static_cast<qsizetype>(sizeof g_halfWrittenName))
     return;
   std::memcpy(g_halfWrittenName, name.constData(), static_cast<std::size_t>(name.size()) + 1);
   g_halfWrittenFolder = folderFd;

@@ -321,8 +321,7 @@ void UninstallRun::removeUserData() {
 void UninstallRun::removeHalfWritten() {
   if (places_.installFolder.isEmpty())
     return;
-  const Leftovers found =
-      FindLeftovers(places_.installFolder, QFileInfo(log_.path()).fileName());
+  const Leftovers found = FindLeftovers(places_.installFolder, QFileInfo(log_.path()).fileName());
   for (const QString& file : found.files) {
     const RemoveResult r = owned_.removeFile(file);
     if (IsRemoved(r))

@@ -34,8 +34,8 @@ struct UninstallSystem {
 };
 
 struct UninstallOutcome {
-  bool complete = false;  // every entry the log asks to remove is gone
-  QStringList left;       // what stayed, one line each, for standard error
+  bool complete = false;    // every entry the log asks to remove is gone
+  QStringList left;         // what stayed, one line each, for standard error
   QStringList halfWritten;  // an interrupted writer's temporary files found and removed
 };
 

@@ -23,13 +23,13 @@ struct ZipItem {
   std::optional<std::uint32_t> crc;           // a lie about the CRC
   bool utf8 = true;                           // the "name is UTF-8" flag
   // Lies the central directory alone tells (the local header keeps the truth).
-  std::optional<std::size_t> offsetOfItem;     // the local header offset of another item
-  std::optional<std::int64_t> offsetShift;     // added to the true offset
+  std::optional<std::size_t> offsetOfItem;  // the local header offset of another item
+  std::optional<std::int64_t> offsetShift;  // added to the true offset
   std::optional<QByteArray> centralName;
   std::optional<std::uint16_t> centralMethod;
   std::optional<std::uint32_t> centralCrc;
-  std::optional<std::uint32_t> centralSize;    // compressed and uncompressed
-  bool omitFromDirectory = false;              // the local entry is there, the directory lacks it
+  std::optional<std::uint32_t> centralSize;  // compressed and uncompressed
+  bool omitFromDirectory = false;            // the local entry is there, the directory lacks it
 };
 
 inline std::uint32_t Crc32(const QByteArray& bytes) {

@@ -48,14 +48,13 @@ TEST(InstallInterrupt, ASignalDuringAnEntryRemovesItsHalfWrittenFile) {
       if (!temp)
         ::_exit(2);
       temp->removeOnSignals();
-      ExtractZip(
-          archive, target, {QStringLiteral("*")}, {}, {},
-          [signal](const ZipEntryResult& e) {
-            if (e.name == QLatin1String("Help/manual.pdf"))
-              std::raise(signal);
-            return true;
-          },
-          {.making = MarkHalfWrittenFile, .done = ClearHalfWrittenFile});
+      ExtractZip(archive, target, {QStringLiteral("*")}, {}, {},
+                 [signal](const ZipEntryResult& e) {
+                   if (e.name == QLatin1String("Help/manual.pdf"))
+                     std::raise(signal);
+                   return true;
+                 },
+                 {.making = MarkHalfWrittenFile, .done = ClearHalfWrittenFile});
       ::_exit(3);  // the signal did not end it
     }
     int status = 0;

@@ -1,13 +1,13 @@
 #include "setup/unattended.h"
 
-#include "platform/places.h"
 #include "maintenance/update/tests/folder_snapshot.h"
+#include "platform/places.h"
 #include "platform/tests/fake_sync_manager.h"
 #include "setup/tests/installer_test_support.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -389,9 +389,9 @@ TEST_F(Unattended, AsRootFoldersAnotherUserCouldChangeAreRefusedUpFront) {
     QString folder;
     const char* says;
   } refused[] = {
-      {byOther, "belong to another user"},      {underOther, "belong to another user"},
-      {open, "writable by other users"},        {underOpen, "writable by other users"},
-      {underGroup, "writable by other users"},  {home.env.path("link"), "symbolic link"},
+      {byOther, "belong to another user"},     {underOther, "belong to another user"},
+      {open, "writable by other users"},       {underOpen, "writable by other users"},
+      {underGroup, "writable by other users"}, {home.env.path("link"), "symbolic link"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.folder.toStdString());
@@ -437,7 +437,7 @@ TEST_F(Unattended, AsAUserAFolderThatCannotBeWrittenIsRefusedUpFront) {
   const QString mine = home.env.path("home/mine/Tarvix");
   const tvx::test::FolderSnapshot before = SandboxSnapshot(home.env.path());
   const QStringList asUser = {"--reuid=65534", "--regid=65534", "--clear-groups", program,
-                              "--unattended", "--users", "none", "--folder"};
+                              "--unattended",  "--users",       "none",           "--folder"};
   for (const QString& refused : {rootsOwn, rootsOwn + "/below/Tarvix"}) {
     const Ran ran = RunProgram(QStringLiteral("setpriv"), asUser + QStringList{refused});
     EXPECT_EQ(ran.code, kExitFolderRefused) << ran.err.toStdString();

@@ -179,7 +179,8 @@ TEST(HostileLogStart, LanguageFileBesideTheProgramServesWhenTheInstallFolderLost
 // only the family's own keys and entries go, and the removal names what it kept.
 TEST(TamperedLog, OtherProgramsEntriesAndKeysStay) {
   test::ensureApplication<QCoreApplication>();
-  const QString uninstall = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+  const QString uninstall =
+      QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
   const struct {
     const char* what;
     const char* product;  // Nome in the log
@@ -225,8 +226,9 @@ TEST(TamperedLog, OtherProgramsEntriesAndKeysStay) {
     EXPECT_FALSE(out.complete);
     EXPECT_EQ(test::Snapshot(i.applications), menus);
     EXPECT_EQ(test::Snapshot(i.desktop), desktop);
-    EXPECT_EQ(i.settings.readText(SettingsRoot::CurrentUser, "Software\\Other Vendor\\App", "v", {}),
-              "1");
+    EXPECT_EQ(
+        i.settings.readText(SettingsRoot::CurrentUser, "Software\\Other Vendor\\App", "v", {}),
+        "1");
     EXPECT_EQ(i.settings.readText(SettingsRoot::CurrentUser, uninstall + "Other App",
                                   "UninstallString", {}),
               "/usr/bin/other-remove");

@@ -121,8 +121,8 @@ TEST_F(Removal, RegistryEntriesFollowTheRecordedInstallRoot) {
     bool userKeyStays;
   } cases[] = {
       {"machine install", 0x80000002, "Software\\Tarvix\\X", "Software\\Tarvix\\Y",
-       "HKEY_LOCAL_MACHINE\\Software\\Tarvix\\X=0\nHKEY_CURRENT_USER\\Software\\Tarvix\\Y=1\n", true,
-       false, true},
+       "HKEY_LOCAL_MACHINE\\Software\\Tarvix\\X=0\nHKEY_CURRENT_USER\\Software\\Tarvix\\Y=1\n",
+       true, false, true},
       {"per-user install", 0x80000001, "Software\\Tarvix\\Other", "Software\\Tarvix\\Other",
        "HKEY_LOCAL_MACHINE\\Software\\Tarvix\\Other=0\n", true, true, false},
       {"no recorded install root", std::nullopt, "Software\\Tarvix\\X", nullptr,
