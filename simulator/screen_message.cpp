@@ -5,6 +5,12 @@
 
 namespace tvx::sim {
 
+QFont ScreenMessageFont() {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(16);
+  return font;
+}
+
 void PaintScreenMessage(QImage& image, const QRect& area, const QString& text,
                         const QString& detail, const QFont& font) {
   const QRect inner = area.adjusted(4, 4, -4, -4);

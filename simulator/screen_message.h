@@ -10,6 +10,9 @@ namespace tvx::sim {
 
 inline constexpr QRgb kScreenMessageColour = 0xFFFFFFFF;
 
+// The notices' font: Tahoma, 16 pixels.
+QFont ScreenMessageFont();
+
 // Paints `text` in `font` and `detail` a little smaller below it, centred in `area` of
 // `image`, in white; what does not fit the area's width wraps or is elided.
 void PaintScreenMessage(QImage& image, const QRect& area, const QString& text,

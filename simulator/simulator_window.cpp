@@ -255,9 +255,7 @@ void TForSimulator::BuildControls() {
   sha_zoom->hide();
 
   Label3 = new QLabel(this);
-  QFont notice(QStringLiteral("Tahoma"));
-  notice.setPixelSize(16);
-  Label3->setFont(notice);
+  Label3->setFont(ScreenMessageFont());
   Label3->hide();
 
   MenuEntidades = MakeList(this, kMenuBlue);
@@ -626,7 +624,7 @@ void TForSimulator::ClearAndRedraw() {
     const TPixelArea free = FreeScreenArea();
     PaintScreenMessage(canvasImage_,
                        QRect(QPoint(free.Left, free.Top), QPoint(free.Right, free.Bottom)),
-                       ScreenText(), screenDetail_, Label3->font());
+                       ScreenText(), screenDetail_, ScreenMessageFont());
   }
   imaTrab->update();
 }
