@@ -22,8 +22,8 @@ TBoundsSurface::TBoundsSurface(TDrawSurface& Measure, int32_t Width, int32_t Hei
     : Measure_(Measure), Width_(Width), Height_(Height) {}
 
 void TBoundsSurface::Touch(long double X, long double Y) {
-  const int32_t Px = SaturatedPixel(std::floor(X));
-  const int32_t Py = SaturatedPixel(std::floor(Y));
+  const int32_t Px = SaturatedPixel(std::rint(X));
+  const int32_t Py = SaturatedPixel(std::rint(Y));
   if (Touched_.Empty()) {
     Touched_ = {Px, Py, Px, Py};
     return;
