@@ -195,7 +195,9 @@ TEST_F(TvxsimUserTest, FarFromTheOriginTheWindowStaysOpen) {
     QTest::qWait(2500);
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_FALSE(test::LitBox(XvfbEnvironment::GrabRoot(), shot.rect()).isEmpty());
-    Stop();
+    // Ended from outside, the program says so.
+    EXPECT_TRUE(Stop().contains("tvxsim: closing on a terminate signal"));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   }
 }
 
