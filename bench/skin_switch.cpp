@@ -3,7 +3,7 @@
 // (offscreen) with the staged skins, then times switching from the smallest skin to the
 // largest one as the skin menu does: picture, layout, fit and redraw. Prints one figure per
 // line, in milliseconds.
-#include "engine/model/units.h"
+#include "simulator/drawing/drawing_session.h"
 #include "simulator/sim_widgets.h"
 #include "simulator/simulator_window.h"
 #include "simulator/tests/sim_tables.h"
@@ -72,8 +72,7 @@ int main(int argc, char* argv[]) {
     worst = std::max(worst, ms);
     total += ms;
   }
-  std::printf("entities_loaded %d\n",
-              tvx::DrawingModel ? tvx::DrawingModel->TotalEntityCount() : 0);
+  std::printf("entities_loaded %d\n", window.Session().Model().TotalEntityCount());
   std::printf("screen %dx%d\n", window.imaTrab->width(), window.imaTrab->height());
   std::printf("switch_to_largest_ms %.1f\n", total / repeats);
   std::printf("switch_to_largest_worst_ms %.1f\n", worst);

@@ -1,8 +1,8 @@
 #include "simulator/simulator_window.h"
 
-#include "engine/model/units.h"
 #include "platform/handheld_sync.h"
 #include "simulator/cad_pictures.h"
+#include "simulator/drawing/drawing_session.h"
 #include "simulator/drawing/graphbasic.h"
 #include "simulator/drawing/traversal.h"
 #include "simulator/request_inbox.h"
@@ -141,7 +141,8 @@ TForSimulator::TForSimulator(Options options, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint),
       options_(std::move(options)),
-      programFolder_(options_.programFolder) {
+      programFolder_(options_.programFolder),
+      drawing_(std::make_unique<DrawingSession>()) {
   setObjectName(QStringLiteral("ForSimulator"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   skins_ = std::make_unique<Skins>(*this, SkinFolderOf(programFolder_), options_.store);
@@ -161,7 +162,6 @@ TForSimulator::TForSimulator(Options options, QWidget* parent)
   SimUserFolder = start.folder;
   SimfileFolder = HandheldSync::sideFileFolder(SimUser);
 
-  CreateDrawingGlobals();
   SetMode(ModePan);
 
   language_ = std::make_unique<ui::TLanguage>(
@@ -195,7 +195,7 @@ TForSimulator::~TForSimulator() {
 }
 
 TGraphbasic& TForSimulator::Display() {
-  return *DisplayWindow;
+  return drawing_->Display();
 }
 
 bool TForSimulator::Listening() const {
@@ -494,7 +494,7 @@ void TForSimulator::DrawCadToolbar(int cell) {
 }
 
 int TForSimulator::ModeIconIndex() const {
-  switch (DisplayWindow ? DisplayWindow->Mode : ModePan) {
+  switch (drawing_->Display().Mode) {
     case ModeZoomWindow:
       return 4;
     case ModeZoomIn:
@@ -582,11 +582,11 @@ void TForSimulator::EndCanvas() {
 }
 
 bool TForSimulator::ZoomExtents(int width, int height) {
-  if (width <= 0 || height <= 0 || !DrawingModel)
+  if (width <= 0 || height <= 0)
     return false;
   Display().SetDeviceWidth(width);
   Display().SetDeviceHeight(height);
-  return ZoomToDrawing(canvas_, canvasImage_, Display(), *DrawingModel, FreeScreenArea());
+  return ZoomToDrawing(canvas_, canvasImage_, Display(), drawing_->Model(), FreeScreenArea());
 }
 
 TPixelArea TForSimulator::FreeScreenArea() const {
@@ -617,9 +617,7 @@ QString TForSimulator::ScreenText() const {
 }
 
 void TForSimulator::ClearAndRedraw() {
-  if (!DrawingModel)
-    return;
-  RedrawScreen(canvas_, canvasImage_, Display(), *DrawingModel);
+  RedrawScreen(canvas_, canvasImage_, Display(), drawing_->Model());
   if (outcome_ != LoadOutcome::Shown) {
     const TPixelArea free = FreeScreenArea();
     PaintScreenMessage(canvasImage_,
@@ -658,7 +656,7 @@ void TForSimulator::ShowOptimizingNotice() {
 
 void TForSimulator::OpenDrawing(int page, const QString& name) {
   busy_ = true;
-  DrawingModel->Clear();
+  drawing_->Model().Clear();
   const QString path = DrawingPath(SimUserFolder, page, name);
   // The file that is loaded is the one measured.
   if (NeedsOptimizingNotice(path))
@@ -668,7 +666,7 @@ void TForSimulator::OpenDrawing(int page, const QString& name) {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   loadedFile_ = path;
   // A failed load shows what it left, and says why it failed.
-  const int32_t status = LoadUserDrawing(path, *DrawingModel, SimUser);
+  const int32_t status = LoadUserDrawing(path, drawing_->Model(), SimUser);
   ShowCadToolbar(true);
   const bool drawn = ZoomExtents(imaTrab->width(), imaTrab->height());
   ShowLoadOutcome(path, OutcomeOfLoad(path, status, drawn));
@@ -873,7 +871,6 @@ void TForSimulator::FormClose() {
     inbox_->Close();
   skins_->WriteSkinFlag();
   language_.reset();
-  FreeDrawingGlobals();
 }
 
 }  // namespace tvx::sim

@@ -32,6 +32,7 @@ class TLanguage;
 
 namespace tvx::sim {
 
+class DrawingSession;
 class RequestInbox;
 class TGraphbasic;
 class TPaintBox;
@@ -111,6 +112,8 @@ class TForSimulator : public QWidget, public SkinHost {
                 bool smallMenus) override;
 
   TGraphbasic& Display();
+  // What the screen shows: the drawing model and the display window.
+  const DrawingSession& Session() const { return *drawing_; }
   // The drawing canvas: as large as the screen; the screen area shows its top-left part.
   const QImage& CanvasImage() const { return canvasImage_; }
   // The table the last OpenDrawing loaded (empty before the first).
@@ -190,6 +193,7 @@ class TForSimulator : public QWidget, public SkinHost {
   QString programFolder_;
   std::unique_ptr<ui::TLanguage> language_;
   std::unique_ptr<Skins> skins_;
+  std::unique_ptr<DrawingSession> drawing_;
   RequestInbox* inbox_ = nullptr;
   QImage canvasImage_;
   Canvas canvas_;

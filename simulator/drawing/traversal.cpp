@@ -3,30 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "engine/model/units.h"
 #include "simulator/drawing/draw_surface.h"
 #include "simulator/drawing/screen_fit.h"
 #include "simulator/drawing/screen_colours.h"
 
 namespace tvx::sim {
-
-TGraphbasic* DisplayWindow = nullptr;
-
-void CreateDrawingGlobals() {
-  if (DisplayWindow == nullptr)
-    DisplayWindow = new TGraphbasic();
-  UnitTable.clear();
-  InitUnitTable();
-  if (DrawingModel == nullptr)
-    DrawingModel = new TObdDXF();
-  DrawingModel->Precision = TDecodeGeometry::Extended;
-}
-
-void FreeDrawingGlobals() {
-  FreeDrawingModel();
-  delete DisplayWindow;
-  DisplayWindow = nullptr;
-}
 
 void FitModel(TGraphbasic& G, const TObdDXF& Model) {
   FitBoxIntoArea(G, {Model.Xmin, Model.Ymin, Model.Xmax, Model.Ymax}, WholeDevice(G));

@@ -1,6 +1,6 @@
-// The simulator's drawing globals and the walk over the drawing model that
-// draws it: model space, then every block reference of model space, each
-// entity with its layer, visibility, colour and line type resolved.
+// The walk over the drawing model that draws it: model space, then every
+// block reference of model space, each entity with its layer, visibility,
+// colour and line type resolved.
 #pragma once
 
 #include <cstdint>
@@ -10,16 +10,6 @@
 #include "simulator/drawing/graphbasic.h"
 
 namespace tvx::sim {
-
-// The one display window, made by CreateDrawingGlobals together with the
-// engine's DrawingModel and UnitTable; null otherwise.
-extern TGraphbasic* DisplayWindow;
-
-// Makes the display window, the unit table (56 entries) and the drawing model
-// with the simulator's 80-bit distances. Kept when they already exist.
-void CreateDrawingGlobals();
-// Frees the drawing model and the display window.
-void FreeDrawingGlobals();
 
 // What one redraw works on: the model and the display window with its canvas.
 struct TDrawContext {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/model/units.h"
 #include "recording_surface.h"
+#include "simulator/drawing/drawing_session.h"
 #include "simulator/drawing/screen_colours.h"
 
 namespace tvx::sim {
@@ -207,18 +207,20 @@ TEST(Traversal, TextsAndAttributes) {
   EXPECT_FALSE(Texts[3].BrushSolid);  // attributes on a clear one
 }
 
-TEST(Traversal, GlobalsAreMadeOnceAndFreed) {
-  CreateDrawingGlobals();
-  ASSERT_NE(DisplayWindow, nullptr);
-  ASSERT_NE(DrawingModel, nullptr);
-  EXPECT_EQ(DrawingModel->Precision, TDecodeGeometry::Extended);
-  EXPECT_EQ(UnitTable.size(), 56u);
-  TGraphbasic* Before = DisplayWindow;
-  CreateDrawingGlobals();
-  EXPECT_EQ(DisplayWindow, Before);
-  FreeDrawingGlobals();
-  EXPECT_EQ(DisplayWindow, nullptr);
-  EXPECT_EQ(DrawingModel, nullptr);
+TEST(DrawingSession, EachSessionHasItsOwnModelAndDisplay) {
+  DrawingSession A;
+  DrawingSession B;
+  EXPECT_EQ(A.Model().Precision, TDecodeGeometry::Extended);
+  EXPECT_EQ(B.Model().Precision, TDecodeGeometry::Extended);
+  A.Model().AddLayer("walls", 3, true, true, 0);
+  A.Display().Mode = ModeZoomIn;
+  A.Display().SetWindow(0, 0, 50, 50);
+  EXPECT_TRUE(B.Model().Layers.size() < A.Model().Layers.size());
+  EXPECT_EQ(B.Display().Mode, TGraphbasic().Mode);
+  EXPECT_EQ(B.Display().Xmax(), TGraphbasic().Xmax());
+  // Clearing a model keeps the precision the simulator reads with.
+  A.Model().Clear();
+  EXPECT_EQ(A.Model().Precision, TDecodeGeometry::Extended);
 }
 
 }  // namespace

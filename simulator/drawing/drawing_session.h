@@ -1,0 +1,27 @@
+// What the simulator's screen shows: the drawing model, read with 80-bit
+// distances, and the display window that maps it onto the screen area. One
+// session per window; nothing of it is shared between windows.
+#pragma once
+
+#include "engine/model/model.h"
+#include "simulator/drawing/graphbasic.h"
+
+namespace tvx::sim {
+
+class DrawingSession {
+ public:
+  DrawingSession();
+  DrawingSession(const DrawingSession&) = delete;
+  DrawingSession& operator=(const DrawingSession&) = delete;
+
+  TObdDXF& Model() { return model_; }
+  const TObdDXF& Model() const { return model_; }
+  TGraphbasic& Display() { return display_; }
+  const TGraphbasic& Display() const { return display_; }
+
+ private:
+  TObdDXF model_;
+  TGraphbasic display_;
+};
+
+}  // namespace tvx::sim
