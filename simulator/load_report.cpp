@@ -1,5 +1,6 @@
 #include "simulator/load_report.h"
 
+#include "engine/message_numbers.h"
 #include "engine/table/load_table.h"
 
 #include <QDir>
@@ -25,20 +26,20 @@ LoadOutcome OutcomeOfLoad(const QString& path, int32_t status, bool drawn) {
   return drawn ? LoadOutcome::Shown : LoadOutcome::NothingToDraw;
 }
 
-int TextOfOutcome(LoadOutcome outcome) {
+std::optional<int> TextOfOutcome(LoadOutcome outcome) {
   switch (outcome) {
     case LoadOutcome::Shown:
-      return 0;
+      return std::nullopt;
     case LoadOutcome::FolderMissing:
-      return kTextFolderNotFound;
+      return message::kFolderNotFound;
     case LoadOutcome::FileMissing:
-      return kTextFileNotFound;
+      return message::kFileNotFound;
     case LoadOutcome::NotADrawing:
-      return kTextNotADrawing;
+      return message::kNotADrawing;
     case LoadOutcome::NothingToDraw:
-      return kTextNothingToDraw;
+      return message::kNothingToDraw;
   }
-  return 0;
+  return std::nullopt;
 }
 
 QString MissingFolderOf(const QString& path) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace tvx::sim {
 
@@ -16,20 +17,14 @@ enum class LoadOutcome {
   NothingToDraw,  // read, but no entity of it is drawn
 };
 
-// Text numbers of the outcomes.
-inline constexpr int kTextFileNotFound = 196;
-inline constexpr int kTextNotADrawing = 246;
-inline constexpr int kTextFolderNotFound = 247;
-inline constexpr int kTextNothingToDraw = 248;
-
 // Where a table cannot even be read: its folder or itself missing, else Shown.
 LoadOutcome MissingTable(const QString& path);
 // The outcome of a load of `path` that gave `status` (LoadOk or LoadFailed) and left
 // something to draw or not.
 LoadOutcome OutcomeOfLoad(const QString& path, int32_t status, bool drawn);
 
-// The text number of an outcome; 0 for Shown.
-int TextOfOutcome(LoadOutcome outcome);
+// The text number of an outcome; none for Shown.
+std::optional<int> TextOfOutcome(LoadOutcome outcome);
 // The folder a FolderMissing outcome is about: the deepest missing folder above the file.
 QString MissingFolderOf(const QString& path);
 // "tvxsim: FILE: TEXT" (with ": FOLDER" for a missing folder), `text` in the user's language.

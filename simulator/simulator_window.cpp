@@ -1,5 +1,6 @@
 #include "simulator/simulator_window.h"
 
+#include "engine/message_numbers.h"
 #include "platform/handheld_sync.h"
 #include "simulator/cad_pictures.h"
 #include "simulator/drawing/drawing_session.h"
@@ -49,9 +50,34 @@ constexpr Template kSmallTemplates[3] = {{105, 132}, {97, 133}, {81, 66}};
 constexpr Template kLargeTemplates[3] = {{193, 233}, {153, 233}, {129, 121}};
 
 // Rows of the CAD menus and the texts that name them.
-constexpr int kZoomRows[] = {108, 157, 156, 158, 159, 8};
-constexpr int kToolRows[] = {126, 127, 48, 92, 12, 53, 62, 64, 44, 43, -1, 172};
-constexpr int kEntityRows[] = {89, 113, 124, 35, 14, 13, 55, 15, 114, 192, 24, 171};
+constexpr int kZoomRows[] = {message::kPan,       message::kZoomIn,     message::kZoomOut,
+                             message::kZoomInOut, message::kZoomWindow, message::kZoomExtents};
+// -1: the separator row, which has no text of its own.
+constexpr int kSeparatorRow = -1;
+constexpr int kToolRows[] = {message::kSelect,
+                             message::kSelectAll,
+                             message::kUnselectAll,
+                             message::kMove,
+                             message::kErase,
+                             message::kEditEntities,
+                             message::kCorner,
+                             message::kRotate,
+                             message::kLinearDimension,
+                             message::kAlignedDimension,
+                             kSeparatorRow,
+                             message::kShowDimensions};
+constexpr int kEntityRows[] = {message::kLine,
+                               message::kPolyline,
+                               message::kRectangle,
+                               message::kCircle,
+                               message::kArcCentreStartEnd,
+                               message::kArcThreePoints,
+                               message::kEllipse,
+                               message::kEllipseArc,
+                               message::kPoint,
+                               message::kText,
+                               message::kBlock,
+                               message::kPerpendicularLine};
 const char kToolSeparator[] = "----------------------------";
 
 // The own layout, in window coordinates.
@@ -266,7 +292,7 @@ void TForSimulator::BuildControls() {
   for (int id : kEntityRows)
     MenuEntidades->addItem(Msg(id));
   for (int id : kToolRows)
-    Menutools->addItem(id < 0 ? QString::fromLatin1(kToolSeparator) : Msg(id));
+    Menutools->addItem(id == kSeparatorRow ? QString::fromLatin1(kToolSeparator) : Msg(id));
   for (int id : kZoomRows)
     menuZoom->addItem(Msg(id));
   for (QListWidget* menu : {MenuEntidades, Menutools, menuZoom})
@@ -295,7 +321,8 @@ void TForSimulator::BuildMenus() {
 
 void TForSimulator::AddAboutMenuItems() {
   Skin1->addSeparator();
-  QAction* about = Skin1->addAction(Msg(139), this, &TForSimulator::SobreSistemaClick);
+  QAction* about =
+      Skin1->addAction(Msg(message::kAboutSystem), this, &TForSimulator::SobreSistemaClick);
   about->setObjectName(QStringLiteral("SobreSistema"));
 }
 
@@ -366,19 +393,20 @@ void TForSimulator::FitWindowToContents() {
 }
 
 void TForSimulator::TranslateMenus() {
-  setWindowTitle(QStringLiteral("Tarvix CAD for Palm - ") + Msg(207).remove(u'.'));
+  setWindowTitle(QStringLiteral("Tarvix CAD for Palm - ") +
+                 Msg(message::kSimulatorTitle).remove(u'.'));
   const auto fill = [](QListWidget* menu, const int* ids, int count) {
     if (!menu)
       return;
     for (int i = 0; i < count && i < menu->count(); ++i)
-      if (ids[i] >= 0)
+      if (ids[i] != kSeparatorRow)
         menu->item(i)->setText(Msg(ids[i]));
   };
   fill(menuZoom, kZoomRows, std::size(kZoomRows));
   fill(Menutools, kToolRows, std::size(kToolRows));
   fill(MenuEntidades, kEntityRows, std::size(kEntityRows));
   if (Skin1 && !Skin1->actions().isEmpty())
-    Skin1->actions().last()->setText(Msg(139));
+    Skin1->actions().last()->setText(Msg(message::kAboutSystem));
   if (ListBox7)
     SizeCadMenus();
 }
@@ -612,8 +640,8 @@ TPixelArea TForSimulator::FreeScreenArea() const {
 }
 
 QString TForSimulator::ScreenText() const {
-  const int text = TextOfOutcome(outcome_);
-  return text == 0 ? QString() : Msg(text);
+  const std::optional<int> text = TextOfOutcome(outcome_);
+  return text ? Msg(*text) : QString();
 }
 
 void TForSimulator::ClearAndRedraw() {
@@ -645,7 +673,7 @@ void TForSimulator::ShowOptimizingNotice() {
   QPainter p(&canvasImage_);
   p.setFont(Label3->font());
   p.setPen(Qt::black);
-  const QString text = Msg(105);
+  const QString text = Msg(message::kOptimizing);
   const QFontMetrics fm(Label3->font());
   p.drawText(QPoint((imaTrab->width() - fm.horizontalAdvance(text)) / 2,
                     imaTrab->height() / 2 + fm.ascent()),
@@ -810,7 +838,8 @@ void TForSimulator::Timer1Timer() {
 }
 
 void TForSimulator::SobreSistemaClick() {
-  TFor_sobre_Programa box(this, QCoreApplication::applicationFilePath(), Msg(207).remove(u'.'));
+  TFor_sobre_Programa box(this, QCoreApplication::applicationFilePath(),
+                          Msg(message::kSimulatorTitle).remove(u'.'));
   CentreOnScreen(box);
   box.exec();
 }

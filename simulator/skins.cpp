@@ -1,5 +1,6 @@
 #include "simulator/skins.h"
 
+#include "engine/message_numbers.h"
 #include "platform/ini_file.h"
 #include "platform/places.h"
 #include "platform/window_shape.h"
@@ -25,7 +26,6 @@ namespace tvx {
 namespace {
 
 constexpr char kAuthor[] = "Tarvix CAD for Palm";
-constexpr int kWriteFailedText = 249;
 
 QString SettingsSection(const char* section) {
   return SettingsStore::join(QString::fromLatin1(kSettingsKey), QString::fromLatin1(section));
@@ -296,7 +296,7 @@ SkinStatus Skins::WriteSkin() {
 void Skins::Button1Click() {
   if (WriteSkin() == SkinStatus::WriteFailed)
     QMessageBox::warning(&host_.SkinWindow(), host_.SkinWindow().windowTitle(),
-                         Msg(kWriteFailedText));
+                         Msg(message::kSkinNotWritten));
 }
 
 }  // namespace tvx

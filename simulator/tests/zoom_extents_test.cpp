@@ -5,6 +5,7 @@
 // CAD menus are as wide as their longest row in each language.
 #include "simulator/simulator_window.h"
 
+#include "engine/message_numbers.h"
 #include "platform/ini_file.h"
 #include "simulator/drawing/load_drawing.h"
 #include "simulator/screen_redraw.h"
@@ -215,11 +216,11 @@ TEST_F(ZoomExtentsTest, FailedLoadsSayWhyAndKeepTheWindowUsable) {
   ASSERT_TRUE(test::MakeTable(env.path("dxf/hidden.dxf"), folder + "/Install/hidden.dxf.pdb"));
 
   const Damage cases[] = {
-      {"cut.dxf", LoadOutcome::NotADrawing, kTextNotADrawing},
-      {"empty.dxf", LoadOutcome::NotADrawing, kTextNotADrawing},
-      {"garbage.dxf", LoadOutcome::NotADrawing, kTextNotADrawing},
-      {"gone.dxf", LoadOutcome::FileMissing, kTextFileNotFound},
-      {"hidden.dxf", LoadOutcome::NothingToDraw, kTextNothingToDraw},
+      {"cut.dxf", LoadOutcome::NotADrawing, message::kNotADrawing},
+      {"empty.dxf", LoadOutcome::NotADrawing, message::kNotADrawing},
+      {"garbage.dxf", LoadOutcome::NotADrawing, message::kNotADrawing},
+      {"gone.dxf", LoadOutcome::FileMissing, message::kFileNotFound},
+      {"hidden.dxf", LoadOutcome::NothingToDraw, message::kNothingToDraw},
   };
   for (const char* language : {"English", "Español", "Português"}) {
     Write("Config", "Language", QString::fromUtf8(language));
