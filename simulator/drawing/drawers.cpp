@@ -377,7 +377,7 @@ void DrawMultiline(const TGraphbasic& G, const TInsertTransform& T,
 void DrawText(const TGraphbasic& G, const TInsertTransform& T, long double X, long double Y,
               long double Height, int32_t AngleDegrees, const std::string& Text, const TfontX& Font,
               int32_t Colour) {
-  // A text that cannot be drawn leaves the rest of the drawing alone.
+  // A text too large for the memory left is skipped; the rest of the drawing goes on.
   try {
     TDrawSurface& S = *G.Canvas;
     TransformPoint(T, X, Y);
@@ -388,7 +388,7 @@ void DrawText(const TGraphbasic& G, const TInsertTransform& T, long double X, lo
       DrawTextAt(G, S, Cell, AngleDegrees % 360, Text, X, Y);
     else
       DrawCharacterBoxes(G, S, Text, X, Y, Height);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
   }
 }
 

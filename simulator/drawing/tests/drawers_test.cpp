@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "recording_surface.h"
 #include "simulator/drawing/graphbasic.h"
@@ -121,6 +123,37 @@ TEST_F(TDrawers, TinyTextsAreBoxesLargerOnesText) {
   DrawText(G, Model, -100, 100, 15, 0, "ab", Font, 7);
   DrawText(G, Model, 50, 1e30L, 15, 0, "ab", Font, 7);
   EXPECT_TRUE(S.Of("TextOut").empty());
+}
+
+// A canvas whose text output fails as a drawing with too large a text would.
+template <typename Failure>
+struct TFailingTextSurface : TRecordingSurface {
+  using TRecordingSurface::TRecordingSurface;
+  void TextOut(int32_t, int32_t, const std::string&, int32_t, bool) override {
+    throw Failure("text");
+  }
+};
+
+struct TNoMemory : std::bad_alloc {
+  explicit TNoMemory(const char*) {}
+};
+
+TEST_F(TDrawers, ATextWithoutMemoryIsSkippedOtherFailuresPassOn) {
+  TfontX Font;
+  Font.FontName = "txt";
+  TFailingTextSurface<TNoMemory> NoMemory(200, 200);
+  G.Canvas = &NoMemory;
+  EXPECT_NO_THROW(DrawText(G, Model, 50, 100, 15, 0, "ab", Font, 7));
+  // The canvas is left ready for the next entity.
+  RLine L;
+  L.X2 = 100;
+  L.Y2 = 100;
+  DrawLine(G, Model, L, 3, 0, 0);
+  EXPECT_FALSE(NoMemory.Of("LineTo").empty());
+
+  TFailingTextSurface<std::runtime_error> Broken(200, 200);
+  G.Canvas = &Broken;
+  EXPECT_THROW(DrawText(G, Model, 50, 100, 15, 0, "ab", Font, 7), std::runtime_error);
 }
 
 TEST_F(TDrawers, TextsAnchoredOffTheScreenAreDrawnWhereTheyReachIn) {
