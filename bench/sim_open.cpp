@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-using tvx::sim::TForSimulator;
+using tvx::sim::SimulatorWindow;
 
 namespace {
 
@@ -40,29 +40,27 @@ int main(int argc, char* argv[]) {
   const QString folder = table.absolutePath().section(u'/', 0, -2);
   const QString name = table.fileName().chopped(4);
 
-  TForSimulator::Options options;
+  SimulatorWindow::Options options;
   options.arguments = {QStringLiteral("Bench"), folder};
   options.listen = false;
-  TForSimulator window(std::move(options));
+  SimulatorWindow window(std::move(options));
   window.show();
 
-  const double open = TimeMs([&] { window.OpenDrawing(0, name); }, 1);
+  const double open = TimeMs([&] { window.openDrawing(0, name); }, 1);
   std::printf("open_ms %.1f\n", open);
-  const double reopen = TimeMs([&] { window.OpenDrawing(0, name); }, repeats);
+  const double reopen = TimeMs([&] { window.openDrawing(0, name); }, repeats);
   std::printf("reopen_ms %.1f\n", reopen);
   const double pan = TimeMs(
       [&] {
-        window.imaTrabMouseDown(60, 60);
-        window.imaTrabMouseUp(80, 90);
+        window.pressScreen(60, 60);
+        window.releaseScreen(80, 90);
       },
       repeats);
   std::printf("pan_redraw_ms %.1f\n", pan);
-  window.Display().Mode = tvx::sim::ModeZoomIn;
-  std::printf("zoom_in_redraw_ms %.1f\n",
-              TimeMs([&] { window.imaTrabMouseDown(80, 80); }, repeats));
-  window.Display().Mode = tvx::sim::ModeZoomOut;
-  std::printf("zoom_out_redraw_ms %.1f\n",
-              TimeMs([&] { window.imaTrabMouseDown(80, 80); }, repeats));
-  std::printf("redraw_ms %.1f\n", TimeMs([&] { window.ClearAndRedraw(); }, repeats));
+  window.display().Mode = tvx::sim::ModeZoomIn;
+  std::printf("zoom_in_redraw_ms %.1f\n", TimeMs([&] { window.pressScreen(80, 80); }, repeats));
+  window.display().Mode = tvx::sim::ModeZoomOut;
+  std::printf("zoom_out_redraw_ms %.1f\n", TimeMs([&] { window.pressScreen(80, 80); }, repeats));
+  std::printf("redraw_ms %.1f\n", TimeMs([&] { window.redraw(); }, repeats));
   return 0;
 }

@@ -17,12 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-using tvx::sim::TForSimulator;
+using tvx::sim::SimulatorWindow;
 
 namespace {
 
-QAction* SkinItem(const TForSimulator& w, const char* name) {
-  for (QAction* a : w.Skin1->actions())
+QAction* SkinItem(const SimulatorWindow& w, const char* name) {
+  for (QAction* a : w.skinMenu()->actions())
     if (a->text() == QLatin1String(name))
       return a;
   return nullptr;
@@ -45,15 +45,15 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  TForSimulator::Options options;
+  SimulatorWindow::Options options;
   options.programFolder = QStringLiteral(TVX_DIST_DIR);
   options.arguments = {QStringLiteral("Bench"), temp.filePath(QStringLiteral("Bench"))};
   options.store = tvx::SettingsStore(temp.filePath("user.reg"), temp.filePath("machine.reg"),
                                      temp.filePath("classes.reg"));
   options.listen = false;
-  TForSimulator window(std::move(options));
+  SimulatorWindow window(std::move(options));
   window.show();
-  window.OpenDrawing(0, QStringLiteral("lines.dxf"));
+  window.openDrawing(0, QStringLiteral("lines.dxf"));
 
   QAction* small = SkinItem(window, "Birch");
   QAction* large = SkinItem(window, "Maple Wide");
@@ -72,8 +72,9 @@ int main(int argc, char* argv[]) {
     worst = std::max(worst, ms);
     total += ms;
   }
-  std::printf("entities_loaded %d\n", window.Session().Model().TotalEntityCount());
-  std::printf("screen %dx%d\n", window.imaTrab->width(), window.imaTrab->height());
+  std::printf("entities_loaded %d\n", window.session().Model().TotalEntityCount());
+  std::printf("screen %dx%d\n", window.skinControl(tvx::SkinPart::Screen)->width(),
+              window.skinControl(tvx::SkinPart::Screen)->height());
   std::printf("switch_to_largest_ms %.1f\n", total / repeats);
   std::printf("switch_to_largest_worst_ms %.1f\n", worst);
   return 0;

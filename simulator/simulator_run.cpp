@@ -9,10 +9,10 @@
 namespace tvx::sim {
 
 int RunSimulator(QApplication& app, const QStringList& arguments) {
-  TForSimulator::Options options;
+  SimulatorWindow::Options options;
   options.programFolder = Places::programFolder();
   options.arguments = arguments;
-  TForSimulator window(std::move(options));
+  SimulatorWindow window(std::move(options));
   CloseOnTerminate(window);
   window.show();
   window.activateWindow();

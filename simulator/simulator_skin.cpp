@@ -14,60 +14,60 @@ QString SkinFolderOf(const QString& programFolder) {
   return found.isEmpty() ? QDir(programFolder).filePath(QStringLiteral("SkinPalm")) : found;
 }
 
-QWidget* TForSimulator::SkinControl(SkinPart part) const {
+QWidget* SimulatorWindow::skinControl(SkinPart part) const {
   switch (part) {
     case SkinPart::Screen:
-      return imaTrab;
+      return screen_;
     case SkinPart::Home:
-      return imacasa;
+      return homeButton_;
     case SkinPart::CutOptions:
-      return imaskin;
+      return cutButton_;
     case SkinPart::CADRect:
-      return ShapeCAD;
+      return toolBarFrame_;
     case SkinPart::CADButton:
-      return imaCADTambotao;
+      return cadButton_;
     case SkinPart::PalmButton:
-      return imaPalmbarra;
+      return buttonStrip_;
     case SkinPart::CADExt:
-      return ImaComplementoCAD;
+      return toolBarFiller_;
     case SkinPart::CADSel:
-      return imaCADSel;
+      return modeIcon_;
     case SkinPart::CADTools:
-      return imaCADbutton;
+      return toolBar_;
     case SkinPart::PalmMenu:
-      return imamenu;
+      return menuButton_;
     case SkinPart::PalmClock:
-      return Labelrelogio;
+      return clock_;
   }
-  return imaTrab;
+  return screen_;
 }
 
-QRect TForSimulator::PartBounds(SkinPart part) const {
-  return SkinControl(part)->geometry();
+QRect SimulatorWindow::partBounds(SkinPart part) const {
+  return skinControl(part)->geometry();
 }
 
-void TForSimulator::ShowSkin(const QImage& picture, const QImage& strip, const SkinLayout& layout,
-                             bool smallMenus) {
-  HideCadMenus();
-  sha_zoom->hide();
-  Image1->setGeometry(QRect(QPoint(0, 0), picture.size()));
-  Image1->SetImage(picture);
+void SimulatorWindow::showSkin(const QImage& picture, const QImage& strip, const SkinLayout& layout,
+                               bool smallMenus) {
+  hideCadMenus();
+  zoomBand_->hide();
+  handheldPicture_->setGeometry(QRect(QPoint(0, 0), picture.size()));
+  handheldPicture_->SetImage(picture);
   if (strip.isNull())
-    imaPalmbarra->ClearPicture();
+    buttonStrip_->ClearPicture();
   else
-    imaPalmbarra->SetImage(strip);
+    buttonStrip_->SetImage(strip);
   // The skin's picture shows its own buttons.
-  imacasa->ClearPicture();
-  imaskin->ClearPicture();
+  homeButton_->ClearPicture();
+  cutButton_->ClearPicture();
   for (int i = 0; i < kSkinPartCount; ++i)
-    SkinControl(static_cast<SkinPart>(i))->setGeometry(layout.rects[i]);
-  ApplyLayout(smallMenus);
+    skinControl(static_cast<SkinPart>(i))->setGeometry(layout.rects[i]);
+  applyLayout(smallMenus);
 }
 
-void TForSimulator::BuildSkins() {
+void SimulatorWindow::buildSkins() {
   skins_->ReadSkinFlag();
   // No skin applied keeps the window's own layout, usable as it is.
-  skins_->BuildSkinMenu(Skin1);
+  skins_->BuildSkinMenu(skinMenu_);
 }
 
 }  // namespace tvx::sim

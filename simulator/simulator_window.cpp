@@ -163,17 +163,17 @@ QListWidget* MakeTemplate(QWidget* parent, const QString& face, int pixels, Temp
 
 }  // namespace
 
-TForSimulator::TForSimulator(Options options, QWidget* parent)
+SimulatorWindow::SimulatorWindow(Options options, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint),
       options_(std::move(options)),
       programFolder_(options_.programFolder),
       drawing_(std::make_unique<DrawingSession>()) {
-  setObjectName(QStringLiteral("ForSimulator"));
+  setObjectName(QStringLiteral("simulatorWindow"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   skins_ = std::make_unique<Skins>(*this, SkinFolderOf(programFolder_), options_.store);
 
-  BuildControls();
+  buildControls();
 
   // The drawing surface is as large as the screen, so a skin only moves the control.
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -181,218 +181,267 @@ TForSimulator::TForSimulator(Options options, QWidget* parent)
   canvasImage_ =
       QImage(full.expandedTo(QSize(kOwnScreen.width(), kOwnScreen.height())), QImage::Format_RGB32);
   canvasImage_.fill(Qt::white);
-  imaTrab->SetPicture(&canvasImage_);
+  screen_->SetPicture(&canvasImage_);
 
   const SimulatorTarget start = TargetOfArguments(options_.arguments);
-  SimUser = start.user;
-  SimUserFolder = start.folder;
-  SimfileFolder = HandheldSync::sideFileFolder(SimUser);
+  user_ = start.user;
+  userFolder_ = start.folder;
 
-  SetMode(ModePan);
+  setMode(ModePan);
 
   language_ = std::make_unique<ui::TLanguage>(
       QString::fromLatin1(kSettingsKey), QString::fromLatin1(kProductWord), nullptr, nullptr, this,
-      [this] { TranslateMenus(); }, options_.store, programFolder_);
+      [this] { translateTexts(); }, options_.store, programFolder_);
   language_->Start();
-  TranslateMenus();
+  translateTexts();
 
-  BuildMenus();
-  OwnLayout();
-  BuildSkins();
-  AddAboutMenuItems();
+  buildMenus();
+  applyOwnLayout();
+  buildSkins();
+  addAboutMenuItems();
   CentreOnScreen(*this);
 
-  Timer1 = new QTimer(this);
-  Timer1->setSingleShot(false);
-  Timer1->setInterval(100);
-  connect(Timer1, &QTimer::timeout, this, &TForSimulator::Timer1Timer);
-  Timer1->start();
+  clockTimer_ = new QTimer(this);
+  clockTimer_->setSingleShot(false);
+  clockTimer_->setInterval(100);
+  connect(clockTimer_, &QTimer::timeout, this, &SimulatorWindow::updateClock);
+  clockTimer_->start();
 
   if (options_.listen) {
     inbox_ = new RequestInbox(this);
-    connect(inbox_, &RequestInbox::arrived, this, &TForSimulator::ProcessRequests,
+    connect(inbox_, &RequestInbox::arrived, this, &SimulatorWindow::processRequests,
             Qt::QueuedConnection);
     inbox_->Open();
   }
 }
 
-TForSimulator::~TForSimulator() {
-  FormClose();
+SimulatorWindow::~SimulatorWindow() {
+  shutDown();
 }
 
-TGraphbasic& TForSimulator::Display() {
+TGraphbasic& SimulatorWindow::display() {
   return drawing_->Display();
 }
 
-bool TForSimulator::Listening() const {
+bool SimulatorWindow::isListening() const {
   return inbox_ && inbox_->IsOpen();
 }
 
-void TForSimulator::BuildControls() {
-  Image1 = new TPicture(this);
-  Image1->installEventFilter(this);
-  Labelrelogio = new QLabel(this);
+QWidget* SimulatorWindow::handheldPicture() const {
+  return handheldPicture_;
+}
+
+QWidget* SimulatorWindow::mouseLayer() const {
+  return mouseLayer_;
+}
+
+std::optional<QLine> SimulatorWindow::panLine() const {
+  return mouseLayer_->Line();
+}
+
+std::optional<QRect> SimulatorWindow::zoomBand() const {
+  if (!zoomBand_->isVisible())
+    return std::nullopt;
+  return zoomBand_->geometry();
+}
+
+QListWidget* SimulatorWindow::cadMenu(CadMenu menu) const {
+  switch (menu) {
+    case CadMenu::Entities:
+      return entityMenu_;
+    case CadMenu::Tools:
+      return toolMenu_;
+    case CadMenu::Zoom:
+      return zoomMenu_;
+  }
+  return zoomMenu_;
+}
+
+QSize SimulatorWindow::cadMenuTemplateSize(CadMenu menu, bool smallMenus) const {
+  const std::size_t index = static_cast<std::size_t>(menu);
+  return (smallMenus ? smallTemplates_ : largeTemplates_)[index]->size();
+}
+
+const QImage& SimulatorWindow::toolBarPicture() const {
+  return toolBar_->Picture();
+}
+
+const QImage& SimulatorWindow::modeIconPicture() const {
+  return modeIcon_->Picture();
+}
+
+QString SimulatorWindow::clockText() const {
+  return clock_->text();
+}
+
+int SimulatorWindow::clockInterval() const {
+  return clockTimer_->interval();
+}
+
+QAbstractButton* SimulatorWindow::skinAuthoringButton() const {
+  return skinAuthoringButton_;
+}
+
+void SimulatorWindow::buildControls() {
+  handheldPicture_ = new TPicture(this);
+  handheldPicture_->installEventFilter(this);
+  clock_ = new QLabel(this);
   QFont clock(QStringLiteral("Tahoma"));
   clock.setPixelSize(19);
-  Labelrelogio->setFont(clock);
-  QPalette clockPalette = Labelrelogio->palette();
+  clock_->setFont(clock);
+  QPalette clockPalette = clock_->palette();
   clockPalette.setColor(QPalette::WindowText, kClockColour);
-  Labelrelogio->setPalette(clockPalette);
-  Labelrelogio->setAttribute(Qt::WA_TranslucentBackground);
-  Labelrelogio->setWordWrap(true);
-  Labelrelogio->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  clock_->setPalette(clockPalette);
+  clock_->setAttribute(Qt::WA_TranslucentBackground);
+  clock_->setWordWrap(true);
+  clock_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
-  imaTrab = new TPicture(this, Qt::white);
-  PaintBox1 = new TPaintBox(this);
-  PaintBox1->OnDown = [this](QMouseEvent* e) {
-    HideCadMenus();
+  screen_ = new TPicture(this, Qt::white);
+  mouseLayer_ = new TPaintBox(this);
+  mouseLayer_->OnDown = [this](QMouseEvent* e) {
+    hideCadMenus();
     if (e->button() == Qt::LeftButton)
-      imaTrabMouseDown(e->position().toPoint().x(), e->position().toPoint().y());
+      pressScreen(e->position().toPoint().x(), e->position().toPoint().y());
   };
-  PaintBox1->OnMove = [this](QMouseEvent* e) {
-    imaTrabMouseMove(e->position().toPoint().x(), e->position().toPoint().y());
+  mouseLayer_->OnMove = [this](QMouseEvent* e) {
+    dragOnScreen(e->position().toPoint().x(), e->position().toPoint().y());
   };
-  PaintBox1->OnUp = [this](QMouseEvent* e) {
+  mouseLayer_->OnUp = [this](QMouseEvent* e) {
     if (e->button() == Qt::LeftButton)
-      imaTrabMouseUp(e->position().toPoint().x(), e->position().toPoint().y());
+      releaseScreen(e->position().toPoint().x(), e->position().toPoint().y());
   };
 
-  ImaComplementoCAD = new TPicture(this, Qt::white);
-  imaCADbutton = new TPicture(this, Qt::white);
-  imaCADSel = new TPicture(this, Qt::white);
-  ShapeCAD = new TShape(this, Qt::black, 2);
-  imaPalmbarra = new TPicture(this);
-  imacasa = new TPicture(this);
-  imaskin = new TPicture(this);
-  imaCADTambotao = new TPicture(this);
-  imamenu = new TPicture(this);
-  imaCADTambotao->hide();
-  imamenu->hide();
-  for (QWidget* w : {static_cast<QWidget*>(imaCADbutton), static_cast<QWidget*>(imaPalmbarra),
-                     static_cast<QWidget*>(imacasa), static_cast<QWidget*>(imaskin)})
+  toolBarFiller_ = new TPicture(this, Qt::white);
+  toolBar_ = new TPicture(this, Qt::white);
+  modeIcon_ = new TPicture(this, Qt::white);
+  toolBarFrame_ = new TShape(this, Qt::black, 2);
+  buttonStrip_ = new TPicture(this);
+  homeButton_ = new TPicture(this);
+  cutButton_ = new TPicture(this);
+  cadButton_ = new TPicture(this);
+  menuButton_ = new TPicture(this);
+  cadButton_->hide();
+  menuButton_->hide();
+  for (QWidget* w : {static_cast<QWidget*>(toolBar_), static_cast<QWidget*>(buttonStrip_),
+                     static_cast<QWidget*>(homeButton_), static_cast<QWidget*>(cutButton_)})
     w->installEventFilter(this);
 
   // Skin authoring sits beyond every picture the window can take.
-  Button1 = new QPushButton(QStringLiteral("Button1"), this);
-  Button1->setGeometry(kMaxPictureSide + 8, 8, 75, 25);
-  connect(Button1, &QPushButton::clicked, this, [this] { skins_->Button1Click(); });
+  skinAuthoringButton_ = new QPushButton(QStringLiteral("Button1"), this);
+  skinAuthoringButton_->setGeometry(kMaxPictureSide + 8, 8, 75, 25);
+  connect(skinAuthoringButton_, &QPushButton::clicked, this, [this] { skins_->WriteSkinOrWarn(); });
 
-  sha_zoom = new TShape(this, Qt::white, 1);
-  sha_zoom->hide();
+  zoomBand_ = new TShape(this, Qt::white, 1);
+  zoomBand_->hide();
 
-  Label3 = new QLabel(this);
-  Label3->setFont(ScreenMessageFont());
-  Label3->hide();
+  noticeLabel_ = new QLabel(this);
+  noticeLabel_->setFont(ScreenMessageFont());
+  noticeLabel_->hide();
 
-  MenuEntidades = MakeList(this, kMenuBlue);
-  Menutools = MakeList(this, kMenuBlue);
-  menuZoom = MakeList(this, kMenuBlue);
-  MenuEntidades->setEnabled(false);
-  Menutools->setEnabled(false);
+  entityMenu_ = MakeList(this, kMenuBlue);
+  toolMenu_ = MakeList(this, kMenuBlue);
+  zoomMenu_ = MakeList(this, kMenuBlue);
+  entityMenu_->setEnabled(false);
+  toolMenu_->setEnabled(false);
   for (int id : kEntityRows)
-    MenuEntidades->addItem(Msg(id));
+    entityMenu_->addItem(Msg(id));
   for (int id : kToolRows)
-    Menutools->addItem(id == kSeparatorRow ? QString::fromLatin1(kToolSeparator) : Msg(id));
+    toolMenu_->addItem(id == kSeparatorRow ? QString::fromLatin1(kToolSeparator) : Msg(id));
   for (int id : kZoomRows)
-    menuZoom->addItem(Msg(id));
-  for (QListWidget* menu : {MenuEntidades, Menutools, menuZoom})
-    connect(menu, &QListWidget::itemClicked, this, &TForSimulator::menuZoomClick);
+    zoomMenu_->addItem(Msg(id));
+  for (QListWidget* menu : {entityMenu_, toolMenu_, zoomMenu_})
+    connect(menu, &QListWidget::itemClicked, this, &SimulatorWindow::applyZoomMenuChoice);
 
-  ListBox2 = MakeTemplate(this, QStringLiteral("Small Fonts"), 9, kSmallTemplates[0]);
-  ListBox3 = MakeTemplate(this, QStringLiteral("Small Fonts"), 9, kSmallTemplates[1]);
-  ListBox4 = MakeTemplate(this, QStringLiteral("Small Fonts"), 9, kSmallTemplates[2]);
-  ListBox5 = MakeTemplate(this, QStringLiteral("Tahoma"), 16, kLargeTemplates[0]);
-  ListBox6 = MakeTemplate(this, QStringLiteral("Tahoma"), 16, kLargeTemplates[1]);
-  ListBox7 = MakeTemplate(this, QStringLiteral("Tahoma"), 16, kLargeTemplates[2]);
+  for (std::size_t i = 0; i < smallTemplates_.size(); ++i) {
+    smallTemplates_[i] = MakeTemplate(this, QStringLiteral("Small Fonts"), 9, kSmallTemplates[i]);
+    largeTemplates_[i] = MakeTemplate(this, QStringLiteral("Tahoma"), 16, kLargeTemplates[i]);
+  }
 
   // Front to back: menus over the tool bar over the screen over the picture.
-  Image1->lower();
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{imaPalmbarra, imacasa, imaskin, Labelrelogio, imaTrab,
-                                       PaintBox1, sha_zoom, ImaComplementoCAD, imaCADbutton,
-                                       imaCADSel, ShapeCAD, MenuEntidades, Menutools, menuZoom})
+  handheldPicture_->lower();
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           buttonStrip_, homeButton_, cutButton_, clock_, screen_, mouseLayer_, zoomBand_,
+           toolBarFiller_, toolBar_, modeIcon_, toolBarFrame_, entityMenu_, toolMenu_, zoomMenu_})
     w->raise();
 }
 
-void TForSimulator::BuildMenus() {
-  PopupMenu1 = new QMenu(this);
-  Skin1 = PopupMenu1->addMenu(QStringLiteral("Skin"));
+void SimulatorWindow::buildMenus() {
+  popupMenu_ = new QMenu(this);
+  skinMenu_ = popupMenu_->addMenu(QStringLiteral("Skin"));
 }
 
-void TForSimulator::AddAboutMenuItems() {
-  Skin1->addSeparator();
+void SimulatorWindow::addAboutMenuItems() {
+  skinMenu_->addSeparator();
   QAction* about =
-      Skin1->addAction(Msg(message::kAboutSystem), this, &TForSimulator::SobreSistemaClick);
-  about->setObjectName(QStringLiteral("SobreSistema"));
+      skinMenu_->addAction(Msg(message::kAboutSystem), this, &SimulatorWindow::showAbout);
+  about->setObjectName(QStringLiteral("aboutAction"));
 }
 
-void TForSimulator::OwnLayout() {
-  Image1->setGeometry(kOwnBody);
-  Image1->SetImage(BodyPicture(kOwnBody.size()));
-  Labelrelogio->setGeometry(kOwnClock);
-  imaTrab->setGeometry(kOwnScreen);
-  imaCADbutton->setGeometry(kOwnTools);
-  ShapeCAD->setGeometry(kOwnTools.adjusted(-1, -1, 1, 1));
-  imaPalmbarra->setGeometry(kOwnStrip);
-  imaPalmbarra->SetImage(StripPicture(kOwnStrip.size()));
-  imacasa->setGeometry(kOwnHome);
-  imacasa->SetImage(ButtonPicture(kOwnHome.size(), true));
-  imaskin->setGeometry(kOwnCut);
-  imaskin->SetImage(ButtonPicture(kOwnCut.size(), false));
-  imaCADTambotao->setGeometry(kOwnCadButton);
-  imamenu->setGeometry(kOwnMenuButton);
-  ApplyLayout(true);
+void SimulatorWindow::applyOwnLayout() {
+  handheldPicture_->setGeometry(kOwnBody);
+  handheldPicture_->SetImage(BodyPicture(kOwnBody.size()));
+  clock_->setGeometry(kOwnClock);
+  screen_->setGeometry(kOwnScreen);
+  toolBar_->setGeometry(kOwnTools);
+  toolBarFrame_->setGeometry(kOwnTools.adjusted(-1, -1, 1, 1));
+  buttonStrip_->setGeometry(kOwnStrip);
+  buttonStrip_->SetImage(StripPicture(kOwnStrip.size()));
+  homeButton_->setGeometry(kOwnHome);
+  homeButton_->SetImage(ButtonPicture(kOwnHome.size(), true));
+  cutButton_->setGeometry(kOwnCut);
+  cutButton_->SetImage(ButtonPicture(kOwnCut.size(), false));
+  cadButton_->setGeometry(kOwnCadButton);
+  menuButton_->setGeometry(kOwnMenuButton);
+  applyLayout(true);
   // The frame of the tool bar takes in the mode icon.
-  ShapeCAD->setGeometry(QRect(QPoint(imaCADbutton->x() - 1, imaCADbutton->y() - 1),
-                              QPoint(Right(imaCADSel), Bottom(imaCADbutton))));
+  toolBarFrame_->setGeometry(QRect(QPoint(toolBar_->x() - 1, toolBar_->y() - 1),
+                                   QPoint(Right(modeIcon_), Bottom(toolBar_))));
 }
 
-void TForSimulator::ApplyLayout(bool smallMenus) {
+void SimulatorWindow::applyLayout(bool smallMenus) {
   smallCells_ = smallMenus;
   // A screen area larger than the display still gets a whole drawing surface.
-  if (canvasImage_.width() < imaTrab->width() || canvasImage_.height() < imaTrab->height()) {
-    canvasImage_ = QImage(canvasImage_.size().expandedTo(imaTrab->size()), QImage::Format_RGB32);
+  if (canvasImage_.width() < screen_->width() || canvasImage_.height() < screen_->height()) {
+    canvasImage_ = QImage(canvasImage_.size().expandedTo(screen_->size()), QImage::Format_RGB32);
     canvasImage_.fill(Qt::white);
-    imaTrab->SetPicture(&canvasImage_);
+    screen_->SetPicture(&canvasImage_);
   }
-  Display().SetDeviceWidth(imaTrab->width());
-  Display().SetDeviceHeight(imaTrab->height());
-  Display().UpdateScale();
+  display().SetDeviceWidth(screen_->width());
+  display().SetDeviceHeight(screen_->height());
+  display().UpdateScale();
 
   const QSize cell = smallMenus ? kSmallCell : kLargeCell;
-  imaCADSel->setGeometry(Right(imaCADbutton) + 3, imaCADbutton->y(), cell.width(), cell.height());
+  modeIcon_->setGeometry(Right(toolBar_) + 3, toolBar_->y(), cell.width(), cell.height());
   // An array, not an initializer list: a list's items would end with the conditional.
-  const std::array<QListWidget*, 3> templates =
-      smallMenus ? std::array<QListWidget*, 3>{ListBox2, ListBox3, ListBox4}
-                 : std::array<QListWidget*, 3>{ListBox5, ListBox6, ListBox7};
+  const std::array<QListWidget*, 3> templates = smallMenus ? smallTemplates_ : largeTemplates_;
   auto from = templates.begin();
-  for (QListWidget* menu : {MenuEntidades, Menutools, menuZoom}) {
+  for (QListWidget* menu : {entityMenu_, toolMenu_, zoomMenu_}) {
     menu->setFont((*from)->font());
     menu->resize((*from)->size());
     menu->setFrameShape((*from)->frameShape());
     menu->hide();
     ++from;
   }
-  SizeCadMenus();
-  PaintBox1->setGeometry(imaTrab->geometry());
-  FitWindowToContents();
-  ZoomExtents(imaTrab->width(), imaTrab->height());
-  ClearAndRedraw();
-  BuildHotSpots();
+  sizeCadMenus();
+  mouseLayer_->setGeometry(screen_->geometry());
+  fitWindowToContents();
+  zoomExtents(screen_->width(), screen_->height());
+  redraw();
+  buildHotSpots();
 }
 
-void TForSimulator::FitWindowToContents() {
+void SimulatorWindow::fitWindowToContents() {
   // The picture, and whatever of the screen area and tool bar lies outside it: a window
   // without a picture still shows its screen.
-  QRect covered = Image1->geometry();
+  QRect covered = handheldPicture_->geometry();
   for (const QWidget* w :
-       {static_cast<const QWidget*>(imaTrab), static_cast<const QWidget*>(imaCADbutton),
-        static_cast<const QWidget*>(imaCADSel)})
+       {static_cast<const QWidget*>(screen_), static_cast<const QWidget*>(toolBar_),
+        static_cast<const QWidget*>(modeIcon_)})
     covered = covered.united(w->geometry());
   setFixedSize(QSize(std::max(covered.right() + 1, 1), std::max(covered.bottom() + 1, 1)));
 }
 
-void TForSimulator::TranslateMenus() {
+void SimulatorWindow::translateTexts() {
   setWindowTitle(QStringLiteral("Tarvix CAD for Palm - ") +
                  Msg(message::kSimulatorTitle).remove(u'.'));
   const auto fill = [](QListWidget* menu, const int* ids, int count) {
@@ -402,20 +451,18 @@ void TForSimulator::TranslateMenus() {
       if (ids[i] != kSeparatorRow)
         menu->item(i)->setText(Msg(ids[i]));
   };
-  fill(menuZoom, kZoomRows, std::size(kZoomRows));
-  fill(Menutools, kToolRows, std::size(kToolRows));
-  fill(MenuEntidades, kEntityRows, std::size(kEntityRows));
-  if (Skin1 && !Skin1->actions().isEmpty())
-    Skin1->actions().last()->setText(Msg(message::kAboutSystem));
-  if (ListBox7)
-    SizeCadMenus();
+  fill(zoomMenu_, kZoomRows, std::size(kZoomRows));
+  fill(toolMenu_, kToolRows, std::size(kToolRows));
+  fill(entityMenu_, kEntityRows, std::size(kEntityRows));
+  if (skinMenu_ && !skinMenu_->actions().isEmpty())
+    skinMenu_->actions().last()->setText(Msg(message::kAboutSystem));
+  if (largeTemplates_[2])
+    sizeCadMenus();
 }
 
-void TForSimulator::SizeCadMenus() {
-  const std::array<QListWidget*, 3> templates =
-      smallCells_ ? std::array<QListWidget*, 3>{ListBox2, ListBox3, ListBox4}
-                  : std::array<QListWidget*, 3>{ListBox5, ListBox6, ListBox7};
-  const std::array<QListWidget*, 3> menus{MenuEntidades, Menutools, menuZoom};
+void SimulatorWindow::sizeCadMenus() {
+  const std::array<QListWidget*, 3> templates = smallCells_ ? smallTemplates_ : largeTemplates_;
+  const std::array<QListWidget*, 3> menus{entityMenu_, toolMenu_, zoomMenu_};
   for (std::size_t i = 0; i < menus.size(); ++i) {
     QListWidget* menu = menus[i];
     // The rows' own sizes in the menu's font: a text wider than its row is cut with "...".
@@ -431,58 +478,56 @@ void TForSimulator::SizeCadMenus() {
     menu->resize(std::max(templates[i]->width(), width + frame + 2),
                  std::max(templates[i]->height(), height + frame));
   }
-  PlaceCadMenus();
+  placeCadMenus();
 }
 
-void TForSimulator::PlaceCadMenus() {
-  const int cell = imaCADSel->width();
+void SimulatorWindow::placeCadMenus() {
+  const int cell = modeIcon_->width();
   const auto place = [this](QListWidget* menu, int left) {
     // Above the tool bar, and inside the window even where a long text widened it.
     const int x = std::max(std::min(left, width() - menu->width()), 0);
-    const int y = std::max(imaCADbutton->y() - menu->height(), 0);
+    const int y = std::max(toolBar_->y() - menu->height(), 0);
     menu->move(x, y);
   };
-  place(MenuEntidades, imaCADbutton->x());
-  place(Menutools, imaCADbutton->x() + cell);
-  place(menuZoom, imaCADbutton->x() + 2 * cell);
+  place(entityMenu_, toolBar_->x());
+  place(toolMenu_, toolBar_->x() + cell);
+  place(zoomMenu_, toolBar_->x() + 2 * cell);
 }
 
-void TForSimulator::BuildHotSpots() {
-  HotSpots.clear();
-  const auto box = [](const QWidget* w) { return TARegion{w->x(), w->y(), Right(w), Bottom(w)}; };
-  HotSpots << box(imamenu);
-  HotSpots << TARegion{imacasa->x(), imacasa->y(), imacasa->x() + imaskin->width(),
-                       imacasa->y() + imaskin->height()};
-  HotSpots << TARegion{imaPalmbarra->x(), imaCADTambotao->y(),
-                       imaPalmbarra->x() + imaCADTambotao->width(), Bottom(imaCADTambotao)};
-  HotSpots << box(imaskin);
-  const int cell = imaCADSel->width();
-  TARegion spot{imaCADbutton->x(), imaCADbutton->y(), imaCADbutton->x() + cell,
-                Bottom(imaCADbutton)};
+void SimulatorWindow::buildHotSpots() {
+  hotSpots_.clear();
+  const auto box = [](const QWidget* w) { return HotSpot{w->x(), w->y(), Right(w), Bottom(w)}; };
+  hotSpots_ << box(menuButton_);
+  hotSpots_ << HotSpot{homeButton_->x(), homeButton_->y(), homeButton_->x() + cutButton_->width(),
+                       homeButton_->y() + cutButton_->height()};
+  hotSpots_ << HotSpot{buttonStrip_->x(), cadButton_->y(), buttonStrip_->x() + cadButton_->width(),
+                       Bottom(cadButton_)};
+  hotSpots_ << box(cutButton_);
+  const int cell = modeIcon_->width();
+  HotSpot spot{toolBar_->x(), toolBar_->y(), toolBar_->x() + cell, Bottom(toolBar_)};
   for (int k = 0; k < 3; ++k) {
-    HotSpots << spot;
+    hotSpots_ << spot;
     spot.Left = spot.Right + 1;
     spot.Right = spot.Left + cell;
   }
 
-  ImaComplementoCAD->setGeometry(Right(imaCADbutton), imaCADbutton->y(),
-                                 imaTrab->width() - imaCADbutton->width() + 1,
-                                 imaCADbutton->height());
-  imaCADSel->ClearPicture();
-  DrawCadToolbar(-1);
+  toolBarFiller_->setGeometry(Right(toolBar_), toolBar_->y(),
+                              screen_->width() - toolBar_->width() + 1, toolBar_->height());
+  modeIcon_->ClearPicture();
+  drawToolBar(-1);
 }
 
-int TForSimulator::HotSpotAt(QPoint p) const {
-  for (int i = 0; i < HotSpots.size(); ++i) {
-    const TARegion& r = HotSpots[i];
+int HotSpotIndexAt(const QList<HotSpot>& spots, QPoint p) {
+  for (int i = 0; i < spots.size(); ++i) {
+    const HotSpot& r = spots[i];
     if (p.x() >= r.Left && p.x() <= r.Right && p.y() >= r.Top && p.y() <= r.Bottom)
       return i;
   }
   return -1;
 }
 
-void TForSimulator::HotSpotAction(int index) {
-  DrawCadToolbar(-1);
+void SimulatorWindow::pressHotSpot(int index) {
+  drawToolBar(-1);
   switch (index) {
     case 1:
     case 2:
@@ -495,18 +540,18 @@ void TForSimulator::HotSpotAction(int index) {
     case 4:
     case 5:
     case 6:
-      DrawCadToolbar(index - 4);
-      ToggleCadMenu(index);
+      drawToolBar(index - 4);
+      toggleCadMenu(index);
       break;
     default:
       break;
   }
 }
 
-void TForSimulator::DrawCadToolbar(int cell) {
+void SimulatorWindow::drawToolBar(int cell) {
   const QSize size = smallCells_ ? kSmallCell : kLargeCell;
   const int w = size.width();
-  QImage bar(3 * w + 1, std::max(imaCADbutton->height(), size.height() + 1), QImage::Format_RGB32);
+  QImage bar(3 * w + 1, std::max(toolBar_->height(), size.height() + 1), QImage::Format_RGB32);
   bar.fill(Qt::white);
   {
     QPainter p(&bar);
@@ -516,12 +561,12 @@ void TForSimulator::DrawCadToolbar(int cell) {
     for (int k = 0; k < 3; ++k)
       p.drawImage(QPoint(k * w, 1), CadCellImage(k == cell ? k + 3 : k, size));
   }
-  imaCADbutton->resize(3 * w + 1, imaCADbutton->height());
-  imaCADbutton->SetImage(bar);
-  imaCADSel->SetImage(ModeIcon(ModeIconIndex(), imaCADSel->size()));
+  toolBar_->resize(3 * w + 1, toolBar_->height());
+  toolBar_->SetImage(bar);
+  modeIcon_->SetImage(ModeIcon(modeIconIndex(), modeIcon_->size()));
 }
 
-int TForSimulator::ModeIconIndex() const {
+int SimulatorWindow::modeIconIndex() const {
   switch (drawing_->Display().Mode) {
     case ModeZoomWindow:
       return 4;
@@ -536,96 +581,96 @@ int TForSimulator::ModeIconIndex() const {
   }
 }
 
-void TForSimulator::ToggleCadMenu(int index) {
-  PlaceCadMenus();
-  if (!MenuEntidades->isVisible() && !Menutools->isVisible() && !menuZoom->isVisible()) {
-    QListWidget* menu = index == 4 ? MenuEntidades : index == 5 ? Menutools : menuZoom;
+void SimulatorWindow::toggleCadMenu(int index) {
+  placeCadMenus();
+  if (!entityMenu_->isVisible() && !toolMenu_->isVisible() && !zoomMenu_->isVisible()) {
+    QListWidget* menu = index == 4 ? entityMenu_ : index == 5 ? toolMenu_ : zoomMenu_;
     menu->clearSelection();
     menu->setCurrentRow(-1);
     menu->show();
     menu->raise();
   } else {
-    HideCadMenus();
+    hideCadMenus();
   }
 }
 
-void TForSimulator::HideCadMenus() {
-  MenuEntidades->hide();
-  Menutools->hide();
-  menuZoom->hide();
+void SimulatorWindow::hideCadMenus() {
+  entityMenu_->hide();
+  toolMenu_->hide();
+  zoomMenu_->hide();
 }
 
-void TForSimulator::menuZoomClick() {
+void SimulatorWindow::applyZoomMenuChoice() {
   panLine_ = false;
-  PaintBox1->SetLine(std::nullopt);
-  HideCadMenus();
-  const QList<QListWidgetItem*> selected = menuZoom->selectedItems();
-  int row = selected.isEmpty() ? menuZoom->count() : menuZoom->row(selected.first());
+  mouseLayer_->SetLine(std::nullopt);
+  hideCadMenus();
+  const QList<QListWidgetItem*> selected = zoomMenu_->selectedItems();
+  int row = selected.isEmpty() ? zoomMenu_->count() : zoomMenu_->row(selected.first());
   switch (row) {
     case 1:
-      SetMode(ModeZoomIn);
+      setMode(ModeZoomIn);
       break;
     case 2:
-      SetMode(ModeZoomOut);
+      setMode(ModeZoomOut);
       break;
     case 3:
-      SetMode(ModeZoomDrag);
+      setMode(ModeZoomDrag);
       break;
     case 4:
-      SetMode(ModeZoomWindow);
+      setMode(ModeZoomWindow);
       break;
     case 5:
-      ZoomExtents(imaTrab->width(), imaTrab->height());
-      ClearAndRedraw();
-      SetMode(ModePan);
+      zoomExtents(screen_->width(), screen_->height());
+      redraw();
+      setMode(ModePan);
       row = 0;
       break;
     default:
-      SetMode(ModePan);
+      setMode(ModePan);
       break;
   }
   if (row >= 0 && row < kModeIconCount)
-    imaCADSel->SetImage(ModeIcon(row, imaCADSel->size()));
+    modeIcon_->SetImage(ModeIcon(row, modeIcon_->size()));
   else
-    imaCADSel->SetImage(ModeIcon(0, imaCADSel->size()));
+    modeIcon_->SetImage(ModeIcon(0, modeIcon_->size()));
 }
 
-void TForSimulator::SetMode(int mode) {
-  Display().Mode = static_cast<uint8_t>(mode);
+void SimulatorWindow::setMode(int mode) {
+  display().Mode = static_cast<uint8_t>(mode);
 }
 
-void TForSimulator::ShowCadToolbar(bool visible) {
-  for (QWidget* w : {static_cast<QWidget*>(ImaComplementoCAD), static_cast<QWidget*>(imaCADSel),
-                     static_cast<QWidget*>(imaCADbutton), static_cast<QWidget*>(ShapeCAD)})
+void SimulatorWindow::showToolBar(bool visible) {
+  for (QWidget* w : {static_cast<QWidget*>(toolBarFiller_), static_cast<QWidget*>(modeIcon_),
+                     static_cast<QWidget*>(toolBar_), static_cast<QWidget*>(toolBarFrame_)})
     w->setVisible(visible);
 }
 
-void TForSimulator::BeginCanvas() {
+void SimulatorWindow::beginCanvas() {
   canvas_.begin(canvasImage_);
 }
 
-void TForSimulator::EndCanvas() {
+void SimulatorWindow::endCanvas() {
   canvas_.end();
-  imaTrab->update();
+  screen_->update();
 }
 
-bool TForSimulator::ZoomExtents(int width, int height) {
+bool SimulatorWindow::zoomExtents(int width, int height) {
   if (width <= 0 || height <= 0)
     return false;
-  Display().SetDeviceWidth(width);
-  Display().SetDeviceHeight(height);
-  return ZoomToDrawing(canvas_, canvasImage_, Display(), drawing_->Model(), FreeScreenArea());
+  display().SetDeviceWidth(width);
+  display().SetDeviceHeight(height);
+  return ZoomToDrawing(canvas_, canvasImage_, display(), drawing_->Model(), freeScreenArea());
 }
 
-TPixelArea TForSimulator::FreeScreenArea() const {
-  const QRect screen = imaTrab->geometry();
+TPixelArea SimulatorWindow::freeScreenArea() const {
+  const QRect screen = screen_->geometry();
   int top = 0;
   int bottom = screen.height() - 1;
   // The tool bar lies over the bottom of the screen, the clock may lie over its top.
   for (const QWidget* w :
-       {static_cast<const QWidget*>(ImaComplementoCAD), static_cast<const QWidget*>(imaCADbutton),
-        static_cast<const QWidget*>(imaCADSel), static_cast<const QWidget*>(ShapeCAD),
-        static_cast<const QWidget*>(Labelrelogio)}) {
+       {static_cast<const QWidget*>(toolBarFiller_), static_cast<const QWidget*>(toolBar_),
+        static_cast<const QWidget*>(modeIcon_), static_cast<const QWidget*>(toolBarFrame_),
+        static_cast<const QWidget*>(clock_)}) {
     const QRect over = w->geometry().intersected(screen).translated(-screen.topLeft());
     if (over.isEmpty())
       continue;
@@ -639,75 +684,75 @@ TPixelArea TForSimulator::FreeScreenArea() const {
   return {0, top, screen.width() - 1, bottom};
 }
 
-QString TForSimulator::ScreenText() const {
+QString SimulatorWindow::screenText() const {
   const std::optional<int> text = TextOfOutcome(outcome_);
   return text ? Msg(*text) : QString();
 }
 
-void TForSimulator::ClearAndRedraw() {
-  RedrawScreen(canvas_, canvasImage_, Display(), drawing_->Model());
+void SimulatorWindow::redraw() {
+  RedrawScreen(canvas_, canvasImage_, display(), drawing_->Model());
   if (outcome_ != LoadOutcome::Shown) {
-    const TPixelArea free = FreeScreenArea();
+    const TPixelArea free = freeScreenArea();
     PaintScreenMessage(canvasImage_,
                        QRect(QPoint(free.Left, free.Top), QPoint(free.Right, free.Bottom)),
-                       ScreenText(), screenDetail_, ScreenMessageFont());
+                       screenText(), screenDetail_, ScreenMessageFont());
   }
-  imaTrab->update();
+  screen_->update();
 }
 
-void TForSimulator::ShowLoadOutcome(const QString& path, LoadOutcome outcome) {
+void SimulatorWindow::showLoadOutcome(const QString& path, LoadOutcome outcome) {
   outcome_ = outcome;
   screenDetail_ = QFileInfo(path).fileName();
   if (outcome != LoadOutcome::Shown)
-    std::fprintf(stderr, "%s\n", ErrorLine(path, outcome, ScreenText()).toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", ErrorLine(path, outcome, screenText()).toLocal8Bit().constData());
 }
 
-void TForSimulator::ShowOptimizingNotice() {
+void SimulatorWindow::showOptimizingNotice() {
   optimizingShown_ = true;
-  ShowCadToolbar(false);
-  BeginCanvas();
+  showToolBar(false);
+  beginCanvas();
   canvas_.setPenColour(0);
   canvas_.setBrush(0xFFFFFF, true);
-  canvas_.rectangle(0, 0, imaTrab->width(), imaTrab->height());
-  EndCanvas();
+  canvas_.rectangle(0, 0, screen_->width(), screen_->height());
+  endCanvas();
   QPainter p(&canvasImage_);
-  p.setFont(Label3->font());
+  p.setFont(noticeLabel_->font());
   p.setPen(Qt::black);
   const QString text = Msg(message::kOptimizing);
-  const QFontMetrics fm(Label3->font());
-  p.drawText(QPoint((imaTrab->width() - fm.horizontalAdvance(text)) / 2,
-                    imaTrab->height() / 2 + fm.ascent()),
+  const QFontMetrics fm(noticeLabel_->font());
+  p.drawText(QPoint((screen_->width() - fm.horizontalAdvance(text)) / 2,
+                    screen_->height() / 2 + fm.ascent()),
              text);
   p.end();
-  imaTrab->update();
+  screen_->update();
 }
 
-void TForSimulator::OpenDrawing(int page, const QString& name) {
+void SimulatorWindow::openDrawing(int page, const QString& name) {
   busy_ = true;
   drawing_->Model().Clear();
-  const QString path = DrawingPath(SimUserFolder, page, name);
+  const QString path = DrawingPath(userFolder_, page, name);
   // The file that is loaded is the one measured.
   if (NeedsOptimizingNotice(path))
-    ShowOptimizingNotice();
+    showOptimizingNotice();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   loadedFile_ = path;
   // A failed load shows what it left, and says why it failed.
-  const int32_t status = LoadUserDrawing(path, drawing_->Model(), SimUser);
-  ShowCadToolbar(true);
-  const bool drawn = ZoomExtents(imaTrab->width(), imaTrab->height());
-  ShowLoadOutcome(path, OutcomeOfLoad(path, status, drawn));
-  ClearAndRedraw();
-  SetMode(ModePan);
-  DrawCadToolbar(-1);
+  const int32_t status = LoadUserDrawing(path, drawing_->Model(), user_);
+  showToolBar(true);
+  const bool drawn = zoomExtents(screen_->width(), screen_->height());
+  showLoadOutcome(path, OutcomeOfLoad(path, status, drawn));
+  redraw();
+  setMode(ModePan);
+  drawToolBar(-1);
   QApplication::restoreOverrideCursor();
   busy_ = false;
   // Requests or a close that came in while loading are taken up next.
-  QTimer::singleShot(0, this, &TForSimulator::ProcessRequests);
+  QTimer::singleShot(0, this, &SimulatorWindow::processRequests);
 }
 
-void TForSimulator::FormActivate() {
+void SimulatorWindow::openDrawingOfArguments() {
   // Only the first time: later activations keep the user's view and any newer drawing.
   if (activatedOnce_)
     return;
@@ -718,32 +763,31 @@ void TForSimulator::FormActivate() {
   if (!target.page)
     return;
   if (DrawingIsSafe(target)) {
-    OpenDrawing(*target.page, target.name);
+    openDrawing(*target.page, target.name);
     return;
   }
   // Not opened: a folder that is missing (or not absolute), or a name that is no file name.
   const QString path = DrawingPath(target.folder, *target.page, target.name);
   const LoadOutcome missing = MissingTable(path);
-  ShowLoadOutcome(path, missing == LoadOutcome::Shown ? LoadOutcome::FileMissing : missing);
-  ClearAndRedraw();
+  showLoadOutcome(path, missing == LoadOutcome::Shown ? LoadOutcome::FileMissing : missing);
+  redraw();
 }
 
-void TForSimulator::WMCopyData(const QString& text) {
+void SimulatorWindow::takeRequest(const QString& text) {
   requestSeen_ = true;
   const std::optional<SimulatorTarget> target = CheckedTarget(SplitSimulatorArgs(text));
   if (!target)
     return;
-  SimUser = target->user;
-  SimUserFolder = target->folder;
-  SimfileFolder = HandheldSync::sideFileFolder(SimUser);
+  user_ = target->user;
+  userFolder_ = target->folder;
   if (!target->page)
     return;
   setEnabled(false);
-  OpenDrawing(*target->page, target->name);
+  openDrawing(*target->page, target->name);
   setEnabled(true);
 }
 
-void TForSimulator::ProcessRequests() {
+void SimulatorWindow::processRequests() {
   if (busy_ || closed_)
     return;
   busy_ = true;
@@ -751,8 +795,8 @@ void TForSimulator::ProcessRequests() {
     const std::optional<QString> text = inbox_->Take();
     if (!text)
       break;
-    WMCopyData(*text);
-    busy_ = true;  // OpenDrawing cleared it
+    takeRequest(*text);
+    busy_ = true;  // openDrawing cleared it
   }
   busy_ = false;
   if (closeWaiting_) {
@@ -761,141 +805,141 @@ void TForSimulator::ProcessRequests() {
   }
 }
 
-bool TForSimulator::BandAllowed() const {
-  return imaTrab->width() > 0 && imaTrab->height() > 0;
+bool SimulatorWindow::zoomBandAllowed() const {
+  return screen_->width() > 0 && screen_->height() > 0;
 }
 
-void TForSimulator::imaTrabMouseDown(int x, int y) {
+void SimulatorWindow::pressScreen(int x, int y) {
   press_ = QPoint(x, y);
-  const int mode = Display().Mode;
+  const int mode = display().Mode;
   if (mode == ModePan) {
     panLine_ = true;
   } else if (mode == ModeZoomWindow) {
-    if (!sha_zoom->isVisible() && BandAllowed()) {
-      anchor_ = QPoint(x + imaTrab->x(), y + imaTrab->y());
-      const int h = static_cast<int>(5.0 * imaTrab->height() / imaTrab->width());
-      sha_zoom->setGeometry(anchor_.x(), anchor_.y(), 5, h);
-      sha_zoom->show();
-      sha_zoom->raise();
+    if (!zoomBand_->isVisible() && zoomBandAllowed()) {
+      anchor_ = QPoint(x + screen_->x(), y + screen_->y());
+      const int h = static_cast<int>(5.0 * screen_->height() / screen_->width());
+      zoomBand_->setGeometry(anchor_.x(), anchor_.y(), 5, h);
+      zoomBand_->show();
+      zoomBand_->raise();
     }
   } else if (mode == ModeZoomIn) {
-    Display().ZoomInAt(x, y);
-    ClearAndRedraw();
+    display().ZoomInAt(x, y);
+    redraw();
   } else if (mode == ModeZoomOut) {
-    Display().ZoomOutAt(x, y);
-    ClearAndRedraw();
+    display().ZoomOutAt(x, y);
+    redraw();
   }
 }
 
-void TForSimulator::imaTrabMouseMove(int x, int y) {
-  const int sw = imaTrab->width();
-  const int sh = imaTrab->height();
-  if (sha_zoom->isVisible() && x > 0 && x < sw && y > 0 && y < sh) {
-    int w = std::abs(imaTrab->x() + x - anchor_.x());
-    int h = std::abs(imaTrab->y() + y - anchor_.y());
+void SimulatorWindow::dragOnScreen(int x, int y) {
+  const int sw = screen_->width();
+  const int sh = screen_->height();
+  if (zoomBand_->isVisible() && x > 0 && x < sw && y > 0 && y < sh) {
+    int w = std::abs(screen_->x() + x - anchor_.x());
+    int h = std::abs(screen_->y() + y - anchor_.y());
     const float a = static_cast<float>(sw) / static_cast<float>(sh);
     if (h < w)
       h = static_cast<int>(std::nearbyint(w / a));
     else
       w = static_cast<int>(std::nearbyint(a * h));
-    const int left = imaTrab->x() + x < anchor_.x() ? anchor_.x() - w : anchor_.x();
-    const int top = imaTrab->y() + y < anchor_.y() ? anchor_.y() - h : anchor_.y();
-    sha_zoom->setGeometry(left, top, w, h);
+    const int left = screen_->x() + x < anchor_.x() ? anchor_.x() - w : anchor_.x();
+    const int top = screen_->y() + y < anchor_.y() ? anchor_.y() - h : anchor_.y();
+    zoomBand_->setGeometry(left, top, w, h);
   }
-  if (Display().Mode == ModePan && panLine_)
-    PaintBox1->SetLine(QLine(press_, QPoint(x, y)));
+  if (display().Mode == ModePan && panLine_)
+    mouseLayer_->SetLine(QLine(press_, QPoint(x, y)));
 }
 
-void TForSimulator::imaTrabMouseUp(int x, int y) {
-  if (sha_zoom->isVisible()) {
-    const int sw = imaTrab->width();
-    const int sh = imaTrab->height();
-    TGraphbasic& g = Display();
-    const float x1 = g.ScreenToWorldX(Right(sha_zoom) - imaTrab->x());
-    const float x0 = g.ScreenToWorldX(sha_zoom->x() - imaTrab->x());
-    const float yb = g.ScreenToWorldY(Bottom(sha_zoom) - imaTrab->y());
+void SimulatorWindow::releaseScreen(int x, int y) {
+  if (zoomBand_->isVisible()) {
+    const int sw = screen_->width();
+    const int sh = screen_->height();
+    TGraphbasic& g = display();
+    const float x1 = g.ScreenToWorldX(Right(zoomBand_) - screen_->x());
+    const float x0 = g.ScreenToWorldX(zoomBand_->x() - screen_->x());
+    const float yb = g.ScreenToWorldY(Bottom(zoomBand_) - screen_->y());
     const float d = x1 - x0;
     if (sw > 0 && d > 0.1f && d * sh / sw > 0.1f)
       g.SetWindow(x0, yb, x1, yb + d * sh / sw);
-    sha_zoom->hide();
-    ClearAndRedraw();
+    zoomBand_->hide();
+    redraw();
   }
-  if (Display().Mode == ModePan) {
-    Display().PanByLine(Display().Mode, press_.x(), press_.y(), x, y);
+  if (display().Mode == ModePan) {
+    display().PanByLine(display().Mode, press_.x(), press_.y(), x, y);
     panLine_ = false;
-    PaintBox1->SetLine(std::nullopt);
-    ClearAndRedraw();
-  } else if (Display().Mode == ModeZoomDrag) {
-    Display().ZoomByDrag(press_.x(), press_.y(), x, y);
-    ClearAndRedraw();
+    mouseLayer_->SetLine(std::nullopt);
+    redraw();
+  } else if (display().Mode == ModeZoomDrag) {
+    display().ZoomByDrag(press_.x(), press_.y(), x, y);
+    redraw();
   }
 }
 
-void TForSimulator::Timer1Timer() {
+void SimulatorWindow::updateClock() {
   const QTime now = options_.clock ? options_.clock() : SystemTime();
-  Timer1->setInterval(NextClockInterval(now));
-  Labelrelogio->setText(ClockText(now));
+  clockTimer_->setInterval(NextClockInterval(now));
+  clock_->setText(ClockText(now));
 }
 
-void TForSimulator::SobreSistemaClick() {
+void SimulatorWindow::showAbout() {
   TFor_sobre_Programa box(this, QCoreApplication::applicationFilePath(),
                           Msg(message::kSimulatorTitle).remove(u'.'));
   CentreOnScreen(box);
   box.exec();
 }
 
-bool TForSimulator::eventFilter(QObject* watched, QEvent* event) {
+bool SimulatorWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress) {
     auto* e = static_cast<QMouseEvent*>(event);
     auto* w = static_cast<QWidget*>(watched);
-    if (watched == Image1) {
-      HideCadMenus();
-      if (!SkinFlag() && e->button() == Qt::LeftButton) {
+    if (watched == handheldPicture_) {
+      hideCadMenus();
+      if (!skinFlag() && e->button() == Qt::LeftButton) {
         dragging_ = true;
         dragStart_ = e->position().toPoint();
       }
       return false;
     }
     if (e->button() == Qt::LeftButton) {
-      HotSpotAction(HotSpotAt(w->mapTo(this, e->position().toPoint())));
+      pressHotSpot(HotSpotIndexAt(hotSpots_, w->mapTo(this, e->position().toPoint())));
       return true;
     }
-  } else if (watched == Image1 && event->type() == QEvent::MouseMove && dragging_) {
+  } else if (watched == handheldPicture_ && event->type() == QEvent::MouseMove && dragging_) {
     const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
     move(pos() + p - dragStart_);
-  } else if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+  } else if (watched == handheldPicture_ && event->type() == QEvent::MouseButtonRelease) {
     dragging_ = false;
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void TForSimulator::contextMenuEvent(QContextMenuEvent* event) {
-  PopupMenu1->popup(event->globalPos());
+void SimulatorWindow::contextMenuEvent(QContextMenuEvent* event) {
+  popupMenu_->popup(event->globalPos());
 }
 
-void TForSimulator::changeEvent(QEvent* event) {
+void SimulatorWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow())
-    FormActivate();
+    openDrawingOfArguments();
 }
 
-void TForSimulator::closeEvent(QCloseEvent* event) {
+void SimulatorWindow::closeEvent(QCloseEvent* event) {
   // A close asked for while a drawing loads waits for the load.
   if (busy_) {
     closeWaiting_ = true;
     event->ignore();
     return;
   }
-  FormClose();
+  shutDown();
   QWidget::closeEvent(event);
 }
 
-void TForSimulator::FormClose() {
+void SimulatorWindow::shutDown() {
   if (closed_)
     return;
   closed_ = true;
-  if (Timer1)
-    Timer1->stop();
+  if (clockTimer_)
+    clockTimer_->stop();
   if (inbox_)
     inbox_->Close();
   skins_->WriteSkinFlag();

@@ -11,15 +11,18 @@
 #include "ui/simulator_request.h"
 
 #include <QImage>
+#include <QLine>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -43,14 +46,20 @@ class TShape;
 QString SkinFolderOf(const QString& programFolder);
 
 // A hot spot's rectangle in window coordinates, edges included.
-struct TARegion {
+struct HotSpot {
   int Left = 0;
   int Top = 0;
   int Right = -1;
   int Bottom = -1;
 };
 
-class TForSimulator : public QWidget, public SkinHost {
+// The first spot holding `point`; -1 when none does.
+int HotSpotIndexAt(const QList<HotSpot>& spots, QPoint point);
+
+// The three menus of the CAD tool bar, left to right.
+enum class CadMenu { Entities, Tools, Zoom };
+
+class SimulatorWindow : public QWidget, public SkinHost {
   Q_OBJECT
  public:
   struct Options {
@@ -61,110 +70,95 @@ class TForSimulator : public QWidget, public SkinHost {
     bool listen = true;  // answer the desktop's requests
   };
 
-  explicit TForSimulator(Options options, QWidget* parent = nullptr);
-  ~TForSimulator() override;
+  explicit SimulatorWindow(Options options, QWidget* parent = nullptr);
+  ~SimulatorWindow() override;
 
-  // Controls, named as on the form.
-  TPicture* Image1 = nullptr;             // the handheld picture
-  TPicture* imaTrab = nullptr;            // the screen area, showing the drawing canvas
-  TPaintBox* PaintBox1 = nullptr;         // over imaTrab: mouse and pan line
-  TShape* sha_zoom = nullptr;             // rubber band of the zoom window
-  TPicture* imaCADbutton = nullptr;       // the three tool bar cells
-  TShape* ShapeCAD = nullptr;             // frame of the tool bar
-  TPicture* imaCADSel = nullptr;          // icon of the mode
-  TPicture* ImaComplementoCAD = nullptr;  // white strip right of the tool bar
-  TPicture* imaPalmbarra = nullptr;       // the button strip
-  TPicture* imacasa = nullptr;            // home button
-  TPicture* imaskin = nullptr;            // cut options button
-  TPicture* imaCADTambotao = nullptr;     // CAD button (hidden)
-  TPicture* imamenu = nullptr;            // menu button (hidden)
-  QLabel* Labelrelogio = nullptr;         // the clock
-  QLabel* Label3 = nullptr;               // font of the optimizing notice
-  QListWidget* MenuEntidades = nullptr;
-  QListWidget* Menutools = nullptr;
-  QListWidget* menuZoom = nullptr;
-  QListWidget* ListBox2 = nullptr;  // small templates: entities, tools, zoom
-  QListWidget* ListBox3 = nullptr;
-  QListWidget* ListBox4 = nullptr;
-  QListWidget* ListBox5 = nullptr;  // large templates
-  QListWidget* ListBox6 = nullptr;
-  QListWidget* ListBox7 = nullptr;
-  QTimer* Timer1 = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QMenu* Skin1 = nullptr;
-  QPushButton* Button1 = nullptr;  // skin authoring, beyond every picture
-
-  // Program state.
-  QString SimUser;
-  QString SimUserFolder;
-  QString SimfileFolder;
-  QList<TARegion> HotSpots;
+  // The user's drawings: the HotSync user and the folder of the tables.
+  const QString& user() const { return user_; }
+  const QString& userFolder() const { return userFolder_; }
   // True: the window keeps its frame; false: it is cut to the skin's outline.
-  bool SkinFlag() const { return skins_->SkinFlag(); }
-  Skins& SkinState() { return *skins_; }
+  bool skinFlag() const { return skins_->SkinFlag(); }
+  Skins& skins() { return *skins_; }
   // The control a skin.ini section places.
-  QWidget* SkinControl(SkinPart part) const;
+  QWidget* skinControl(SkinPart part) const;
+
+  // What a user sees of the window and tests cannot reach otherwise: the handheld picture,
+  // the layer over the screen that takes the mouse, the pan line and the zoom band while they
+  // show, the CAD menus and their templates, the tool bar's and the mode icon's pictures, the
+  // clock, the skin menu, the skin authoring button and the hot spots.
+  QWidget* handheldPicture() const;
+  QWidget* mouseLayer() const;
+  std::optional<QLine> panLine() const;
+  std::optional<QRect> zoomBand() const;
+  QListWidget* cadMenu(CadMenu menu) const;
+  QSize cadMenuTemplateSize(CadMenu menu, bool smallMenus) const;
+  const QImage& toolBarPicture() const;
+  const QImage& modeIconPicture() const;
+  QString clockText() const;
+  int clockInterval() const;
+  QMenu* skinMenu() const { return skinMenu_; }
+  QAbstractButton* skinAuthoringButton() const;
+  const QList<HotSpot>& hotSpots() const { return hotSpots_; }
 
   // SkinHost
-  QWidget& SkinWindow() override { return *this; }
-  QRect PartBounds(SkinPart part) const override;
-  void ShowSkin(const QImage& picture, const QImage& strip, const SkinLayout& layout,
+  QWidget& skinWindow() override { return *this; }
+  QRect partBounds(SkinPart part) const override;
+  void showSkin(const QImage& picture, const QImage& strip, const SkinLayout& layout,
                 bool smallMenus) override;
 
-  TGraphbasic& Display();
+  TGraphbasic& display();
   // What the screen shows: the drawing model and the display window.
-  const DrawingSession& Session() const { return *drawing_; }
+  const DrawingSession& session() const { return *drawing_; }
   // The drawing canvas: as large as the screen; the screen area shows its top-left part.
-  const QImage& CanvasImage() const { return canvasImage_; }
-  // The table the last OpenDrawing loaded (empty before the first).
-  const QString& LoadedFile() const { return loadedFile_; }
-  bool OptimizingNoticeShown() const { return optimizingShown_; }
+  const QImage& canvasImage() const { return canvasImage_; }
+  // The table the last openDrawing loaded (empty before the first).
+  const QString& loadedFile() const { return loadedFile_; }
+  bool optimizingNoticeShown() const { return optimizingShown_; }
   // What the last drawing asked for came to, and the text the screen shows for it (empty
   // while a drawing is shown).
-  LoadOutcome LastOutcome() const { return outcome_; }
-  QString ScreenText() const;
+  LoadOutcome lastOutcome() const { return outcome_; }
+  QString screenText() const;
   // The part of the screen area that the tool bar and the clock leave free, in the screen
   // area's pixels: the drawing is fitted into it.
-  TPixelArea FreeScreenArea() const;
+  TPixelArea freeScreenArea() const;
   // Whether a drawing is loading or requests are being taken; safe from any thread.
-  bool Busy() const { return busy_; }
-  RequestInbox* Inbox() const { return inbox_; }
-  bool Listening() const;
+  bool isBusy() const { return busy_; }
+  RequestInbox* inbox() const { return inbox_; }
+  bool isListening() const;
 
-  void FormActivate();
-  void OpenDrawing(int page, const QString& name);
+  void openDrawingOfArguments();
+  void openDrawing(int page, const QString& name);
   // Fits what the drawing draws into the free part of the screen; false when nothing of it
   // would be drawn.
-  bool ZoomExtents(int width, int height);
-  void ClearAndRedraw();
-  void ShowOptimizingNotice();
-  void TranslateMenus();
+  bool zoomExtents(int width, int height);
+  void redraw();
+  void showOptimizingNotice();
+  void translateTexts();
   // Each CAD menu at least its template's size and as large as its rows in the font in use,
   // kept inside the window.
-  void SizeCadMenus();
-  void BuildHotSpots();
-  int HotSpotAt(QPoint formPoint) const;
-  void HotSpotAction(int index);
-  void DrawCadToolbar(int cell);
-  void ToggleCadMenu(int index);
-  void menuZoomClick();
-  void HideCadMenus();
-  void imaTrabMouseDown(int x, int y);
-  void imaTrabMouseMove(int x, int y);
-  void imaTrabMouseUp(int x, int y);
-  void Timer1Timer();
-  void SobreSistemaClick();
+  void sizeCadMenus();
+  void buildHotSpots();
+  void pressHotSpot(int index);
+  void drawToolBar(int cell);
+  void toggleCadMenu(int index);
+  void applyZoomMenuChoice();
+  void hideCadMenus();
+  void pressScreen(int x, int y);
+  void dragOnScreen(int x, int y);
+  void releaseScreen(int x, int y);
+  void updateClock();
+  void showAbout();
   // One request's text: checked, then its drawing opened. The reply was given already.
-  void WMCopyData(const QString& text);
+  void takeRequest(const QString& text);
   // Takes the waiting requests one after another.
-  void ProcessRequests();
+  void processRequests();
 
   // After the controls were placed (own layout or a skin's): the drawing area follows the
   // screen area, the menus their templates, the window its contents; then hot spots and a
   // fresh drawing. `smallMenus` picks the small templates and cells.
-  void ApplyLayout(bool smallMenus);
+  void applyLayout(bool smallMenus);
   // The own layout: a 160 x 160 screen with the tool bar under it.
-  void OwnLayout();
+  void applyOwnLayout();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -173,21 +167,52 @@ class TForSimulator : public QWidget, public SkinHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void BuildControls();
-  void BuildMenus();
-  void BuildSkins();
-  void AddAboutMenuItems();
-  void ShowCadToolbar(bool visible);
-  void SetMode(int mode);
-  int ModeIconIndex() const;
-  void FitWindowToContents();
-  bool BandAllowed() const;
-  void BeginCanvas();
-  void EndCanvas();
-  void FormClose();
+  void buildControls();
+  void buildMenus();
+  void buildSkins();
+  void addAboutMenuItems();
+  void showToolBar(bool visible);
+  void setMode(int mode);
+  int modeIconIndex() const;
+  void fitWindowToContents();
+  bool zoomBandAllowed() const;
+  void beginCanvas();
+  void endCanvas();
+  void shutDown();
   // The outcome on the screen (from the next redraw on) and on standard error.
-  void ShowLoadOutcome(const QString& path, LoadOutcome outcome);
-  void PlaceCadMenus();
+  void showLoadOutcome(const QString& path, LoadOutcome outcome);
+  void placeCadMenus();
+
+  // Controls.
+  TPicture* handheldPicture_ = nullptr;  // the handheld picture
+  TPicture* screen_ = nullptr;           // the screen area, showing the drawing canvas
+  TPaintBox* mouseLayer_ = nullptr;      // over screen_: mouse and pan line
+  TShape* zoomBand_ = nullptr;           // rubber band of the zoom window
+  TPicture* toolBar_ = nullptr;          // the three tool bar cells
+  TShape* toolBarFrame_ = nullptr;       // frame of the tool bar
+  TPicture* modeIcon_ = nullptr;         // icon of the mode
+  TPicture* toolBarFiller_ = nullptr;    // white strip right of the tool bar
+  TPicture* buttonStrip_ = nullptr;      // the button strip
+  TPicture* homeButton_ = nullptr;       // home button
+  TPicture* cutButton_ = nullptr;        // cut options button
+  TPicture* cadButton_ = nullptr;        // CAD button (hidden)
+  TPicture* menuButton_ = nullptr;       // menu button (hidden)
+  QLabel* clock_ = nullptr;
+  QLabel* noticeLabel_ = nullptr;  // font of the optimizing notice
+  QListWidget* entityMenu_ = nullptr;
+  QListWidget* toolMenu_ = nullptr;
+  QListWidget* zoomMenu_ = nullptr;
+  // Templates of the menus, entities, tools and zoom: small and large.
+  std::array<QListWidget*, 3> smallTemplates_{};
+  std::array<QListWidget*, 3> largeTemplates_{};
+  QTimer* clockTimer_ = nullptr;
+  QMenu* popupMenu_ = nullptr;
+  QMenu* skinMenu_ = nullptr;
+  QPushButton* skinAuthoringButton_ = nullptr;  // skin authoring, beyond every picture
+
+  QString user_;
+  QString userFolder_;
+  QList<HotSpot> hotSpots_;
 
   Options options_;
   QString programFolder_;

@@ -142,7 +142,7 @@ SkinStatus Skins::ApplySkin(const QString& name) {
 
   SkinLayout current;
   for (int i = 0; i < kSkinPartCount; ++i)
-    current.rects[i] = host_.PartBounds(static_cast<SkinPart>(i));
+    current.rects[i] = host_.partBounds(static_cast<SkinPart>(i));
   SkinLayout layout = ReadSkinLayout(ini, current);
   // The mode icon and the white strip follow the tool bar, whatever the file says.
   const QRect tools = layout[SkinPart::CADTools];
@@ -170,7 +170,7 @@ SkinStatus Skins::ApplySkin(const QString& name) {
   maskRegion_ = mask;
   skinHasMask_ = !mask.isEmpty();
 
-  host_.ShowSkin(picture_, strip_, layout, screen.height() < kLargeMenuHeight);
+  host_.showSkin(picture_, strip_, layout, screen.height() < kLargeMenuHeight);
   ApplyWindowShape();
   CheckItem(currentSkinName_);
   return SkinStatus::Ok;
@@ -188,7 +188,7 @@ bool Skins::BuildSkinMenu(QMenu* host) {
     item->setData(name);
     item->setCheckable(true);
     group_->addAction(item);
-    QObject::connect(item, &QAction::triggered, host, [this, item] { SkinMenuClick(item); });
+    QObject::connect(item, &QAction::triggered, host, [this, item] { ApplyChosenSkin(item); });
   }
 
   // The remembered skin, else the second item's, else the first's.
@@ -208,7 +208,7 @@ bool Skins::BuildSkinMenu(QMenu* host) {
   return false;
 }
 
-void Skins::SkinMenuClick(QAction* item) {
+void Skins::ApplyChosenSkin(QAction* item) {
   const QString name = item->data().toString();
   const bool chosen =
       IsFolderName(name) &&
@@ -229,7 +229,7 @@ void Skins::CheckItem(const QString& name) {
 }
 
 void Skins::ApplyWindowShape() {
-  QWidget& w = host_.SkinWindow();
+  QWidget& w = host_.skinWindow();
   if (skinFlag_ || picture_.isNull())
     UncutWindow(w);
   else if (skinHasMask_)
@@ -285,7 +285,7 @@ SkinStatus Skins::WriteSkin() {
        {SkinPart::Screen, SkinPart::Home, SkinPart::CutOptions, SkinPart::CADRect, SkinPart::CADExt,
         SkinPart::CADSel, SkinPart::CADButton, SkinPart::PalmButton, SkinPart::CADTools,
         SkinPart::PalmClock, SkinPart::PalmMenu})
-    WriteSkinRect(ini, QString::fromLatin1(SkinSection(part)), host_.PartBounds(part));
+    WriteSkinRect(ini, QString::fromLatin1(SkinSection(part)), host_.partBounds(part));
   ini.writeBool(QStringLiteral("Skin"), QStringLiteral("Mask"), layoutMask_);
   if (ini.save() != IniStatus::Ok)
     return SkinStatus::WriteFailed;
@@ -293,9 +293,9 @@ SkinStatus Skins::WriteSkin() {
                                                            : SkinStatus::WriteFailed;
 }
 
-void Skins::Button1Click() {
+void Skins::WriteSkinOrWarn() {
   if (WriteSkin() == SkinStatus::WriteFailed)
-    QMessageBox::warning(&host_.SkinWindow(), host_.SkinWindow().windowTitle(),
+    QMessageBox::warning(&host_.skinWindow(), host_.skinWindow().windowTitle(),
                          Msg(message::kSkinNotWritten));
 }
 

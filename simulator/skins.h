@@ -32,13 +32,13 @@ class SkinHost {
  public:
   virtual ~SkinHost() = default;
   // The window that takes the picture's size and is cut to the skin's outline.
-  virtual QWidget& SkinWindow() = 0;
+  virtual QWidget& skinWindow() = 0;
   // Where a part's control is now: a section missing from a skin.ini keeps it there.
-  virtual QRect PartBounds(SkinPart part) const = 0;
+  virtual QRect partBounds(SkinPart part) const = 0;
   // Shows the pictures (the strip may be null), places every control of the layout, sizes the
   // mode icon and the menus (`smallMenus`), gives the window the picture's size and fits the
   // drawing to the new screen area.
-  virtual void ShowSkin(const QImage& picture, const QImage& strip, const SkinLayout& layout,
+  virtual void showSkin(const QImage& picture, const QImage& strip, const SkinLayout& layout,
                         bool smallMenus) = 0;
 };
 
@@ -81,7 +81,7 @@ class Skins {
   // when none could be applied: the window then keeps its own layout.
   bool BuildSkinMenu(QMenu* host);
   // A menu choice: applies and remembers the item's skin when it has a skin.ini.
-  void SkinMenuClick(QAction* item);
+  void ApplyChosenSkin(QAction* item);
 
   // Cuts the window to the skin's mask or rounded outline, or uncuts it, as the flag says.
   void ApplyWindowShape();
@@ -94,7 +94,7 @@ class Skins {
   // folder, each file through a temporary name; the skin's Mask is kept.
   SkinStatus WriteSkin();
   // The authoring button: WriteSkin, with a message when it fails.
-  void Button1Click();
+  void WriteSkinOrWarn();
 
  private:
   void CheckItem(const QString& name);

@@ -24,13 +24,13 @@ class SimRequestsTest : public ::testing::Test {
     folder = env.path("Palm/Handheld1");
     ASSERT_TRUE(test::MakeTable(test::kHouse, folder + "/Backup/plan_dwg.pdb"));
     ASSERT_TRUE(test::MakeTable(test::kPlate, folder + "/Install/plate.dxf.pdb"));
-    TForSimulator::Options o;
+    SimulatorWindow::Options o;
     o.programFolder = env.path("prog");
     o.arguments = {"Emulador", env.path("nowhere")};
     o.store = SettingsStore(env.path("user.reg"), env.path("machine.reg"), env.path("cls.reg"));
-    window = std::make_unique<TForSimulator>(std::move(o));
+    window = std::make_unique<SimulatorWindow>(std::move(o));
     window->show();
-    ASSERT_TRUE(window->Listening());
+    ASSERT_TRUE(window->isListening());
   }
 
   // Sends from another thread, as the desktop does, while this thread serves the window.
@@ -45,7 +45,7 @@ class SimRequestsTest : public ::testing::Test {
   }
   // Lets the window take everything that arrived.
   void Settle() {
-    QTest::qWaitFor([this] { return !window->Busy() && !window->Inbox()->Waiting(); }, 10000);
+    QTest::qWaitFor([this] { return !window->isBusy() && !window->inbox()->Waiting(); }, 10000);
   }
   QByteArray Message(const QString& user, const QString& f, const QString& page,
                      const QString& name) {
@@ -54,23 +54,25 @@ class SimRequestsTest : public ::testing::Test {
 
   tvx::test::TempEnv env;
   QString folder;
-  std::unique_ptr<TForSimulator> window;
+  std::unique_ptr<SimulatorWindow> window;
 };
 
 TEST_F(SimRequestsTest, ARequestOpensItsDrawingAndIsAnswered) {
   EXPECT_EQ(Send(Message("Handheld1", folder, "1", "plan.dwg")), SimulatorAck);
-  EXPECT_EQ(window->LoadedFile(), folder + "/Backup/plan_dwg.pdb");
-  EXPECT_EQ(window->SimUser, "Handheld1");
-  EXPECT_EQ(window->SimUserFolder, folder);
-  EXPECT_GT(test::LitPixels(window->CanvasImage(), QRect(QPoint(), window->imaTrab->size())), 0);
+  EXPECT_EQ(window->loadedFile(), folder + "/Backup/plan_dwg.pdb");
+  EXPECT_EQ(window->user(), "Handheld1");
+  EXPECT_EQ(window->userFolder(), folder);
+  EXPECT_GT(test::LitPixels(window->canvasImage(),
+                            QRect(QPoint(), window->skinControl(SkinPart::Screen)->size())),
+            0);
   EXPECT_TRUE(window->isEnabled());
 }
 
 TEST_F(SimRequestsTest, UserAndFolderOnlyChangeTheUser) {
   EXPECT_EQ(Send(SimulatorMessage(SimulatorArgs({"Handheld1", folder, {}, {}}))), SimulatorAck);
-  EXPECT_EQ(window->SimUser, "Handheld1");
-  EXPECT_EQ(window->SimUserFolder, folder);
-  EXPECT_TRUE(window->LoadedFile().isEmpty());
+  EXPECT_EQ(window->user(), "Handheld1");
+  EXPECT_EQ(window->userFolder(), folder);
+  EXPECT_TRUE(window->loadedFile().isEmpty());
 }
 
 TEST_F(SimRequestsTest, BadRequestsOpenNothingAndAreAnswered) {
@@ -88,8 +90,8 @@ TEST_F(SimRequestsTest, BadRequestsOpenNothingAndAreAnswered) {
   };
   for (const QByteArray& m : bad) {
     EXPECT_EQ(Send(m), SimulatorAck) << m.toStdString();
-    EXPECT_TRUE(window->LoadedFile().isEmpty()) << m.toStdString();
-    EXPECT_EQ(window->SimUser, "Emulador") << m.toStdString();
+    EXPECT_TRUE(window->loadedFile().isEmpty()) << m.toStdString();
+    EXPECT_EQ(window->user(), "Emulador") << m.toStdString();
   }
 }
 
@@ -105,13 +107,13 @@ TEST_F(SimRequestsTest, AnsweredAtOnceWhileALargeTableLoadsAndTheNewestWins) {
   auto second = std::async(std::launch::async, [&] {
     QElapsedTimer waited;
     waited.start();
-    while (!window->Busy() && waited.elapsed() < 10000)
+    while (!window->isBusy() && waited.elapsed() < 10000)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     QElapsedTimer t;
     t.start();
     const std::optional<std::uint32_t> r =
         InstanceChannel::send(kClass, Message("Handheld1", folder, "0", "plate.dxf"), 5000);
-    return std::make_tuple(r, t.elapsed(), bool(window->Busy()));
+    return std::make_tuple(r, t.elapsed(), bool(window->isBusy()));
   });
   while (second.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
     QTest::qWait(1);
@@ -121,7 +123,7 @@ TEST_F(SimRequestsTest, AnsweredAtOnceWhileALargeTableLoadsAndTheNewestWins) {
   EXPECT_TRUE(stillLoading) << "the load ended before the second request was answered";
   EXPECT_LT(ms, 100);
   Settle();
-  EXPECT_EQ(window->LoadedFile(), folder + "/Install/plate.dxf.pdb");
+  EXPECT_EQ(window->loadedFile(), folder + "/Install/plate.dxf.pdb");
 }
 
 TEST_F(SimRequestsTest, TwoQuickRequestsShowTheSecondDrawing) {
@@ -135,7 +137,7 @@ TEST_F(SimRequestsTest, TwoQuickRequestsShowTheSecondDrawing) {
     QTest::qWait(1);
   EXPECT_TRUE(both.get());
   Settle();
-  EXPECT_EQ(window->LoadedFile(), folder + "/Install/plate.dxf.pdb");
+  EXPECT_EQ(window->loadedFile(), folder + "/Install/plate.dxf.pdb");
 }
 
 TEST_F(SimRequestsTest, ClosingStopsAnsweringAndRemovesTheSocket) {

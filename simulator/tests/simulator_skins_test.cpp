@@ -58,34 +58,34 @@ class SimSkinsTest : public ::testing::Test {
   }
 
   // The window; with `drawing`, house.dxf open on its screen.
-  std::unique_ptr<TForSimulator> Open(bool drawing = false) {
-    TForSimulator::Options o;
+  std::unique_ptr<SimulatorWindow> Open(bool drawing = false) {
+    SimulatorWindow::Options o;
     o.programFolder = program;
     o.store = Store();
     o.listen = false;
     if (drawing)
       o.arguments = QStringList{"Ann", folder, "0", "house.dxf"};
-    auto w = std::make_unique<TForSimulator>(std::move(o));
+    auto w = std::make_unique<SimulatorWindow>(std::move(o));
     w->show();
     if (drawing)
-      w->FormActivate();
+      w->openDrawingOfArguments();
     return w;
   }
 
-  static QStringList SkinItems(const TForSimulator& w) {
+  static QStringList SkinItems(const SimulatorWindow& w) {
     QStringList out;
-    for (const QAction* a : w.Skin1->actions())
+    for (const QAction* a : w.skinMenu()->actions())
       out << (a->isSeparator() ? QStringLiteral("-") : a->text());
     return out;
   }
-  static QString Checked(const TForSimulator& w) {
-    for (const QAction* a : w.Skin1->actions())
+  static QString Checked(const SimulatorWindow& w) {
+    for (const QAction* a : w.skinMenu()->actions())
       if (a->isChecked())
         return a->text();
     return {};
   }
-  static QAction* Item(const TForSimulator& w, const QString& text) {
-    for (QAction* a : w.Skin1->actions())
+  static QAction* Item(const SimulatorWindow& w, const QString& text) {
+    for (QAction* a : w.skinMenu()->actions())
       if (a->text() == text)
         return a;
     return nullptr;
@@ -95,9 +95,9 @@ class SimSkinsTest : public ::testing::Test {
     return ReadSkinRect(ini, "Screen", {});
   }
   // The drawing's pixels on the screen area's part of the canvas.
-  static QRect DrawingBox(const TForSimulator& w) {
-    const QRect screen(QPoint(0, 0), w.imaTrab->size());
-    return test::LitBox(w.CanvasImage(), screen);
+  static QRect DrawingBox(const SimulatorWindow& w) {
+    const QRect screen(QPoint(0, 0), w.skinControl(SkinPart::Screen)->size());
+    return test::LitBox(w.canvasImage(), screen);
   }
 
   tvx::test::TempEnv env;
@@ -109,27 +109,30 @@ TEST_F(SimSkinsTest, RememberedSkinShapesTheWindow) {
   CopySkins({"Birch", "Cedar", "Maple Wide"});
   WriteSetting("skin", "filename", "Maple Wide");
   auto w = Open();
-  EXPECT_EQ(SkinItems(*w),
-            QStringList({"Birch", "Cedar", "Maple Wide", "-", w->Skin1->actions().last()->text()}));
+  EXPECT_EQ(SkinItems(*w), QStringList({"Birch", "Cedar", "Maple Wide", "-",
+                                        w->skinMenu()->actions().last()->text()}));
   EXPECT_EQ(Checked(*w), "Maple Wide");
   const QString dir = kShippedSkins + "/Maple Wide";
   const QImage picture(dir + "/skin.JPG");
   EXPECT_EQ(w->size(), picture.size());
-  EXPECT_EQ(w->Image1->geometry(), QRect(QPoint(0, 0), picture.size()));
+  EXPECT_EQ(w->handheldPicture()->geometry(), QRect(QPoint(0, 0), picture.size()));
   const IniFile ini(dir + "/skin.ini");
-  EXPECT_EQ(w->imaTrab->geometry(), ReadSkinRect(ini, "Screen", {}));
-  EXPECT_EQ(w->PaintBox1->geometry(), w->imaTrab->geometry());
-  EXPECT_EQ(w->Labelrelogio->geometry(), ReadSkinRect(ini, "PalmClock", {}));
-  EXPECT_EQ(w->Display().DeviceWidth(), 480);
-  EXPECT_EQ(w->Display().DeviceHeight(), 320);
+  EXPECT_EQ(w->skinControl(SkinPart::Screen)->geometry(), ReadSkinRect(ini, "Screen", {}));
+  EXPECT_EQ(w->mouseLayer()->geometry(), w->skinControl(SkinPart::Screen)->geometry());
+  EXPECT_EQ(w->skinControl(SkinPart::PalmClock)->geometry(), ReadSkinRect(ini, "PalmClock", {}));
+  EXPECT_EQ(w->display().DeviceWidth(), 480);
+  EXPECT_EQ(w->display().DeviceHeight(), 320);
   // Large menus for a screen 320 high; the hot spots sit on the skin's buttons.
-  EXPECT_EQ(w->imaCADSel->size(), kLargeCell);
-  EXPECT_EQ(w->MenuEntidades->size(), w->ListBox5->size());
+  EXPECT_EQ(w->skinControl(SkinPart::CADSel)->size(), kLargeCell);
+  EXPECT_EQ(w->cadMenu(CadMenu::Entities)->size(),
+            w->cadMenuTemplateSize(CadMenu::Entities, false));
   const QRect cut = ReadSkinRect(ini, "CutOptions", {});
-  EXPECT_EQ(w->HotSpotAt(cut.center()), 3);
-  EXPECT_EQ(w->HotSpotAt(w->imaCADbutton->geometry().topLeft() + QPoint(1, 1)), 4);
+  EXPECT_EQ(HotSpotIndexAt(w->hotSpots(), cut.center()), 3);
+  EXPECT_EQ(HotSpotIndexAt(w->hotSpots(),
+                           w->skinControl(SkinPart::CADTools)->geometry().topLeft() + QPoint(1, 1)),
+            4);
   // The authoring button lies beyond the picture.
-  EXPECT_FALSE(QRect(QPoint(0, 0), w->size()).intersects(w->Button1->geometry()));
+  EXPECT_FALSE(QRect(QPoint(0, 0), w->size()).intersects(w->skinAuthoringButton()->geometry()));
 }
 
 // Each shipped skin chosen in turn with a drawing open: the screen area takes the skin's
@@ -147,28 +150,29 @@ TEST_F(SimSkinsTest, SwitchingSkinsRefitsTheDrawing) {
   };
   CopySkins({"Birch", "Cedar", "Maple Tall", "Maple Wide", "Slate"});
   auto w = Open(true);
-  ASSERT_FALSE(w->LoadedFile().isEmpty());
+  ASSERT_FALSE(w->loadedFile().isEmpty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.skin);
     Item(*w, c.skin)->trigger();
     EXPECT_EQ(Checked(*w), c.skin);
-    EXPECT_EQ(w->imaTrab->geometry(), ScreenRect(c.skin));
-    EXPECT_EQ(w->imaTrab->size(), c.screen);
+    EXPECT_EQ(w->skinControl(SkinPart::Screen)->geometry(), ScreenRect(c.skin));
+    EXPECT_EQ(w->skinControl(SkinPart::Screen)->size(), c.screen);
     EXPECT_EQ(w->size(), QImage(kShippedSkins + "/" + c.skin + "/skin.JPG").size());
-    EXPECT_EQ(QSize(w->Display().DeviceWidth(), w->Display().DeviceHeight()), c.screen);
-    EXPECT_EQ(w->imaCADSel->size(), c.cell);
-    EXPECT_EQ(w->imaCADbutton->width(), 3 * c.cell.width() + 1);
+    EXPECT_EQ(QSize(w->display().DeviceWidth(), w->display().DeviceHeight()), c.screen);
+    EXPECT_EQ(w->skinControl(SkinPart::CADSel)->size(), c.cell);
+    EXPECT_EQ(w->skinControl(SkinPart::CADTools)->width(), 3 * c.cell.width() + 1);
     // Fitted: the house fills the screen area in one direction.
     const QRect box = DrawingBox(*w);
     EXPECT_TRUE(box.width() > c.screen.width() * 3 / 4 || box.height() > c.screen.height() * 3 / 4)
         << box.width() << " x " << box.height();
-    EXPECT_EQ(test::LitPixels(w->CanvasImage(),
+    EXPECT_EQ(test::LitPixels(w->canvasImage(),
                               QRect(QPoint(c.screen.width() + 1, 0), QSize(8, c.screen.height()))),
               0);
-    w->HotSpotAction(6);
-    EXPECT_TRUE(w->menuZoom->isVisible());
-    EXPECT_EQ(w->menuZoom->geometry().bottom() + 1, w->imaCADbutton->y());
-    w->HotSpotAction(6);
+    w->pressHotSpot(6);
+    EXPECT_TRUE(w->cadMenu(CadMenu::Zoom)->isVisible());
+    EXPECT_EQ(w->cadMenu(CadMenu::Zoom)->geometry().bottom() + 1,
+              w->skinControl(SkinPart::CADTools)->y());
+    w->pressHotSpot(6);
   }
   EXPECT_EQ(ReadSetting("skin", "filename"), "Slate");
 }
@@ -180,8 +184,8 @@ TEST_F(SimSkinsTest, MenuChoiceAppliesAndIsRememberedNextTime) {
     EXPECT_EQ(Checked(*w), "Cedar");  // the second item the first time
     Item(*w, "Birch")->trigger();
     EXPECT_EQ(Checked(*w), "Birch");
-    EXPECT_EQ(w->imaTrab->size(), QSize(160, 160));
-    EXPECT_EQ(w->imaCADSel->size(), kSmallCell);
+    EXPECT_EQ(w->skinControl(SkinPart::Screen)->size(), QSize(160, 160));
+    EXPECT_EQ(w->skinControl(SkinPart::CADSel)->size(), kSmallCell);
     EXPECT_EQ(ReadSetting("skin", "filename"), "Birch");
   }
   auto w = Open();
@@ -193,7 +197,7 @@ TEST_F(SimSkinsTest, CutOptionsButtonCutsAndUncutsAndIsKeptAtClose) {
   WriteSetting("SKIN", "SKIN", "0");
   WriteSetting("skin", "filename", "Slate");
   auto w = Open();
-  EXPECT_FALSE(w->SkinFlag());
+  EXPECT_FALSE(w->skinFlag());
   EXPECT_EQ(w->mask(), Skins::RoundedWindowRegion(w->size()));
   // Cut, the picture drags the window.
   const QPoint start = w->pos();
@@ -201,19 +205,20 @@ TEST_F(SimSkinsTest, CutOptionsButtonCutsAndUncutsAndIsKeptAtClose) {
                     Qt::LeftButton, Qt::NoModifier);
   QMouseEvent move(QEvent::MouseMove, QPointF(40, 215), QPointF(40, 215), Qt::LeftButton,
                    Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w->Image1, &press);
-  QCoreApplication::sendEvent(w->Image1, &move);
+  QCoreApplication::sendEvent(w->handheldPicture(), &press);
+  QCoreApplication::sendEvent(w->handheldPicture(), &move);
   EXPECT_EQ(w->pos(), start + QPoint(10, 15));
 
-  const QPoint cut = w->imaskin->geometry().center();
-  w->HotSpotAction(w->HotSpotAt(cut));
-  EXPECT_TRUE(w->SkinFlag());
+  const QPoint cut = w->skinControl(SkinPart::CutOptions)->geometry().center();
+  w->pressHotSpot(HotSpotIndexAt(w->hotSpots(), cut));
+  EXPECT_TRUE(w->skinFlag());
   EXPECT_TRUE(w->mask().isEmpty());
-  w->HotSpotAction(w->HotSpotAt(cut));
-  EXPECT_FALSE(w->SkinFlag());
+  w->pressHotSpot(HotSpotIndexAt(w->hotSpots(), cut));
+  EXPECT_FALSE(w->skinFlag());
   Item(*w, "Cedar")->trigger();
   EXPECT_EQ(w->mask(), MaskRegion(QImage(kShippedSkins + "/Cedar/skinS.bmp")));
-  w->HotSpotAction(w->HotSpotAt(w->imaskin->geometry().center()));
+  w->pressHotSpot(
+      HotSpotIndexAt(w->hotSpots(), w->skinControl(SkinPart::CutOptions)->geometry().center()));
   w->close();
   EXPECT_EQ(ReadSetting("SKIN", "SKIN"), "1");
 }
@@ -222,7 +227,7 @@ TEST_F(SimSkinsTest, CutOptionsButtonCutsAndUncutsAndIsKeptAtClose) {
 TEST_F(SimSkinsTest, NoSkinKeepsTheOwnLayout) {
   auto reference = Open();
   const QSize own = reference->size();
-  const QRect screen = reference->imaTrab->geometry();
+  const QRect screen = reference->skinControl(SkinPart::Screen)->geometry();
   reference->close();
   reference.reset();
   struct Case {
@@ -250,14 +255,14 @@ TEST_F(SimSkinsTest, NoSkinKeepsTheOwnLayout) {
     EXPECT_EQ(SkinItems(*w).mid(0, 3), c.items + QStringList{"-"});
     EXPECT_EQ(Checked(*w), QString());
     EXPECT_EQ(w->size(), own);
-    EXPECT_EQ(w->imaTrab->geometry(), screen);
+    EXPECT_EQ(w->skinControl(SkinPart::Screen)->geometry(), screen);
     EXPECT_TRUE(w->mask().isEmpty());
-    EXPECT_GT(test::LitPixels(w->CanvasImage(), QRect(QPoint(0, 0), screen.size())), 100);
+    EXPECT_GT(test::LitPixels(w->canvasImage(), QRect(QPoint(0, 0), screen.size())), 100);
     Item(*w, c.items[0])->trigger();
     EXPECT_EQ(Checked(*w), QString());
     EXPECT_EQ(w->size(), own);
-    w->HotSpotAction(6);
-    EXPECT_TRUE(w->menuZoom->isVisible());
+    w->pressHotSpot(6);
+    EXPECT_TRUE(w->cadMenu(CadMenu::Zoom)->isVisible());
   }
 }
 
@@ -281,19 +286,20 @@ TEST_F(SimSkinsTest, HostileRememberedSkinLeavesTheWindowReachable) {
     EXPECT_EQ(w->size(), applied ? QImageReader(bad + "/skin.JPG").size() : QSize(300, 400));
     EXPECT_FALSE(w->mask().isEmpty());
     const QRect inside(QPoint(0, 0), w->size());
-    EXPECT_TRUE(inside.contains(w->imaTrab->geometry()));
-    EXPECT_TRUE(inside.contains(w->Labelrelogio->geometry()) || w->Labelrelogio->size().isEmpty());
-    EXPECT_GE(w->imaTrab->width(), kMinScreenSide);
+    EXPECT_TRUE(inside.contains(w->skinControl(SkinPart::Screen)->geometry()));
+    EXPECT_TRUE(inside.contains(w->skinControl(SkinPart::PalmClock)->geometry()) ||
+                w->skinControl(SkinPart::PalmClock)->size().isEmpty());
+    EXPECT_GE(w->skinControl(SkinPart::Screen)->width(), kMinScreenSide);
     EXPECT_GT(DrawingBox(*w).width(), 10);
     if (c.mask && applied)
       EXPECT_EQ(w->mask(), Skins::RoundedWindowRegion(w->size()));
     // Choosing the bad skin from the good one changes nothing when it cannot be applied.
     Item(*w, "Good")->trigger();
-    const QRect goodScreen = w->imaTrab->geometry();
+    const QRect goodScreen = w->skinControl(SkinPart::Screen)->geometry();
     Item(*w, "Bad")->trigger();
     EXPECT_EQ(Checked(*w), applied ? "Bad" : "Good");
     if (!applied)
-      EXPECT_EQ(w->imaTrab->geometry(), goodScreen);
+      EXPECT_EQ(w->skinControl(SkinPart::Screen)->geometry(), goodScreen);
     EXPECT_FALSE(w->mask().isEmpty());
   }
 }
@@ -309,8 +315,8 @@ TEST_F(SimSkinsTest, ScreenLargerThanTheDisplayGetsAWholeCanvas) {
   ASSERT_TRUE(tvx::test::Filled(picture, Qt::darkBlue).save(dir + "/skin.JPG", "jpeg"));
   auto w = Open(true);
   ASSERT_EQ(Checked(*w), "Large");
-  EXPECT_EQ(w->imaTrab->size(), picture);
-  EXPECT_TRUE(QRect(QPoint(0, 0), w->CanvasImage().size()).contains(QRect(QPoint(0, 0), picture)));
+  EXPECT_EQ(w->skinControl(SkinPart::Screen)->size(), picture);
+  EXPECT_TRUE(QRect(QPoint(0, 0), w->canvasImage().size()).contains(QRect(QPoint(0, 0), picture)));
   const QRect box = DrawingBox(*w);
   EXPECT_TRUE(box.right() > display.width() || box.bottom() > display.height());
 }
@@ -333,8 +339,8 @@ TEST_F(SimSkinsTest, AuthoringWritesTheAppliedSkin) {
   auto w = Open();
   Item(*w, "Slate")->trigger();
   const QByteArray cedar = tvx::test::readFile(SkinFolder() + "/Cedar/skin.ini");
-  w->Labelrelogio->setGeometry(90, 14, 40, 30);
-  w->Button1->click();
+  w->skinControl(SkinPart::PalmClock)->setGeometry(90, 14, 40, 30);
+  w->skinAuthoringButton()->click();
   EXPECT_EQ(tvx::test::readFile(SkinFolder() + "/Cedar/skin.ini"), cedar);
   const IniFile ini(SkinFolder() + "/Slate/skin.ini");
   EXPECT_EQ(ReadSkinRect(ini, "PalmClock", {}), QRect(90, 14, 40, 30));

@@ -20,9 +20,9 @@ class TestWindow : public QWidget, public SkinHost {
     }
     resize(200, 150);
   }
-  QWidget& SkinWindow() override { return *this; }
-  QRect PartBounds(SkinPart p) const override { return parts_[static_cast<int>(p)]->geometry(); }
-  void ShowSkin(const QImage& picture, const QImage&, const SkinLayout& layout,
+  QWidget& skinWindow() override { return *this; }
+  QRect partBounds(SkinPart p) const override { return parts_[static_cast<int>(p)]->geometry(); }
+  void showSkin(const QImage& picture, const QImage&, const SkinLayout& layout,
                 bool smallMenus) override {
     image_->setPixmap(QPixmap::fromImage(picture));
     image_->setGeometry(QRect(QPoint(0, 0), picture.size()));

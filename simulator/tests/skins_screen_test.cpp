@@ -29,7 +29,7 @@ void KeepShot(const QImage& shot, const QString& name) {
 class SkinScreenTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (XvfbEnvironment::Display().isEmpty())
+    if (XvfbEnvironment::display().isEmpty())
       GTEST_SKIP() << "no X server for window shapes";
   }
 

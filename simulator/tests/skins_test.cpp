@@ -396,7 +396,7 @@ TEST_F(SkinAuthoringTest, FailedWriteKeepsTheOldFilesAndSaysSo) {
     }
   });
   window.setWindowTitle("Simulator");
-  skins->Button1Click();
+  skins->WriteSkinOrWarn();
   EXPECT_EQ(shown, "warning");
   EXPECT_EQ(Files("Slate"), before);
   QFile::setPermissions(skin("Slate"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -84,7 +84,7 @@ int Differences(const Shown& s, const Expected& e, const QPoint& at) {
 class TvxsimScreenTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (XvfbEnvironment::Display().isEmpty()) {
+    if (XvfbEnvironment::display().isEmpty()) {
       if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no X server for window shapes (install xvfb)";
       FAIL() << "Xvfb is installed but did not start";

@@ -41,7 +41,7 @@ QRect FreeScreen(const QString& skin) {
 class TvxsimUserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (XvfbEnvironment::Display().isEmpty()) {
+    if (XvfbEnvironment::display().isEmpty()) {
       if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "no X server (install xvfb)";
       FAIL() << "Xvfb is installed but did not start";

@@ -56,7 +56,7 @@ class XvfbEnvironment : public ::testing::Environment {
   }
 
   // ":N" while a server runs; empty when none could be started.
-  static QString Display() { return instance->display_; }
+  static QString display() { return instance->display_; }
   // The whole screen as the X server shows it.
   static QImage GrabRoot() {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(

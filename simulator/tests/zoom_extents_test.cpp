@@ -97,26 +97,26 @@ class ZoomExtentsTest : public ::testing::Test {
                       text);
   }
 
-  std::unique_ptr<TForSimulator> Open(const QString& skin, QStringList args = {}) {
+  std::unique_ptr<SimulatorWindow> Open(const QString& skin, QStringList args = {}) {
     Write("skin", "filename", skin);
-    TForSimulator::Options o;
+    SimulatorWindow::Options o;
     o.programFolder = program;
     o.arguments = std::move(args);
     o.store = Store();
     o.listen = false;
-    auto w = std::make_unique<TForSimulator>(std::move(o));
+    auto w = std::make_unique<SimulatorWindow>(std::move(o));
     w->show();
-    w->FormActivate();
+    w->openDrawingOfArguments();
     return w;
   }
 
   // The free part of the screen area, in the canvas's pixels.
-  static QRect Free(const TForSimulator& w) {
-    const TPixelArea a = w.FreeScreenArea();
+  static QRect Free(const SimulatorWindow& w) {
+    const TPixelArea a = w.freeScreenArea();
     return QRect(QPoint(a.Left, a.Top), QPoint(a.Right, a.Bottom));
   }
-  static QImage Screen(const TForSimulator& w) {
-    return w.CanvasImage().copy(QRect(QPoint(0, 0), w.imaTrab->size()));
+  static QImage Screen(const SimulatorWindow& w) {
+    return w.canvasImage().copy(QRect(QPoint(0, 0), w.skinControl(SkinPart::Screen)->size()));
   }
 
   tvx::test::TempEnv env;
@@ -155,18 +155,20 @@ TEST_F(ZoomExtentsTest, WindowShowsBothEdgeLinesAboveTheToolBar) {
   for (const char* skin : kSkins) {
     for (const Shape& shape : kShapes) {
       auto w = Open(skin, {"Ann", folder, "0", shape.name});
-      ASSERT_EQ(w->LastOutcome(), LoadOutcome::Shown);
+      ASSERT_EQ(w->lastOutcome(), LoadOutcome::Shown);
       const QRect free = Free(*w);
-      const QRect bar = w->ShapeCAD->geometry().translated(-w->imaTrab->pos());
+      const QRect bar = w->skinControl(SkinPart::CADRect)
+                            ->geometry()
+                            .translated(-w->skinControl(SkinPart::Screen)->pos());
       // Every skin puts its tool bar over the bottom of the screen area.
       EXPECT_LT(free.bottom(), bar.top()) << skin;
       EXPECT_EQ(free.top(), 0);
       ExpectEdgeLines(Screen(*w), free, std::string(shape.name) + " on " + skin);
-      w->Display().ZoomOutAt(3, 3);
-      w->ClearAndRedraw();
-      w->HotSpotAction(6);
-      w->menuZoom->setCurrentRow(5);
-      w->menuZoomClick();
+      w->display().ZoomOutAt(3, 3);
+      w->redraw();
+      w->pressHotSpot(6);
+      w->cadMenu(CadMenu::Zoom)->setCurrentRow(5);
+      w->applyZoomMenuChoice();
       ExpectEdgeLines(Screen(*w), free,
                       std::string(shape.name) + " zoomed out and back on " + skin);
     }
@@ -183,7 +185,7 @@ TEST_F(ZoomExtentsTest, ExtentsOfWhatIsDrawnNotOfTheTextCells) {
                                       QByteArray(40, 'n') + "\n"));
   ASSERT_TRUE(test::MakeTable(dxf, folder + "/Install/text.dxf.pdb"));
   auto w = Open("Cedar", {"Ann", folder, "0", "text.dxf"});
-  ASSERT_EQ(w->LastOutcome(), LoadOutcome::Shown);
+  ASSERT_EQ(w->lastOutcome(), LoadOutcome::Shown);
   const QRect free = Free(*w);
   const QRect box = LitBox(Screen(*w), free);
   EXPECT_TRUE(free.contains(box));
@@ -227,34 +229,33 @@ TEST_F(ZoomExtentsTest, FailedLoadsSayWhyAndKeepTheWindowUsable) {
     for (const Damage& d : cases) {
       SCOPED_TRACE(std::string(d.name) + " in " + language);
       auto w = Open("Cedar", {"Ann", folder, "0", d.name});
-      EXPECT_EQ(w->LastOutcome(), d.outcome);
-      EXPECT_EQ(w->ScreenText(), Msg(d.text));
+      EXPECT_EQ(w->lastOutcome(), d.outcome);
+      EXPECT_EQ(w->screenText(), Msg(d.text));
       EXPECT_FALSE(Msg(d.text).isEmpty());
       EXPECT_GT(LitPixels(Screen(*w), Free(*w)), 50);
       // The menus open and choose; another skin shows the message on its own screen.
-      w->HotSpotAction(6);
-      EXPECT_TRUE(w->menuZoom->isVisible());
-      w->menuZoom->setCurrentRow(5);
-      w->menuZoomClick();
-      EXPECT_FALSE(w->menuZoom->isVisible());
-      ASSERT_EQ(w->SkinState().ApplySkin("Birch"), SkinStatus::Ok);
-      EXPECT_EQ(w->imaTrab->size(),
+      w->pressHotSpot(6);
+      EXPECT_TRUE(w->cadMenu(CadMenu::Zoom)->isVisible());
+      w->cadMenu(CadMenu::Zoom)->setCurrentRow(5);
+      w->applyZoomMenuChoice();
+      EXPECT_FALSE(w->cadMenu(CadMenu::Zoom)->isVisible());
+      ASSERT_EQ(w->skins().ApplySkin("Birch"), SkinStatus::Ok);
+      EXPECT_EQ(w->skinControl(SkinPart::Screen)->size(),
                 ReadSkinRect(IniFile(program + "/SkinPalm/Birch/skin.ini"), "Screen", {}).size());
-      EXPECT_EQ(w->LastOutcome(), d.outcome);
+      EXPECT_EQ(w->lastOutcome(), d.outcome);
       EXPECT_GT(LitPixels(Screen(*w), Free(*w)), 50);
     }
   }
   // A folder that does not exist is named as such; a good table afterwards clears the text.
   Write("Config", "Language", "English");
   auto w = Open("Cedar", {"Ann", env.path("Palm/Nobody"), "0", "house.dxf"});
-  EXPECT_EQ(w->LastOutcome(), LoadOutcome::FolderMissing);
-  EXPECT_EQ(w->ScreenText(), "Folder not found");
-  w->OpenDrawing(0, "house.dxf");  // still the missing folder
-  EXPECT_EQ(w->LastOutcome(), LoadOutcome::FolderMissing);
-  w->SimUserFolder = folder;
-  w->OpenDrawing(0, "house.dxf");
-  EXPECT_EQ(w->LastOutcome(), LoadOutcome::Shown);
-  EXPECT_TRUE(w->ScreenText().isEmpty());
+  EXPECT_EQ(w->lastOutcome(), LoadOutcome::FolderMissing);
+  EXPECT_EQ(w->screenText(), "Folder not found");
+  w->openDrawing(0, "house.dxf");  // still the missing folder
+  EXPECT_EQ(w->lastOutcome(), LoadOutcome::FolderMissing);
+  w->takeRequest(SimulatorArgs({"Ann", folder, 0, "house.dxf"}));
+  EXPECT_EQ(w->lastOutcome(), LoadOutcome::Shown);
+  EXPECT_TRUE(w->screenText().isEmpty());
 }
 
 // No row of a CAD menu is cut short, in any language, with the small and the large menus;
@@ -267,8 +268,10 @@ TEST_F(ZoomExtentsTest, MenuRowsFitTheirTexts) {
     for (const char* skin : {"Birch", "Cedar"}) {
       auto w = Open(skin);
       for (int cell = 4; cell <= 6; ++cell) {
-        w->HotSpotAction(cell);
-        QListWidget* menu = cell == 4 ? w->MenuEntidades : cell == 5 ? w->Menutools : w->menuZoom;
+        w->pressHotSpot(cell);
+        QListWidget* menu = cell == 4   ? w->cadMenu(CadMenu::Entities)
+                            : cell == 5 ? w->cadMenu(CadMenu::Tools)
+                                        : w->cadMenu(CadMenu::Zoom);
         ASSERT_TRUE(menu->isVisible());
         const QFontMetrics metrics(menu->font());
         const int margin =
@@ -283,7 +286,7 @@ TEST_F(ZoomExtentsTest, MenuRowsFitTheirTexts) {
         }
         EXPECT_TRUE(w->rect().contains(menu->geometry()));
         w->grab().save(shots + QStringLiteral("/%1 %2 %3.png").arg(language, skin).arg(cell));
-        w->HideCadMenus();
+        w->hideCadMenus();
       }
     }
   }
