@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
                              : tvx::sim::LoadUserDrawing(Files[0], Model, User);
   const double LoadMs = MsSince(LoadStart);
 
-  tvx::sim::TGraphbasic G;
+  tvx::sim::DisplayWindow G;
   G.SetDeviceWidth(W);
   G.SetDeviceHeight(H);
   G.UpdateScale();

@@ -2,7 +2,7 @@
 // Opens a handheld table in the simulator window (offscreen) as a request would, and times
 // the opening (load, fit and first redraw) and the redraws after a pan, a zoom in and a zoom
 // out. Prints one figure per line, in milliseconds.
-#include "simulator/drawing/graphbasic.h"
+#include "simulator/drawing/display_window.h"
 #include "simulator/simulator_window.h"
 
 #include <QApplication>

@@ -113,7 +113,7 @@ int Entities(const tvx::TObdDXF& M) {
 }
 
 // The straight segments of lines and polylines, mapped once.
-std::vector<QLine> MappedSegments(const tvx::TObdDXF& M, const tvx::sim::TGraphbasic& G) {
+std::vector<QLine> MappedSegments(const tvx::TObdDXF& M, const tvx::sim::DisplayWindow& G) {
   std::vector<QLine> Out;
   const auto P = [&](long double X, long double Y) {
     return QPoint(G.WorldToScreenX(static_cast<float>(X)), G.WorldToScreenY(static_cast<float>(Y)));
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
   tvx::TObdDXF M, Straight;
   MakeDrawing(M, Straight);
 
-  tvx::sim::TGraphbasic G;
+  tvx::sim::DisplayWindow G;
   G.SetDeviceWidth(kW);
   G.SetDeviceHeight(kH);
   G.UpdateScale();
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
       P.drawLine(L);
   });
 
-  tvx::sim::TGraphbasic Deep = G;
+  tvx::sim::DisplayWindow Deep = G;
   Deep.SetWindow(611.3f, 702.9f, 611.36f, 703.0f);
   const double DeepMs = Median([&] { tvx::sim::RedrawScreen(C, Image, Deep, M); });
 

@@ -4,7 +4,7 @@
 
 namespace tvx::sim {
 
-const QString& TCanvasSurface::Unicode(const std::string& Text) {
+const QString& CanvasSurface::Unicode(const std::string& Text) {
   if (Text != LastText_ || (LastUnicode_.isEmpty() && !Text.empty())) {
     LastText_ = Text;
     LastUnicode_ = FromWindows1252(Text);
@@ -12,17 +12,17 @@ const QString& TCanvasSurface::Unicode(const std::string& Text) {
   return LastUnicode_;
 }
 
-void TCanvasSurface::SetFont(const std::string& Face, int32_t CellHeight, uint8_t Style,
-                             int32_t Colour) {
+void CanvasSurface::SetFont(const std::string& Face, int32_t CellHeight, uint8_t Style,
+                            int32_t Colour) {
   C_.setFont(FromWindows1252(Face), CellHeight, Style, Colour);
 }
 
-int32_t TCanvasSurface::TextWidth(const std::string& Text) {
+int32_t CanvasSurface::TextWidth(const std::string& Text) {
   return C_.textWidth(Unicode(Text));
 }
 
-void TCanvasSurface::TextOut(int32_t X, int32_t Y, const std::string& Text, int32_t Escapement,
-                             bool Opaque) {
+void CanvasSurface::TextOut(int32_t X, int32_t Y, const std::string& Text, int32_t Escapement,
+                            bool Opaque) {
   C_.textOut(X, Y, Unicode(Text), Escapement, Opaque);
 }
 

@@ -7,9 +7,9 @@
 
 namespace tvx::sim {
 
-class TCanvasSurface : public TDrawSurface {
+class CanvasSurface : public DrawSurface {
  public:
-  explicit TCanvasSurface(Canvas& C) : C_(C) {}
+  explicit CanvasSurface(Canvas& C) : C_(C) {}
 
   int32_t Width() const override { return C_.width(); }
   int32_t Height() const override { return C_.height(); }

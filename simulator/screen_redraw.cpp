@@ -5,10 +5,10 @@
 
 namespace tvx::sim {
 
-void RedrawScreen(Canvas& C, QImage& Image, TGraphbasic& G, TObdDXF& Model) {
+void RedrawScreen(Canvas& C, QImage& Image, DisplayWindow& G, TObdDXF& Model) {
   C.begin(Image);
   C.clear(0);
-  TCanvasSurface Surface(C);
+  CanvasSurface Surface(C);
   G.BackgroundColour = 0;
   G.Canvas = &Surface;
   RedrawAll(Model, G);
@@ -16,9 +16,9 @@ void RedrawScreen(Canvas& C, QImage& Image, TGraphbasic& G, TObdDXF& Model) {
   C.end();
 }
 
-bool ZoomToDrawing(Canvas& C, QImage& Image, TGraphbasic& G, TObdDXF& Model, TPixelArea Area) {
+bool ZoomToDrawing(Canvas& C, QImage& Image, DisplayWindow& G, TObdDXF& Model, PixelArea Area) {
   C.begin(Image);
-  TCanvasSurface Measure(C);
+  CanvasSurface Measure(C);
   const bool Drawn = FitDrawnExtents(G, Model, Measure, Area);
   C.end();
   return Drawn;

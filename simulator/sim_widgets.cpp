@@ -5,34 +5,35 @@
 
 namespace tvx::sim {
 
-TPicture::TPicture(QWidget* parent, QColor background) : QWidget(parent), background_(background) {}
+PictureBox::PictureBox(QWidget* parent, QColor background)
+    : QWidget(parent), background_(background) {}
 
-void TPicture::SetPicture(const QImage* image) {
+void PictureBox::SetPicture(const QImage* image) {
   shown_ = image;
   own_ = QImage();
   update();
 }
 
-void TPicture::SetImage(QImage image) {
+void PictureBox::SetImage(QImage image) {
   own_ = std::move(image);
   shown_ = nullptr;
   update();
 }
 
-void TPicture::ClearPicture() {
+void PictureBox::ClearPicture() {
   SetPicture(nullptr);
 }
 
-const QImage& TPicture::Picture() const {
+const QImage& PictureBox::Picture() const {
   return shown_ ? *shown_ : own_;
 }
 
-void TPicture::SetBackground(QColor colour) {
+void PictureBox::SetBackground(QColor colour) {
   background_ = colour;
   update();
 }
 
-void TPicture::paintEvent(QPaintEvent*) {
+void PictureBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (background_.alpha() != 0)
     p.fillRect(rect(), background_);
@@ -41,12 +42,12 @@ void TPicture::paintEvent(QPaintEvent*) {
     p.drawImage(QPoint(0, 0), image, QRect(QPoint(0, 0), size()));
 }
 
-TShape::TShape(QWidget* parent, QColor pen, int penWidth)
+OutlineBox::OutlineBox(QWidget* parent, QColor pen, int penWidth)
     : QWidget(parent), pen_(pen), penWidth_(penWidth) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TShape::paintEvent(QPaintEvent*) {
+void OutlineBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setPen(QPen(pen_, penWidth_, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   p.setBrush(Qt::NoBrush);
@@ -56,16 +57,16 @@ void TShape::paintEvent(QPaintEvent*) {
                              -inset - (penWidth_ % 2 ? 1 : 0)));
 }
 
-TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
+MouseLayer::MouseLayer(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void TPaintBox::SetLine(std::optional<QLine> line) {
+void MouseLayer::SetLine(std::optional<QLine> line) {
   line_ = line;
   update();
 }
 
-void TPaintBox::paintEvent(QPaintEvent*) {
+void MouseLayer::paintEvent(QPaintEvent*) {
   if (!line_)
     return;
   QPainter p(this);
@@ -73,17 +74,17 @@ void TPaintBox::paintEvent(QPaintEvent*) {
   p.drawLine(*line_);
 }
 
-void TPaintBox::mousePressEvent(QMouseEvent* event) {
+void MouseLayer::mousePressEvent(QMouseEvent* event) {
   if (OnDown)
     OnDown(event);
 }
 
-void TPaintBox::mouseMoveEvent(QMouseEvent* event) {
+void MouseLayer::mouseMoveEvent(QMouseEvent* event) {
   if (OnMove)
     OnMove(event);
 }
 
-void TPaintBox::mouseReleaseEvent(QMouseEvent* event) {
+void MouseLayer::mouseReleaseEvent(QMouseEvent* event) {
   if (OnUp)
     OnUp(event);
 }

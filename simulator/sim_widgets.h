@@ -13,10 +13,10 @@
 namespace tvx::sim {
 
 // A picture: its image drawn at (0, 0), cut at the control's edges; the rest in its colour.
-class TPicture : public QWidget {
+class PictureBox : public QWidget {
   Q_OBJECT
  public:
-  explicit TPicture(QWidget* parent, QColor background = Qt::transparent);
+  explicit PictureBox(QWidget* parent, QColor background = Qt::transparent);
 
   void SetPicture(const QImage* image);  // not owned; null for none
   void SetImage(QImage image);           // owned copy
@@ -34,10 +34,10 @@ class TPicture : public QWidget {
 };
 
 // A shape with a clear brush: only its outline is drawn, and the mouse goes through it.
-class TShape : public QWidget {
+class OutlineBox : public QWidget {
   Q_OBJECT
  public:
-  TShape(QWidget* parent, QColor pen, int penWidth);
+  OutlineBox(QWidget* parent, QColor pen, int penWidth);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -48,11 +48,11 @@ class TShape : public QWidget {
 };
 
 // Over the screen area: takes its mouse and shows the pan line.
-class TPaintBox : public QWidget {
+class MouseLayer : public QWidget {
   Q_OBJECT
  public:
   using MouseHandler = std::function<void(QMouseEvent*)>;
-  explicit TPaintBox(QWidget* parent);
+  explicit MouseLayer(QWidget* parent);
 
   void SetLine(std::optional<QLine> line);
   const std::optional<QLine>& Line() const { return line_; }

@@ -3,8 +3,8 @@
 #include "engine/message_numbers.h"
 #include "platform/handheld_sync.h"
 #include "simulator/cad_pictures.h"
+#include "simulator/drawing/display_window.h"
 #include "simulator/drawing/drawing_session.h"
-#include "simulator/drawing/graphbasic.h"
 #include "simulator/drawing/traversal.h"
 #include "simulator/request_inbox.h"
 #include "simulator/screen_message.h"
@@ -219,7 +219,7 @@ SimulatorWindow::~SimulatorWindow() {
   shutDown();
 }
 
-TGraphbasic& SimulatorWindow::display() {
+DisplayWindow& SimulatorWindow::display() {
   return drawing_->Display();
 }
 
@@ -283,7 +283,7 @@ QAbstractButton* SimulatorWindow::skinAuthoringButton() const {
 }
 
 void SimulatorWindow::buildControls() {
-  handheldPicture_ = new TPicture(this);
+  handheldPicture_ = new PictureBox(this);
   handheldPicture_->installEventFilter(this);
   clock_ = new QLabel(this);
   QFont clock(QStringLiteral("Tahoma"));
@@ -296,8 +296,8 @@ void SimulatorWindow::buildControls() {
   clock_->setWordWrap(true);
   clock_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
-  screen_ = new TPicture(this, Qt::white);
-  mouseLayer_ = new TPaintBox(this);
+  screen_ = new PictureBox(this, Qt::white);
+  mouseLayer_ = new MouseLayer(this);
   mouseLayer_->OnDown = [this](QMouseEvent* e) {
     hideCadMenus();
     if (e->button() == Qt::LeftButton)
@@ -311,15 +311,15 @@ void SimulatorWindow::buildControls() {
       releaseScreen(e->position().toPoint().x(), e->position().toPoint().y());
   };
 
-  toolBarFiller_ = new TPicture(this, Qt::white);
-  toolBar_ = new TPicture(this, Qt::white);
-  modeIcon_ = new TPicture(this, Qt::white);
-  toolBarFrame_ = new TShape(this, Qt::black, 2);
-  buttonStrip_ = new TPicture(this);
-  homeButton_ = new TPicture(this);
-  cutButton_ = new TPicture(this);
-  cadButton_ = new TPicture(this);
-  menuButton_ = new TPicture(this);
+  toolBarFiller_ = new PictureBox(this, Qt::white);
+  toolBar_ = new PictureBox(this, Qt::white);
+  modeIcon_ = new PictureBox(this, Qt::white);
+  toolBarFrame_ = new OutlineBox(this, Qt::black, 2);
+  buttonStrip_ = new PictureBox(this);
+  homeButton_ = new PictureBox(this);
+  cutButton_ = new PictureBox(this);
+  cadButton_ = new PictureBox(this);
+  menuButton_ = new PictureBox(this);
   cadButton_->hide();
   menuButton_->hide();
   for (QWidget* w : {static_cast<QWidget*>(toolBar_), static_cast<QWidget*>(buttonStrip_),
@@ -331,7 +331,7 @@ void SimulatorWindow::buildControls() {
   skinAuthoringButton_->setGeometry(kMaxPictureSide + 8, 8, 75, 25);
   connect(skinAuthoringButton_, &QPushButton::clicked, this, [this] { skins_->WriteSkinOrWarn(); });
 
-  zoomBand_ = new TShape(this, Qt::white, 1);
+  zoomBand_ = new OutlineBox(this, Qt::white, 1);
   zoomBand_->hide();
 
   noticeLabel_ = new QLabel(this);
@@ -662,7 +662,7 @@ bool SimulatorWindow::zoomExtents(int width, int height) {
   return ZoomToDrawing(canvas_, canvasImage_, display(), drawing_->Model(), freeScreenArea());
 }
 
-TPixelArea SimulatorWindow::freeScreenArea() const {
+PixelArea SimulatorWindow::freeScreenArea() const {
   const QRect screen = screen_->geometry();
   int top = 0;
   int bottom = screen.height() - 1;
@@ -692,7 +692,7 @@ QString SimulatorWindow::screenText() const {
 void SimulatorWindow::redraw() {
   RedrawScreen(canvas_, canvasImage_, display(), drawing_->Model());
   if (outcome_ != LoadOutcome::Shown) {
-    const TPixelArea free = freeScreenArea();
+    const PixelArea free = freeScreenArea();
     PaintScreenMessage(canvasImage_,
                        QRect(QPoint(free.Left, free.Top), QPoint(free.Right, free.Bottom)),
                        screenText(), screenDetail_, ScreenMessageFont());
@@ -854,7 +854,7 @@ void SimulatorWindow::releaseScreen(int x, int y) {
   if (zoomBand_->isVisible()) {
     const int sw = screen_->width();
     const int sh = screen_->height();
-    TGraphbasic& g = display();
+    DisplayWindow& g = display();
     const float x1 = g.ScreenToWorldX(Right(zoomBand_) - screen_->x());
     const float x0 = g.ScreenToWorldX(zoomBand_->x() - screen_->x());
     const float yb = g.ScreenToWorldY(Bottom(zoomBand_) - screen_->y());

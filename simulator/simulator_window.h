@@ -37,10 +37,10 @@ namespace tvx::sim {
 
 class DrawingSession;
 class RequestInbox;
-class TGraphbasic;
-class TPaintBox;
-class TPicture;
-class TShape;
+class DisplayWindow;
+class MouseLayer;
+class PictureBox;
+class OutlineBox;
 
 // The skins' folder of a program folder: "SkinPalm" in any letter case.
 QString SkinFolderOf(const QString& programFolder);
@@ -106,7 +106,7 @@ class SimulatorWindow : public QWidget, public SkinHost {
   void showSkin(const QImage& picture, const QImage& strip, const SkinLayout& layout,
                 bool smallMenus) override;
 
-  TGraphbasic& display();
+  DisplayWindow& display();
   // What the screen shows: the drawing model and the display window.
   const DrawingSession& session() const { return *drawing_; }
   // The drawing canvas: as large as the screen; the screen area shows its top-left part.
@@ -120,7 +120,7 @@ class SimulatorWindow : public QWidget, public SkinHost {
   QString screenText() const;
   // The part of the screen area that the tool bar and the clock leave free, in the screen
   // area's pixels: the drawing is fitted into it.
-  TPixelArea freeScreenArea() const;
+  PixelArea freeScreenArea() const;
   // Whether a drawing is loading or requests are being taken; safe from any thread.
   bool isBusy() const { return busy_; }
   RequestInbox* inbox() const { return inbox_; }
@@ -184,19 +184,19 @@ class SimulatorWindow : public QWidget, public SkinHost {
   void placeCadMenus();
 
   // Controls.
-  TPicture* handheldPicture_ = nullptr;  // the handheld picture
-  TPicture* screen_ = nullptr;           // the screen area, showing the drawing canvas
-  TPaintBox* mouseLayer_ = nullptr;      // over screen_: mouse and pan line
-  TShape* zoomBand_ = nullptr;           // rubber band of the zoom window
-  TPicture* toolBar_ = nullptr;          // the three tool bar cells
-  TShape* toolBarFrame_ = nullptr;       // frame of the tool bar
-  TPicture* modeIcon_ = nullptr;         // icon of the mode
-  TPicture* toolBarFiller_ = nullptr;    // white strip right of the tool bar
-  TPicture* buttonStrip_ = nullptr;      // the button strip
-  TPicture* homeButton_ = nullptr;       // home button
-  TPicture* cutButton_ = nullptr;        // cut options button
-  TPicture* cadButton_ = nullptr;        // CAD button (hidden)
-  TPicture* menuButton_ = nullptr;       // menu button (hidden)
+  PictureBox* handheldPicture_ = nullptr;  // the handheld picture
+  PictureBox* screen_ = nullptr;           // the screen area, showing the drawing canvas
+  MouseLayer* mouseLayer_ = nullptr;       // over screen_: mouse and pan line
+  OutlineBox* zoomBand_ = nullptr;         // rubber band of the zoom window
+  PictureBox* toolBar_ = nullptr;          // the three tool bar cells
+  OutlineBox* toolBarFrame_ = nullptr;     // frame of the tool bar
+  PictureBox* modeIcon_ = nullptr;         // icon of the mode
+  PictureBox* toolBarFiller_ = nullptr;    // white strip right of the tool bar
+  PictureBox* buttonStrip_ = nullptr;      // the button strip
+  PictureBox* homeButton_ = nullptr;       // home button
+  PictureBox* cutButton_ = nullptr;        // cut options button
+  PictureBox* cadButton_ = nullptr;        // CAD button (hidden)
+  PictureBox* menuButton_ = nullptr;       // menu button (hidden)
   QLabel* clock_ = nullptr;
   QLabel* noticeLabel_ = nullptr;  // font of the optimizing notice
   QListWidget* entityMenu_ = nullptr;

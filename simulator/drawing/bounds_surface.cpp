@@ -18,10 +18,10 @@ long double RayAngle(long double Cx, long double Cy, long double X, long double 
 
 }  // namespace
 
-TBoundsSurface::TBoundsSurface(TDrawSurface& Measure, int32_t Width, int32_t Height)
+BoundsSurface::BoundsSurface(DrawSurface& Measure, int32_t Width, int32_t Height)
     : Measure_(Measure), Width_(Width), Height_(Height) {}
 
-void TBoundsSurface::Touch(long double X, long double Y) {
+void BoundsSurface::Touch(long double X, long double Y) {
   const int32_t Px = SaturatedPixel(std::rint(X));
   const int32_t Py = SaturatedPixel(std::rint(Y));
   if (Touched_.Empty()) {
@@ -34,35 +34,35 @@ void TBoundsSurface::Touch(long double X, long double Y) {
   Touched_.Bottom = std::max(Touched_.Bottom, Py);
 }
 
-void TBoundsSurface::MoveTo(int32_t X, int32_t Y) {
+void BoundsSurface::MoveTo(int32_t X, int32_t Y) {
   PenX_ = X;
   PenY_ = Y;
 }
 
-void TBoundsSurface::LineTo(int32_t X, int32_t Y) {
+void BoundsSurface::LineTo(int32_t X, int32_t Y) {
   Touch(PenX_, PenY_);
   Touch(X, Y);
   PenX_ = X;
   PenY_ = Y;
 }
 
-void TBoundsSurface::SetPixel(int32_t X, int32_t Y, int32_t) {
+void BoundsSurface::SetPixel(int32_t X, int32_t Y, int32_t) {
   Touch(X, Y);
 }
 
-void TBoundsSurface::Rectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+void BoundsSurface::Rectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   if (Right <= Left || Bottom <= Top)
     return;
   Touch(Left, Top);
   Touch(Right - 1, Bottom - 1);
 }
 
-void TBoundsSurface::Ellipse(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+void BoundsSurface::Ellipse(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   Rectangle(Left, Top, Right, Bottom);
 }
 
-void TBoundsSurface::Arc(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t X1,
-                         int32_t Y1, int32_t X2, int32_t Y2) {
+void BoundsSurface::Arc(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t X1,
+                        int32_t Y1, int32_t X2, int32_t Y2) {
   if (Right <= Left || Bottom <= Top)
     return;
   const long double Cx = (static_cast<long double>(Left) + Right - 1) / 2;
@@ -84,22 +84,22 @@ void TBoundsSurface::Arc(int32_t Left, int32_t Top, int32_t Right, int32_t Botto
   }
 }
 
-void TBoundsSurface::SetFont(const std::string& Face, int32_t CellHeight, uint8_t Style,
-                             int32_t Colour) {
+void BoundsSurface::SetFont(const std::string& Face, int32_t CellHeight, uint8_t Style,
+                            int32_t Colour) {
   CellHeight_ = CellHeight;
   Measure_.SetFont(Face, CellHeight, Style, Colour);
 }
 
-int32_t TBoundsSurface::TextWidth(const std::string& Text) {
+int32_t BoundsSurface::TextWidth(const std::string& Text) {
   return Measure_.TextWidth(Text);
 }
 
-int32_t TBoundsSurface::ExternalLeading() {
+int32_t BoundsSurface::ExternalLeading() {
   return Measure_.ExternalLeading();
 }
 
-void TBoundsSurface::TextOut(int32_t X, int32_t Y, const std::string& Text, int32_t Escapement,
-                             bool) {
+void BoundsSurface::TextOut(int32_t X, int32_t Y, const std::string& Text, int32_t Escapement,
+                            bool) {
   const long double W = Measure_.TextWidth(Text);
   const long double H = CellHeight_;
   if (W <= 0 || H <= 0)

@@ -11,13 +11,13 @@
 
 namespace tvx::sim {
 
-class TBoundsSurface : public TDrawSurface {
+class BoundsSurface : public DrawSurface {
  public:
   // Width x Height pixels; Measure answers the font calls.
-  TBoundsSurface(TDrawSurface& Measure, int32_t Width, int32_t Height);
+  BoundsSurface(DrawSurface& Measure, int32_t Width, int32_t Height);
 
   // The pixels touched so far; empty when nothing was drawn.
-  const TPixelArea& Touched() const { return Touched_; }
+  const PixelArea& Touched() const { return Touched_; }
 
   int32_t Width() const override { return Width_; }
   int32_t Height() const override { return Height_; }
@@ -41,13 +41,13 @@ class TBoundsSurface : public TDrawSurface {
  private:
   void Touch(long double X, long double Y);
 
-  TDrawSurface& Measure_;
+  DrawSurface& Measure_;
   int32_t Width_;
   int32_t Height_;
   int32_t CellHeight_ = 0;
   int32_t PenX_ = 0;
   int32_t PenY_ = 0;
-  TPixelArea Touched_;
+  PixelArea Touched_;
 };
 
 }  // namespace tvx::sim

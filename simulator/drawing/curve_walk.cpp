@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/model/geometry.h"
+#include "simulator/drawing/display_window.h"
 #include "simulator/drawing/draw_surface.h"
 #include "simulator/drawing/draw_trig.h"
-#include "simulator/drawing/graphbasic.h"
 
 namespace tvx::sim {
 
@@ -22,8 +22,8 @@ long double SegmentCap(long double RadiusPx) {
 // Upper bound on the points of one walk, whatever the input.
 constexpr int64_t kMaxPoints = 200000;
 
-struct TCurve {
-  const TGraphbasic& G;
+struct CurvePiece {
+  const DisplayWindow& G;
   long double Cx, Cy, A, B, Phi;
 
   long double Radius(long double T) const {
@@ -52,7 +52,7 @@ int Roots(long double P, long double Q, long double R, long double Out[2]) {
 }
 
 // Screen directions in which the curve crosses a border line of the area.
-void BorderCrossings(const TDrawSurface& Surface, const TGraphbasic& G, const TCurve& C,
+void BorderCrossings(const DrawSurface& Surface, const DisplayWindow& G, const CurvePiece& C,
                      std::vector<long double>& Angles) {
   const long double Ap = std::fabs(C.A) * G.ScaleX();
   const long double Bp = std::fabs(C.B) * G.ScaleY();
@@ -78,14 +78,14 @@ void BorderCrossings(const TDrawSurface& Surface, const TGraphbasic& G, const TC
   }
 }
 
-bool Inside(const TDrawSurface& Surface, long double X, long double Y) {
+bool Inside(const DrawSurface& Surface, long double X, long double Y) {
   return X >= -kClipMargin && X <= Surface.Width() + kClipMargin && Y >= -kClipMargin &&
          Y <= Surface.Height() + kClipMargin;
 }
 
 }  // namespace
 
-bool BoxMeetsSurface(const TDrawSurface& Surface, long double Left, long double Top,
+bool BoxMeetsSurface(const DrawSurface& Surface, long double Left, long double Top,
                      long double Right, long double Bottom) {
   if (Left > Right)
     std::swap(Left, Right);
@@ -95,14 +95,14 @@ bool BoxMeetsSurface(const TDrawSurface& Surface, long double Left, long double 
          Top <= Surface.Height() + kClipMargin;
 }
 
-void WalkEllipse(const TGraphbasic& G, TDrawSurface& Surface, long double Cx, long double Cy,
+void WalkEllipse(const DisplayWindow& G, DrawSurface& Surface, long double Cx, long double Cy,
                  long double A, long double B, long double Phi, long double T1, long double T2) {
   A = std::fabs(A);
   B = std::fabs(B);
   if (!(A > 0) || !(B > 0) || !std::isfinite(A) || !std::isfinite(B) || !std::isfinite(Cx) ||
       !std::isfinite(Cy) || !std::isfinite(Phi) || !std::isfinite(T1) || !std::isfinite(T2))
     return;
-  const TCurve C{G, Cx, Cy, A, B, Phi};
+  const CurvePiece C{G, Cx, Cy, A, B, Phi};
   if (T2 <= T1) {
     // Nothing to walk: the plain walk joins the two end points.
     long double X1, Y1, X2, Y2;

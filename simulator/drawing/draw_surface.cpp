@@ -59,7 +59,7 @@ bool ClipSegment(long double Width, long double Height, long double& X1, long do
   return true;
 }
 
-void DrawClippedSegment(TDrawSurface& Surface, long double X1, long double Y1, long double X2,
+void DrawClippedSegment(DrawSurface& Surface, long double X1, long double Y1, long double X2,
                         long double Y2) {
   if (!ClipSegment(Surface.Width(), Surface.Height(), X1, Y1, X2, Y2))
     return;

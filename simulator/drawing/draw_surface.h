@@ -25,9 +25,9 @@ enum : uint8_t {
   FontStrikeOut = 8,
 };
 
-class TDrawSurface {
+class DrawSurface {
  public:
-  virtual ~TDrawSurface() = default;
+  virtual ~DrawSurface() = default;
 
   // Size of the drawing area in pixels; nothing outside it is drawn.
   virtual int32_t Width() const = 0;
@@ -77,7 +77,7 @@ bool ClipSegment(long double Width, long double Height, long double& X1, long do
 
 // Move to and line to the visible part of a segment given in unrounded
 // pixels; nothing for a segment wholly outside.
-void DrawClippedSegment(TDrawSurface& Surface, long double X1, long double Y1, long double X2,
+void DrawClippedSegment(DrawSurface& Surface, long double X1, long double Y1, long double X2,
                         long double Y2);
 
 }  // namespace tvx::sim

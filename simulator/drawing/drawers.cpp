@@ -6,9 +6,9 @@
 
 #include "engine/model/geometry.h"
 #include "simulator/drawing/curve_walk.h"
+#include "simulator/drawing/display_window.h"
 #include "simulator/drawing/draw_surface.h"
 #include "simulator/drawing/draw_trig.h"
-#include "simulator/drawing/graphbasic.h"
 #include "simulator/drawing/sim_geometry.h"
 
 namespace tvx::sim {
@@ -25,7 +25,7 @@ bool Finite(long double A, long double B) {
   return std::isfinite(A) && std::isfinite(B);
 }
 
-bool NativeBox(const TDrawSurface& S, long double RadiusPx, long double Left, long double Top,
+bool NativeBox(const DrawSurface& S, long double RadiusPx, long double Left, long double Top,
                long double Right, long double Bottom) {
   const long double Reach = 2 * kNativeCurveLimit;
   return RadiusPx <= kNativeCurveLimit && Left >= -Reach && Top >= -Reach &&
@@ -34,7 +34,7 @@ bool NativeBox(const TDrawSurface& S, long double RadiusPx, long double Left, lo
 
 // Box of a text Width x Height pixels with its top-left corner at (X, Y),
 // turned counter-clockwise on the screen by Degrees.
-bool TextBoxMeetsSurface(const TDrawSurface& S, long double X, long double Y, long double Width,
+bool TextBoxMeetsSurface(const DrawSurface& S, long double X, long double Y, long double Width,
                          long double Height, long double Degrees) {
   const long double A = Degrees * kPi / 180;
   const long double C = Cos(A), Sn = Sin(A);
@@ -56,14 +56,14 @@ bool TextBoxMeetsSurface(const TDrawSurface& S, long double X, long double Y, lo
 // (tabs 128 pixels more), and the leading is less than a few cells. Checked
 // before the font is made and the text measured, which cost the most in deep
 // zooms, where every text has a cell height of its own.
-bool TextMayMeetSurface(const TDrawSurface& S, long double X, long double Y, std::size_t Characters,
+bool TextMayMeetSurface(const DrawSurface& S, long double X, long double Y, std::size_t Characters,
                         int32_t CellHeight) {
   const long double Reach =
       (static_cast<long double>(Characters) + 1) * (4.0L * std::max(CellHeight, 1) + 128);
   return BoxMeetsSurface(S, X - Reach, Y - Reach, X + Reach, Y + Reach);
 }
 
-void DrawTextAt(const TGraphbasic& G, TDrawSurface& S, int32_t CellHeight, int32_t Degrees,
+void DrawTextAt(const DisplayWindow& G, DrawSurface& S, int32_t CellHeight, int32_t Degrees,
                 const std::string& Text, long double X, long double Y) {
   const long double Px = G.MapX(X);
   if (!TextMayMeetSurface(S, Px, G.MapY(Y), Text.size(), CellHeight))
@@ -78,7 +78,7 @@ void DrawTextAt(const TGraphbasic& G, TDrawSurface& S, int32_t CellHeight, int32
 
 // Texts too small to read: one box per character, as wide as the text is
 // high, spanning world y from Y to Y + Height.
-void DrawCharacterBoxes(const TGraphbasic& G, TDrawSurface& S, const std::string& Text,
+void DrawCharacterBoxes(const DisplayWindow& G, DrawSurface& S, const std::string& Text,
                         long double X, long double Y, long double Height) {
   const long double Top = G.MapY(Y + Height);
   const long double Bottom = G.MapY(Y);
@@ -95,7 +95,7 @@ void DrawCharacterBoxes(const TGraphbasic& G, TDrawSurface& S, const std::string
 
 }  // namespace
 
-void TransformPoint(const TInsertTransform& T, long double& X, long double& Y) {
+void TransformPoint(const InsertTransform& T, long double& X, long double& Y) {
   if (T.Block == 0)
     return;
   X *= T.Sx;
@@ -107,7 +107,7 @@ void TransformPoint(const TInsertTransform& T, long double& X, long double& Y) {
   Y = T.Ty + R * Sin(A);
 }
 
-int32_t FitFontHeight(const TGraphbasic& G, long double H) {
+int32_t FitFontHeight(const DisplayWindow& G, long double H) {
   long double Px = std::fabs(G.MapLengthY(H));
   if (!(Px >= 1))
     Px = 1;
@@ -116,13 +116,13 @@ int32_t FitFontHeight(const TGraphbasic& G, long double H) {
   return static_cast<int32_t>(Cell);
 }
 
-void DrawWorldSegment(const TGraphbasic& G, long double X1, long double Y1, long double X2,
+void DrawWorldSegment(const DisplayWindow& G, long double X1, long double Y1, long double X2,
                       long double Y2) {
   DrawClippedSegment(*G.Canvas, G.MapX(X1), G.MapY(Y1), G.MapX(X2), G.MapY(Y2));
 }
 
-void DrawWorldCircle(const TGraphbasic& G, float Cx, float Cy, float R) {
-  TDrawSurface& S = *G.Canvas;
+void DrawWorldCircle(const DisplayWindow& G, float Cx, float Cy, float R) {
+  DrawSurface& S = *G.Canvas;
   const long double X = G.MapX(Cx), Y = G.MapY(Cy);
   const long double Rx = std::fabs(G.MapLengthX(R)), Ry = std::fabs(G.MapLengthY(R));
   if (!Finite(X, Y) || !Finite(Rx, Ry) || !BoxMeetsSurface(S, X - Rx, Y - Ry, X + Rx, Y + Ry))
@@ -135,8 +135,8 @@ void DrawWorldCircle(const TGraphbasic& G, float Cx, float Cy, float R) {
   WalkEllipse(G, S, X, Y, R, R, 0, 0, kTwoPi);
 }
 
-void DrawArcAtCentre(const TGraphbasic& G, float Cx, float Cy, float R, float A1, float A2) {
-  TDrawSurface& S = *G.Canvas;
+void DrawArcAtCentre(const DisplayWindow& G, float Cx, float Cy, float R, float A1, float A2) {
+  DrawSurface& S = *G.Canvas;
   R = std::fabs(R);
   if (!std::isfinite(R) || !std::isfinite(A1) || !std::isfinite(A2))
     return;
@@ -178,9 +178,9 @@ void DrawArcAtCentre(const TGraphbasic& G, float Cx, float Cy, float R, float A1
               -static_cast<long double>(A1));
 }
 
-void DrawLine(const TGraphbasic& G, const TInsertTransform& T, const RLine& L, int32_t Colour,
+void DrawLine(const DisplayWindow& G, const InsertTransform& T, const RLine& L, int32_t Colour,
               int32_t Style, int32_t Width) {
-  TDrawSurface& S = *G.Canvas;
+  DrawSurface& S = *G.Canvas;
   long double X1 = L.X1, Y1 = L.Y1, X2 = L.X2, Y2 = L.Y2;
   TransformPoint(T, X1, Y1);
   TransformPoint(T, X2, Y2);
@@ -192,7 +192,7 @@ void DrawLine(const TGraphbasic& G, const TInsertTransform& T, const RLine& L, i
   S.SetPenWidth(0);
 }
 
-void DrawRectangle(const TGraphbasic& G, const TInsertTransform& T, const RRectangle& R,
+void DrawRectangle(const DisplayWindow& G, const InsertTransform& T, const RRectangle& R,
                    int32_t Colour, int32_t Style) {
   const long double X1 = static_cast<float>(R.X1), Y1 = static_cast<float>(R.Y1);
   const long double Angle = static_cast<float>(R.Angle);
@@ -215,8 +215,8 @@ void DrawRectangle(const TGraphbasic& G, const TInsertTransform& T, const RRecta
   Side(C2x, C2y, C3x, C3y);
 }
 
-void DrawPoint(const TGraphbasic& G, const TInsertTransform& T, const RPoint& P, int32_t Colour) {
-  TDrawSurface& S = *G.Canvas;
+void DrawPoint(const DisplayWindow& G, const InsertTransform& T, const RPoint& P, int32_t Colour) {
+  DrawSurface& S = *G.Canvas;
   long double X = P.X, Y = P.Y;
   TransformPoint(T, X, Y);
   S.SetPenColour(Colour);
@@ -225,9 +225,9 @@ void DrawPoint(const TGraphbasic& G, const TInsertTransform& T, const RPoint& P,
     S.SetPixel(static_cast<int32_t>(Px), static_cast<int32_t>(Py), Colour);
 }
 
-void DrawCircle(const TGraphbasic& G, const TInsertTransform& T, const RCircle& C, int32_t Colour,
+void DrawCircle(const DisplayWindow& G, const InsertTransform& T, const RCircle& C, int32_t Colour,
                 int32_t Style) {
-  TDrawSurface& S = *G.Canvas;
+  DrawSurface& S = *G.Canvas;
   S.SetBrush(Colour, false);
   S.SetPenColour(Colour);
   S.SetPenStyle(Style);
@@ -237,9 +237,9 @@ void DrawCircle(const TGraphbasic& G, const TInsertTransform& T, const RCircle& 
                   static_cast<float>(C.Radius * T.Sx));
 }
 
-void DrawArcEntity(const TGraphbasic& G, const TInsertTransform& T, const RArc& A, int32_t Colour,
+void DrawArcEntity(const DisplayWindow& G, const InsertTransform& T, const RArc& A, int32_t Colour,
                    int32_t Style) {
-  TDrawSurface& S = *G.Canvas;
+  DrawSurface& S = *G.Canvas;
   S.SetPenColour(Colour);
   long double X = A.X, Y = A.Y;
   TransformPoint(T, X, Y);
@@ -250,9 +250,9 @@ void DrawArcEntity(const TGraphbasic& G, const TInsertTransform& T, const RArc& 
                   NormalizeAngle(static_cast<float>(A.EndAngle + T.Rotation)));
 }
 
-void DrawEllipse(const TGraphbasic& G, const TInsertTransform& T, const REllipse& E, int32_t Colour,
-                 int32_t Style) {
-  TDrawSurface& S = *G.Canvas;
+void DrawEllipse(const DisplayWindow& G, const InsertTransform& T, const REllipse& E,
+                 int32_t Colour, int32_t Style) {
+  DrawSurface& S = *G.Canvas;
   S.SetPenColour(Colour);
   long double X = E.X, Y = E.Y;
   TransformPoint(T, X, Y);
@@ -267,12 +267,12 @@ void DrawEllipse(const TGraphbasic& G, const TInsertTransform& T, const REllipse
               static_cast<float>(E.MinorRadius), Phi, T1, T2);
 }
 
-void DrawPolyline(const TGraphbasic& G, const TInsertTransform& T,
+void DrawPolyline(const DisplayWindow& G, const InsertTransform& T,
                   const std::vector<RVertex>& Vertices, bool Closed, int32_t Colour,
                   int32_t Style) {
   if (Vertices.empty())
     return;
-  TDrawSurface& S = *G.Canvas;
+  DrawSurface& S = *G.Canvas;
   S.SetPenStyle(Style);
   S.SetPenColour(Colour);
   // Offsets from the first vertex are mapped as lengths, so that large
@@ -316,12 +316,12 @@ void DrawPolyline(const TGraphbasic& G, const TInsertTransform& T,
                        Pixels[N].second);
 }
 
-void DrawMultiline(const TGraphbasic& G, const TInsertTransform& T,
+void DrawMultiline(const DisplayWindow& G, const InsertTransform& T,
                    const std::vector<RMLineVertex>& Vertices, long double Offset, bool Closed,
                    int32_t Colour, int32_t Style) {
   if (Vertices.size() < 2)
     return;
-  TDrawSurface& S = *G.Canvas;
+  DrawSurface& S = *G.Canvas;
   std::vector<std::pair<long double, long double>> P;
   P.reserve(Vertices.size() + 2);
   for (const RMLineVertex& V : Vertices) {
@@ -374,12 +374,12 @@ void DrawMultiline(const TGraphbasic& G, const TInsertTransform& T,
     DrawWorldSegment(G, Q[I].first, Q[I].second, Q[I + 1].first, Q[I + 1].second);
 }
 
-void DrawText(const TGraphbasic& G, const TInsertTransform& T, long double X, long double Y,
+void DrawText(const DisplayWindow& G, const InsertTransform& T, long double X, long double Y,
               long double Height, int32_t AngleDegrees, const std::string& Text, const TfontX& Font,
               int32_t Colour) {
   // A text too large for the memory left is skipped; the rest of the drawing goes on.
   try {
-    TDrawSurface& S = *G.Canvas;
+    DrawSurface& S = *G.Canvas;
     TransformPoint(T, X, Y);
     const int32_t Cell = FitFontHeight(G, Height);
     S.SetFont(Font.FontName, Cell, static_cast<uint8_t>(Font.Flags & 15), Colour);
@@ -392,10 +392,10 @@ void DrawText(const TGraphbasic& G, const TInsertTransform& T, long double X, lo
   }
 }
 
-void DrawDimension(const TGraphbasic& G, const TInsertTransform& T, const RCota& D,
+void DrawDimension(const DisplayWindow& G, const InsertTransform& T, const RCota& D,
                    const std::string& Text, int32_t DimLineColour, int32_t ExtLineColour,
                    int32_t TextColour) {
-  TDrawSurface& S = *G.Canvas;
+  DrawSurface& S = *G.Canvas;
   long double P[4][2] = {{D.P0.X, D.P0.Y}, {D.P1.X, D.P1.Y}, {D.P2.X, D.P2.Y}, {D.P3.X, D.P3.Y}};
   for (auto& Pt : P)
     TransformPoint(T, Pt[0], Pt[1]);

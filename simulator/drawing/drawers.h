@@ -12,11 +12,11 @@
 
 namespace tvx::sim {
 
-class TGraphbasic;
+class DisplayWindow;
 
 // The block being drawn and how its points reach model space. Block 0
 // (model space) is drawn as stored; Tz and Sz are carried, never used.
-struct TInsertTransform {
+struct InsertTransform {
   int32_t Block = 0;
   long double Tx = 0, Ty = 0, Tz = 0;
   long double Sx = 1, Sy = 1, Sz = 1;
@@ -26,40 +26,40 @@ struct TInsertTransform {
 // Colour of a multiline's offset line: blue.
 inline constexpr int32_t kMultilineOffsetColour = 0xFF0000;
 
-void TransformPoint(const TInsertTransform& T, long double& X, long double& Y);
+void TransformPoint(const InsertTransform& T, long double& X, long double& Y);
 
 // The cell height in pixels of a text of world height H: the mapped height
 // (at least one pixel) taken as a point size at 96 dots per inch.
-int32_t FitFontHeight(const TGraphbasic& G, long double H);
+int32_t FitFontHeight(const DisplayWindow& G, long double H);
 
-void DrawLine(const TGraphbasic& G, const TInsertTransform& T, const RLine& L, int32_t Colour,
+void DrawLine(const DisplayWindow& G, const InsertTransform& T, const RLine& L, int32_t Colour,
               int32_t Style, int32_t Width);
-void DrawRectangle(const TGraphbasic& G, const TInsertTransform& T, const RRectangle& R,
+void DrawRectangle(const DisplayWindow& G, const InsertTransform& T, const RRectangle& R,
                    int32_t Colour, int32_t Style);
-void DrawPoint(const TGraphbasic& G, const TInsertTransform& T, const RPoint& P, int32_t Colour);
-void DrawCircle(const TGraphbasic& G, const TInsertTransform& T, const RCircle& C, int32_t Colour,
+void DrawPoint(const DisplayWindow& G, const InsertTransform& T, const RPoint& P, int32_t Colour);
+void DrawCircle(const DisplayWindow& G, const InsertTransform& T, const RCircle& C, int32_t Colour,
                 int32_t Style);
-void DrawArcEntity(const TGraphbasic& G, const TInsertTransform& T, const RArc& A, int32_t Colour,
+void DrawArcEntity(const DisplayWindow& G, const InsertTransform& T, const RArc& A, int32_t Colour,
                    int32_t Style);
-void DrawEllipse(const TGraphbasic& G, const TInsertTransform& T, const REllipse& E, int32_t Colour,
-                 int32_t Style);
-void DrawPolyline(const TGraphbasic& G, const TInsertTransform& T,
+void DrawEllipse(const DisplayWindow& G, const InsertTransform& T, const REllipse& E,
+                 int32_t Colour, int32_t Style);
+void DrawPolyline(const DisplayWindow& G, const InsertTransform& T,
                   const std::vector<RVertex>& Vertices, bool Closed, int32_t Colour, int32_t Style);
-void DrawMultiline(const TGraphbasic& G, const TInsertTransform& T,
+void DrawMultiline(const DisplayWindow& G, const InsertTransform& T,
                    const std::vector<RMLineVertex>& Vertices, long double Offset, bool Closed,
                    int32_t Colour, int32_t Style);
-void DrawText(const TGraphbasic& G, const TInsertTransform& T, long double X, long double Y,
+void DrawText(const DisplayWindow& G, const InsertTransform& T, long double X, long double Y,
               long double Height, int32_t AngleDegrees, const std::string& Text, const TfontX& Font,
               int32_t Colour);
-void DrawDimension(const TGraphbasic& G, const TInsertTransform& T, const RCota& D,
+void DrawDimension(const DisplayWindow& G, const InsertTransform& T, const RCota& D,
                    const std::string& Text, int32_t DimLineColour, int32_t ExtLineColour,
                    int32_t TextColour);
 
 // Building blocks, in world coordinates of model space.
-void DrawWorldSegment(const TGraphbasic& G, long double X1, long double Y1, long double X2,
+void DrawWorldSegment(const DisplayWindow& G, long double X1, long double Y1, long double X2,
                       long double Y2);
-void DrawWorldCircle(const TGraphbasic& G, float Cx, float Cy, float R);
+void DrawWorldCircle(const DisplayWindow& G, float Cx, float Cy, float R);
 // The arc counter-clockwise from A1 to A2 (radians).
-void DrawArcAtCentre(const TGraphbasic& G, float Cx, float Cy, float R, float A1, float A2);
+void DrawArcAtCentre(const DisplayWindow& G, float Cx, float Cy, float R, float A1, float A2);
 
 }  // namespace tvx::sim

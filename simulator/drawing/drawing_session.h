@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/model/model.h"
-#include "simulator/drawing/graphbasic.h"
+#include "simulator/drawing/display_window.h"
 
 namespace tvx::sim {
 
@@ -16,12 +16,12 @@ class DrawingSession {
 
   TObdDXF& Model() { return model_; }
   const TObdDXF& Model() const { return model_; }
-  TGraphbasic& Display() { return display_; }
-  const TGraphbasic& Display() const { return display_; }
+  DisplayWindow& Display() { return display_; }
+  const DisplayWindow& Display() const { return display_; }
 
  private:
   TObdDXF model_;
-  TGraphbasic display_;
+  DisplayWindow display_;
 };
 
 }  // namespace tvx::sim

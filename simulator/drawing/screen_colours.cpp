@@ -6,12 +6,12 @@ namespace tvx::sim {
 
 namespace {
 
-struct TRgb {
+struct Rgb {
   uint8_t R, G, B;
 };
 
 // Red, green and blue of every index; 7 is decided by the background.
-constexpr std::array<TRgb, 256> kAciColours = {{
+constexpr std::array<Rgb, 256> kAciColours = {{
     {255, 255, 255}, {255, 0, 0},     {255, 255, 0},   {0, 255, 0},     {0, 255, 255},
     {0, 0, 255},     {255, 0, 255},   {255, 255, 255}, {65, 65, 65},    {128, 128, 128},
     {255, 0, 0},     {255, 170, 170}, {189, 0, 0},     {189, 126, 126}, {129, 0, 0},
@@ -81,7 +81,7 @@ int32_t AciToScreenColor(int32_t Index, int32_t Background) {
     return Background == kWhite ? 0 : kWhite;
   if (Index >= 255 || Index == 0)
     return kWhite;
-  const TRgb C = kAciColours[static_cast<std::size_t>(Index)];
+  const Rgb C = kAciColours[static_cast<std::size_t>(Index)];
   return RgbColour(C.R, C.G, C.B);
 }
 

@@ -11,17 +11,17 @@ namespace tvx::sim {
 
 namespace {
 
-bool Finite(const TWorldBox& B) {
+bool Finite(const WorldBox& B) {
   return std::isfinite(B.Xmin) && std::isfinite(B.Ymin) && std::isfinite(B.Xmax) &&
          std::isfinite(B.Ymax) && B.Xmax >= B.Xmin && B.Ymax >= B.Ymin;
 }
 
-bool Inside(const TPixelArea& Inner, const TPixelArea& Outer) {
+bool Inside(const PixelArea& Inner, const PixelArea& Outer) {
   return Inner.Left >= Outer.Left && Inner.Right <= Outer.Right && Inner.Top >= Outer.Top &&
          Inner.Bottom <= Outer.Bottom;
 }
 
-TPixelArea Clipped(const TPixelArea& A, const TPixelArea& To) {
+PixelArea Clipped(const PixelArea& A, const PixelArea& To) {
   return {std::max(A.Left, To.Left), std::max(A.Top, To.Top), std::min(A.Right, To.Right),
           std::min(A.Bottom, To.Bottom)};
 }
@@ -41,20 +41,20 @@ long double ScaleFor(long double Wid, long double Hgt, long double SpanX, long d
 
 }  // namespace
 
-TPixelArea WholeDevice(const TGraphbasic& G) {
+PixelArea WholeDevice(const DisplayWindow& G) {
   return {G.DeviceLeft, G.DeviceTop, G.DeviceLeft + G.DeviceWidth() - 1,
           G.DeviceTop + G.DeviceHeight() - 1};
 }
 
-TPixelArea PixelsOfBox(const TGraphbasic& G, const TWorldBox& Box) {
+PixelArea PixelsOfBox(const DisplayWindow& G, const WorldBox& Box) {
   return {SaturatedPixel(G.MapX(Box.Xmin)), SaturatedPixel(G.MapY(Box.Ymax)),
           SaturatedPixel(G.MapX(Box.Xmax)), SaturatedPixel(G.MapY(Box.Ymin))};
 }
 
-bool FitBoxIntoArea(TGraphbasic& G, const TWorldBox& Box, TPixelArea Area) {
+bool FitBoxIntoArea(DisplayWindow& G, const WorldBox& Box, PixelArea Area) {
   if (!Finite(Box))
     return false;
-  const TPixelArea Device = WholeDevice(G);
+  const PixelArea Device = WholeDevice(G);
   Area = Clipped(Area, Device);
   if (Area.Empty())
     Area = Device;
@@ -88,43 +88,43 @@ bool FitBoxIntoArea(TGraphbasic& G, const TWorldBox& Box, TPixelArea Area) {
   return true;
 }
 
-TPixelArea DrawnPixels(const TGraphbasic& G, TObdDXF& Model, TDrawSurface& Measure) {
+PixelArea DrawnPixels(const DisplayWindow& G, TObdDXF& Model, DrawSurface& Measure) {
   // The same mapping moved one device size right and down, on a surface three
   // devices wide and high: what lies just outside the screen is measured too.
-  TGraphbasic Shifted = G;
+  DisplayWindow Shifted = G;
   const int32_t Dw = G.DeviceWidth();
   const int32_t Dh = G.DeviceHeight();
   Shifted.DeviceLeft += Dw;
   Shifted.DeviceTop += Dh;
-  TBoundsSurface Bounds(Measure, 3 * Dw, 3 * Dh);
+  BoundsSurface Bounds(Measure, 3 * Dw, 3 * Dh);
   Shifted.Canvas = &Bounds;
   RedrawAll(Model, Shifted);
-  TPixelArea P = Bounds.Touched();
+  PixelArea P = Bounds.Touched();
   if (!P.Empty())
     P = {P.Left - Dw, P.Top - Dh, P.Right - Dw, P.Bottom - Dh};
   return P;
 }
 
-bool FitDrawnExtents(TGraphbasic& G, TObdDXF& Model, TDrawSurface& Measure, TPixelArea Area) {
-  const TPixelArea Device = WholeDevice(G);
+bool FitDrawnExtents(DisplayWindow& G, TObdDXF& Model, DrawSurface& Measure, PixelArea Area) {
+  const PixelArea Device = WholeDevice(G);
   Area = Clipped(Area, Device);
   if (Area.Empty())
     Area = Device;
   if (!FitBoxIntoArea(G, {Model.Xmin, Model.Ymin, Model.Xmax, Model.Ymax}, Area))
     return false;
-  TPixelArea Drawn = DrawnPixels(G, Model, Measure);
+  PixelArea Drawn = DrawnPixels(G, Model, Measure);
   if (Drawn.Empty())
     return false;
   // The world box of the touched pixels' centres.
   const long double S = G.ScaleX();
-  const TWorldBox Box{
+  const WorldBox Box{
       G.Xmin() + (Drawn.Left - G.DeviceLeft) / S,
       G.Ymin() + (static_cast<long double>(G.DeviceHeight()) + G.DeviceTop - Drawn.Bottom) / S,
       G.Xmin() + (Drawn.Right - G.DeviceLeft) / S,
       G.Ymin() + (static_cast<long double>(G.DeviceHeight()) + G.DeviceTop - Drawn.Top) / S};
   // Text cells are whole pixels: at the new scale a text may come out a pixel
   // or two wider than in proportion. The target shrinks by what stood out.
-  TPixelArea Target = Area;
+  PixelArea Target = Area;
   for (int Pass = 0; Pass < 4; ++Pass) {
     if (!FitBoxIntoArea(G, Box, Target))
       return true;

@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "engine/model/model.h"
+#include "simulator/drawing/display_window.h"
 #include "simulator/drawing/draw_surface.h"
-#include "simulator/drawing/graphbasic.h"
 
 namespace tvx::sim {
 
 // Device pixels, edges included.
-struct TPixelArea {
+struct PixelArea {
   int32_t Left = 0;
   int32_t Top = 0;
   int32_t Right = -1;
@@ -22,10 +22,10 @@ struct TPixelArea {
 };
 
 // The whole device area of the display window.
-TPixelArea WholeDevice(const TGraphbasic& G);
+PixelArea WholeDevice(const DisplayWindow& G);
 
 // A world box (edges in drawing units).
-struct TWorldBox {
+struct WorldBox {
   long double Xmin = 0;
   long double Ymin = 0;
   long double Xmax = 0;
@@ -37,15 +37,15 @@ struct TWorldBox {
 // then the zoom step from that window. A box that is a point or a line gets
 // the scale of a box as large as its longer side (one unit for a point).
 // False, with the window unchanged, for a box that is not finite.
-bool FitBoxIntoArea(TGraphbasic& G, const TWorldBox& Box, TPixelArea Area);
+bool FitBoxIntoArea(DisplayWindow& G, const WorldBox& Box, PixelArea Area);
 
 // Where the box's edges land: left, top, right, bottom pixel.
-TPixelArea PixelsOfBox(const TGraphbasic& G, const TWorldBox& Box);
+PixelArea PixelsOfBox(const DisplayWindow& G, const WorldBox& Box);
 
 // The pixels a redraw of Model touches with the window as it is, also up to
 // a device's size beyond each side of the device area; texts are measured
 // with Measure's fonts. Empty when nothing would be drawn.
-TPixelArea DrawnPixels(const TGraphbasic& G, TObdDXF& Model, TDrawSurface& Measure);
+PixelArea DrawnPixels(const DisplayWindow& G, TObdDXF& Model, DrawSurface& Measure);
 
 // Zoom extents: fits what a redraw of Model draws into Area. The model's
 // extents count every text one cell per character and may be far wider than
@@ -53,6 +53,6 @@ TPixelArea DrawnPixels(const TGraphbasic& G, TObdDXF& Model, TDrawSurface& Measu
 // pixels give the box that is fitted, and measured again until every touched
 // pixel lies in Area. False, with the model's extents fitted, when nothing
 // would be drawn.
-bool FitDrawnExtents(TGraphbasic& G, TObdDXF& Model, TDrawSurface& Measure, TPixelArea Area);
+bool FitDrawnExtents(DisplayWindow& G, TObdDXF& Model, DrawSurface& Measure, PixelArea Area);
 
 }  // namespace tvx::sim

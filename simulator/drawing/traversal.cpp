@@ -4,12 +4,12 @@
 #include <string>
 
 #include "simulator/drawing/draw_surface.h"
-#include "simulator/drawing/screen_fit.h"
 #include "simulator/drawing/screen_colours.h"
+#include "simulator/drawing/screen_fit.h"
 
 namespace tvx::sim {
 
-void FitModel(TGraphbasic& G, const TObdDXF& Model) {
+void FitModel(DisplayWindow& G, const TObdDXF& Model) {
   FitBoxIntoArea(G, {Model.Xmin, Model.Ymin, Model.Xmax, Model.Ymax}, WholeDevice(G));
 }
 
@@ -33,8 +33,8 @@ int32_t WholeDegrees(long double Degrees) {
   return static_cast<int32_t>(std::rint(std::fmod(Degrees, 360.0L)));
 }
 
-struct TBlockWalk {
-  const TDrawContext& C;
+struct BlockWalk {
+  const DrawContext& C;
   int32_t Block;
   int32_t Override;
   int32_t InsertColour;
@@ -88,13 +88,13 @@ int32_t EntityLineType(const TObdDXF& Model, int32_t Layer, int32_t Code) {
   return HasLayer(Model, Layer) ? Model.Layers[static_cast<std::size_t>(Layer)].LineType : 0;
 }
 
-void DrawBlock(const TDrawContext& C, int32_t Block, int32_t LayerOverride, int32_t InsertColour,
-               const TInsertTransform& T) {
+void DrawBlock(const DrawContext& C, int32_t Block, int32_t LayerOverride, int32_t InsertColour,
+               const InsertTransform& T) {
   if (!C.Model.IsBlock(Block))
     return;
-  const TGraphbasic& G = C.G;
-  TDrawSurface& S = *G.Canvas;
-  const TBlockWalk W{C, Block, LayerOverride, InsertColour, G.BackgroundColour};
+  const DisplayWindow& G = C.G;
+  DrawSurface& S = *G.Canvas;
+  const BlockWalk W{C, Block, LayerOverride, InsertColour, G.BackgroundColour};
   // IsLayerVisible may grow the layer list, never the entity lists.
   const TEntities& E = C.Model.Blocks[static_cast<std::size_t>(Block)].Entities;
   const auto Visible = [&](int32_t Layer) {
@@ -168,10 +168,10 @@ void DrawBlock(const TDrawContext& C, int32_t Block, int32_t LayerOverride, int3
   }
 }
 
-void DrawModel(const TDrawContext& C) {
+void DrawModel(const DrawContext& C) {
   if (C.Model.Blocks.empty())
     return;
-  DrawBlock(C, 0, -1, -2, TInsertTransform{});
+  DrawBlock(C, 0, -1, -2, InsertTransform{});
   if (C.Model.Blocks.size() < 2)
     return;
   // Index access: drawing may append layers, never inserts.
@@ -179,16 +179,16 @@ void DrawModel(const TDrawContext& C) {
   for (std::size_t K = 0; K < Inserts.size(); ++K) {
     const RInsert& I = Inserts[K];
     const auto F = [](long double V) { return static_cast<long double>(static_cast<float>(V)); };
-    const TInsertTransform T{I.BlockIndex, F(I.X),      F(I.Y),      F(I.Z),
-                             F(I.ScaleX),  F(I.ScaleY), F(I.ScaleX), F(I.Rotation)};
+    const InsertTransform T{I.BlockIndex, F(I.X),      F(I.Y),      F(I.Z),
+                            F(I.ScaleX),  F(I.ScaleY), F(I.ScaleX), F(I.Rotation)};
     DrawBlock(C, I.BlockIndex, I.Layer, I.Colour, T);
   }
 }
 
-void RedrawAll(TObdDXF& Model, const TGraphbasic& G) {
+void RedrawAll(TObdDXF& Model, const DisplayWindow& G) {
   if (G.Canvas == nullptr)
     return;
-  DrawModel(TDrawContext{Model, G});
+  DrawModel(DrawContext{Model, G});
 }
 
 }  // namespace tvx::sim

@@ -6,27 +6,27 @@
 #include <cstdint>
 
 #include "engine/model/model.h"
+#include "simulator/drawing/display_window.h"
 #include "simulator/drawing/drawers.h"
-#include "simulator/drawing/graphbasic.h"
 
 namespace tvx::sim {
 
 // What one redraw works on: the model and the display window with its canvas.
-struct TDrawContext {
+struct DrawContext {
   TObdDXF& Model;
-  const TGraphbasic& G;
+  const DisplayWindow& G;
 };
 
 // Fits the model's extents into the device area, every edge on a pixel of
 // it, and sets the zoom step from the resulting window.
-void FitModel(TGraphbasic& G, const TObdDXF& Model);
+void FitModel(DisplayWindow& G, const TObdDXF& Model);
 
 // Draws the whole model once on the display window's canvas (nothing while
 // no canvas is set).
-void RedrawAll(TObdDXF& Model, const TGraphbasic& G);
-void DrawModel(const TDrawContext& C);
-void DrawBlock(const TDrawContext& C, int32_t Block, int32_t LayerOverride, int32_t InsertColour,
-               const TInsertTransform& T);
+void RedrawAll(TObdDXF& Model, const DisplayWindow& G);
+void DrawModel(const DrawContext& C);
+void DrawBlock(const DrawContext& C, int32_t Block, int32_t LayerOverride, int32_t InsertColour,
+               const InsertTransform& T);
 
 // On flag of a layer. An index equal to the layer count appends that layer
 // (named after it, on); any other index outside the list names no layer and

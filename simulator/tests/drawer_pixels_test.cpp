@@ -7,8 +7,8 @@
 #include "platform/canvas.h"
 #include "platform/tests/test_env.h"
 #include "simulator/canvas_surface.h"
+#include "simulator/drawing/display_window.h"
 #include "simulator/drawing/drawers.h"
-#include "simulator/drawing/graphbasic.h"
 
 namespace tvx::sim {
 namespace {
@@ -22,9 +22,9 @@ class DrawerPixels : public ::testing::Test {
 
   QImage Image{200, 200, QImage::Format_RGB32};
   Canvas C;
-  TCanvasSurface S{C};
-  TGraphbasic G;
-  TInsertTransform Model;
+  CanvasSurface S{C};
+  DisplayWindow G;
+  InsertTransform Model;
 
   void SetUp() override {
     C.begin(Image);

@@ -6,7 +6,7 @@
 #include "platform/ini_file.h"
 #include "platform/window_shape.h"
 #include "simulator/cad_pictures.h"
-#include "simulator/drawing/graphbasic.h"
+#include "simulator/drawing/display_window.h"
 #include "simulator/sim_widgets.h"
 #include "simulator/skins.h"
 #include "simulator/tests/sim_window_env.h"

@@ -1,7 +1,7 @@
 #include "simulator/simulator_window.h"
 
 #include "simulator/cad_pictures.h"
-#include "simulator/drawing/graphbasic.h"
+#include "simulator/drawing/display_window.h"
 #include "simulator/sim_widgets.h"
 #include "simulator/tests/sim_window_env.h"
 #include "ui/texts.h"

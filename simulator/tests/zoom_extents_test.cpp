@@ -112,7 +112,7 @@ class ZoomExtentsTest : public ::testing::Test {
 
   // The free part of the screen area, in the canvas's pixels.
   static QRect Free(const SimulatorWindow& w) {
-    const TPixelArea a = w.freeScreenArea();
+    const PixelArea a = w.freeScreenArea();
     return QRect(QPoint(a.Left, a.Top), QPoint(a.Right, a.Bottom));
   }
   static QImage Screen(const SimulatorWindow& w) {
@@ -134,7 +134,7 @@ TEST_F(ZoomExtentsTest, RenderShowsBothEdgeLines) {
     for (const char* skin : kSkins) {
       const QRect screen =
           ReadSkinRect(IniFile(program + "/SkinPalm/" + skin + "/skin.ini"), "Screen", {});
-      TGraphbasic g;
+      DisplayWindow g;
       g.SetDeviceWidth(screen.width());
       g.SetDeviceHeight(screen.height());
       g.UpdateScale();

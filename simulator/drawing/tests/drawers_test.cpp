@@ -10,22 +10,22 @@
 #include <stdexcept>
 
 #include "recording_surface.h"
-#include "simulator/drawing/graphbasic.h"
+#include "simulator/drawing/display_window.h"
 #include "simulator/drawing/traversal.h"
 
 namespace tvx::sim {
 namespace {
 
-using test::TCall;
-using test::TRecordingSurface;
+using test::RecordedCall;
+using test::RecordingSurface;
 
 constexpr long double kNan = std::numeric_limits<long double>::quiet_NaN();
 constexpr long double kInf = std::numeric_limits<long double>::infinity();
 
-struct TDrawers : ::testing::Test {
-  TRecordingSurface S{200, 200};
-  TGraphbasic G;
-  TInsertTransform Model;
+struct Drawers : ::testing::Test {
+  RecordingSurface S{200, 200};
+  DisplayWindow G;
+  InsertTransform Model;
 
   void SetUp() override {
     G.SetWindow(0, 0, 200, 200);
@@ -33,8 +33,8 @@ struct TDrawers : ::testing::Test {
   }
 };
 
-TEST_F(TDrawers, ModelSpaceIsNotTransformed) {
-  TInsertTransform T = Model;
+TEST_F(Drawers, ModelSpaceIsNotTransformed) {
+  InsertTransform T = Model;
   T.Tx = 100;
   T.Sx = 3;
   T.Rotation = 1;
@@ -55,7 +55,7 @@ TEST_F(TDrawers, ModelSpaceIsNotTransformed) {
   EXPECT_EQ(Y, 8);
 }
 
-TEST_F(TDrawers, DegenerateEntitiesDrawNothing) {
+TEST_F(Drawers, DegenerateEntitiesDrawNothing) {
   DrawPolyline(G, Model, {}, true, 1, 0);
   DrawMultiline(G, Model, {}, 2, true, 1, 0);
   DrawMultiline(G, Model, {{10, 10, 0}}, 2, true, 1, 0);
@@ -81,7 +81,7 @@ TEST_F(TDrawers, DegenerateEntitiesDrawNothing) {
   EXPECT_TRUE(S.Of("Ellipse").empty());
 }
 
-TEST_F(TDrawers, ArcsBeyondTheScreenAreSkipped) {
+TEST_F(Drawers, ArcsBeyondTheScreenAreSkipped) {
   DrawArcAtCentre(G, 1000, 1000, 10, 0, 1);
   DrawWorldCircle(G, -500, 100, 20);
   // A circle around the whole screen shows nothing of itself.
@@ -89,16 +89,16 @@ TEST_F(TDrawers, ArcsBeyondTheScreenAreSkipped) {
   EXPECT_TRUE(S.Calls.empty());
 }
 
-TEST_F(TDrawers, MultilineOffsetPointsForEveryTurn) {
+TEST_F(Drawers, MultilineOffsetPointsForEveryTurn) {
   // East, east again, back west: parallel offsets meet nowhere.
   const std::vector<RMLineVertex> V = {{20, 100, 0}, {60, 100, 0}, {100, 100, 0}, {60, 100, 0}};
   DrawMultiline(G, Model, V, 10, false, 1, 0);
-  std::vector<TCall> Blue;
-  for (const TCall& C : S.Calls)
+  std::vector<RecordedCall> Blue;
+  for (const RecordedCall& C : S.Calls)
     if (C.PenColour == kMultilineOffsetColour)
       Blue.push_back(C);
   ASSERT_FALSE(Blue.empty());
-  for (const TCall& C : Blue) {
+  for (const RecordedCall& C : Blue) {
     EXPECT_GE(C.Args[0], 15);
     EXPECT_LE(C.Args[0], 105);
     // Right of the eastward runs, then of the westward one.
@@ -106,7 +106,7 @@ TEST_F(TDrawers, MultilineOffsetPointsForEveryTurn) {
   }
 }
 
-TEST_F(TDrawers, TinyTextsAreBoxesLargerOnesText) {
+TEST_F(Drawers, TinyTextsAreBoxesLargerOnesText) {
   TfontX Font;
   Font.FontName = "txt";
   DrawText(G, Model, 50, 100, 0.2L, 0, "ab", Font, 7);
@@ -127,21 +127,21 @@ TEST_F(TDrawers, TinyTextsAreBoxesLargerOnesText) {
 
 // A canvas whose text output fails as a drawing with too large a text would.
 template <typename Failure>
-struct TFailingTextSurface : TRecordingSurface {
-  using TRecordingSurface::TRecordingSurface;
+struct FailingTextSurface : RecordingSurface {
+  using RecordingSurface::RecordingSurface;
   void TextOut(int32_t, int32_t, const std::string&, int32_t, bool) override {
     throw Failure("text");
   }
 };
 
-struct TNoMemory : std::bad_alloc {
-  explicit TNoMemory(const char*) {}
+struct NoMemory : std::bad_alloc {
+  explicit NoMemory(const char*) {}
 };
 
-TEST_F(TDrawers, ATextWithoutMemoryIsSkippedOtherFailuresPassOn) {
+TEST_F(Drawers, ATextWithoutMemoryIsSkippedOtherFailuresPassOn) {
   TfontX Font;
   Font.FontName = "txt";
-  TFailingTextSurface<TNoMemory> NoMemory(200, 200);
+  FailingTextSurface<NoMemory> NoMemory(200, 200);
   G.Canvas = &NoMemory;
   EXPECT_NO_THROW(DrawText(G, Model, 50, 100, 15, 0, "ab", Font, 7));
   // The canvas is left ready for the next entity.
@@ -151,12 +151,12 @@ TEST_F(TDrawers, ATextWithoutMemoryIsSkippedOtherFailuresPassOn) {
   DrawLine(G, Model, L, 3, 0, 0);
   EXPECT_FALSE(NoMemory.Of("LineTo").empty());
 
-  TFailingTextSurface<std::runtime_error> Broken(200, 200);
+  FailingTextSurface<std::runtime_error> Broken(200, 200);
   G.Canvas = &Broken;
   EXPECT_THROW(DrawText(G, Model, 50, 100, 15, 0, "ab", Font, 7), std::runtime_error);
 }
 
-TEST_F(TDrawers, TextsAnchoredOffTheScreenAreDrawnWhereTheyReachIn) {
+TEST_F(Drawers, TextsAnchoredOffTheScreenAreDrawnWhereTheyReachIn) {
   TfontX Font;
   Font.FontName = "txt";
   // Cell 20, measured 10 pixels a character: 400 pixels of text.
@@ -194,7 +194,7 @@ TEST_F(TDrawers, TextsAnchoredOffTheScreenAreDrawnWhereTheyReachIn) {
 }
 
 TEST(FontHeight, CellIsPixelsAt96DotsPerInch) {
-  TGraphbasic G;
+  DisplayWindow G;
   G.SetWindow(0, 0, 200, 200);
   const struct {
     long double H;
@@ -228,8 +228,8 @@ TEST(DeepZoom, FortyZoomInsStayBoundedAndOnTheImage) {
   M.AddPolyline(Bulged, 0, 0, 7, 0, 0, true);
   M.ComputeExtents(false);
 
-  TRecordingSurface S(320, 480);
-  TGraphbasic G;
+  RecordingSurface S(320, 480);
+  DisplayWindow G;
   G.SetDeviceWidth(320);
   G.SetDeviceHeight(480);
   G.UpdateScale();
@@ -250,7 +250,7 @@ TEST(DeepZoom, FortyZoomInsStayBoundedAndOnTheImage) {
     RedrawAll(M, G);
     SCOPED_TRACE(Step);
     EXPECT_LT(S.Calls.size(), 50000u);
-    for (const TCall& C : S.Calls) {
+    for (const RecordedCall& C : S.Calls) {
       if (C.Op == "MoveTo" || C.Op == "LineTo" || C.Op == "SetPixel") {
         EXPECT_GE(C.Args[0], -2);
         EXPECT_LE(C.Args[0], 322);

@@ -16,8 +16,8 @@
 namespace tvx::sim {
 namespace {
 
-using test::TCall;
-using test::TRecordingSurface;
+using test::RecordedCall;
+using test::RecordingSurface;
 
 TarrayofTvariant FixtureRows(const char* Name) {
   TarrayofTvariant Rows;
@@ -30,8 +30,8 @@ TarrayofTvariant FixtureRows(const char* Name) {
 void LoadAndDraw(const TarrayofTvariant& Rows) {
   TObdDXF M;
   LoadTableRows(Rows, M, TDecodeGeometry::Extended);
-  TRecordingSurface S(320, 480);
-  TGraphbasic G;
+  RecordingSurface S(320, 480);
+  DisplayWindow G;
   G.SetDeviceWidth(320);
   G.SetDeviceHeight(480);
   G.UpdateScale();
@@ -40,7 +40,7 @@ void LoadAndDraw(const TarrayofTvariant& Rows) {
     S.Calls.clear();
     RedrawAll(M, G);
     ASSERT_LT(S.Calls.size(), 2'000'000u);
-    for (const TCall& C : S.Calls)
+    for (const RecordedCall& C : S.Calls)
       if (C.Op == "MoveTo" || C.Op == "LineTo") {
         ASSERT_GE(C.Args[0], -2);
         ASSERT_LE(C.Args[0], 322);

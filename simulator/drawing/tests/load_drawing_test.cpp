@@ -34,7 +34,7 @@ class LoadDrawing : public ::testing::Test {
     return Describe(M);
   }
 
-  test::TTempFolder Dir;
+  test::TempFolder Dir;
 };
 
 TEST_F(LoadDrawing, SideFileAndDatabaseGiveTheSameModel) {

@@ -10,7 +10,7 @@
 
 namespace tvx::sim::test {
 
-struct TCall {
+struct RecordedCall {
   std::string Op;
   std::vector<int32_t> Args;
   int32_t PenColour = 0;
@@ -24,11 +24,11 @@ struct TCall {
   std::string Face;
 };
 
-class TRecordingSurface : public TDrawSurface {
+class RecordingSurface : public DrawSurface {
  public:
-  TRecordingSurface(int32_t W = 200, int32_t H = 200) : W_(W), H_(H) {}
+  RecordingSurface(int32_t W = 200, int32_t H = 200) : W_(W), H_(H) {}
 
-  std::vector<TCall> Calls;
+  std::vector<RecordedCall> Calls;
   int32_t Leading = 0;
 
   int32_t Width() const override { return W_; }
@@ -68,9 +68,9 @@ class TRecordingSurface : public TDrawSurface {
   }
 
   // The calls of one kind.
-  std::vector<TCall> Of(const std::string& Op) const {
-    std::vector<TCall> Out;
-    for (const TCall& C : Calls)
+  std::vector<RecordedCall> Of(const std::string& Op) const {
+    std::vector<RecordedCall> Out;
+    for (const RecordedCall& C : Calls)
       if (C.Op == Op)
         Out.push_back(C);
     return Out;
@@ -78,7 +78,7 @@ class TRecordingSurface : public TDrawSurface {
 
  private:
   void Add(const char* Op, std::vector<int32_t> Args, std::string Text = {}) {
-    TCall C;
+    RecordedCall C;
     C.Op = Op;
     C.Args = std::move(Args);
     C.PenColour = PenColour_;

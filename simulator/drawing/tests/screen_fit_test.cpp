@@ -12,25 +12,25 @@
 namespace tvx::sim {
 namespace {
 
-using test::TRecordingSurface;
+using test::RecordingSurface;
 
-TGraphbasic Device(int32_t W, int32_t H) {
-  TGraphbasic G;
+DisplayWindow Device(int32_t W, int32_t H) {
+  DisplayWindow G;
   G.SetDeviceWidth(W);
   G.SetDeviceHeight(H);
   G.UpdateScale();
   return G;
 }
 
-bool Inside(const TPixelArea& P, const TPixelArea& A) {
+bool Inside(const PixelArea& P, const PixelArea& A) {
   return P.Left >= A.Left && P.Right <= A.Right && P.Top >= A.Top && P.Bottom <= A.Bottom;
 }
 
 struct FitCase {
   const char* Name;
-  TWorldBox Box;
+  WorldBox Box;
   int32_t W, H;
-  TPixelArea Area;
+  PixelArea Area;
   // Pixels the fill may fall short: far from the origin the window's 32-bit edges lie on a
   // grid of a unit or more.
   int32_t Slack = 2;
@@ -57,11 +57,11 @@ TEST(ScreenFit, EveryEdgeOnAPixelOfTheArea) {
   };
   for (const FitCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TGraphbasic G = Device(C.W, C.H);
+    DisplayWindow G = Device(C.W, C.H);
     ASSERT_TRUE(FitBoxIntoArea(G, C.Box, C.Area));
-    const TPixelArea Area{std::max(C.Area.Left, 0), std::max(C.Area.Top, 0),
-                          std::min(C.Area.Right, C.W - 1), std::min(C.Area.Bottom, C.H - 1)};
-    const TPixelArea P = PixelsOfBox(G, C.Box);
+    const PixelArea Area{std::max(C.Area.Left, 0), std::max(C.Area.Top, 0),
+                         std::min(C.Area.Right, C.W - 1), std::min(C.Area.Bottom, C.H - 1)};
+    const PixelArea P = PixelsOfBox(G, C.Box);
     EXPECT_TRUE(Inside(P, Area)) << P.Left << "," << P.Top << " - " << P.Right << "," << P.Bottom;
     EXPECT_TRUE(P.Right - P.Left >= Area.Right - Area.Left - C.Slack ||
                 P.Bottom - P.Top >= Area.Bottom - Area.Top - C.Slack)
@@ -72,24 +72,23 @@ TEST(ScreenFit, EveryEdgeOnAPixelOfTheArea) {
 }
 
 TEST(ScreenFit, LinesAndPointsAreCentred) {
-  TGraphbasic G = Device(200, 100);
+  DisplayWindow G = Device(200, 100);
   ASSERT_TRUE(FitBoxIntoArea(G, {10, 5, 10, 5}, WholeDevice(G)));
   EXPECT_NEAR(G.MapX(10), 99.5, 1);
   EXPECT_NEAR(G.MapY(5), 49.5, 1);
   ASSERT_TRUE(FitBoxIntoArea(G, {0, 0, 0, 40}, WholeDevice(G)));
-  const TPixelArea P = PixelsOfBox(G, {0, 0, 0, 40});
+  const PixelArea P = PixelsOfBox(G, {0, 0, 0, 40});
   EXPECT_EQ(P.Top, 0);
   EXPECT_EQ(P.Bottom, 99);
   EXPECT_NEAR(P.Left, 99.5, 1);
 }
 
 TEST(ScreenFit, BoxesThatAreNotFiniteAreRefused) {
-  TGraphbasic G = Device(200, 100);
+  DisplayWindow G = Device(200, 100);
   const float Before = G.Xmin();
   const long double Inf = std::numeric_limits<long double>::infinity();
   const long double NaN = std::numeric_limits<long double>::quiet_NaN();
-  for (const TWorldBox& B :
-       {TWorldBox{0, 0, Inf, 1}, TWorldBox{NaN, 0, 1, 1}, TWorldBox{5, 0, 1, 1}}) {
+  for (const WorldBox& B : {WorldBox{0, 0, Inf, 1}, WorldBox{NaN, 0, 1, 1}, WorldBox{5, 0, 1, 1}}) {
     EXPECT_FALSE(FitBoxIntoArea(G, B, WholeDevice(G)));
     EXPECT_EQ(G.Xmin(), Before);
   }
@@ -97,37 +96,37 @@ TEST(ScreenFit, BoxesThatAreNotFiniteAreRefused) {
 
 // What the bounds surface keeps of each kind of call.
 TEST(BoundsSurface, TouchedPixels) {
-  TRecordingSurface Measure;
+  RecordingSurface Measure;
   struct Case {
     const char* Name;
-    void (*Draw)(TBoundsSurface&);
-    TPixelArea Want;
+    void (*Draw)(BoundsSurface&);
+    PixelArea Want;
   };
   const Case Cases[] = {
       {"line",
-       [](TBoundsSurface& S) {
+       [](BoundsSurface& S) {
          S.MoveTo(10, 20);
          S.LineTo(30, 5);
        },
        {10, 5, 30, 20}},
-      {"pixel", [](TBoundsSurface& S) { S.SetPixel(7, 8, 0); }, {7, 8, 7, 8}},
+      {"pixel", [](BoundsSurface& S) { S.SetPixel(7, 8, 0); }, {7, 8, 7, 8}},
       {"rectangle, right and bottom outside",
-       [](TBoundsSurface& S) { S.Rectangle(10, 10, 20, 30); },
+       [](BoundsSurface& S) { S.Rectangle(10, 10, 20, 30); },
        {10, 10, 19, 29}},
       {"quarter arc, upper right",
-       [](TBoundsSurface& S) { S.Arc(0, 0, 101, 101, 100, 50, 50, 0); },
+       [](BoundsSurface& S) { S.Arc(0, 0, 101, 101, 100, 50, 50, 0); },
        {50, 0, 100, 50}},
       {"three quarters from the top round to the right",
-       [](TBoundsSurface& S) { S.Arc(0, 0, 101, 101, 50, 0, 100, 50); },
+       [](BoundsSurface& S) { S.Arc(0, 0, 101, 101, 50, 0, 100, 50); },
        {0, 0, 100, 100}},
       {"text, cell 20, four characters at half a cell",
-       [](TBoundsSurface& S) {
+       [](BoundsSurface& S) {
          S.SetFont("txt", 20, 0, 0);
          S.TextOut(100, 50, "abcd", 0, false);
        },
        {100, 50, 139, 69}},
       {"text turned a quarter counter-clockwise",
-       [](TBoundsSurface& S) {
+       [](BoundsSurface& S) {
          S.SetFont("txt", 20, 0, 0);
          S.TextOut(100, 50, "abcd", 900, false);
        },
@@ -135,10 +134,10 @@ TEST(BoundsSurface, TouchedPixels) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TBoundsSurface S(Measure, 400, 400);
+    BoundsSurface S(Measure, 400, 400);
     EXPECT_TRUE(S.Touched().Empty());
     C.Draw(S);
-    const TPixelArea T = S.Touched();
+    const PixelArea T = S.Touched();
     EXPECT_EQ(T.Left, C.Want.Left);
     EXPECT_EQ(T.Top, C.Want.Top);
     EXPECT_EQ(T.Right, C.Want.Right);
@@ -160,11 +159,11 @@ TEST(ScreenFit, DrawnExtentsLeaveOutWhatIsNotDrawn) {
   Model.AddText(std::string(20, 'x'), Font, 0, 40, 10, 0, 7, 0, 0);
   Model.ComputeExtents(true);
   ASSERT_NEAR(Model.Xmax, 200, 1);
-  TGraphbasic G = Device(300, 300);
-  TRecordingSurface Measure;
-  const TPixelArea Area{0, 0, 299, 269};
+  DisplayWindow G = Device(300, 300);
+  RecordingSurface Measure;
+  const PixelArea Area{0, 0, 299, 269};
   ASSERT_TRUE(FitDrawnExtents(G, Model, Measure, Area));
-  const TPixelArea Drawn = DrawnPixels(G, Model, Measure);
+  const PixelArea Drawn = DrawnPixels(G, Model, Measure);
   EXPECT_TRUE(Inside(Drawn, Area))
       << Drawn.Left << "," << Drawn.Top << " - " << Drawn.Right << "," << Drawn.Bottom;
   // Cells are whole pixels: the text's width does not follow the scale exactly.

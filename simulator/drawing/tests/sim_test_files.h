@@ -19,16 +19,16 @@ inline fs::path FixturePath(const std::string& Name) {
 }
 
 // A folder of its own under the temporary folder, removed at the end.
-class TTempFolder {
+class TempFolder {
  public:
-  TTempFolder() {
+  TempFolder() {
     static int Counter = 0;
     Path_ = fs::temp_directory_path() /
             ("tvxsim-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter));
     fs::remove_all(Path_);
     fs::create_directories(Path_);
   }
-  ~TTempFolder() {
+  ~TempFolder() {
     std::error_code Ec;
     fs::remove_all(Path_, Ec);
   }

@@ -9,8 +9,8 @@
 namespace tvx::sim {
 namespace {
 
-using test::TCall;
-using test::TRecordingSurface;
+using test::RecordedCall;
+using test::RecordingSurface;
 
 constexpr int32_t kRed = 0x0000FF;
 constexpr int32_t kYellow = 0x00FFFF;
@@ -19,12 +19,12 @@ constexpr int32_t kWhite = 0xFFFFFF;
 
 // Layers: 0 "0" (white), 1 and 2 unused, 3 red, 4 unused, 5 green with
 // line type 2.
-struct TScene {
+struct Scene {
   TObdDXF Model;
-  TGraphbasic G;
-  TRecordingSurface S;
+  DisplayWindow G;
+  RecordingSurface S;
 
-  TScene() {
+  Scene() {
     Model.AddLayer("0", 7, true, true, 0);
     Model.AddLayer("1", 7, true, true, 0);
     Model.AddLayer("2", 7, true, true, 0);
@@ -47,7 +47,7 @@ struct TScene {
     I.ScaleX = I.ScaleY = I.ScaleZ = 1;
     Model.Blocks[0].Entities.Inserts.push_back(I);
   }
-  std::vector<TCall> Lines() {
+  std::vector<RecordedCall> Lines() {
     S.Calls.clear();
     RedrawAll(Model, G);
     return S.Of("LineTo");
@@ -56,8 +56,8 @@ struct TScene {
 
 TEST(Traversal, EmptyModelDrawsNothing) {
   TObdDXF Model;
-  TGraphbasic G;
-  TRecordingSurface S;
+  DisplayWindow G;
+  RecordingSurface S;
   G.Canvas = &S;
   RedrawAll(Model, G);
   EXPECT_TRUE(S.Calls.empty());
@@ -66,7 +66,7 @@ TEST(Traversal, EmptyModelDrawsNothing) {
 }
 
 TEST(Traversal, OneBlockModelDrawsModelSpaceOnly) {
-  TScene Sc;
+  Scene Sc;
   Sc.Model.Blocks.pop_back();
   Sc.Line(0, 1, 0);
   Sc.Insert(1, 0, 0);
@@ -74,7 +74,7 @@ TEST(Traversal, OneBlockModelDrawsModelSpaceOnly) {
 }
 
 TEST(Traversal, ColoursVisibilityAndLineTypes) {
-  struct TCase {
+  struct Case {
     const char* Name;
     int32_t Block, Colour, Layer;
     uint8_t Style;
@@ -83,7 +83,7 @@ TEST(Traversal, ColoursVisibilityAndLineTypes) {
     bool Drawn;
     int32_t Pen, PenStyle;
   };
-  const TCase Cases[] = {
+  const Case Cases[] = {
       {"by layer in model space", 0, 256, 3, 0, 0, 0, true, true, true, kRed, 0},
       {"layer 0 in a block takes the insert's layer", 1, 256, 0, 0, 7, 5, true, true, true, kGreen,
        0},
@@ -95,14 +95,14 @@ TEST(Traversal, ColoursVisibilityAndLineTypes) {
       {"by block in model space takes the layer", 0, 0, 3, 0, 0, 0, true, true, true, kRed, 0},
       {"own colour", 1, 3, 3, 4, 2, 5, true, true, true, kGreen, 4},
   };
-  for (const TCase& C : Cases) {
-    TScene Sc;
+  for (const Case& C : Cases) {
+    Scene Sc;
     Sc.Model.Layers[3].On = C.Layer3On;
     Sc.Model.Layers[5].On = C.Layer5On;
     Sc.Line(C.Block, C.Colour, C.Layer, C.Style);
     if (C.Block != 0)
       Sc.Insert(C.InsertColour, C.InsertLayer);
-    const std::vector<TCall> Lines = Sc.Lines();
+    const std::vector<RecordedCall> Lines = Sc.Lines();
     ASSERT_EQ(Lines.size(), C.Drawn ? 1u : 0u) << C.Name;
     if (C.Drawn) {
       EXPECT_EQ(Lines[0].PenColour, C.Pen) << C.Name;
@@ -112,18 +112,18 @@ TEST(Traversal, ColoursVisibilityAndLineTypes) {
 }
 
 TEST(Traversal, InsertsAreDrawnThroughTheirTransform) {
-  TScene Sc;
+  Scene Sc;
   Sc.Line(1, 1, 0);
   Sc.Insert(1, 0);
   Sc.Model.Blocks[0].Entities.Inserts[0].X = 100;
   Sc.Model.Blocks[0].Entities.Inserts[0].Y = 50;
-  const std::vector<TCall> Moves = (Sc.Lines(), Sc.S.Of("MoveTo"));
+  const std::vector<RecordedCall> Moves = (Sc.Lines(), Sc.S.Of("MoveTo"));
   ASSERT_EQ(Moves.size(), 1u);
   EXPECT_EQ(Moves[0].Args, (std::vector<int32_t>{110, 140}));
 }
 
 TEST(Traversal, InsertsOfMissingBlocksAreSkipped) {
-  TScene Sc;
+  Scene Sc;
   Sc.Line(1, 1, 0);
   Sc.Insert(1, 0, 99);
   Sc.Insert(1, 0, -1);
@@ -136,17 +136,17 @@ TEST(Traversal, LayersOutsideTheList) {
     std::size_t LayersAfter;
   } Cases[] = {{6, 7}, {11, 6}, {-1, 6}, {-100000, 6}, {1 << 30, 6}};
   for (const auto& C : Cases) {
-    TScene Sc;
+    Scene Sc;
     Sc.Line(0, 256, C.Layer);
     Sc.Line(0, 256, C.Layer);
-    const std::vector<TCall> Lines = Sc.Lines();
+    const std::vector<RecordedCall> Lines = Sc.Lines();
     ASSERT_EQ(Lines.size(), 2u) << C.Layer;
     // White from the first entity on, as on the layer appended for it.
     EXPECT_EQ(Lines[0].PenColour, kWhite) << C.Layer;
     EXPECT_EQ(Lines[1].PenColour, kWhite) << C.Layer;
     EXPECT_EQ(Sc.Model.Layers.size(), C.LayersAfter) << C.Layer;
   }
-  TScene Sc;
+  Scene Sc;
   EXPECT_TRUE(IsLayerVisible(Sc.Model, 6));
   EXPECT_EQ(Sc.Model.Layers[6].Name, "6");
   EXPECT_TRUE(Sc.Model.Layers[6].On);
@@ -157,7 +157,7 @@ TEST(Traversal, LayersOutsideTheList) {
 }
 
 TEST(Traversal, EllipseColours) {
-  TScene Sc;
+  Scene Sc;
   const TObdDXF& M = Sc.Model;
   const struct {
     int32_t Block, Insert, EntityLayer, Colour, Expected;
@@ -172,7 +172,7 @@ TEST(Traversal, EllipseColours) {
         << C.Block << " " << C.Insert << " " << C.EntityLayer << " " << C.Colour;
   EXPECT_EQ(EllipseColor(M, 0, 1, 77, 256, 3, 0), kWhite);  // override names no layer
 
-  TScene Drawn;
+  Scene Drawn;
   Drawn.Model.AddEllipse(0, 0, 100, 100, 20, 10, 0, 0, kTwoPi, 3, 0);
   Drawn.Lines();
   ASSERT_FALSE(Drawn.S.Of("LineTo").empty());
@@ -180,7 +180,7 @@ TEST(Traversal, EllipseColours) {
 }
 
 TEST(Traversal, TextsAndAttributes) {
-  TScene Sc;
+  Scene Sc;
   TfontX Font;
   Font.FontName = "txt";
   Sc.Model.AddText("A", Font, 20, 100, 10, 44.5L, 1, 0, 0);
@@ -197,7 +197,7 @@ TEST(Traversal, TextsAndAttributes) {
   Shown.Flags = 2;
   Sc.Model.Blocks[0].Entities.Attributes = {Hidden, Shown};
   Sc.Lines();
-  const std::vector<TCall> Texts = Sc.S.Of("TextOut");
+  const std::vector<RecordedCall> Texts = Sc.S.Of("TextOut");
   ASSERT_EQ(Texts.size(), 4u);
   EXPECT_EQ(Texts[0].Args[2], 440);
   EXPECT_EQ(Texts[1].Args[2], 450);
@@ -216,8 +216,8 @@ TEST(DrawingSession, EachSessionHasItsOwnModelAndDisplay) {
   A.Display().Mode = ModeZoomIn;
   A.Display().SetWindow(0, 0, 50, 50);
   EXPECT_TRUE(B.Model().Layers.size() < A.Model().Layers.size());
-  EXPECT_EQ(B.Display().Mode, TGraphbasic().Mode);
-  EXPECT_EQ(B.Display().Xmax(), TGraphbasic().Xmax());
+  EXPECT_EQ(B.Display().Mode, DisplayWindow().Mode);
+  EXPECT_EQ(B.Display().Xmax(), DisplayWindow().Xmax());
   // Clearing a model keeps the precision the simulator reads with.
   A.Model().Clear();
   EXPECT_EQ(A.Model().Precision, TDecodeGeometry::Extended);

@@ -1,4 +1,4 @@
-#include "simulator/drawing/graphbasic.h"
+#include "simulator/drawing/display_window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,27 +8,27 @@
 namespace tvx::sim {
 namespace {
 
-struct TWindow {
+struct WindowCase {
   float Xmin, Ymin, Xmax, Ymax;
 };
 
-void ExpectWindow(const TGraphbasic& G, TWindow W) {
+void ExpectWindow(const DisplayWindow& G, WindowCase W) {
   EXPECT_FLOAT_EQ(G.Xmin(), W.Xmin);
   EXPECT_FLOAT_EQ(G.Ymin(), W.Ymin);
   EXPECT_FLOAT_EQ(G.Xmax(), W.Xmax);
   EXPECT_FLOAT_EQ(G.Ymax(), W.Ymax);
 }
 
-TGraphbasic Device(int32_t W, int32_t H) {
-  TGraphbasic G;
+DisplayWindow Device(int32_t W, int32_t H) {
+  DisplayWindow G;
   G.SetDeviceWidth(W);
   G.SetDeviceHeight(H);
   G.UpdateScale();
   return G;
 }
 
-TEST(Graphbasic, CreateMapsTheDefaultWindow) {
-  const TGraphbasic G;
+TEST(DisplayWindow, CreateMapsTheDefaultWindow) {
+  const DisplayWindow G;
   EXPECT_EQ(G.WorldToScreenX(10), 0);
   EXPECT_EQ(G.WorldToScreenX(100), 200);
   EXPECT_EQ(G.WorldToScreenY(20), 200);
@@ -39,8 +39,8 @@ TEST(Graphbasic, CreateMapsTheDefaultWindow) {
   EXPECT_EQ(G.Mode, ModeNone);
 }
 
-TEST(Graphbasic, MappingRoundsHalvesToEven) {
-  TGraphbasic G;
+TEST(DisplayWindow, MappingRoundsHalvesToEven) {
+  DisplayWindow G;
   ASSERT_EQ(G.SetWindow(0, 0, 200, 200), WindowSet);  // scale 1
   const struct {
     float World;
@@ -56,11 +56,11 @@ TEST(Graphbasic, MappingRoundsHalvesToEven) {
   EXPECT_FLOAT_EQ(G.PixelsToWorldY(7), 7);
 }
 
-TEST(Graphbasic, SetWindowRefusesNarrowAndNonFiniteWindows) {
+TEST(DisplayWindow, SetWindowRefusesNarrowAndNonFiniteWindows) {
   const float Nan = std::numeric_limits<float>::quiet_NaN();
   const float Inf = std::numeric_limits<float>::infinity();
   const struct {
-    TWindow W;
+    WindowCase W;
     int32_t Result;
   } Cases[] = {
       {{0, 0, 0.01f, 5}, WindowRefused}, {{0, 0, 5, 0.01f}, WindowRefused},
@@ -69,7 +69,7 @@ TEST(Graphbasic, SetWindowRefusesNarrowAndNonFiniteWindows) {
       {{-Inf, 0, 5, 5}, WindowRefused},  {{5, 0, 0, 5}, WindowRefused},
   };
   for (const auto& C : Cases) {
-    TGraphbasic G;
+    DisplayWindow G;
     EXPECT_EQ(G.SetWindow(C.W.Xmin, C.W.Ymin, C.W.Xmax, C.W.Ymax), C.Result);
     if (C.Result == WindowRefused)
       ExpectWindow(G, {10, 20, 100, 100});
@@ -77,17 +77,17 @@ TEST(Graphbasic, SetWindowRefusesNarrowAndNonFiniteWindows) {
       ExpectWindow(G, C.W);
     EXPECT_TRUE(std::isfinite(G.ScaleX()) && G.ScaleX() > 0);
   }
-  TGraphbasic G;
+  DisplayWindow G;
   G.SetWindowIfValid(ModePan, 0, Nan, 0, 5);
   G.SetWindowIfValid(ModePan, 0, Inf, 0, 5);
   ExpectWindow(G, {10, 20, 100, 100});
 }
 
-TEST(Graphbasic, FitExtentsOnSquareAndWideScreens) {
+TEST(DisplayWindow, FitExtentsOnSquareAndWideScreens) {
   const struct {
     int32_t W, H;
-    TWindow Box;
-    TWindow Expected;
+    WindowCase Box;
+    WindowCase Expected;
   } Cases[] = {
       {160, 160, {0, 0, 100, 50}, {0, -12.5f, 100, 87.5f}},
       {160, 160, {0, 0, 50, 100}, {-25, 0, 75, 100}},
@@ -95,7 +95,7 @@ TEST(Graphbasic, FitExtentsOnSquareAndWideScreens) {
       {480, 320, {0, 0, 160, 100}, {0, -10.0f / 3, 160, 310.0f / 3}},
   };
   for (const auto& C : Cases) {
-    TGraphbasic G = Device(C.W, C.H);
+    DisplayWindow G = Device(C.W, C.H);
     G.FitExtents(static_cast<uint16_t>(C.W), static_cast<uint16_t>(C.H), C.Box.Xmin, C.Box.Ymin,
                  C.Box.Xmax, C.Box.Ymax);
     ExpectWindow(G, C.Expected);
@@ -103,13 +103,13 @@ TEST(Graphbasic, FitExtentsOnSquareAndWideScreens) {
     EXPECT_LE(G.Ymin(), C.Box.Ymin);
     EXPECT_GE(Top + 1e-4f, C.Box.Ymax) << C.W << "x" << C.H;
   }
-  TGraphbasic G = Device(160, 160);
+  DisplayWindow G = Device(160, 160);
   G.FitExtents(160, 160, 0, 0, 100, 50);
   EXPECT_FLOAT_EQ(G.ScaleX(), 1.6f);
 }
 
-TEST(Graphbasic, TallScreenShowsTheWholeBox) {
-  TGraphbasic G = Device(320, 480);
+TEST(DisplayWindow, TallScreenShowsTheWholeBox) {
+  DisplayWindow G = Device(320, 480);
   G.FitExtents(320, 480, 0, 0, 100, 160);
   ExpectWindow(G, {-30, -40, 130, 200});
   EXPECT_LE(G.Xmin(), 0);
@@ -118,22 +118,22 @@ TEST(Graphbasic, TallScreenShowsTheWholeBox) {
   EXPECT_GE(G.ScreenToWorldY(0) + 1e-4f, 160);
 }
 
-TEST(Graphbasic, FitExtentsIgnoresAZeroDevice) {
-  TGraphbasic G;
+TEST(DisplayWindow, FitExtentsIgnoresAZeroDevice) {
+  DisplayWindow G;
   G.FitExtents(0, 160, 0, 0, 100, 50);
   G.FitExtents(160, 0, 0, 0, 100, 50);
   ExpectWindow(G, {10, 20, 100, 100});
 }
 
-TGraphbasic Fitted100() {
-  TGraphbasic G;
+DisplayWindow Fitted100() {
+  DisplayWindow G;
   G.FitExtents(200, 200, 0, 0, 100, 100);
   G.SetZoomStep(G.Xmin(), G.Ymin(), G.Xmax(), G.Ymax());
   return G;
 }
 
-TEST(Graphbasic, FourZoomInsThenARefusedFifthThatStillPans) {
-  TGraphbasic G = Fitted100();
+TEST(DisplayWindow, FourZoomInsThenARefusedFifthThatStillPans) {
+  DisplayWindow G = Fitted100();
   ExpectWindow(G, {0, 0, 100, 100});
   EXPECT_FLOAT_EQ(G.ZoomStepX, 10);
   for (int I = 0; I < 4; ++I)
@@ -148,8 +148,8 @@ TEST(Graphbasic, FourZoomInsThenARefusedFifthThatStillPans) {
   EXPECT_NEAR(G.ScreenToWorldY(100), ClickedY, 1e-4);
 }
 
-TEST(Graphbasic, ZoomInOnAWindowNarrowerThanTwoStepsOnlyPans) {
-  TGraphbasic G = Fitted100();
+TEST(DisplayWindow, ZoomInOnAWindowNarrowerThanTwoStepsOnlyPans) {
+  DisplayWindow G = Fitted100();
   ASSERT_EQ(G.SetWindow(40, 40, 55, 55), WindowSet);
   G.ZoomInAt(100, 100);
   ExpectWindow(G, {40, 40, 55, 55});
@@ -158,8 +158,8 @@ TEST(Graphbasic, ZoomInOnAWindowNarrowerThanTwoStepsOnlyPans) {
   EXPECT_FLOAT_EQ(G.Xmin(), 32.5f);
 }
 
-TEST(Graphbasic, ZoomOutAndDragZoom) {
-  TGraphbasic G = Fitted100();
+TEST(DisplayWindow, ZoomOutAndDragZoom) {
+  DisplayWindow G = Fitted100();
   G.ZoomOutAt(100, 100);
   ExpectWindow(G, {-10, -10, 110, 110});
   G.ZoomByDrag(5, 80, 70, 80);  // no vertical movement: nothing changes
@@ -170,14 +170,14 @@ TEST(Graphbasic, ZoomOutAndDragZoom) {
   EXPECT_FLOAT_EQ(G.Ymax(), 110 - D);
 }
 
-TEST(Graphbasic, PanMovesTheDrawingWithThePointer) {
-  TGraphbasic G = Fitted100();
+TEST(DisplayWindow, PanMovesTheDrawingWithThePointer) {
+  DisplayWindow G = Fitted100();
   G.PanByLine(ModePan, 10, 10, 30, 50);
   ExpectWindow(G, {-10, 20, 90, 120});
 }
 
-TEST(Graphbasic, ADeviceBelowOnePixelKeepsTheLastSize) {
-  TGraphbasic G = Device(320, 480);
+TEST(DisplayWindow, ADeviceBelowOnePixelKeepsTheLastSize) {
+  DisplayWindow G = Device(320, 480);
   G.SetDeviceWidth(0);
   G.SetDeviceHeight(-3);
   G.UpdateScale();
@@ -190,8 +190,8 @@ TEST(Graphbasic, ADeviceBelowOnePixelKeepsTheLastSize) {
   EXPECT_GT(G.ScaleX(), 0);
 }
 
-TEST(Graphbasic, PixelsSaturateFarOutside) {
-  TGraphbasic G;
+TEST(DisplayWindow, PixelsSaturateFarOutside) {
+  DisplayWindow G;
   EXPECT_EQ(G.WorldToScreenX(1e30f), std::numeric_limits<int32_t>::max());
   EXPECT_EQ(G.WorldToScreenX(-1e30f), std::numeric_limits<int32_t>::min());
   EXPECT_EQ(G.WorldToScreenY(1e30f), std::numeric_limits<int32_t>::min());

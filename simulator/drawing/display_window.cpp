@@ -1,4 +1,4 @@
-#include "simulator/drawing/graphbasic.h"
+#include "simulator/drawing/display_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +24,7 @@ bool ValidWindow(float Xmin, float Ymin, float Xmax, float Ymax) {
 
 }  // namespace
 
-TGraphbasic::TGraphbasic() {
+DisplayWindow::DisplayWindow() {
   SetWindow(0, 0, 100, 100);
   Xmin_ = 10;
   Ymin_ = 20;
@@ -32,69 +32,69 @@ TGraphbasic::TGraphbasic() {
   SetZoomStep(Xmin_, Ymin_, Xmax_, Ymax_);
 }
 
-void TGraphbasic::SetDeviceWidth(int32_t Width) {
+void DisplayWindow::SetDeviceWidth(int32_t Width) {
   if (Width >= 1)
     DeviceWidth_ = Width;
 }
 
-void TGraphbasic::SetDeviceHeight(int32_t Height) {
+void DisplayWindow::SetDeviceHeight(int32_t Height) {
   if (Height >= 1)
     DeviceHeight_ = Height;
 }
 
-long double TGraphbasic::MapX(long double X) const {
+long double DisplayWindow::MapX(long double X) const {
   const float Xs = static_cast<float>(X);
   return Rounded((static_cast<long double>(Xs) - Xmin_) * ScaleX_) + DeviceLeft;
 }
 
-long double TGraphbasic::MapY(long double Y) const {
+long double DisplayWindow::MapY(long double Y) const {
   const float Ys = static_cast<float>(Y);
   return static_cast<long double>(DeviceHeight_) + DeviceTop -
          Rounded((static_cast<long double>(Ys) - Ymin_) * ScaleY_);
 }
 
-long double TGraphbasic::MapLengthX(long double L) const {
+long double DisplayWindow::MapLengthX(long double L) const {
   return Rounded(static_cast<long double>(static_cast<float>(L)) * ScaleX_);
 }
 
-long double TGraphbasic::MapLengthY(long double L) const {
+long double DisplayWindow::MapLengthY(long double L) const {
   return Rounded(static_cast<long double>(static_cast<float>(L)) * ScaleY_);
 }
 
-int32_t TGraphbasic::WorldToScreenX(float X) const {
+int32_t DisplayWindow::WorldToScreenX(float X) const {
   return SaturatedPixel(MapX(X));
 }
 
-int32_t TGraphbasic::WorldToScreenY(float Y) const {
+int32_t DisplayWindow::WorldToScreenY(float Y) const {
   return SaturatedPixel(MapY(Y));
 }
 
-float TGraphbasic::ScreenToWorldX(int32_t Px) const {
+float DisplayWindow::ScreenToWorldX(int32_t Px) const {
   return static_cast<float>(Xmin_ + (static_cast<long double>(Px) - DeviceLeft) / ScaleX_);
 }
 
-float TGraphbasic::ScreenToWorldY(int32_t Py) const {
+float DisplayWindow::ScreenToWorldY(int32_t Py) const {
   return static_cast<float>((static_cast<long double>(DeviceHeight_) + DeviceTop - Py) / ScaleY_ +
                             Ymin_);
 }
 
-int32_t TGraphbasic::LengthToScreenX(float L) const {
+int32_t DisplayWindow::LengthToScreenX(float L) const {
   return SaturatedPixel(MapLengthX(L));
 }
 
-int32_t TGraphbasic::LengthToScreenY(float L) const {
+int32_t DisplayWindow::LengthToScreenY(float L) const {
   return SaturatedPixel(MapLengthY(L));
 }
 
-float TGraphbasic::PixelsToWorldX(int32_t N) const {
+float DisplayWindow::PixelsToWorldX(int32_t N) const {
   return static_cast<float>(static_cast<long double>(N) / ScaleX_);
 }
 
-float TGraphbasic::PixelsToWorldY(int32_t N) const {
+float DisplayWindow::PixelsToWorldY(int32_t N) const {
   return static_cast<float>(static_cast<long double>(N) / ScaleY_);
 }
 
-void TGraphbasic::UpdateScale() {
+void DisplayWindow::UpdateScale() {
   const float S = static_cast<float>(static_cast<long double>(DeviceWidth_) /
                                      (Xmax_ - static_cast<long double>(Xmin_)));
   // Only a valid window reaches here; a scale that still is not a positive
@@ -105,7 +105,7 @@ void TGraphbasic::UpdateScale() {
   ScaleY_ = S;
 }
 
-int32_t TGraphbasic::SetWindow(float Xmin, float Ymin, float Xmax, float Ymax) {
+int32_t DisplayWindow::SetWindow(float Xmin, float Ymin, float Xmax, float Ymax) {
   if (!ValidWindow(Xmin, Ymin, Xmax, Ymax))
     return WindowRefused;
   Xmin_ = Xmin;
@@ -116,8 +116,8 @@ int32_t TGraphbasic::SetWindow(float Xmin, float Ymin, float Xmax, float Ymax) {
   return WindowSet;
 }
 
-void TGraphbasic::SetWindowIfValid(uint8_t ModeValue, float Xmin, float Xmax, float Ymin,
-                                   float Ymax) {
+void DisplayWindow::SetWindowIfValid(uint8_t ModeValue, float Xmin, float Xmax, float Ymin,
+                                     float Ymax) {
   if (!ValidWindow(Xmin, Ymin, Xmax, Ymax))
     return;
   const float OldWidth = Xmax_ - Xmin_;
@@ -132,7 +132,7 @@ void TGraphbasic::SetWindowIfValid(uint8_t ModeValue, float Xmin, float Xmax, fl
     UpdateScale();
 }
 
-void TGraphbasic::FitWindowToDevice(float OldWidth, float OldHeight) {
+void DisplayWindow::FitWindowToDevice(float OldWidth, float OldHeight) {
   const long double W = static_cast<long double>(Xmax_) - Xmin_;
   const long double H = static_cast<long double>(Ymax_) - Ymin_;
   if (W / DeviceWidth_ < H / DeviceHeight_)
@@ -144,12 +144,12 @@ void TGraphbasic::FitWindowToDevice(float OldWidth, float OldHeight) {
   UpdateScale();
 }
 
-void TGraphbasic::SetZoomStep(float Xmin, float Ymin, float Xmax, float Ymax) {
+void DisplayWindow::SetZoomStep(float Xmin, float Ymin, float Xmax, float Ymax) {
   ZoomStepX = static_cast<float>((static_cast<long double>(Xmax) - Xmin) * 0.1L);
   ZoomStepY = static_cast<float>((static_cast<long double>(Ymax) - Ymin) * 0.1L);
 }
 
-void TGraphbasic::PanByLine(uint8_t ModeValue, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+void DisplayWindow::PanByLine(uint8_t ModeValue, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
   const double Dx = static_cast<double>((static_cast<long double>(X2) - X1) / ScaleX_);
   const double Dy = static_cast<double>((static_cast<long double>(Y1) - Y2) / ScaleY_);
   SetWindowIfValid(ModeValue, static_cast<float>(Xmin_ - static_cast<long double>(Dx)),
@@ -166,7 +166,7 @@ int32_t HalfOf(int32_t N) {
 
 }  // namespace
 
-void TGraphbasic::ZoomInAt(int32_t X, int32_t Y) {
+void DisplayWindow::ZoomInAt(int32_t X, int32_t Y) {
   SetWindowIfValid(ModeZoomIn, static_cast<float>(static_cast<long double>(Xmin_) + ZoomStepX),
                    static_cast<float>(static_cast<long double>(Xmax_) - ZoomStepX),
                    static_cast<float>(static_cast<long double>(Ymin_) + ZoomStepY),
@@ -174,7 +174,7 @@ void TGraphbasic::ZoomInAt(int32_t X, int32_t Y) {
   PanByLine(ModeZoomIn, X, Y, HalfOf(DeviceWidth_), HalfOf(DeviceHeight_));
 }
 
-void TGraphbasic::ZoomOutAt(int32_t X, int32_t Y) {
+void DisplayWindow::ZoomOutAt(int32_t X, int32_t Y) {
   SetWindowIfValid(ModeZoomOut, static_cast<float>(static_cast<long double>(Xmin_) - ZoomStepX),
                    static_cast<float>(static_cast<long double>(Xmax_) + ZoomStepX),
                    static_cast<float>(static_cast<long double>(Ymin_) - ZoomStepY),
@@ -182,7 +182,7 @@ void TGraphbasic::ZoomOutAt(int32_t X, int32_t Y) {
   PanByLine(ModeZoomIn, X, Y, HalfOf(DeviceWidth_), HalfOf(DeviceHeight_));
 }
 
-void TGraphbasic::ZoomByDrag(int32_t, int32_t Y1, int32_t, int32_t Y2) {
+void DisplayWindow::ZoomByDrag(int32_t, int32_t Y1, int32_t, int32_t Y2) {
   const float D = static_cast<float>((static_cast<long double>(Y1) - Y2) / ScaleY_);
   SetWindowIfValid(ModeZoomDrag, static_cast<float>(static_cast<long double>(Xmin_) + D),
                    static_cast<float>(static_cast<long double>(Xmax_) - D),
@@ -190,8 +190,8 @@ void TGraphbasic::ZoomByDrag(int32_t, int32_t Y1, int32_t, int32_t Y2) {
                    static_cast<float>(static_cast<long double>(Ymax_) - D));
 }
 
-void TGraphbasic::FitExtents(uint16_t W, uint16_t H, float Xmin, float Ymin, float Xmax,
-                             float Ymax) {
+void DisplayWindow::FitExtents(uint16_t W, uint16_t H, float Xmin, float Ymin, float Xmax,
+                               float Ymax) {
   if (W == 0 || H == 0)
     return;
   const float Hgt = Ymax - Ymin;
@@ -223,12 +223,12 @@ void TGraphbasic::FitExtents(uint16_t W, uint16_t H, float Xmin, float Ymin, flo
   SetWindow(Left, Bottom, Right, TopOf(Bottom));
 }
 
-void TGraphbasic::DrawWorldLine(float X1, float Y1, float X2, float Y2) const {
+void DisplayWindow::DrawWorldLine(float X1, float Y1, float X2, float Y2) const {
   if (Canvas != nullptr)
     DrawClippedSegment(*Canvas, MapX(X1), MapY(Y1), MapX(X2), MapY(Y2));
 }
 
-void TGraphbasic::DrawPixelLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) const {
+void DisplayWindow::DrawPixelLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) const {
   if (Canvas != nullptr)
     DrawClippedSegment(*Canvas, X1, Y1, X2, Y2);
 }

@@ -8,7 +8,7 @@
 
 namespace tvx::sim {
 
-class TDrawSurface;
+class DrawSurface;
 
 // Interaction modes, set by the window from its zoom menu.
 enum : uint8_t {
@@ -24,17 +24,17 @@ enum : uint8_t {
 inline constexpr int32_t WindowSet = 0;
 inline constexpr int32_t WindowRefused = 50;
 
-class TGraphbasic {
+class DisplayWindow {
  public:
   int32_t DeviceLeft = 0;
   int32_t DeviceTop = 0;
   float ZoomStepX = 9;
   float ZoomStepY = 8;
   uint8_t Mode = ModeNone;
-  TDrawSurface* Canvas = nullptr;  // not owned
+  DrawSurface* Canvas = nullptr;  // not owned
   int32_t BackgroundColour = 0;
 
-  TGraphbasic();  // Create
+  DisplayWindow();
 
   int32_t DeviceWidth() const { return DeviceWidth_; }
   int32_t DeviceHeight() const { return DeviceHeight_; }
