@@ -13,10 +13,10 @@ RequestInbox::RequestInbox(QObject* parent) : QObject(parent) {
 }
 
 RequestInbox::~RequestInbox() {
-  Close();
+  close();
 }
 
-bool RequestInbox::Open() {
+bool RequestInbox::open() {
   if (open_)
     return true;
   if (!thread_.isRunning()) {
@@ -31,7 +31,7 @@ bool RequestInbox::Open() {
         channel_ = new InstanceChannel(QString::fromLatin1(kSimulatorClass));
         ok = channel_->listen([this](const QByteArray& message) {
           // Only what arrived counts, up to its first zero.
-          Receive(SimulatorMessageText(message));
+          receive(SimulatorMessageText(message));
           return SimulatorAck;
         });
         if (!ok) {
@@ -42,11 +42,11 @@ bool RequestInbox::Open() {
       Qt::BlockingQueuedConnection);
   open_ = ok;
   if (!ok)
-    Close();
+    close();
   return ok;
 }
 
-void RequestInbox::Close() {
+void RequestInbox::close() {
   if (!thread_.isRunning())
     return;
   QMetaObject::invokeMethod(
@@ -63,17 +63,17 @@ void RequestInbox::Close() {
   open_ = false;
 }
 
-std::optional<QString> RequestInbox::Take() {
+std::optional<QString> RequestInbox::take() {
   QMutexLocker lock(&mutex_);
   return std::exchange(waiting_, std::nullopt);
 }
 
-bool RequestInbox::Waiting() {
+bool RequestInbox::isWaiting() {
   QMutexLocker lock(&mutex_);
   return waiting_.has_value();
 }
 
-void RequestInbox::Receive(const QString& text) {
+void RequestInbox::receive(const QString& text) {
   {
     QMutexLocker lock(&mutex_);
     waiting_ = text;

@@ -23,21 +23,21 @@ class RequestInbox : public QObject {
 
   // Starts answering under the simulator's window class; false when another simulator of
   // this user answers there already.
-  bool Open();
+  bool open();
   // Stops answering and removes the socket.
-  void Close();
-  bool IsOpen() const { return open_; }
+  void close();
+  bool isOpen() const { return open_; }
 
   // The newest request not yet taken.
-  std::optional<QString> Take();
-  bool Waiting();
+  std::optional<QString> take();
+  bool isWaiting();
 
  signals:
   // A request is waiting (emitted on the window's thread).
   void arrived();
 
  private:
-  void Receive(const QString& text);
+  void receive(const QString& text);
 
   QThread thread_;
   QObject* context_ = nullptr;          // lives on thread_

@@ -8,27 +8,27 @@ namespace tvx::sim {
 PictureBox::PictureBox(QWidget* parent, QColor background)
     : QWidget(parent), background_(background) {}
 
-void PictureBox::SetPicture(const QImage* image) {
+void PictureBox::setPicture(const QImage* image) {
   shown_ = image;
   own_ = QImage();
   update();
 }
 
-void PictureBox::SetImage(QImage image) {
+void PictureBox::setImage(QImage image) {
   own_ = std::move(image);
   shown_ = nullptr;
   update();
 }
 
-void PictureBox::ClearPicture() {
-  SetPicture(nullptr);
+void PictureBox::clearPicture() {
+  setPicture(nullptr);
 }
 
-const QImage& PictureBox::Picture() const {
+const QImage& PictureBox::picture() const {
   return shown_ ? *shown_ : own_;
 }
 
-void PictureBox::SetBackground(QColor colour) {
+void PictureBox::setBackground(QColor colour) {
   background_ = colour;
   update();
 }
@@ -37,7 +37,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (background_.alpha() != 0)
     p.fillRect(rect(), background_);
-  const QImage& image = Picture();
+  const QImage& image = picture();
   if (!image.isNull())
     p.drawImage(QPoint(0, 0), image, QRect(QPoint(0, 0), size()));
 }
@@ -61,7 +61,7 @@ MouseLayer::MouseLayer(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void MouseLayer::SetLine(std::optional<QLine> line) {
+void MouseLayer::setLine(std::optional<QLine> line) {
   line_ = line;
   update();
 }
@@ -75,18 +75,18 @@ void MouseLayer::paintEvent(QPaintEvent*) {
 }
 
 void MouseLayer::mousePressEvent(QMouseEvent* event) {
-  if (OnDown)
-    OnDown(event);
+  if (onPress)
+    onPress(event);
 }
 
 void MouseLayer::mouseMoveEvent(QMouseEvent* event) {
-  if (OnMove)
-    OnMove(event);
+  if (onMove)
+    onMove(event);
 }
 
 void MouseLayer::mouseReleaseEvent(QMouseEvent* event) {
-  if (OnUp)
-    OnUp(event);
+  if (onRelease)
+    onRelease(event);
 }
 
 }  // namespace tvx::sim

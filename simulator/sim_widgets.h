@@ -18,11 +18,11 @@ class PictureBox : public QWidget {
  public:
   explicit PictureBox(QWidget* parent, QColor background = Qt::transparent);
 
-  void SetPicture(const QImage* image);  // not owned; null for none
-  void SetImage(QImage image);           // owned copy
-  void ClearPicture();
-  const QImage& Picture() const;
-  void SetBackground(QColor colour);
+  void setPicture(const QImage* image);  // not owned; null for none
+  void setImage(QImage image);           // owned copy
+  void clearPicture();
+  const QImage& picture() const;
+  void setBackground(QColor colour);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,9 +54,9 @@ class MouseLayer : public QWidget {
   using MouseHandler = std::function<void(QMouseEvent*)>;
   explicit MouseLayer(QWidget* parent);
 
-  void SetLine(std::optional<QLine> line);
-  const std::optional<QLine>& Line() const { return line_; }
-  MouseHandler OnDown, OnMove, OnUp;
+  void setLine(std::optional<QLine> line);
+  const std::optional<QLine>& line() const { return line_; }
+  MouseHandler onPress, onMove, onRelease;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -51,14 +51,14 @@ void SimulatorWindow::showSkin(const QImage& picture, const QImage& strip, const
   hideCadMenus();
   zoomBand_->hide();
   handheldPicture_->setGeometry(QRect(QPoint(0, 0), picture.size()));
-  handheldPicture_->SetImage(picture);
+  handheldPicture_->setImage(picture);
   if (strip.isNull())
-    buttonStrip_->ClearPicture();
+    buttonStrip_->clearPicture();
   else
-    buttonStrip_->SetImage(strip);
+    buttonStrip_->setImage(strip);
   // The skin's picture shows its own buttons.
-  homeButton_->ClearPicture();
-  cutButton_->ClearPicture();
+  homeButton_->clearPicture();
+  cutButton_->clearPicture();
   for (int i = 0; i < kSkinPartCount; ++i)
     skinControl(static_cast<SkinPart>(i))->setGeometry(layout.rects[i]);
   applyLayout(smallMenus);

@@ -181,7 +181,7 @@ SimulatorWindow::SimulatorWindow(Options options, QWidget* parent)
   canvasImage_ =
       QImage(full.expandedTo(QSize(kOwnScreen.width(), kOwnScreen.height())), QImage::Format_RGB32);
   canvasImage_.fill(Qt::white);
-  screen_->SetPicture(&canvasImage_);
+  screen_->setPicture(&canvasImage_);
 
   const SimulatorTarget start = TargetOfArguments(options_.arguments);
   user_ = start.user;
@@ -211,7 +211,7 @@ SimulatorWindow::SimulatorWindow(Options options, QWidget* parent)
     inbox_ = new RequestInbox(this);
     connect(inbox_, &RequestInbox::arrived, this, &SimulatorWindow::processRequests,
             Qt::QueuedConnection);
-    inbox_->Open();
+    inbox_->open();
   }
 }
 
@@ -224,7 +224,7 @@ DisplayWindow& SimulatorWindow::display() {
 }
 
 bool SimulatorWindow::isListening() const {
-  return inbox_ && inbox_->IsOpen();
+  return inbox_ && inbox_->isOpen();
 }
 
 QWidget* SimulatorWindow::handheldPicture() const {
@@ -236,7 +236,7 @@ QWidget* SimulatorWindow::mouseLayer() const {
 }
 
 std::optional<QLine> SimulatorWindow::panLine() const {
-  return mouseLayer_->Line();
+  return mouseLayer_->line();
 }
 
 std::optional<QRect> SimulatorWindow::zoomBand() const {
@@ -263,11 +263,11 @@ QSize SimulatorWindow::cadMenuTemplateSize(CadMenu menu, bool smallMenus) const 
 }
 
 const QImage& SimulatorWindow::toolBarPicture() const {
-  return toolBar_->Picture();
+  return toolBar_->picture();
 }
 
 const QImage& SimulatorWindow::modeIconPicture() const {
-  return modeIcon_->Picture();
+  return modeIcon_->picture();
 }
 
 QString SimulatorWindow::clockText() const {
@@ -298,15 +298,15 @@ void SimulatorWindow::buildControls() {
 
   screen_ = new PictureBox(this, Qt::white);
   mouseLayer_ = new MouseLayer(this);
-  mouseLayer_->OnDown = [this](QMouseEvent* e) {
+  mouseLayer_->onPress = [this](QMouseEvent* e) {
     hideCadMenus();
     if (e->button() == Qt::LeftButton)
       pressScreen(e->position().toPoint().x(), e->position().toPoint().y());
   };
-  mouseLayer_->OnMove = [this](QMouseEvent* e) {
+  mouseLayer_->onMove = [this](QMouseEvent* e) {
     dragOnScreen(e->position().toPoint().x(), e->position().toPoint().y());
   };
-  mouseLayer_->OnUp = [this](QMouseEvent* e) {
+  mouseLayer_->onRelease = [this](QMouseEvent* e) {
     if (e->button() == Qt::LeftButton)
       releaseScreen(e->position().toPoint().x(), e->position().toPoint().y());
   };
@@ -379,17 +379,17 @@ void SimulatorWindow::addAboutMenuItems() {
 
 void SimulatorWindow::applyOwnLayout() {
   handheldPicture_->setGeometry(kOwnBody);
-  handheldPicture_->SetImage(BodyPicture(kOwnBody.size()));
+  handheldPicture_->setImage(BodyPicture(kOwnBody.size()));
   clock_->setGeometry(kOwnClock);
   screen_->setGeometry(kOwnScreen);
   toolBar_->setGeometry(kOwnTools);
   toolBarFrame_->setGeometry(kOwnTools.adjusted(-1, -1, 1, 1));
   buttonStrip_->setGeometry(kOwnStrip);
-  buttonStrip_->SetImage(StripPicture(kOwnStrip.size()));
+  buttonStrip_->setImage(StripPicture(kOwnStrip.size()));
   homeButton_->setGeometry(kOwnHome);
-  homeButton_->SetImage(ButtonPicture(kOwnHome.size(), true));
+  homeButton_->setImage(ButtonPicture(kOwnHome.size(), true));
   cutButton_->setGeometry(kOwnCut);
-  cutButton_->SetImage(ButtonPicture(kOwnCut.size(), false));
+  cutButton_->setImage(ButtonPicture(kOwnCut.size(), false));
   cadButton_->setGeometry(kOwnCadButton);
   menuButton_->setGeometry(kOwnMenuButton);
   applyLayout(true);
@@ -404,7 +404,7 @@ void SimulatorWindow::applyLayout(bool smallMenus) {
   if (canvasImage_.width() < screen_->width() || canvasImage_.height() < screen_->height()) {
     canvasImage_ = QImage(canvasImage_.size().expandedTo(screen_->size()), QImage::Format_RGB32);
     canvasImage_.fill(Qt::white);
-    screen_->SetPicture(&canvasImage_);
+    screen_->setPicture(&canvasImage_);
   }
   display().SetDeviceWidth(screen_->width());
   display().SetDeviceHeight(screen_->height());
@@ -513,7 +513,7 @@ void SimulatorWindow::buildHotSpots() {
 
   toolBarFiller_->setGeometry(Right(toolBar_), toolBar_->y(),
                               screen_->width() - toolBar_->width() + 1, toolBar_->height());
-  modeIcon_->ClearPicture();
+  modeIcon_->clearPicture();
   drawToolBar(-1);
 }
 
@@ -562,8 +562,8 @@ void SimulatorWindow::drawToolBar(int cell) {
       p.drawImage(QPoint(k * w, 1), CadCellImage(k == cell ? k + 3 : k, size));
   }
   toolBar_->resize(3 * w + 1, toolBar_->height());
-  toolBar_->SetImage(bar);
-  modeIcon_->SetImage(ModeIcon(modeIconIndex(), modeIcon_->size()));
+  toolBar_->setImage(bar);
+  modeIcon_->setImage(ModeIcon(modeIconIndex(), modeIcon_->size()));
 }
 
 int SimulatorWindow::modeIconIndex() const {
@@ -602,7 +602,7 @@ void SimulatorWindow::hideCadMenus() {
 
 void SimulatorWindow::applyZoomMenuChoice() {
   panLine_ = false;
-  mouseLayer_->SetLine(std::nullopt);
+  mouseLayer_->setLine(std::nullopt);
   hideCadMenus();
   const QList<QListWidgetItem*> selected = zoomMenu_->selectedItems();
   int row = selected.isEmpty() ? zoomMenu_->count() : zoomMenu_->row(selected.first());
@@ -630,9 +630,9 @@ void SimulatorWindow::applyZoomMenuChoice() {
       break;
   }
   if (row >= 0 && row < kModeIconCount)
-    modeIcon_->SetImage(ModeIcon(row, modeIcon_->size()));
+    modeIcon_->setImage(ModeIcon(row, modeIcon_->size()));
   else
-    modeIcon_->SetImage(ModeIcon(0, modeIcon_->size()));
+    modeIcon_->setImage(ModeIcon(0, modeIcon_->size()));
 }
 
 void SimulatorWindow::setMode(int mode) {
@@ -792,7 +792,7 @@ void SimulatorWindow::processRequests() {
     return;
   busy_ = true;
   while (inbox_) {
-    const std::optional<QString> text = inbox_->Take();
+    const std::optional<QString> text = inbox_->take();
     if (!text)
       break;
     takeRequest(*text);
@@ -847,7 +847,7 @@ void SimulatorWindow::dragOnScreen(int x, int y) {
     zoomBand_->setGeometry(left, top, w, h);
   }
   if (display().Mode == ModePan && panLine_)
-    mouseLayer_->SetLine(QLine(press_, QPoint(x, y)));
+    mouseLayer_->setLine(QLine(press_, QPoint(x, y)));
 }
 
 void SimulatorWindow::releaseScreen(int x, int y) {
@@ -867,7 +867,7 @@ void SimulatorWindow::releaseScreen(int x, int y) {
   if (display().Mode == ModePan) {
     display().PanByLine(display().Mode, press_.x(), press_.y(), x, y);
     panLine_ = false;
-    mouseLayer_->SetLine(std::nullopt);
+    mouseLayer_->setLine(std::nullopt);
     redraw();
   } else if (display().Mode == ModeZoomDrag) {
     display().ZoomByDrag(press_.x(), press_.y(), x, y);
@@ -941,7 +941,7 @@ void SimulatorWindow::shutDown() {
   if (clockTimer_)
     clockTimer_->stop();
   if (inbox_)
-    inbox_->Close();
+    inbox_->close();
   skins_->WriteSkinFlag();
   language_.reset();
 }

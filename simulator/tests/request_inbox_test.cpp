@@ -31,7 +31,7 @@ std::optional<std::uint32_t> Send(const QByteArray& message) {
 
 TEST_F(RequestInboxTest, AnswersAtOnceWhileTheWindowIsBusy) {
   RequestInbox inbox;
-  ASSERT_TRUE(inbox.Open());
+  ASSERT_TRUE(inbox.open());
   // The window's thread is busy (a drawing loading) while the desktop asks.
   auto reply = std::async(std::launch::async, [] {
     QElapsedTimer t;
@@ -45,13 +45,13 @@ TEST_F(RequestInboxTest, AnswersAtOnceWhileTheWindowIsBusy) {
   const auto [answer, ms] = reply.get();
   EXPECT_EQ(answer, SimulatorAck);
   EXPECT_LT(ms, 1000);
-  EXPECT_EQ(inbox.Take(), QString(" \"Ann\" \"/a\" "));
-  EXPECT_EQ(inbox.Take(), std::nullopt);
+  EXPECT_EQ(inbox.take(), QString(" \"Ann\" \"/a\" "));
+  EXPECT_EQ(inbox.take(), std::nullopt);
 }
 
 TEST_F(RequestInboxTest, ANewerWaitingRequestReplacesTheOlder) {
   RequestInbox inbox;
-  ASSERT_TRUE(inbox.Open());
+  ASSERT_TRUE(inbox.open());
   int arrivals = 0;
   QObject::connect(&inbox, &RequestInbox::arrived, [&] { ++arrivals; });
   auto sent = std::async(std::launch::async, [] {
@@ -59,35 +59,35 @@ TEST_F(RequestInboxTest, ANewerWaitingRequestReplacesTheOlder) {
            Send(SimulatorMessage("second")) == SimulatorAck;
   });
   EXPECT_TRUE(sent.get());
-  EXPECT_EQ(inbox.Take(), QString("second"));
-  EXPECT_EQ(inbox.Take(), std::nullopt);
+  EXPECT_EQ(inbox.take(), QString("second"));
+  EXPECT_EQ(inbox.take(), std::nullopt);
   QTest::qWait(50);
   EXPECT_EQ(arrivals, 2);  // told on the window's thread
 }
 
 TEST_F(RequestInboxTest, TextEndsAtTheDeliveredLengthOrItsZero) {
   RequestInbox inbox;
-  ASSERT_TRUE(inbox.Open());
+  ASSERT_TRUE(inbox.open());
   auto sent = std::async(std::launch::async, [] { return Send(QByteArray("no zero here")); });
   EXPECT_EQ(sent.get(), SimulatorAck);
-  EXPECT_EQ(inbox.Take(), QString("no zero here"));
+  EXPECT_EQ(inbox.take(), QString("no zero here"));
   sent = std::async(std::launch::async, [] { return Send(QByteArray("cut\0rest", 8)); });
   EXPECT_EQ(sent.get(), SimulatorAck);
-  EXPECT_EQ(inbox.Take(), QString("cut"));
+  EXPECT_EQ(inbox.take(), QString("cut"));
 }
 
 TEST_F(RequestInboxTest, OneSimulatorAnswersAndClosingRemovesTheSocket) {
   RequestInbox first;
-  ASSERT_TRUE(first.Open());
+  ASSERT_TRUE(first.open());
   RequestInbox second;
-  EXPECT_FALSE(second.Open());
-  EXPECT_FALSE(second.IsOpen());
+  EXPECT_FALSE(second.open());
+  EXPECT_FALSE(second.isOpen());
   const QString socket = InstanceChannel::socketPath(kClass);
   EXPECT_TRUE(QFileInfo::exists(socket));
-  first.Close();
+  first.close();
   EXPECT_FALSE(QFileInfo::exists(socket));
   EXPECT_FALSE(InstanceChannel::exists(kClass));
-  EXPECT_TRUE(second.Open());
+  EXPECT_TRUE(second.open());
 }
 
 }  // namespace
