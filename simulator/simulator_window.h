@@ -126,6 +126,7 @@ class SimulatorWindow : public QWidget, public SkinHost {
   RequestInbox* inbox() const { return inbox_; }
   bool isListening() const;
 
+  // On the first activation only: the drawing the command line names, or why it is not shown.
   void openDrawingOfArguments();
   void openDrawing(int page, const QString& name);
   // Fits what the drawing draws into the free part of the screen; false when nothing of it
@@ -141,11 +142,15 @@ class SimulatorWindow : public QWidget, public SkinHost {
   void pressHotSpot(int index);
   void drawToolBar(int cell);
   void toggleCadMenu(int index);
+  // A row of a CAD menu was clicked: the zoom menu's row sets the mode or zooms to extents.
   void applyZoomMenuChoice();
   void hideCadMenus();
+  // The mouse on the screen area, in its pixels: the pan line, the zoom band or a zoom step,
+  // as the mode says.
   void pressScreen(int x, int y);
   void dragOnScreen(int x, int y);
   void releaseScreen(int x, int y);
+  // Shows the time; the next update comes at the next full minute.
   void updateClock();
   void showAbout();
   // One request's text: checked, then its drawing opened. The reply was given already.
