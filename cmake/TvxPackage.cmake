@@ -100,3 +100,10 @@ foreach(t setup_package_install_test setup_package_hostile_test)
     endif()
   endif()
 endforeach()
+
+# Each program's --version names the product's version.
+foreach(t tvxdesk tvxsetup-stub tvxupdate tvxremove setup_command_lines_test)
+  if(TARGET ${t})
+    target_compile_definitions(${t} PRIVATE TVX_PRODUCT_VERSION="${tvx_product_version}")
+  endif()
+endforeach()

@@ -9,6 +9,8 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 #include <functional>
 
 namespace tvx {
@@ -92,6 +94,12 @@ SettingsStore::SettingsStore()
     : SettingsStore(Places::userConfigFolder() + QStringLiteral("/user.reg"),
                     Places::machineConfigFolder() + QStringLiteral("/machine.reg"),
                     Places::userConfigFolder() + QStringLiteral("/classes.reg")) {}
+
+SettingsStore SettingsStore::forTheMachine() {
+  const QString machine = Places::machineConfigFolder() + QStringLiteral("/machine.reg");
+  return SettingsStore(machine, machine,
+                       Places::machineConfigFolder() + QStringLiteral("/classes.reg"));
+}
 
 SettingsStore::SettingsStore(QString userFile, QString machineFile, QString classesFile)
     : files_{std::move(userFile), std::move(machineFile), std::move(classesFile)} {}
@@ -248,6 +256,20 @@ bool SettingsStore::canCreateMachineKey(const QString& key) {
                                     return SettingsStatus::Ok;
                                   });
   return s == SettingsStatus::Ok;
+}
+
+bool SettingsStore::canWrite(SettingsRoot root) const {
+  QFileInfo at(fileOf(root));
+  if (at.exists())
+    return at.isFile() && ::access(QFile::encodeName(at.filePath()).constData(), W_OK) == 0 &&
+           ::access(QFile::encodeName(at.absolutePath()).constData(), W_OK | X_OK) == 0;
+  for (QString folder = at.absolutePath();; folder = QFileInfo(folder).absolutePath()) {
+    const QFileInfo f(folder);
+    if (f.exists())
+      return f.isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+    if (folder == QLatin1String("/"))
+      return false;
+  }
 }
 
 }  // namespace tvx

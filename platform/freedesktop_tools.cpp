@@ -1,0 +1,157 @@
+#include "platform/freedesktop_tools.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace tvx {
+namespace {
+
+// The tools rebuild caches of whole folders: more than the usual four seconds.
+constexpr int kToolWaitMs = 30000;
+
+QString BaseName(const QString& path) {
+  return QFileInfo(path).fileName();
+}
+
+// Everything below `folder` (links not followed) but folders and the files named in `caches`.
+bool HoldsOnly(const QString& folder, const QStringList& caches) {
+  const QFileInfoList entries =
+      QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& e : entries) {
+    if (e.isDir() && !e.isSymLink()) {
+      if (!HoldsOnly(e.filePath(), caches))
+        return false;
+    } else if (!caches.contains(e.fileName())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Removes the tree when HoldsOnly says so; then its parents while they are empty, below `stop`.
+void RemoveCacheTree(const QString& folder, const QStringList& caches, const QString& stop) {
+  const QFileInfo info(folder);
+  if (!info.isDir() || info.isSymLink() || !HoldsOnly(folder, caches))
+    return;
+  if (!QDir(folder).removeRecursively())
+    return;
+  for (QString parent = info.absolutePath(); parent.startsWith(stop + QLatin1Char('/'));
+       parent = QFileInfo(parent).absolutePath()) {
+    if (!QDir().rmdir(parent))
+      break;
+  }
+}
+
+}  // namespace
+
+const QList<int>& FreedesktopTools::iconSizes() {
+  static const QList<int> sizes{16, 22, 24, 32, 48, 64, 128};
+  return sizes;
+}
+
+DesktopToolStatus FreedesktopTools::run(const char* tool, const QStringList& args) {
+  const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+  if (program.isEmpty())
+    return DesktopToolStatus::Missing;
+  // runAndWait answers 0 only for a program that ended well: it was found just now.
+  return processes_.runAndWait(program, args, kToolWaitMs) == 0 ? DesktopToolStatus::Ok
+                                                                 : DesktopToolStatus::Failed;
+}
+
+QString FreedesktopTools::iconPath(const QString& context, int size, const QString& name) const {
+  return places_.iconTheme() + QStringLiteral("/%1x%1/").arg(size) + context + QLatin1Char('/') +
+         name + QStringLiteral(".png");
+}
+
+QStringList FreedesktopTools::iconFiles(const QString& context, int size,
+                                        const QString& name) const {
+  QStringList files{iconPath(context, size, name)};
+  if (context == QLatin1String("mimetypes"))
+    files << iconPath(context, size, QStringLiteral("gnome-mime-") + name);
+  return files;
+}
+
+DesktopToolStatus FreedesktopTools::installIcon(const QString& file, const QString& context,
+                                                int size, const QString& name) {
+  // In the machine's places the tool takes the first data folder whose theme folder exists.
+  QDir().mkpath(places_.iconTheme());
+  return run("xdg-icon-resource",
+             {QStringLiteral("install"), QStringLiteral("--noupdate"), QStringLiteral("--mode"),
+              places_.toolMode(), QStringLiteral("--context"), context, QStringLiteral("--size"),
+              QString::number(size), file, name});
+}
+
+DesktopToolStatus FreedesktopTools::refreshIcons() {
+  if (!QFileInfo(places_.iconTheme()).isDir())
+    return DesktopToolStatus::Ok;
+  return run("xdg-icon-resource",
+             {QStringLiteral("forceupdate"), QStringLiteral("--mode"), places_.toolMode()});
+}
+
+QString FreedesktopTools::mimePackagePath(const QString& fileName) const {
+  return places_.mimePackages() + QLatin1Char('/') + fileName;
+}
+
+DesktopToolStatus FreedesktopTools::installMimePackage(const QString& file) {
+  QDir().mkpath(places_.mimePackages());
+  return run("xdg-mime", {QStringLiteral("install"), QStringLiteral("--mode"), places_.toolMode(),
+                          file});
+}
+
+DesktopToolStatus FreedesktopTools::refreshMimeDatabase() {
+  if (!QFileInfo(places_.mimeFolder()).isDir())
+    return DesktopToolStatus::Ok;
+  return run("update-mime-database", {places_.mimeFolder()});
+}
+
+QString FreedesktopTools::menuFilePath(const QString& fileName) const {
+  const QString folder = fileName.endsWith(QLatin1String(".directory"))
+                             ? places_.desktopDirectories()
+                             : places_.applications();
+  return folder + QLatin1Char('/') + BaseName(fileName);
+}
+
+QString FreedesktopTools::mergedMenuPath(const QStringList& directoryFiles) const {
+  QStringList names;
+  for (const QString& file : directoryFiles)
+    names << BaseName(file).section(QLatin1Char('.'), 0, 0);
+  const QString name = names.join(QLatin1Char('-')) + QStringLiteral(".menu");
+  return places_.mergedMenus() + QLatin1Char('/') +
+         (places_.machine ? name : QStringLiteral("user-") + name);
+}
+
+DesktopToolStatus FreedesktopTools::installMenu(const QStringList& directoryFiles,
+                                                const QStringList& entries) {
+  // The tool writes only into folders that exist, the first of each list for the machine.
+  for (const QString& folder :
+       {places_.applications(), places_.desktopDirectories(), places_.mergedMenus()})
+    QDir().mkpath(folder);
+  QStringList args{QStringLiteral("install"), QStringLiteral("--noupdate"), QStringLiteral("--mode"),
+                   places_.toolMode()};
+  return run("xdg-desktop-menu", args + directoryFiles + entries);
+}
+
+void FreedesktopTools::removeEmptyPlaces() {
+  // What update-mime-database, update-desktop-database and the icon cache write.
+  static const QStringList mimeCaches{
+      QStringLiteral("XMLnamespaces"), QStringLiteral("aliases"),   QStringLiteral("generic-icons"),
+      QStringLiteral("globs"),         QStringLiteral("globs2"),    QStringLiteral("icons"),
+      QStringLiteral("magic"),         QStringLiteral("mime.cache"), QStringLiteral("subclasses"),
+      QStringLiteral("treemagic"),     QStringLiteral("types"),     QStringLiteral("version")};
+  const QString data = places_.dataFolder;
+  const QString config = places_.configFolder;
+  RemoveCacheTree(places_.mimeFolder(), mimeCaches, data);
+  RemoveCacheTree(places_.applications(), {QStringLiteral("mimeinfo.cache")}, data);
+  RemoveCacheTree(places_.iconTheme(), {QStringLiteral("icon-theme.cache")}, data);
+  RemoveCacheTree(places_.desktopDirectories(), {}, data);
+  RemoveCacheTree(places_.mergedMenus(), {}, config);
+}
+
+DesktopToolStatus FreedesktopTools::refreshDesktopDatabase() {
+  if (!QFileInfo(places_.applications()).isDir())
+    return DesktopToolStatus::Ok;
+  return run("update-desktop-database", {places_.applications()});
+}
+
+}  // namespace tvx
