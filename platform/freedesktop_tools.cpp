@@ -1,6 +1,7 @@
 #include "platform/freedesktop_tools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -132,7 +133,11 @@ DesktopToolStatus FreedesktopTools::installMenu(const QStringList& directoryFile
   return run("xdg-desktop-menu", args + directoryFiles + entries);
 }
 
-void FreedesktopTools::removeEmptyPlaces() {
+void FreedesktopTools::removeEmptyPlaces() const {
+  RemoveEmptyDesktopPlaces(places_);
+}
+
+void RemoveEmptyDesktopPlaces(const DesktopPlaces& places_) {
   // What update-mime-database, update-desktop-database and the icon cache write.
   static const QStringList mimeCaches{
       QStringLiteral("XMLnamespaces"), QStringLiteral("aliases"),   QStringLiteral("generic-icons"),
@@ -142,7 +147,10 @@ void FreedesktopTools::removeEmptyPlaces() {
   const QString data = places_.dataFolder;
   const QString config = places_.configFolder;
   RemoveCacheTree(places_.mimeFolder(), mimeCaches, data);
-  RemoveCacheTree(places_.applications(), {QStringLiteral("mimeinfo.cache")}, data);
+  // The applications folder is everyone's standard place: only its cache of nothing goes.
+  const QString handlers = places_.applications() + QStringLiteral("/mimeinfo.cache");
+  if (QFileInfo(handlers).isFile() && HoldsOnly(places_.applications(), {QStringLiteral("mimeinfo.cache")}))
+    QFile::remove(handlers);
   RemoveCacheTree(places_.iconTheme(), {QStringLiteral("icon-theme.cache")}, data);
   RemoveCacheTree(places_.desktopDirectories(), {}, data);
   RemoveCacheTree(places_.mergedMenus(), {}, config);

@@ -49,9 +49,7 @@ class FreedesktopTools {
   // update-desktop-database over the places' applications folder, when there is one.
   DesktopToolStatus refreshDesktopDatabase();
 
-  // After a removal: the folders these tools write into that hold nothing but the caches of
-  // nothing go, caches and all, up to the data and config folders themselves.
-  void removeEmptyPlaces();
+  void removeEmptyPlaces() const;
 
  private:
   DesktopToolStatus run(const char* tool, const QStringList& args);
@@ -59,5 +57,9 @@ class FreedesktopTools {
   ProcessControl& processes_;
   DesktopPlaces places_;
 };
+
+// After a removal: the folders the tools write into that hold nothing but the caches of
+// nothing go, caches and all, up to the data and config folders themselves.
+void RemoveEmptyDesktopPlaces(const DesktopPlaces& places);
 
 }  // namespace tvx

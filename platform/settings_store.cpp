@@ -152,6 +152,43 @@ SettingsStatus SettingsStore::deleteKey(SettingsRoot root, const QString& key) {
   });
 }
 
+namespace {
+
+// Drops the empty keys below `n`; whether `n` is empty itself afterwards.
+bool PruneEmpty(Node& n, bool& changed) {
+  for (auto it = n.children.begin(); it != n.children.end();) {
+    if (PruneEmpty(**it, changed)) {
+      it = n.children.erase(it);
+      changed = true;
+    } else {
+      ++it;
+    }
+  }
+  return n.children.empty() && n.values.empty();
+}
+
+}  // namespace
+
+SettingsStatus SettingsStore::removeEmptyKeys(SettingsRoot root) {
+  const QString path = fileOf(root);
+  if (!QFileInfo::exists(path))
+    return SettingsStatus::Ok;
+  bool empty = false;
+  const SettingsStatus s = modify(path, lockWaitMs_, false, [&](Node& tree, Change& change) {
+    bool changed = false;
+    empty = PruneEmpty(tree, changed);
+    if (changed)
+      change = Change::Write;
+    return SettingsStatus::Ok;
+  });
+  if (s != SettingsStatus::Ok || !empty)
+    return s;
+  if (!QFile::remove(path))
+    return SettingsStatus::AccessDenied;
+  QDir().rmdir(QFileInfo(path).absolutePath());
+  return SettingsStatus::Ok;
+}
+
 QStringList SettingsStore::subkeys(SettingsRoot root, const QString& key) const {
   const Loaded l = load(fileOf(root));
   const Node* n = find(*l.root, settings::splitKey(key));

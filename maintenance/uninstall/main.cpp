@@ -5,6 +5,7 @@
 #include "maintenance/uninstall/uninstall_system.h"
 #include "maintenance/uninstall/uninstall_window.h"
 #include "platform/process_control.h"
+#include "platform/desktop_places.h"
 #include "ui/command_line.h"
 
 #include <QApplication>
@@ -73,20 +74,25 @@ int main(int argc, char** argv) {
   const bool removeUserData = parser.isSet(userDataOption);
   const QString log = positional.value(0);
 
+  // Root removing the machine's installation works in the machine's settings and folders, as
+  // the installer did; anything else in the user's own.
+  const bool machine = RunsForTheMachine() && RecordsMachineInstall(log);
   if (silent) {
     QCoreApplication app(argc, argv);
-    SettingsStore settings;
+    SettingsStore settings = machine ? SettingsStore::forTheMachine() : SettingsStore();
     ProcessControl processes;
-    UninstallStart start = OpenUninstall(log, QCoreApplication::applicationDirPath(), settings);
+    UninstallStart start =
+        OpenUninstall(log, QCoreApplication::applicationDirPath(), settings, machine);
     return Silent(std::move(start), settings, MakeUninstallSystem(processes, settings),
                   removeUserData);
   }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TVX UnInstall"));
-  SettingsStore settings;
+  SettingsStore settings = machine ? SettingsStore::forTheMachine() : SettingsStore();
   ProcessControl processes;
-  UninstallStart start = OpenUninstall(log, QCoreApplication::applicationDirPath(), settings);
+  UninstallStart start =
+      OpenUninstall(log, QCoreApplication::applicationDirPath(), settings, machine);
   TForm1 window(std::move(start), settings, MakeUninstallSystem(processes, settings));
   window.removeUserDataBox->setChecked(removeUserData);
   window.show();

@@ -1,3 +1,4 @@
+#include "maintenance/update/installed_products.h"
 #include "maintenance/update/silent_run.h"
 #include "maintenance/update/update_window.h"
 #include "platform/places.h"
@@ -43,7 +44,7 @@ int main(int argc, char* argv[]) {
   tvx::setup::CurrentSetupLanguage() = {tvx::Places::programFolder(),
                                         QStringLiteral("instlng.lce")};
   tvx::SettingsStore store;
-  const tvx::SettingsRoot root = tvx::setup::GetInstallRootKey(store);
+  const tvx::SettingsRoot root = tvx::update::ProductsRoot(store);
 
   if (silent) {
     QTextStream out(stdout);

@@ -244,7 +244,7 @@ TEST_F(SystemRoutinesTest, AssociationsKeepOrReplaceDefaultsAndOtherLines) {
   for (const char* ext : {"DXF", "DWT"})
     for (const QString& file : assoc.filesOf(ext))
       EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
-  for (const char* folder : {"mime", "icons", "applications"})
+  for (const char* folder : {"mime", "icons", "applications/mimeinfo.cache"})
     EXPECT_FALSE(QFileInfo::exists(env.path("home/.local/share/") + folder)) << folder;
   const IniFile after(env.path("home/.config/mimeapps.list"), IniEncoding::Utf8);
   EXPECT_EQ(after.readString("Default Applications", "image/vnd.dxf", ""), "");
