@@ -88,9 +88,12 @@ bool Associations::installIcon(const QString& extension, const QString& icon) {
   // Without a picture the type shows the desktop's own icon.
   if (!QFileInfo(icon).isFile())
     return true;
+
   const QImage picture(icon);
+  if (picture.isNull())
+    return true;  // not a picture the theme could hold
   const QTemporaryDir folder;
-  if (picture.isNull() || !folder.isValid())
+  if (!folder.isValid())
     return false;
   for (const int size : FreedesktopTools::iconSizes()) {
     const QString file = folder.filePath(QStringLiteral("%1-%2.png").arg(iconName(extension)).arg(size));

@@ -1,5 +1,7 @@
 #include "platform/freedesktop_tools.h"
 
+#include "platform/desktop_entry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -114,46 +116,77 @@ QString FreedesktopTools::menuFilePath(const QString& fileName) const {
 }
 
 QString FreedesktopTools::mergedMenuPath(const QStringList& directoryFiles) const {
-  QStringList names;
-  for (const QString& file : directoryFiles)
-    names << BaseName(file).section(QLatin1Char('.'), 0, 0);
-  const QString name = names.join(QLatin1Char('-')) + QStringLiteral(".menu");
-  return places_.mergedMenus() + QLatin1Char('/') +
-         (places_.machine ? name : QStringLiteral("user-") + name);
+  const QString innermost = directoryFiles.isEmpty() ? QStringLiteral("tarvix")
+                                                     : BaseName(directoryFiles.last());
+  return places_.mergedMenus() + QLatin1Char('/') + innermost.section(QLatin1Char('.'), 0, 0) +
+         QStringLiteral(".menu");
 }
 
 DesktopToolStatus FreedesktopTools::installMenu(const QStringList& directoryFiles,
                                                 const QStringList& entries) {
-  // The tool writes only into folders that exist, the first of each list for the machine.
-  for (const QString& folder :
-       {places_.applications(), places_.desktopDirectories(), places_.mergedMenus()})
-    QDir().mkpath(folder);
-  QStringList args{QStringLiteral("install"), QStringLiteral("--noupdate"), QStringLiteral("--mode"),
-                   places_.toolMode()};
-  return run("xdg-desktop-menu", args + directoryFiles + entries);
+  // Written here rather than by xdg-desktop-menu, which also copies each entry into the
+  // legacy ~/.gnome/apps and, for the machine, picks the first data folder it may write to.
+  auto copy = [](const QString& from, const QString& to) {
+    QFile in(from);
+    return QDir().mkpath(QFileInfo(to).absolutePath()) && in.open(QIODevice::ReadOnly) &&
+           DesktopFiles::writeReplacing(to, in.readAll());
+  };
+  QString menu = QStringLiteral(
+      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+      "<Menu>\n  <Name>Applications</Name>\n");
+  QString indent = QStringLiteral("  ");
+  for (const QString& file : directoryFiles) {
+    if (!copy(file, menuFilePath(file)))
+      return DesktopToolStatus::Failed;
+    menu += indent + QStringLiteral("<Menu>\n") + indent + QStringLiteral("  <Name>") +
+            BaseName(file).section(QLatin1Char('.'), 0, 0).toHtmlEscaped() +
+            QStringLiteral("</Name>\n") + indent + QStringLiteral("  <Directory>") +
+            BaseName(file).toHtmlEscaped() + QStringLiteral("</Directory>\n");
+    indent += QStringLiteral("  ");
+  }
+  menu += indent + QStringLiteral("<Include>\n");
+  for (const QString& file : entries) {
+    if (!copy(file, menuFilePath(file)))
+      return DesktopToolStatus::Failed;
+    menu += indent + QStringLiteral("  <Filename>") + BaseName(file).toHtmlEscaped() +
+            QStringLiteral("</Filename>\n");
+  }
+  menu += indent + QStringLiteral("</Include>\n");
+  for (qsizetype i = 0; i < directoryFiles.size(); ++i) {
+    indent.chop(2);
+    menu += indent + QStringLiteral("</Menu>\n");
+  }
+  menu += QStringLiteral("</Menu>\n");
+  const QString merged = mergedMenuPath(directoryFiles);
+  return QDir().mkpath(places_.mergedMenus()) &&
+                 DesktopFiles::writeReplacing(merged, menu.toUtf8())
+             ? DesktopToolStatus::Ok
+             : DesktopToolStatus::Failed;
 }
 
 void FreedesktopTools::removeEmptyPlaces() const {
   RemoveEmptyDesktopPlaces(places_);
 }
 
-void RemoveEmptyDesktopPlaces(const DesktopPlaces& places_) {
-  // What update-mime-database, update-desktop-database and the icon cache write.
+void RemoveEmptyDesktopPlaces(const DesktopPlaces& places) {
+  // What update-mime-database and the icon cache write.
   static const QStringList mimeCaches{
-      QStringLiteral("XMLnamespaces"), QStringLiteral("aliases"),   QStringLiteral("generic-icons"),
-      QStringLiteral("globs"),         QStringLiteral("globs2"),    QStringLiteral("icons"),
+      QStringLiteral("XMLnamespaces"), QStringLiteral("aliases"),    QStringLiteral("generic-icons"),
+      QStringLiteral("globs"),         QStringLiteral("globs2"),     QStringLiteral("icons"),
       QStringLiteral("magic"),         QStringLiteral("mime.cache"), QStringLiteral("subclasses"),
-      QStringLiteral("treemagic"),     QStringLiteral("types"),     QStringLiteral("version")};
-  const QString data = places_.dataFolder;
-  const QString config = places_.configFolder;
-  RemoveCacheTree(places_.mimeFolder(), mimeCaches, data);
+      QStringLiteral("treemagic"),     QStringLiteral("types"),      QStringLiteral("version")};
+  const QString data = places.dataFolder;
+  const QString config = places.configFolder;
+  RemoveCacheTree(places.mimeFolder(), mimeCaches, data);
   // The applications folder is everyone's standard place: only its cache of nothing goes.
-  const QString handlers = places_.applications() + QStringLiteral("/mimeinfo.cache");
-  if (QFileInfo(handlers).isFile() && HoldsOnly(places_.applications(), {QStringLiteral("mimeinfo.cache")}))
+  const QString handlers = places.applications() + QStringLiteral("/mimeinfo.cache");
+  if (QFileInfo(handlers).isFile() &&
+      HoldsOnly(places.applications(), {QStringLiteral("mimeinfo.cache")}))
     QFile::remove(handlers);
-  RemoveCacheTree(places_.iconTheme(), {QStringLiteral("icon-theme.cache")}, data);
-  RemoveCacheTree(places_.desktopDirectories(), {}, data);
-  RemoveCacheTree(places_.mergedMenus(), {}, config);
+  RemoveCacheTree(places.iconTheme(), {QStringLiteral("icon-theme.cache")}, data);
+  RemoveCacheTree(places.desktopDirectories(), {}, data);
+  RemoveCacheTree(places.mergedMenus(), {}, config);
 }
 
 DesktopToolStatus FreedesktopTools::refreshDesktopDatabase() {

@@ -43,7 +43,8 @@ class FreedesktopTools {
   // Where installMenu puts a file (.directory or .desktop) and the merge file it writes.
   QString menuFilePath(const QString& fileName) const;
   QString mergedMenuPath(const QStringList& directoryFiles) const;
-  // xdg-desktop-menu install: the submenu nested as `directoryFiles` say, holding `entries`.
+  // The submenu nested as `directoryFiles` say, holding `entries`: the files copied into the
+  // places' menus and a merge file that the desktop menu reads.
   DesktopToolStatus installMenu(const QStringList& directoryFiles, const QStringList& entries);
 
   // update-desktop-database over the places' applications folder, when there is one.

@@ -289,16 +289,10 @@ void InstallProgramMenu(RunContext& run) {
     if (!run.logFile(placed, 1))
       return;
   }
-  switch (tools.installMenu(directories, entries)) {
-    case DesktopToolStatus::Ok:
-      break;
-    case DesktopToolStatus::Missing:
-      run.fail(QStringLiteral("xdg-desktop-menu is not installed: no program group"));
-      return;
-    case DesktopToolStatus::Failed:
-      run.fail(QStringLiteral("xdg-desktop-menu could not put the program group into ") +
-               tools.places().applications());
-      return;
+  if (tools.installMenu(directories, entries) != DesktopToolStatus::Ok) {
+    run.fail(QStringLiteral("the program group cannot be put into ") +
+             tools.places().applications());
+    return;
   }
   QDir(folder).removeRecursively();
   tools.refreshDesktopDatabase();

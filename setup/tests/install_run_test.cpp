@@ -1,4 +1,5 @@
 #include "setup/install_run.h"
+#include "setup/system_routines.h"
 
 #include "maintenance/uninstall/uninstall_start.h"
 #include "maintenance/uninstall/uninstall_system.h"
@@ -138,7 +139,9 @@ class InstallRunTest : public ::testing::Test {
     state_.HandheldFlag = true;
   }
   InstallRunResult run() {
-    InstallRun r(state_, {settings_, associations_, services_, dlls_});
+    // The desktop places of the home the run sees.
+    Associations associations(settings_, processes_);
+    InstallRun r(state_, {settings_, associations, services_, dlls_});
     r.status = [this](int n) { statuses_.push_back(n); };
     r.progress = [this](qint64 done, qint64 total) { lastProgress_ = {done, total}; };
     return r.run();
@@ -173,8 +176,14 @@ class InstallRunTest : public ::testing::Test {
 
   test::TempEnv env_;
   SettingsStore settings_;
-  FakeProcessControl processes_;
-  Associations associations_{settings_, processes_};
+  // The freedesktop tools run for real, on the temporary folders.
+  ProcessControl processes_;
+  // The home of the test, read when first used.
+  Associations& associations() {
+    associations_ = std::make_unique<Associations>(settings_, processes_);
+    return *associations_;
+  }
+  std::unique_ptr<Associations> associations_;
   FakeServices services_;
   DllRegistration dlls_{settings_, SettingsRoot::CurrentUser};
   InstallState state_;
@@ -223,28 +232,42 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
       EXPECT_EQ(text(r2, "Software\\Tarvix\\Update", kDir), updateFolder());
     EXPECT_FALSE(settings_.valueExists(root, kProductKey, "PalmUsers"));  // nobody chosen
 
-    // Links, each logged; the association's keys and handler logged as made.
-    const QString menu = Places::startMenuFolder();
+    // Links, each logged; the group a submenu with the uninstaller's entry; the association's
+    // keys, handler, MIME package and icons logged as made.
+    Associations& associations_ = associations();
+    const QString menu = associations_.places().applications();
+    const QString group = QString("Tarvix\\") + kNome + "\\";
     const QString desktopLink = Places::desktopFolder() + "/Tarvix CAD for Palm - Desktop.desktop";
-    const QStringList links = {desktopLink, menu + "/Tarvix CAD for Palm - Desktop.desktop",
-                               menu +
-                                   "/Tarvix/Tarvix CAD for Palm/Tarvix CAD for "
-                                   "Palm - Desktop.desktop",
-                               menu + "/Tarvix/Tarvix CAD for Palm/Manual.desktop"};
+    const QStringList links = {
+        desktopLink, menu + "/tarvix-tarvix-cad-for-palm-desktop.desktop",
+        menu + "/" + MenuFileId(group + "Tarvix CAD for Palm - Desktop", ".desktop"),
+        menu + "/" + MenuFileId(group + "Manual", ".desktop"),
+        menu + "/" + MenuFileId(group + "Uninstall " + kNome, ".desktop")};
     const IniFile l = log();
     for (const QString& link : links) {
       EXPECT_TRUE(QFileInfo::exists(link)) << link.toStdString();
       EXPECT_TRUE(l.keyExists("Atalho", link)) << link.toStdString();
     }
+    EXPECT_EQ(test::readFile(links[4]).contains(logPath().toUtf8()), true);
+    const QString directories = associations_.places().desktopDirectories();
+    for (const QString& file :
+         {directories + "/tarvix-tarvix.directory",
+          directories + "/tarvix-tarvix-tarvix-cad-for-palm.directory",
+          associations_.places().mergedMenus() +
+              "/tarvix-tarvix-tarvix-cad-for-palm.menu"}) {
+      EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+      EXPECT_EQ(l.readString("Files", file, {}), "1") << file.toStdString();
+    }
     // Send To beside the start menu entry of the same name, offered for drawings.
-    const QString sendTo = menu + "/Tarvix CAD for Palm - Desktop (Send To).desktop";
+    const QString sendTo = menu + "/tarvix-tarvix-cad-for-palm-desktop-send-to.desktop";
     EXPECT_TRUE(l.keyExists("Atalho", sendTo));
     EXPECT_TRUE(test::readFile(sendTo).contains("MimeType="));
     EXPECT_FALSE(test::readFile(links[1]).contains("MimeType="));
     EXPECT_EQ(l.keys("Atalho").size(), links.size() + 1);
     EXPECT_EQ(l.readString("Registry", "HKEY_CLASSES_ROOT\\.DXF", {}), "0");
     EXPECT_EQ(l.readString("Registry", "HKEY_CLASSES_ROOT\\DXFfile", {}), "0");
-    EXPECT_EQ(l.readString("Files", menu + "/tarvix-dxffile.desktop", {}), "1");
+    for (const QString& file : associations_.filesOf("DXF"))
+      EXPECT_EQ(l.readString("Files", file, {}), "1") << file.toStdString();
     EXPECT_TRUE(QFileInfo::exists(menu + "/tarvix-dxffile.desktop"));
 
     // The log: sections in order, folders deepest first, the product and the uninstall entry.
@@ -274,7 +297,8 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
     for (const QString& link : links + QStringList{sendTo})
       EXPECT_FALSE(QFileInfo::exists(link)) << link.toStdString();
     EXPECT_FALSE(QFileInfo::exists(menu + "/tarvix-dxffile.desktop"));
-    EXPECT_FALSE(QFileInfo::exists(menu + "/Tarvix"));
+    EXPECT_FALSE(QFileInfo::exists(directories));
+    EXPECT_FALSE(QFileInfo::exists(associations_.places().mergedMenus()));
     EXPECT_FALSE(settings_.keyExists(root, kProductKey));
     EXPECT_FALSE(settings_.keyExists(root, kUninstallEntry));
     EXPECT_FALSE(settings_.keyExists(SettingsRoot::ClassesRoot, ".DXF"));
@@ -401,13 +425,13 @@ TEST_F(InstallRunTest, AssociationsFollowTheirModeAndAreLoggedAsMade) {
   prepare();
   // Another program opens DXF and DWG drawings already.
   for (const char* ext : {"DXF", "DWG"})
-    ASSERT_EQ(associations_.registerFileType(ext, "/usr/bin/other", "/x.png"),
+    ASSERT_EQ(associations().registerFileType(ext, "/usr/bin/other", "/x.png"),
               AssociationStatus::Ok);
   const InstallRunResult r = run();
   ASSERT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
   // Mode 0 leaves the other program's DXF; mode 1 takes DWG; another mode does nothing.
-  EXPECT_EQ(associations_.fileTypeCommand(".DXF"), "/usr/bin/other");
-  EXPECT_EQ(associations_.fileTypeCommand(".DWG"), inst("tvxdesk"));
+  EXPECT_EQ(associations().fileTypeCommand(".DXF"), "/usr/bin/other");
+  EXPECT_EQ(associations().fileTypeCommand(".DWG"), inst("tvxdesk"));
   EXPECT_FALSE(settings_.keyExists(SettingsRoot::ClassesRoot, ".DWT"));
   const IniFile l = log();
   EXPECT_FALSE(l.keyExists("Registry", "HKEY_CLASSES_ROOT\\.DXF"));
@@ -586,7 +610,7 @@ TEST_F(InstallRunTest, NothingIsWrittenForAnUnsafePayloadOrWhileTheProductRuns) 
 
   // Too little room: refused before the folder is made.
   prepare();
-  InstallRun full(state_, {settings_, associations_, services_, dlls_});
+  InstallRun full(state_, {settings_, associations(), services_, dlls_});
   QString askedFor;
   full.freeBytes = [&](const QString& folder) {
     askedFor = folder;
@@ -602,13 +626,13 @@ TEST_F(InstallRunTest, NothingIsWrittenForAnUnsafePayloadOrWhileTheProductRuns) 
   prepare();
   InstanceChannel product(QStringLiteral("TFordeskmainRunTest"));
   ASSERT_TRUE(product.listen([](const QByteArray&) { return 0u; }));
-  InstallRun cancelled(state_, {settings_, associations_, services_, dlls_});
+  InstallRun cancelled(state_, {settings_, associations(), services_, dlls_});
   int asked = 0;
   cancelled.askProductClosed = [&] { return ++asked > 1 ? false : true; };
   EXPECT_EQ(cancelled.run().outcome, InstallOutcome::Cancelled);
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(QFileInfo::exists(inst()));
-  InstallRun waited(state_, {settings_, associations_, services_, dlls_});
+  InstallRun waited(state_, {settings_, associations(), services_, dlls_});
   waited.askProductClosed = [&] {
     product.close();
     return true;
