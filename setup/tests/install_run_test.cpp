@@ -1,6 +1,7 @@
 #include "setup/install_run.h"
 #include "setup/system_routines.h"
 
+#include "platform/desktop_places.h"
 #include "platform/instance_channel.h"
 #include "platform/places.h"
 #include "platform/process_control.h"
@@ -123,7 +124,9 @@ class InstallRunTest : public ::testing::Test {
   }
   // A per-user or a machine installation, as the wizard would leave it.
   void prepare(bool machine = false, const std::vector<ZipItem>& payload = BasePayload()) {
-    settings_ = SettingsStore();  // the settings files of the current home
+    // As the installer: root's machine install keeps everything in the machine's places.
+    forMachine_ = machine && RunsForTheMachine();
+    settings_ = forMachine_ ? SettingsStore::forTheMachine() : SettingsStore();
     if (!state_.RuleFile)
       writeRules();
     writePayload(payload);
@@ -139,9 +142,7 @@ class InstallRunTest : public ::testing::Test {
     state_.HandheldFlag = true;
   }
   InstallRunResult run() {
-    // The desktop places of the home the run sees.
-    Associations associations(settings_, processes_);
-    InstallRun r(state_, {settings_, associations, services_, dlls_});
+    InstallRun r(state_, {settings_, associations(), services_, dlls_});
     r.status = [this](int n) { statuses_.push_back(n); };
     r.progress = [this](qint64 done, qint64 total) { lastProgress_ = {done, total}; };
     return r.run();
@@ -178,12 +179,14 @@ class InstallRunTest : public ::testing::Test {
   SettingsStore settings_;
   // The freedesktop tools run for real, on the temporary folders.
   ProcessControl processes_;
-  // The home of the test, read when first used.
+  // The desktop places the run writes into, of the home and system folders of the moment.
   Associations& associations() {
-    associations_ = std::make_unique<Associations>(settings_, processes_);
+    associations_ = std::make_unique<Associations>(
+        settings_, processes_, forMachine_ ? DesktopPlaces::forMachine() : DesktopPlaces::forUser());
     return *associations_;
   }
   std::unique_ptr<Associations> associations_;
+  bool forMachine_ = false;
   FakeServices services_;
   DllRegistration dlls_{settings_, SettingsRoot::CurrentUser};
   InstallState state_;
@@ -237,24 +240,26 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
     Associations& associations_ = associations();
     const QString menu = associations_.places().applications();
     const QString group = QString("Tarvix\\") + kNome + "\\";
+    // A machine install puts no link on a desktop.
+    QStringList links = {menu + "/tarvix-tarvix-cad-for-palm-desktop.desktop",
+                         menu + "/" + MenuFileId(group + "Tarvix CAD for Palm - Desktop", ".desktop"),
+                         menu + "/" + MenuFileId(group + "Manual", ".desktop"),
+                         menu + "/" + MenuFileId(group + "Uninstall " + kNome, ".desktop")};
     const QString desktopLink = Places::desktopFolder() + "/Tarvix CAD for Palm - Desktop.desktop";
-    const QStringList links = {
-        desktopLink, menu + "/tarvix-tarvix-cad-for-palm-desktop.desktop",
-        menu + "/" + MenuFileId(group + "Tarvix CAD for Palm - Desktop", ".desktop"),
-        menu + "/" + MenuFileId(group + "Manual", ".desktop"),
-        menu + "/" + MenuFileId(group + "Uninstall " + kNome, ".desktop")};
+    if (!associations_.places().machine)
+      links.prepend(desktopLink);
+    EXPECT_EQ(QFileInfo::exists(desktopLink), !associations_.places().machine);
     const IniFile l = log();
     for (const QString& link : links) {
       EXPECT_TRUE(QFileInfo::exists(link)) << link.toStdString();
       EXPECT_TRUE(l.keyExists("Atalho", link)) << link.toStdString();
     }
-    EXPECT_EQ(test::readFile(links[4]).contains(logPath().toUtf8()), true);
+    EXPECT_TRUE(test::readFile(links.last()).contains(logPath().toUtf8()));
     const QString directories = associations_.places().desktopDirectories();
     for (const QString& file :
          {directories + "/tarvix-tarvix.directory",
           directories + "/tarvix-tarvix-tarvix-cad-for-palm.directory",
-          associations_.places().mergedMenus() +
-              "/tarvix-tarvix-tarvix-cad-for-palm.menu"}) {
+          associations_.places().mergedMenus() + "/tarvix-tarvix-tarvix-cad-for-palm.menu"}) {
       EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
       EXPECT_EQ(l.readString("Files", file, {}), "1") << file.toStdString();
     }
@@ -262,7 +267,7 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
     const QString sendTo = menu + "/tarvix-tarvix-cad-for-palm-desktop-send-to.desktop";
     EXPECT_TRUE(l.keyExists("Atalho", sendTo));
     EXPECT_TRUE(test::readFile(sendTo).contains("MimeType="));
-    EXPECT_FALSE(test::readFile(links[1]).contains("MimeType="));
+    EXPECT_FALSE(test::readFile(menu + "/tarvix-tarvix-cad-for-palm-desktop.desktop").contains("MimeType="));
     EXPECT_EQ(l.keys("Atalho").size(), links.size() + 1);
     EXPECT_EQ(l.readString("Registry", "HKEY_CLASSES_ROOT\\.DXF", {}), "0");
     EXPECT_EQ(l.readString("Registry", "HKEY_CLASSES_ROOT\\DXFfile", {}), "0");
