@@ -1,6 +1,6 @@
 // setup_shortcuts: the install run's shortcut and program-group steps over rules files of
-// growing length, each in a fresh temporary home. Prints, per rule count, the step's wall time and its time per rule:
-// a step linear in the rules keeps the time per rule flat.
+// growing length, each in a fresh temporary home. Prints, per rule count, the step's wall time and
+// its time per rule: a step linear in the rules keeps the time per rule flat.
 //   shortcuts_<rules>_rules_ms, shortcuts_<rules>_us_per_rule
 #include "platform/associations.h"
 #include "platform/dll_registration.h"

@@ -19,8 +19,8 @@ int main(int argc, char* argv[]) {
                                QStringLiteral("Drawings to convert once the window is up."),
                                QStringLiteral("[DRAWING...]"));
   // The Qt options the application object took are gone from its argument list.
-  if (const std::optional<int> code = tvx::ProcessCommandLine(parser, QApplication::arguments(),
-                                             QStringLiteral("tvxdesk")))
+  if (const std::optional<int> code =
+          tvx::ProcessCommandLine(parser, QApplication::arguments(), QStringLiteral("tvxdesk")))
     return *code;
   return tvx::RunDesktop(app, parser.positionalArguments());
 }

@@ -96,7 +96,8 @@ bool Associations::installIcon(const QString& extension, const QString& icon) {
   if (!folder.isValid())
     return false;
   for (const int size : FreedesktopTools::iconSizes()) {
-    const QString file = folder.filePath(QStringLiteral("%1-%2.png").arg(iconName(extension)).arg(size));
+    const QString file =
+        folder.filePath(QStringLiteral("%1-%2.png").arg(iconName(extension)).arg(size));
     if (!picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
              .save(file, "PNG") ||
         tools_.installIcon(file, QStringLiteral("mimetypes"), size, iconName(extension)) !=

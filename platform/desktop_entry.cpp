@@ -67,13 +67,12 @@ QString render(const DesktopEntry& e) {
   const QString folder = e.workingFolder.isEmpty() ? target.absolutePath() : e.workingFolder;
   text += QStringLiteral("Path=") + escapeValue(folder) + QLatin1Char('\n');
   if (program && !e.mimeTypes.isEmpty())
-    text +=
-        QStringLiteral("MimeType=") + e.mimeTypes.join(QLatin1Char(';')) + QLatin1String(";\n");
+    text += QStringLiteral("MimeType=") + e.mimeTypes.join(QLatin1Char(';')) + QLatin1String(";\n");
   if (!e.icon.isEmpty())
     text += QStringLiteral("Icon=") + escapeValue(e.icon) + QLatin1Char('\n');
   if (!e.categories.isEmpty())
-    text += QStringLiteral("Categories=") + e.categories.join(QLatin1Char(';')) +
-            QLatin1String(";\n");
+    text +=
+        QStringLiteral("Categories=") + e.categories.join(QLatin1Char(';')) + QLatin1String(";\n");
   if (e.noDisplay)
     text += QStringLiteral("NoDisplay=true\n");
   return text;

@@ -18,10 +18,10 @@ struct DesktopPlaces {
   static DesktopPlaces forRunningUser();
 
   QString applications() const { return dataFolder + QStringLiteral("/applications"); }
-  QString desktopDirectories() const {
-    return dataFolder + QStringLiteral("/desktop-directories");
+  QString desktopDirectories() const { return dataFolder + QStringLiteral("/desktop-directories"); }
+  QString mergedMenus() const {
+    return configFolder + QStringLiteral("/menus/applications-merged");
   }
-  QString mergedMenus() const { return configFolder + QStringLiteral("/menus/applications-merged"); }
   QString mimeFolder() const { return dataFolder + QStringLiteral("/mime"); }
   QString mimePackages() const { return dataFolder + QStringLiteral("/mime/packages"); }
   QString iconTheme() const { return dataFolder + QStringLiteral("/icons/hicolor"); }

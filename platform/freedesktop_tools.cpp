@@ -19,8 +19,8 @@ QString BaseName(const QString& path) {
 
 // Everything below `folder` (links not followed) but folders and the files named in `caches`.
 bool HoldsOnly(const QString& folder, const QStringList& caches) {
-  const QFileInfoList entries =
-      QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                           QDir::System | QDir::NoDotAndDotDot);
   for (const QFileInfo& e : entries) {
     if (e.isDir() && !e.isSymLink()) {
       if (!HoldsOnly(e.filePath(), caches))
@@ -59,7 +59,7 @@ DesktopToolStatus FreedesktopTools::run(const char* tool, const QStringList& arg
     return DesktopToolStatus::Missing;
   // runAndWait answers 0 only for a program that ended well: it was found just now.
   return processes_.runAndWait(program, args, kToolWaitMs) == 0 ? DesktopToolStatus::Ok
-                                                                 : DesktopToolStatus::Failed;
+                                                                : DesktopToolStatus::Failed;
 }
 
 QString FreedesktopTools::iconPath(const QString& context, int size, const QString& name) const {
@@ -98,8 +98,8 @@ QString FreedesktopTools::mimePackagePath(const QString& fileName) const {
 
 DesktopToolStatus FreedesktopTools::installMimePackage(const QString& file) {
   QDir().mkpath(places_.mimePackages());
-  return run("xdg-mime", {QStringLiteral("install"), QStringLiteral("--mode"), places_.toolMode(),
-                          file});
+  return run("xdg-mime",
+             {QStringLiteral("install"), QStringLiteral("--mode"), places_.toolMode(), file});
 }
 
 DesktopToolStatus FreedesktopTools::refreshMimeDatabase() {
@@ -116,8 +116,8 @@ QString FreedesktopTools::menuFilePath(const QString& fileName) const {
 }
 
 QString FreedesktopTools::mergedMenuPath(const QStringList& directoryFiles) const {
-  const QString innermost = directoryFiles.isEmpty() ? QStringLiteral("tarvix")
-                                                     : BaseName(directoryFiles.last());
+  const QString innermost =
+      directoryFiles.isEmpty() ? QStringLiteral("tarvix") : BaseName(directoryFiles.last());
   return places_.mergedMenus() + QLatin1Char('/') + innermost.section(QLatin1Char('.'), 0, 0) +
          QStringLiteral(".menu");
 }
@@ -159,8 +159,7 @@ DesktopToolStatus FreedesktopTools::installMenu(const QStringList& directoryFile
   }
   menu += QStringLiteral("</Menu>\n");
   const QString merged = mergedMenuPath(directoryFiles);
-  return QDir().mkpath(places_.mergedMenus()) &&
-                 DesktopFiles::writeReplacing(merged, menu.toUtf8())
+  return QDir().mkpath(places_.mergedMenus()) && DesktopFiles::writeReplacing(merged, menu.toUtf8())
              ? DesktopToolStatus::Ok
              : DesktopToolStatus::Failed;
 }
@@ -171,11 +170,12 @@ void FreedesktopTools::removeEmptyPlaces() const {
 
 void RemoveEmptyDesktopPlaces(const DesktopPlaces& places) {
   // What update-mime-database and the icon cache write.
-  static const QStringList mimeCaches{
-      QStringLiteral("XMLnamespaces"), QStringLiteral("aliases"),    QStringLiteral("generic-icons"),
-      QStringLiteral("globs"),         QStringLiteral("globs2"),     QStringLiteral("icons"),
-      QStringLiteral("magic"),         QStringLiteral("mime.cache"), QStringLiteral("subclasses"),
-      QStringLiteral("treemagic"),     QStringLiteral("types"),      QStringLiteral("version")};
+  static const QStringList mimeCaches{QStringLiteral("XMLnamespaces"), QStringLiteral("aliases"),
+                                      QStringLiteral("generic-icons"), QStringLiteral("globs"),
+                                      QStringLiteral("globs2"),        QStringLiteral("icons"),
+                                      QStringLiteral("magic"),         QStringLiteral("mime.cache"),
+                                      QStringLiteral("subclasses"),    QStringLiteral("treemagic"),
+                                      QStringLiteral("types"),         QStringLiteral("version")};
   const QString data = places.dataFolder;
   const QString config = places.configFolder;
   RemoveCacheTree(places.mimeFolder(), mimeCaches, data);

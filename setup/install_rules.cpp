@@ -220,7 +220,8 @@ QStringList ListProgramGroups(const DesktopPlaces& places) {
   const QDir folder(places.desktopDirectories());
   for (const QString& file : folder.entryList({QStringLiteral("*.directory")}, QDir::Files)) {
     const IniFile entry(folder.filePath(file), IniEncoding::Utf8);
-    const QString name = entry.readString(QStringLiteral("Desktop Entry"), QStringLiteral("Name"), {});
+    const QString name =
+        entry.readString(QStringLiteral("Desktop Entry"), QStringLiteral("Name"), {});
     if (!name.isEmpty() && !names.contains(name))
       names << name;
   }

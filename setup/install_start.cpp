@@ -195,10 +195,10 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
   state.installRoot = GetInstallRootKey(settings);
   if (state.installRoot == SettingsRoot::LocalMachine &&
       !settings.canWrite(SettingsRoot::LocalMachine)) {
-    start.message =
-        QStringLiteral("run as root, the installer installs for every user, but the machine "
-                       "settings cannot be written: ") +
-        settings.fileOf(SettingsRoot::LocalMachine);
+    start.message = QStringLiteral(
+                        "run as root, the installer installs for every user, but the machine "
+                        "settings cannot be written: ") +
+                    settings.fileOf(SettingsRoot::LocalMachine);
     return start;
   }
   state.InstallRootWord = InstallRootWord(state.installRoot);
@@ -209,7 +209,7 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
   state.HandheldFlag = rules.Palm;
   LoadPreviousInstall(settings, start);
   start.programGroups = ListProgramGroups(start.machineInstall ? DesktopPlaces::forMachine()
-                                                                : DesktopPlaces::forUser());
+                                                               : DesktopPlaces::forUser());
 
   state.HotSyncRunning = HandheldSync(settings).isSyncManagerRunning();
   if (state.HandheldFlag && state.HotSyncRunning)

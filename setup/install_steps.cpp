@@ -208,12 +208,14 @@ void InstallProgramIcon(RunContext& run, const QString& program) {
   }
   FreedesktopTools& tools = run.system.associations.tools();
   for (const int size : FreedesktopTools::iconSizes()) {
-    const QString file = QDir(run.state.TempFolder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(size));
+    const QString file =
+        QDir(run.state.TempFolder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(size));
     const QString target = tools.iconPath(QStringLiteral("apps"), size, name);
     // Named in the log before it is made.
     if (!run.logFile(target, 1))
       return;
-    if (!image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(file, "PNG") ||
+    if (!image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+             .save(file, "PNG") ||
         tools.installIcon(file, QStringLiteral("apps"), size, name) != DesktopToolStatus::Ok) {
       run.fail(QStringLiteral("the icon ") + name + QStringLiteral(" cannot be put into ") +
                tools.places().iconTheme());
@@ -307,13 +309,15 @@ void InstallProgramMenu(RunContext& run) {
   const QString folder = QDir(run.state.TempFolder).filePath(QStringLiteral("menu"));
   QDir().mkpath(folder);
   const QString group = run.state.GroupName + QLatin1Char('\\') + run.rules.Nome;
-  const QStringList directories =
-      WriteGroupDirectories(folder, group, ShortcutIconName(PathInside(run.installFolder, run.rules.Princ)));
+  const QStringList directories = WriteGroupDirectories(
+      folder, group, ShortcutIconName(PathInside(run.installFolder, run.rules.Princ)));
   QStringList entries;
   for (const DesktopEntry& entry : run.groupEntries) {
-    const QString file = DesktopFiles::write(folder, MenuFileId(group + QLatin1Char('\\') + entry.name, QString()), entry);
+    const QString file = DesktopFiles::write(
+        folder, MenuFileId(group + QLatin1Char('\\') + entry.name, QString()), entry);
     if (file.isEmpty()) {
-      run.fail(QStringLiteral("the menu entry ") + entry.name + QStringLiteral(" cannot be written"));
+      run.fail(QStringLiteral("the menu entry ") + entry.name +
+               QStringLiteral(" cannot be written"));
       return;
     }
     entries << file;

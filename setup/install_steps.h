@@ -23,7 +23,7 @@ struct RunContext {
   QStringList extracted{};  // files this run put into the install folder, as logged
   QStringList failures{};
   QList<DesktopEntry> groupEntries{};  // the program group's entries, made by InstallProgramMenu
-  QStringList programIcons{};         // theme icons this run installed
+  QStringList programIcons{};          // theme icons this run installed
 
   // Where the menus, icons and file types of this installation go.
   const DesktopPlaces& desktop() const { return system.associations.places(); }

@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral(TVX_PRODUCT_VERSION));
   QCommandLineParser parser;
   AddInstallerOptions(parser);
-  if (const std::optional<int> code = ProcessCommandLine(parser, ArgumentsOf(argc, argv),
-                                             QStringLiteral("tvxsetup")))
+  if (const std::optional<int> code =
+          ProcessCommandLine(parser, ArgumentsOf(argc, argv), QStringLiteral("tvxsetup")))
     return *code;
   QString error;
   const std::optional<CommandLine> options = ReadCommandLine(parser, error);

@@ -108,8 +108,7 @@ QString ShortcutIconName(const QString& target) {
   if (info.isFile() && info.isExecutable())
     return QStringLiteral("tarvix-") + info.fileName();
   const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
-  return type.isValid() && !type.isDefault() ? type.iconName()
-                                             : QStringLiteral("text-x-generic");
+  return type.isValid() && !type.isDefault() ? type.iconName() : QStringLiteral("text-x-generic");
 }
 
 DesktopEntry ShortcutEntry(const QString& name, const QString& target,

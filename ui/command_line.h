@@ -11,9 +11,9 @@ namespace tvx {
 inline constexpr int kExitBadCommandLine = 2;
 
 // Parses `arguments` (the program file first) with the parser's options; help and version are
-// added here. No application object is needed. The run ends here with the exit code when the help or the version was asked for
-// (printed on standard output, 0) or the options were refused (the reason and the usage on
-// standard error, kExitBadCommandLine); nothing when the program goes on.
+// added here. No application object is needed. The run ends here with the exit code when the help
+// or the version was asked for (printed on standard output, 0) or the options were refused (the
+// reason and the usage on standard error, kExitBadCommandLine); nothing when the program goes on.
 // `name` is the program's name in the usage, whatever its file is called.
 std::optional<int> ProcessCommandLine(QCommandLineParser& parser, const QStringList& arguments,
                                       const QString& name);
@@ -23,6 +23,5 @@ QString UsageText(const QCommandLineParser& parser, const QString& programName);
 
 // The raw arguments, program file first.
 QStringList ArgumentsOf(int argc, char** argv);
-
 
 }  // namespace tvx

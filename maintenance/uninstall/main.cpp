@@ -4,8 +4,8 @@
 // everything the log lists is gone, else 1.
 #include "maintenance/uninstall/uninstall_system.h"
 #include "maintenance/uninstall/uninstall_window.h"
-#include "platform/process_control.h"
 #include "platform/desktop_places.h"
+#include "platform/process_control.h"
 #include "ui/command_line.h"
 
 #include <QApplication>
@@ -57,13 +57,14 @@ int main(int argc, char** argv) {
   const QCommandLineOption silentOption(
       QStringLiteral("silent"),
       QStringLiteral("No window: removes at once; exit 0 when everything is gone, else 1."));
-  const QCommandLineOption userDataOption(QStringLiteral("remove-user-data"),
-                                          QStringLiteral("Also removes your drawings and settings."));
+  const QCommandLineOption userDataOption(
+      QStringLiteral("remove-user-data"),
+      QStringLiteral("Also removes your drawings and settings."));
   parser.addOption(silentOption);
   parser.addOption(userDataOption);
   parser.addPositionalArgument(QStringLiteral("LOG"), QStringLiteral("The installation's log."));
-  if (const std::optional<int> code = ProcessCommandLine(parser, ArgumentsOf(argc, argv),
-                                             QStringLiteral("tvxremove")))
+  if (const std::optional<int> code =
+          ProcessCommandLine(parser, ArgumentsOf(argc, argv), QStringLiteral("tvxremove")))
     return *code;
   const QStringList positional = parser.positionalArguments();
   if (positional.size() > 1) {

@@ -235,9 +235,9 @@ void UninstallRun::removeFiles(const QString& section) {
       static const QStringList kinds{QStringLiteral(".desktop"), QStringLiteral(".directory"),
                                      QStringLiteral(".menu"), QStringLiteral(".png"),
                                      QStringLiteral(".xml")};
-      const bool menuFile =
-          owned_.placeOf(*it).isEmpty() && !shortcuts_.placeOf(*it).isEmpty() &&
-          std::any_of(kinds.cbegin(), kinds.cend(), [&](const QString& k) { return it->endsWith(k); });
+      const bool menuFile = owned_.placeOf(*it).isEmpty() && !shortcuts_.placeOf(*it).isEmpty() &&
+                            std::any_of(kinds.cbegin(), kinds.cend(),
+                                        [&](const QString& k) { return it->endsWith(k); });
       const QString name = QFileInfo(*it).fileName();
       const bool ours = it->endsWith(QStringLiteral(".desktop"))
                             ? isOwnEntry(*it)
@@ -372,8 +372,8 @@ void UninstallRun::removeFamily() {
     }
   }
   // What is left of the keys the family made holds nothing: it goes, and empty files with it.
-  for (const SettingsRoot root : {SettingsRoot::CurrentUser, SettingsRoot::LocalMachine,
-                                  SettingsRoot::ClassesRoot}) {
+  for (const SettingsRoot root :
+       {SettingsRoot::CurrentUser, SettingsRoot::LocalMachine, SettingsRoot::ClassesRoot}) {
     if (settings_.canWrite(root) && settings_.removeEmptyKeys(root) != SettingsStatus::Ok)
       leave(settings_.fileOf(root), QStringLiteral("its empty keys could not be removed"));
   }

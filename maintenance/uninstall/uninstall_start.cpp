@@ -25,8 +25,8 @@ bool RecordsMachineInstall(const QString& logPath) {
   if (logPath.isEmpty() || !QFileInfo(logPath).isFile())
     return false;
   const IniFile log(logPath, IniEncoding::Utf8, setup::InstallLog::kMaxSize);
-  const QString entry =
-      QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+  const QString entry = QStringLiteral(
+      "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
   for (const QString& key : log.keys(QStringLiteral("Registry")))
     if (key.startsWith(entry, Qt::CaseInsensitive))
       return true;

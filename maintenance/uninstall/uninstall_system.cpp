@@ -29,7 +29,7 @@ UninstallSystem MakeUninstallSystem(ProcessControl& processes, SettingsStore& se
     return ok;
   };
   system.removeClassesKey = [&settings, &processes](const QString& key,
-                                                     const DesktopPlaces& places) {
+                                                    const DesktopPlaces& places) {
     Associations associations(settings, processes, places);
     return associations.unregisterFileType(key) == AssociationStatus::Ok;
   };

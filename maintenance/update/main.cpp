@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
       QStringLiteral("No window: checks, then updates every product with a newer version."));
   parser.addOption(silentOption);
   if (const std::optional<int> code = tvx::ProcessCommandLine(parser, tvx::ArgumentsOf(argc, argv),
-                                             QStringLiteral("tvxupdate")))
+                                                              QStringLiteral("tvxupdate")))
     return *code;
   if (!parser.positionalArguments().isEmpty()) {
     std::fprintf(stderr, "tvxupdate: unexpected argument %s\n\n%s",

@@ -183,7 +183,8 @@ class InstallRunTest : public ::testing::Test {
   // The desktop places the run writes into, of the home and system folders of the moment.
   Associations& associations() {
     associations_ = std::make_unique<Associations>(
-        settings_, processes_, forMachine_ ? DesktopPlaces::forMachine() : DesktopPlaces::forUser());
+        settings_, processes_,
+        forMachine_ ? DesktopPlaces::forMachine() : DesktopPlaces::forUser());
     return *associations_;
   }
   std::unique_ptr<Associations> associations_;
@@ -242,10 +243,11 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
     const QString menu = associations_.places().applications();
     const QString group = QString("Tarvix\\") + kNome + "\\";
     // A machine install puts no link on a desktop.
-    QStringList links = {menu + "/tarvix-tarvix-cad-for-palm-desktop.desktop",
-                         menu + "/" + MenuFileId(group + "Tarvix CAD for Palm - Desktop", ".desktop"),
-                         menu + "/" + MenuFileId(group + "Manual", ".desktop"),
-                         menu + "/" + MenuFileId(group + "Uninstall " + kNome, ".desktop")};
+    QStringList links = {
+        menu + "/tarvix-tarvix-cad-for-palm-desktop.desktop",
+        menu + "/" + MenuFileId(group + "Tarvix CAD for Palm - Desktop", ".desktop"),
+        menu + "/" + MenuFileId(group + "Manual", ".desktop"),
+        menu + "/" + MenuFileId(group + "Uninstall " + kNome, ".desktop")};
     const QString desktopLink = Places::desktopFolder() + "/Tarvix CAD for Palm - Desktop.desktop";
     if (!associations_.places().machine)
       links.prepend(desktopLink);
@@ -268,7 +270,8 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
     const QString sendTo = menu + "/tarvix-tarvix-cad-for-palm-desktop-send-to.desktop";
     EXPECT_TRUE(l.keyExists("Atalho", sendTo));
     EXPECT_TRUE(test::readFile(sendTo).contains("MimeType="));
-    EXPECT_FALSE(test::readFile(menu + "/tarvix-tarvix-cad-for-palm-desktop.desktop").contains("MimeType="));
+    EXPECT_FALSE(
+        test::readFile(menu + "/tarvix-tarvix-cad-for-palm-desktop.desktop").contains("MimeType="));
     EXPECT_EQ(l.keys("Atalho").size(), links.size() + 1);
     EXPECT_EQ(l.readString("Registry", "HKEY_CLASSES_ROOT\\.DXF", {}), "0");
     EXPECT_EQ(l.readString("Registry", "HKEY_CLASSES_ROOT\\DXFfile", {}), "0");

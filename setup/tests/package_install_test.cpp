@@ -280,8 +280,7 @@ void ExpectDesktopEntries(const Installed& i, bool machine) {
   }
 
   // The submenu: its directory files and the merge file naming its entries.
-  const QString merge =
-      places.mergedMenus() + "/tarvix-tarvix-tarvix-cad-for-palm.menu";
+  const QString merge = places.mergedMenus() + "/tarvix-tarvix-tarvix-cad-for-palm.menu";
   const QByteArray menu = test::ReadAll(merge);
   EXPECT_TRUE(menu.contains("<Directory>tarvix-tarvix-tarvix-cad-for-palm.directory</Directory>"))
       << menu.toStdString();
@@ -289,16 +288,15 @@ void ExpectDesktopEntries(const Installed& i, bool machine) {
   for (const QByteArray& line : menu.split('\n')) {
     const QByteArray t = line.trimmed();
     if (t.startsWith("<Filename>"))
-      names << EntryValue(places.applications() + "/" +
-                              QString::fromUtf8(t.mid(10, t.size() - 21)),
+      names << EntryValue(places.applications() + "/" + QString::fromUtf8(t.mid(10, t.size() - 21)),
                           "Name");
   }
   names.sort();
-  EXPECT_EQ(names, (QStringList{"Tarvix CAD for Palm - Desktop",
-                                "Tarvix CAD for Palm - Manual (English)",
-                                "Tarvix CAD for Palm - Manual (Español)",
-                                "Tarvix CAD for Palm - Manual (Português)",
-                                "Uninstall Tarvix CAD for Palm", "Update Tarvix CAD for Palm"}));
+  EXPECT_EQ(names,
+            (QStringList{"Tarvix CAD for Palm - Desktop", "Tarvix CAD for Palm - Manual (English)",
+                         "Tarvix CAD for Palm - Manual (Español)",
+                         "Tarvix CAD for Palm - Manual (Português)",
+                         "Uninstall Tarvix CAD for Palm", "Update Tarvix CAD for Palm"}));
   for (const char* directory :
        {"tarvix-tarvix.directory", "tarvix-tarvix-tarvix-cad-for-palm.directory"}) {
     const QString file = places.desktopDirectories() + "/" + directory;
@@ -452,7 +450,9 @@ TEST_F(PackageTest, TheUninstallerRemovesWhatTheInstallMade) {
     }
     QStringList expectedKeys;
     if (!userDataToo)
-      expectedKeys << "Software" << "Software\\Tarvix" << "Software\\Tarvix\\Tarvix CAD" << deskKey;
+      expectedKeys << "Software"
+                   << "Software\\Tarvix"
+                   << "Software\\Tarvix\\Tarvix CAD" << deskKey;
     EXPECT_EQ(keys, expectedKeys) << keys.join(" | ").toStdString();
     EXPECT_FALSE(test::ReadAll(Places::configHome() + "/mimeapps.list").contains("tarvix"));
     for (const char* key : {".DWG", "DWGfile", ".DXF", "DXFfile", ".DWT", "DWTfile"})
@@ -557,8 +557,8 @@ test::ProcessResult RunAsOtherUser(const QString& program, const QStringList& ar
   QProcess p;
   p.setProcessEnvironment(env);
   p.start("setpriv", QStringList{"--reuid=" + QString::number(test::kOtherUser),
-                                 "--regid=" + QString::number(test::kOtherGroup),
-                                 "--clear-groups", "--", program} +
+                                 "--regid=" + QString::number(test::kOtherGroup), "--clear-groups",
+                                 "--", program} +
                          args);
   test::ProcessResult r;
   if (!p.waitForStarted(10000))
@@ -600,8 +600,8 @@ TEST_F(PackageTest, AMachineInstallServesEveryUserAndLeavesNothingBehind) {
   EXPECT_FALSE(QFileInfo::exists(machineSettings));
 
   const QStringList homeBefore = Listing(box.path("home"));
-  const Installed i = Install(box, {"Machine", true, "English", "InstRecENG.lce", false},
-                              {"--users", "none"});
+  const Installed i =
+      Install(box, {"Machine", true, "English", "InstRecENG.lce", false}, {"--users", "none"});
   ASSERT_TRUE(QFileInfo::exists(i.log));
   ExpectDesktopEntries(i, true);
   EXPECT_TRUE(QFileInfo::exists(machineSettings));
@@ -648,8 +648,8 @@ TEST_F(PackageTest, AMachineInstallServesEveryUserAndLeavesNothingBehind) {
       EXPECT_FALSE(entry.contains("tarvix", Qt::CaseInsensitive)) << entry.toStdString();
   }
   EXPECT_EQ(Listing(box.path("home")), homeBefore);
-  std::cout << "after the removal, root's home: " << Listing(box.path("home")).join(' ').toStdString()
-            << "\n";
+  std::cout << "after the removal, root's home: "
+            << Listing(box.path("home")).join(' ').toStdString() << "\n";
 }
 
 }  // namespace

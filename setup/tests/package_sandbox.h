@@ -70,7 +70,8 @@ class OtherUserIdentity {
     if (!take || ::geteuid() != 0)
       return;
     groups_.resize(static_cast<std::size_t>(::getgroups(0, nullptr)));
-    groups_.resize(static_cast<std::size_t>(::getgroups(static_cast<int>(groups_.size()), groups_.data())));
+    groups_.resize(
+        static_cast<std::size_t>(::getgroups(static_cast<int>(groups_.size()), groups_.data())));
     taken_ = ::setgroups(0, nullptr) == 0 && ::setresgid(kOtherGroup, kOtherGroup, 0) == 0 &&
              ::setresuid(kOtherUser, kOtherUser, 0) == 0;
   }

@@ -89,18 +89,16 @@ TEST_F(SystemRoutinesTest, LinksInEveryPlaceAreValidAndNameTheRightProgram) {
   const DesktopPlaces user = DesktopPlaces::forUser();
   QStringList created;
   ASSERT_TRUE(CreateShortcuts(
-      created,
-      ShortcutEntry("Tarvix CAD for Palm - Desktop", program, MainMenuCategories(program)), user,
-      true, true));
-  EXPECT_EQ(created,
-            (QStringList{env.path("home/Desktop/Tarvix CAD for Palm - Desktop.desktop"),
-                         env.path("home/.local/share/applications/"
-                                  "tarvix-tarvix-cad-for-palm-desktop.desktop")}));
+      created, ShortcutEntry("Tarvix CAD for Palm - Desktop", program, MainMenuCategories(program)),
+      user, true, true));
+  EXPECT_EQ(created, (QStringList{env.path("home/Desktop/Tarvix CAD for Palm - Desktop.desktop"),
+                                  env.path("home/.local/share/applications/"
+                                           "tarvix-tarvix-cad-for-palm-desktop.desktop")}));
   const QString manual = env.path("opt/help/Manual Español.pdf");
   test::writeFile(manual, "%PDF");
   QStringList docs;
-  ASSERT_TRUE(CreateShortcuts(docs, ShortcutEntry("Manual/Español", manual, {kGroupCategory}),
-                              user, false, true));
+  ASSERT_TRUE(CreateShortcuts(docs, ShortcutEntry("Manual/Español", manual, {kGroupCategory}), user,
+                              false, true));
   created += docs;
   created << CreateSpecialFolderLink(kSendToFolder, program, "Tarvix CAD for Palm - Desktop (send)",
                                      user);
@@ -128,8 +126,8 @@ TEST_F(SystemRoutinesTest, LinksInEveryPlaceAreValidAndNameTheRightProgram) {
   // For the machine: no desktop link, the menus in the first shared data folder.
   created.clear();
   const DesktopPlaces machine = DesktopPlaces::forMachine();
-  ASSERT_TRUE(CreateShortcuts(created, ShortcutEntry("P", program, {"Graphics"}), machine, true,
-                              true));
+  ASSERT_TRUE(
+      CreateShortcuts(created, ShortcutEntry("P", program, {"Graphics"}), machine, true, true));
   EXPECT_EQ(created, QStringList{env.path("usr/share/applications/tarvix-p.desktop")});
   EXPECT_EQ(CreateSpecialFolderLink(kDesktopFolder, program, "Another", machine), QString());
   EXPECT_FALSE(QFileInfo::exists(env.path("home/Desktop/P.desktop")));
@@ -163,14 +161,16 @@ TEST_F(SystemRoutinesTest, AnUnwritablePlaceIsReportedAndNotListedAndLinksAreRep
   // A file where the desktop folder should be stops root too.
   test::writeFile(env.path("home/Desktop"), "not a folder");
   QStringList created;
-  EXPECT_FALSE(CreateShortcuts(created, ShortcutEntry("P", program, {"Graphics"}), user, true, true));
+  EXPECT_FALSE(
+      CreateShortcuts(created, ShortcutEntry("P", program, {"Graphics"}), user, true, true));
   EXPECT_EQ(created, QStringList{env.path("home/.local/share/applications/tarvix-p.desktop")});
   // A link planted at the link's path is replaced, its target untouched.
   test::writeFile(env.path("victim"), "keep");
   const QString link = env.path("home/.local/share/applications/tarvix-q.desktop");
   ASSERT_TRUE(QFile::link(env.path("victim"), link));
   created.clear();
-  EXPECT_TRUE(CreateShortcuts(created, ShortcutEntry("Q", program, {"Graphics"}), user, false, true));
+  EXPECT_TRUE(
+      CreateShortcuts(created, ShortcutEntry("Q", program, {"Graphics"}), user, false, true));
   EXPECT_EQ(test::readFile(env.path("victim")), "keep");
   EXPECT_FALSE(QFileInfo(link).isSymLink());
   EXPECT_TRUE(test::readFile(link).startsWith("[Desktop Entry]"));
@@ -221,7 +221,9 @@ TEST_F(SystemRoutinesTest, AssociationsKeepOrReplaceDefaultsAndOtherLines) {
     EXPECT_TRUE(QFile::exists(env.path("home/.local/share/mime/packages/tarvix-%1.xml").arg(ext)));
     for (const int size : FreedesktopTools::iconSizes()) {
       const QImage installed(
-          env.path("home/.local/share/icons/hicolor/%1x%1/mimetypes/tarvix-%2.png").arg(size).arg(ext));
+          env.path("home/.local/share/icons/hicolor/%1x%1/mimetypes/tarvix-%2.png")
+              .arg(size)
+              .arg(ext));
       EXPECT_EQ(installed.size(), QSize(size, size)) << ext << " " << size;
     }
   }

@@ -69,9 +69,9 @@ TEST_F(Removal, RemovesWhatTheLogListsAndTheFamilyWithTheLastProduct) {
                     test::EntryStarting(i.inst));
     test::writeFile(i.desktop + "/tvxdesk.desktop", test::EntryStarting(i.inst));
     // A submenu's files, as the menu tool puts them.
-    const QString directory = i.env.path("home/.local/share/desktop-directories/tarvix-tarvix.directory");
-    const QString menu =
-        i.env.path("home/.config/menus/applications-merged/tarvix-tarvix.menu");
+    const QString directory =
+        i.env.path("home/.local/share/desktop-directories/tarvix-tarvix.directory");
+    const QString menu = i.env.path("home/.config/menus/applications-merged/tarvix-tarvix.menu");
     test::writeFile(directory, "[Desktop Entry]");
     test::writeFile(menu, "<Menu/>");
     const QString product = QString("Software\\Tarvix\\") + test::kProduct;
@@ -85,11 +85,12 @@ TEST_F(Removal, RemovesWhatTheLogListsAndTheFamilyWithTheLastProduct) {
         SettingsRoot::CurrentUser,
         QString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + test::kProduct,
         "UninstallString", "\"" + i.inst + "/../Update/tvxremove\" \"" + i.logPath + "\"");
-    i.log(QString("[Files]\n%1=1\n%2=1\n%3=1\n%9=1\n%10=1\n[Atalho]\n%4=0\n%5=0\n[Registry]\n"
-                  "HKEY_LOCAL_MACHINE\\%6=0\nHKEY_CURRENT_USER\\%6=0\n"
-                  "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%7=0\n"
-                  "[Dir]\n0=%8/SkinPalm/One/\n1=%8/SkinPalm/\n2=%8/Language/\nInst=%8/\n"
-                  "[Dados]\nNome=%7\n")
+    i.log(QString(
+              "[Files]\n%1=1\n%2=1\n%3=1\n%9=1\n%10=1\n[Atalho]\n%4=0\n%5=0\n[Registry]\n"
+              "HKEY_LOCAL_MACHINE\\%6=0\nHKEY_CURRENT_USER\\%6=0\n"
+              "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%7=0\n"
+              "[Dir]\n0=%8/SkinPalm/One/\n1=%8/SkinPalm/\n2=%8/Language/\nInst=%8/\n"
+              "[Dados]\nNome=%7\n")
               .arg(a, b, c, i.applications + "/tarvix-tarvix-cad-for-palm-desktop.desktop",
                    i.desktop + "/tvxdesk.desktop", product, test::kProduct, i.inst, directory)
               .arg(menu));
@@ -186,7 +187,8 @@ TEST_F(Removal, OtherProgramsMenuIconAndTypeFilesStay) {
     test::writeFile(f, "x");
     files += f + "=1\n";
   }
-  i.log(QString("[Files]\n%1[Dir]\nInst=%2/\n[Dados]\nNome=%3\n").arg(files, i.inst, test::kProduct));
+  i.log(
+      QString("[Files]\n%1[Dir]\nInst=%2/\n[Dados]\nNome=%3\n").arg(files, i.inst, test::kProduct));
   const UninstallOutcome out = Run(i);
   EXPECT_FALSE(out.complete);
   for (const QString& f : foreign) {

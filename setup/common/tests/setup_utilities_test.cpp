@@ -72,9 +72,9 @@ TEST(InstallRootTest, RootInstallsForTheMachineAndTheProbeWritesNothing) {
   const SettingsStore machine = SettingsStore::forTheMachine();
   EXPECT_EQ(machine.fileOf(SettingsRoot::CurrentUser), machine.fileOf(SettingsRoot::LocalMachine));
   EXPECT_EQ(machine.fileOf(SettingsRoot::ClassesRoot), env.path("blocked/xdg/tarvix/classes.reg"));
-  EXPECT_EQ(SettingsForThisRun().fileOf(SettingsRoot::CurrentUser),
-            root ? machine.fileOf(SettingsRoot::LocalMachine)
-                 : env.path("home/.config/tarvix/user.reg"));
+  EXPECT_EQ(
+      SettingsForThisRun().fileOf(SettingsRoot::CurrentUser),
+      root ? machine.fileOf(SettingsRoot::LocalMachine) : env.path("home/.config/tarvix/user.reg"));
 }
 
 // Zombie children of this process, from /proc.
