@@ -640,6 +640,10 @@ void TDxfWriter::WriteMText(std::string_view Owner, const RTexto& E) {
   Pair(44, "1.0");
 }
 
+namespace {
+constexpr std::string_view kFullTurnText = "6.283185307179586";
+}  // namespace
+
 void TDxfWriter::WriteEllipse(std::string_view Owner, const REllipse& E) {
   const long double A = E.MajorRadius;
   const long double B = E.MinorRadius;
@@ -668,7 +672,12 @@ void TDxfWriter::WriteEllipse(std::string_view Owner, const REllipse& E) {
   Pair(230, "1.0");
   PairNum(40, A != 0 ? B / A : 1);
   PairNum(41, SameAngle(Start, 0) ? 0.0L : static_cast<long double>(Start));
-  PairNum(42, SameAngle(End, 0) ? kTwoPi : static_cast<long double>(End));
+  // A full turn is written a hair below 2π: read back, a value above it
+  // reduces to an empty arc.
+  if (SameAngle(End, 0))
+    Pair(42, kFullTurnText);
+  else
+    PairNum(42, static_cast<long double>(End));
 }
 
 void TDxfWriter::WriteRectangle(std::string_view Owner, const RRectangle& E) {

@@ -133,7 +133,11 @@ class Fidelity : public ::testing::TestWithParam<TFidelityCase> {
   }
   void TearDown() override {
     SideFileFolder = savedFolder_;
-    fs::remove_all(dir_);
+    // TVX_FIDELITY_KEEP=1 keeps the drawings of a case to look at.
+    if (std::getenv("TVX_FIDELITY_KEEP") != nullptr)
+      std::printf("kept in %s\n", dir_.string().c_str());
+    else
+      fs::remove_all(dir_);
   }
 
   fs::path dir_;

@@ -289,14 +289,20 @@ SKIPPED = TEXTS | {"ATTDEF", "HATCH", "VIEWPORT"}
 
 
 def text_point(e):
+    """Where a text's first line starts on its baseline, in world
+    coordinates: a multi-line text hangs from its attachment point."""
     if e.dxftype() == "MTEXT":
-        return Vec3(e.dxf.insert)
+        p = Vec3(e.dxf.insert)
+        direction = Vec3(e.dxf.get("text_direction", (1, 0, 0)))
+        if e.dxf.hasattr("rotation") and not e.dxf.hasattr("text_direction"):
+            direction = Vec3.from_deg_angle(e.dxf.rotation)
+        up = direction.normalize().orthogonal()
+        row = (e.dxf.get("attachment_point", 1) - 1) // 3
+        drop = (1.0, 0.5, 0.0)[row] * e.dxf.get("char_height", 1)
+        return p - up * drop
     if (e.dxf.get("halign", 0) or e.dxf.get("valign", 0)) and e.dxf.hasattr("align_point"):
-        return Vec3(e.dxf.align_point)
-    p = Vec3(e.dxf.insert)
-    if e.dxf.hasattr("extrusion") and Vec3(e.dxf.extrusion).z < 0:
-        p = Vec3(-p.x, p.y, 0)  # a text's insertion point is in its own plane
-    return p
+        return e.ocs().to_wcs(Vec3(e.dxf.align_point))
+    return e.ocs().to_wcs(Vec3(e.dxf.insert))
 
 
 def text_content(e):
@@ -343,6 +349,11 @@ def size_of(segments, texts):
     if not xs:
         return 1.0
     return max(max(xs) - min(xs), max(ys) - min(ys), 1e-9)
+
+
+def float32_step(segments):
+    far = max((max(abs(p.x), abs(p.y)) for _, pts in segments for p in pts), default=0)
+    return 2.0 ** (math.frexp(far)[1] - 24) if far > 0 else 0.0
 
 
 def samples(segments, step):
@@ -397,7 +408,9 @@ def compare(source, back):
     seg_a, texts_a = explode(source)
     seg_b, texts_b = explode(back)
     size = size_of(seg_a, texts_a)
-    tol = 0.005 * size
+    # A table keeps coordinates in 32 bits: far from the origin its step
+    # may pass 0.5 % of a small drawing.
+    tol = max(0.005 * size, float32_step(seg_a))
     a = samples(seg_a, tol / 2)
     b = samples(seg_b, tol / 2)
     ab, lost_ab = share(a, b, tol)
@@ -409,7 +422,7 @@ def compare(source, back):
             found += 1
         else:
             lost_texts.append(t.replace(" ", "_"))
-    print(f"size={size:.6g} samples={len(a)}/{len(b)} ab={ab:.4f} ba={ba:.4f} "
+    print(f"size={size:.6g} tol={tol:.6g} samples={len(a)}/{len(b)} ab={ab:.4f} ba={ba:.4f} "
           f"texts={found}/{len(texts_a)} missing_ab={lost_ab or '-'} "
           f"missing_ba={lost_ba or '-'} lost_texts={'|'.join(lost_texts) or '-'}")
 
