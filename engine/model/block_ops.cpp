@@ -186,8 +186,17 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
   }
   for (RCircle& C : E.Circles)
     C.Radius *= AbsX;
-  for (RTexto& T : E.Texts)
-    T.Height *= AbsX;
+  for (RTexto& T : E.Texts) {
+    if (!Uneven && Sx >= 0 && Sy >= 0) {
+      T.Height *= AbsX;
+      continue;
+    }
+    // The baseline runs where the scale takes it, and the height is that of
+    // the scaled upright.
+    const long double R = T.Rotation * kPi / 180;
+    T.Height *= std::hypot(Sx * std::sin(R), Sy * std::cos(R));
+    T.Rotation = std::atan2(Sy * std::sin(R), Sx * std::cos(R)) * 180 / kPi;
+  }
   ForgetPointGrids();
 }
 

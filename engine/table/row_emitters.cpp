@@ -128,7 +128,7 @@ void AddArcRow(TTableWriter& Table, const RArc& Arc, int32_t Bloco) {
   const int32_t colour = EntityColourIndex(Arc.Colour);
   // An arc that runs nearly all the way round is no short arc: in whole
   // degrees its ends may meet, and then a circle is what it draws.
-  long double sweep = std::fmod(static_cast<long double>(e) - s, kTwoPi);
+  long double sweep = std::fmod(Arc.EndAngle - Arc.StartAngle, kTwoPi);
   if (sweep < 0)
     sweep += kTwoPi;
   if (sweep > kPi) {
