@@ -192,10 +192,16 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
       continue;
     }
     // The baseline runs where the scale takes it, and the height is that of
-    // the scaled upright.
+    // the scaled upright. A text's point is the top of its first letter, a
+    // height above the baseline: the baseline's start is what is moved.
     const long double R = T.Rotation * kPi / 180;
+    const long double StartX = T.X + Sx * std::sin(R) * T.Height;
+    const long double StartY = T.Y - Sy * std::cos(R) * T.Height;
     T.Height *= std::hypot(Sx * std::sin(R), Sy * std::cos(R));
-    T.Rotation = std::atan2(Sy * std::sin(R), Sx * std::cos(R)) * 180 / kPi;
+    const long double Turned = std::atan2(Sy * std::sin(R), Sx * std::cos(R));
+    T.Rotation = Turned * 180 / kPi;
+    T.X = StartX - std::sin(Turned) * T.Height;
+    T.Y = StartY + std::cos(Turned) * T.Height;
   }
   ForgetPointGrids();
 }
