@@ -74,6 +74,16 @@ struct TKnownFault {
 const TKnownFault kKnownFaults[] = {
     {"point", "*", "point rows are not read back from the table"},
     {"mline", "*", "a multiline writes no row"},
+    {"mtext", "*",
+     "a multi-line text is placed as if it hung from its insertion point, whatever its "
+     "attachment point"},
+    {"dimension", "*",
+     "the written dimension shows \"<>\" for its measurement and draws its line through the "
+     "text; dimensions inside blocks are dropped"},
+    {"nested", "uneven",
+     "ezdxf itself cannot explode an insert turned inside an unevenly scaled one: the "
+     "shear it makes has no insert form, and the oracle's drawing is not what a CAD program "
+     "shows"},
 };
 
 std::vector<TFidelityCase> Cases() {

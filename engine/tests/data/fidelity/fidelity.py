@@ -327,6 +327,9 @@ def explode(path):
     for e in visible:
         if e.dxftype() in SKIPPED:
             continue
+        if e.dxftype() == "POINT":
+            segments.append(("POINT", [Vec3(e.dxf.location)]))
+            continue
         prim = disassemble.make_primitive(e)
         if prim.path is not None:
             for sub in prim.path.sub_paths():
