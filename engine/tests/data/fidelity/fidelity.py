@@ -249,11 +249,13 @@ PLACEMENTS = {
 
 
 def drawing_layer_colour_zero(doc):
-    # Several CAD programs write colour 0 for a layer that is on.
-    doc.layers.add("SITE", color=7).dxf.color = 0
+    # Several CAD programs write colour 0 for a layer that is on; ezdxf
+    # will not, so the written file is mended after.
+    doc.layers.add("SITE", color=7)
     msp = doc.modelspace()
     msp.add_line((0, 0), (100, 50), dxfattribs={"layer": "SITE"})
     msp.add_circle((50, 25), 20, dxfattribs={"layer": "SITE"})
+    return [("SITE\n 70\n0\n 62\n7\n", "SITE\n 70\n0\n 62\n0\n")]
 
 
 def drawing_nearly_full_arc(doc):
@@ -273,11 +275,22 @@ def make(kind, placement, out):
     doc = ezdxf.new("R2018")
     doc.header["$INSUNITS"] = 4
     doc.header["$MEASUREMENT"] = 1
+    patches = []
     if kind == "drawing":
-        DRAWINGS[placement](doc)
+        patches = DRAWINGS[placement](doc) or []
     else:
         PLACEMENTS[placement](doc, KINDS[kind])
     doc.saveas(out)
+    # Texts of the written file replaced, for what ezdxf does not write.
+    if patches:
+        with open(out, encoding="utf-8") as f:
+            text = f.read()
+        for old, new in patches:
+            if old not in text:
+                raise SystemExit(f"cannot mend {out}: {old!r} not found")
+            text = text.replace(old, new)
+        with open(out, "w", encoding="utf-8") as f:
+            f.write(text)
 
 
 # ---------------------------------------------------------------------------
