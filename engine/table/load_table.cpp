@@ -136,7 +136,12 @@ class TTableDecoder {
                          std::optional<int32_t> Into = std::nullopt);
   // The rows a block definition points to, in absolute rows.
   void SetDefinitionRows(int32_t Block, TRowRange Range) { Definitions_[Block] = Range; }
-  void SetFirstEntityRow(int64_t Row) { FirstEntityRow_ = Row; }
+  // Block entity rows lie from First up to the first model-space row.
+  void SetBlockArea(int64_t First, int64_t ModelFirst) {
+    FirstEntityRow_ = First;
+    ModelFirstRow_ = ModelFirst;
+    CopyRowsLeft_ = ModelFirst - First;
+  }
 
  private:
   std::optional<int32_t> BlockOf(int32_t Number) const {
@@ -162,6 +167,10 @@ class TTableDecoder {
   // Blocks made from the rows of a turned, scaled or mirrored copy.
   std::unordered_map<TRowRange, int32_t, TRowRangeHash> Copies_;
   int64_t FirstEntityRow_ = 0;
+  int64_t ModelFirstRow_ = 0;
+  // A table holds each copy's rows once: more than the block area is no
+  // table of ours, and its further copies are not decoded.
+  int64_t CopyRowsLeft_ = 0;
 };
 
 bool TTableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow,
@@ -178,6 +187,9 @@ bool TTableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow,
     if (!DecodeTableRow(Index, Rows_, Scale_, Row))
       return false;
     // Inserts always belong to model space; their Bloco names the block shown.
+    // A copy's rows hold no inserts.
+    if (Into && Row.Tipo == TipoInsert)
+      continue;
     std::optional<int32_t> Block =
         Row.Tipo == TipoInsert ? std::optional<int32_t>(0) : Into ? Into : BlockOf(Row.Block);
     if (!Block)
@@ -295,10 +307,15 @@ std::optional<int32_t> TTableDecoder::CopyBlockOf(int32_t Index, int32_t Target,
   const int64_t Base = *Relative != 0 ? FirstEntityRow_ : 0;
   const TRowRange Range{Base + *E, Base + *E2};
   if (Range == Definition->second || Range.first < FirstEntityRow_ ||
-      Range.first > Range.second || Range.second >= static_cast<int64_t>(Rows_.size()))
+      Range.first > Range.second || Range.second >= ModelFirstRow_ ||
+      Range.second >= static_cast<int64_t>(Rows_.size()))
     return std::nullopt;
   if (const auto Known = Copies_.find(Range); Known != Copies_.end())
     return Known->second;
+  const int64_t Count = Range.second - Range.first + 1;
+  if (Count > CopyRowsLeft_)
+    return std::nullopt;
+  CopyRowsLeft_ -= Count;
   const std::string Name = Model_.Blocks[static_cast<std::size_t>(Target)].Name + "_" +
                            std::to_string(Copies_.size() + 1);
   const int32_t Copy = Model_.AddBlock(Name);
@@ -591,7 +608,8 @@ int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model, TDecodeGeome
     Blocks.try_emplace(R.Block, static_cast<int32_t>(DefinitionRows.size()));
   }
   TTableDecoder Decoder(Rows, Scale32, Blocks, Model, Geometry);
-  Decoder.SetFirstEntityRow(*FirstEntityRow);
+  Decoder.SetBlockArea(*FirstEntityRow,
+                       CellOf(Rows, FirstDirectoryRow, colE).value_or(*FirstEntityRow));
   int64_t Base = *FirstEntityRow;
   for (const int32_t J : DefinitionRows) {
     TDecodedRow R;
