@@ -7,12 +7,13 @@
   fidelity.py compare SOURCE.dxf BACK.dxf
       Explodes both drawings (inserts expanded, curves flattened) and prints
       one line: how much of each side's geometry lies within 0.5 % of the
-      source drawing's size of the other side, how many texts came back at
-      their place with their content, and what is missing, named by the kind
-      of the entity it came from.
+      source drawing's size of the other side (or the 32-bit step at the
+      drawing's coordinates, when that is larger), how many texts came back
+      at their place with their content, and what is missing, named by the
+      kind of the entity it came from.
 
-A new case is a function in KINDS or PLACEMENTS and a line in the case
-table of fidelity_test.cpp.
+A new case is a function in KINDS, PLACEMENTS or DRAWINGS (whole drawings,
+made with the kind "drawing") and a word in the lists of fidelity_test.cpp.
 """
 import math
 import sys
