@@ -316,9 +316,13 @@ std::optional<int32_t> TTableDecoder::CopyBlockOf(int32_t Index, int32_t Target,
   if (Count > CopyRowsLeft_)
     return std::nullopt;
   CopyRowsLeft_ -= Count;
-  const std::string Name = Model_.Blocks[static_cast<std::size_t>(Target)].Name + "_" +
-                           std::to_string(Copies_.size() + 1);
-  const int32_t Copy = Model_.AddBlock(Name);
+  // Named after its block, and unlike every other block.
+  const std::string Stem = Model_.Blocks[static_cast<std::size_t>(Target)].Name + "_";
+  std::size_t Number = Copies_.size() + 1;
+  while (Model_.BlockIndexOf(Stem + std::to_string(Number)) <
+         static_cast<int32_t>(Model_.Blocks.size()))
+    ++Number;
+  const int32_t Copy = Model_.AddBlock(Stem + std::to_string(Number));
   Copies_.emplace(Range, Copy);
   if (!DecodeDrawingRows(Range.first, Range.second, Copy)) {
     Failed = true;
