@@ -756,7 +756,11 @@ void TDxfWriter::WriteDimensionBlock(const RCota& E, const std::string& Name,
   Segment(E.P0, E.P2, E.ExtLineColour);
   Segment(E.P1, E.P3, E.ExtLineColour);
   Segment(E.P0, E.P3, E.DimLineColour);
-  const std::string& Shown = E.OverrideText.empty() ? E.Text : E.OverrideText;
+  // "<>" in a dimension's own text stands for its measurement; the block
+  // shows what is drawn.
+  std::string Shown = E.OverrideText.empty() ? E.Text : E.OverrideText;
+  if (const auto At = Shown.find("<>"); !E.OverrideText.empty() && At != std::string::npos)
+    Shown.replace(At, 2, E.Text);
   if (!Shown.empty() && E.TextHeight > 0) {
     EntityHead("TEXT", Owner, E.TextColour, "0");
     Pair(100, "AcDbText");

@@ -78,8 +78,8 @@ const TKnownFault kKnownFaults[] = {
      "a multi-line text is placed as if it hung from its insertion point, whatever its "
      "attachment point"},
     {"dimension", "*",
-     "the written dimension shows \"<>\" for its measurement and draws its line through the "
-     "text; dimensions inside blocks are dropped"},
+     "a table keeps a dimension's measurement with four decimals (\"80.0000\" for \"80\") and "
+     "its line runs through the text; dimensions inside blocks are dropped"},
     {"nested", "uneven",
      "ezdxf itself cannot explode an insert turned inside an unevenly scaled one: the "
      "shear it makes has no insert form, and the oracle's drawing is not what a CAD program "
