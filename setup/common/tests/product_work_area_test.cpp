@@ -1,6 +1,7 @@
-#include "maintenance/update/product_work_area.h"
+#include "setup/common/product_work_area.h"
 
 #include "maintenance/update/tests/folder_snapshot.h"
+#include "setup/common/product_folder_lock.h"
 #include "platform/tests/test_env.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 
 #include <stdexcept>
 
-namespace tvx::update {
+namespace tvx::setup {
 namespace {
 
 using test::readFile;
@@ -29,7 +30,6 @@ class ProductWorkAreaTest : public ::testing::Test {
   // A work area with the new version's files staged.
   std::unique_ptr<ProductWorkArea> staged(const std::map<QString, QByteArray>& files) {
     auto area = std::make_unique<ProductWorkArea>(product());
-    EXPECT_TRUE(area->lock(0));
     EXPECT_TRUE(area->prepare("2.0.5.0"));
     for (const auto& [rel, bytes] : files)
       writeFile(area->stagingFolder() + "/" + rel, bytes);
@@ -121,12 +121,20 @@ TEST_F(ProductWorkAreaTest, AnInterruptedRunIsUndoneOrKeptByTheNextOne) {
   EXPECT_FALSE(QFileInfo::exists(product(ProductWorkArea::kWorkFolderName)));
 }
 
-TEST_F(ProductWorkAreaTest, OneUpdaterAtATime) {
-  ProductWorkArea first(product());
-  ProductWorkArea second(product());
-  ASSERT_TRUE(first.lock(0));
-  EXPECT_FALSE(second.lock(0));
+TEST_F(ProductWorkAreaTest, OneHolderOfTheFolderAtATime) {
+  ProductFolderLock first, second;
+  ASSERT_EQ(first.lock(product()), FolderLockStatus::Locked);
+  EXPECT_EQ(second.lock(product(), 200), FolderLockStatus::Busy);
+  first.unlock();
+  EXPECT_EQ(second.lock(product()), FolderLockStatus::Locked);
+  // Nothing is added to the folder, and a link or a missing folder is never locked.
+  EXPECT_FALSE(QDir(product()).entryList(QDir::Hidden | QDir::NoDotAndDotDot | QDir::AllEntries)
+                   .join(",")
+                   .contains("lock"));
+  ASSERT_TRUE(QFile::link(product(), dir_.path() + "/linked"));
+  EXPECT_EQ(first.lock(dir_.path() + "/linked"), FolderLockStatus::Missing);
+  EXPECT_EQ(first.lock(dir_.path() + "/none"), FolderLockStatus::Missing);
 }
 
 }  // namespace
-}  // namespace tvx::update
+}  // namespace tvx::setup
