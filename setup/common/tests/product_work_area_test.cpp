@@ -8,6 +8,9 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <stdexcept>
 
 namespace tvx::setup {
@@ -119,6 +122,136 @@ TEST_F(ProductWorkAreaTest, AnInterruptedRunIsUndoneOrKeptByTheNextOne) {
   ProductWorkArea(product()).recover("2.0.5.0");
   EXPECT_EQ(readFile(product("z.txt")), "new z");
   EXPECT_FALSE(QFileInfo::exists(product(ProductWorkArea::kWorkFolderName)));
+}
+
+TEST(ProductWorkAreaPaths, OnlyPlainPathsOutsideThePrivateNamesArePlaceable) {
+  const struct {
+    const char* path;
+    bool placeable;
+  } cases[] = {
+      {"a.txt", true},
+      {"Help/new/guide.txt", true},
+      {"x/.tvxupdate/journal", true},  // private only at the top
+      {"tvxupdate", true},
+      {"", false},
+      {"/etc/passwd", false},
+      {"../a.txt", false},
+      {"Help/../../a.txt", false},
+      {"./a.txt", false},
+      {"Help//a.txt", false},
+      {"Help/", false},
+      {".tvxupdate/journal", false},
+      {".tvxupdate", false},
+      {".TVXUPDATE/backup/a.txt", false},
+      {".tvxupdate.lock", false},
+      {"Tarvix CAD.ini", false},
+      {"tarvix cad.INI", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ProductWorkArea::IsPlaceablePath(QString::fromUtf8(c.path), {"Tarvix CAD.ini"}),
+              c.placeable)
+        << c.path;
+}
+
+// An interrupted run whose journal or work folder is then tampered with: the recovery refuses
+// it and touches nothing, inside the product folder or out.
+class TamperedJournalTest : public ProductWorkAreaTest {
+ public:
+  TamperedJournalTest() {
+    writeFile(outside("canary"), "canary");
+    writeFile(outside("Help/new/guide.txt"), "outside guide");
+  }
+  QString outside(const QString& rel) const { return dir_.path() + "/outside/" + rel; }
+  QString work(const QString& rel = {}) const {
+    return product(ProductWorkArea::kWorkFolderName) + (rel.isEmpty() ? QString() : "/" + rel);
+  }
+  // Stops dead after two of the four files, as a killed process would.
+  void interrupt() {
+    auto area = staged(kPackage);
+    int seen = 0;
+    area->beforeReplace = [&](const QString&) {
+      if (seen++ == 2)
+        throw std::runtime_error("killed");
+      return true;
+    };
+    EXPECT_THROW(area->place(), std::runtime_error);
+  }
+  void append(const QByteArray& line) {
+    QFile f(work("journal"));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(line);
+  }
+};
+
+TEST_F(TamperedJournalTest, IsRefusedAndNothingIsTouched) {
+  const struct {
+    const char* name;
+    std::function<void(TamperedJournalTest&)> tamper;
+  } cases[] = {
+      {"parent path", [](auto& t) { t.append("file ../outside/canary\n"); }},
+      {"encoded parent", [](auto& t) { t.append("file %2e%2e/outside/canary\n"); }},
+      {"encoded slash", [](auto& t) { t.append("file ..%2Foutside%2Fcanary\n"); }},
+      {"absolute", [](auto& t) { t.append("file /tmp/canary\n"); }},
+      {"folder outside", [](auto& t) { t.append("dir ../outside\n"); }},
+      {"private name", [](auto& t) { t.append("file .tvxupdate/journal\n"); }},
+      {"unknown line", [](auto& t) { t.append("remove everything\n"); }},
+      {"after its end", [](auto& t) { t.append("placed\nfile z.txt\n"); }},
+      {"committed before placed", [](auto& t) { t.append("committed\n"); }},
+      {"old form", [](auto& t) { writeFile(t.work("journal"), "to=2.0.5.0\nfile ../outside/canary\n"); }},
+      {"other folder's",
+       [](auto& t) {
+         QByteArray j = readFile(t.work("journal"));
+         j.replace(j.indexOf("folder "), 7, "folder 1");
+         writeFile(t.work("journal"), j);
+       }},
+      {"readable by others",
+       [](auto& t) { QFile::setPermissions(t.work("journal"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther); }},
+      {"work folder open to others",
+       [](auto& t) { ::chmod(QFile::encodeName(t.work()).constData(), 0755); }},
+      {"journal a link",
+       [](auto& t) {
+         writeFile(t.outside("journal"), readFile(t.work("journal")));
+         QFile::remove(t.work("journal"));
+         ASSERT_TRUE(QFile::link(t.outside("journal"), t.work("journal")));
+       }},
+      {"work folder a link",
+       [](auto& t) {
+         ASSERT_TRUE(QDir().rename(t.work(), t.outside("work")));
+         ASSERT_TRUE(QFile::link(t.outside("work"), t.work()));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(product(ProductWorkArea::kWorkFolderName)).removeRecursively();
+    interrupt();
+    c.tamper(*this);
+    const test::FolderSnapshot before = Snapshot(dir_.path());
+    const RecoveryResult r = ProductWorkArea(product()).recover("2.0.4.3");
+    EXPECT_EQ(r.status, RecoveryStatus::Refused) << r.detail.toStdString();
+    EXPECT_FALSE(r.detail.isEmpty());
+    EXPECT_EQ(Snapshot(dir_.path()), before);
+    EXPECT_EQ(readFile(outside("canary")), "canary");
+    // Cleared for the next case, as an administrator would.
+    QFile::remove(work());
+    QDir(outside("work")).removeRecursively();
+    QFile::remove(outside("journal"));
+    ::chmod(QFile::encodeName(work()).constData(), 0700);
+  }
+}
+
+TEST_F(TamperedJournalTest, ALinkPutInPlaceOfAFolderIsNeverFollowed) {
+  const test::FolderSnapshot outsideBefore = Snapshot(dir_.path() + "/outside");
+  interrupt();
+  // The package's new folder Help, replaced by a link to a folder outside with the same files.
+  ASSERT_TRUE(QDir(product("Help")).removeRecursively());
+  ASSERT_TRUE(QFile::link(dir_.path() + "/outside/Help", product("Help")));
+  const RecoveryResult r = ProductWorkArea(product()).recover("2.0.4.3");
+  EXPECT_EQ(r.status, RecoveryStatus::Failed);
+  EXPECT_TRUE(r.detail.contains("Help")) << r.detail.toStdString();
+  EXPECT_EQ(Snapshot(dir_.path() + "/outside"), outsideBefore);
+  // What could be put back was; the work folder stays for another try.
+  EXPECT_EQ(readFile(product("Language/English.lce")), "old lce");
+  EXPECT_TRUE(QFileInfo::exists(work("journal")));
 }
 
 TEST_F(ProductWorkAreaTest, OneHolderOfTheFolderAtATime) {
