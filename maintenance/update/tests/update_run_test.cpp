@@ -454,10 +454,11 @@ TEST_F(UpdateRunTest, ASlowPackageEndsWithTheTimeOut) {
     const char* name;
     const char* seconds;  // TempoLimite
     const char* rate;     // TaxaMinima
+    int rateWindowMs;
     const char* detail;
   } cases[] = {
-      {"whole transfer", "1", "1", "too long"},
-      {"minimum rate", "", "100000", "minimum rate"},
+      {"whole transfer", "1", "", 60000, "too long"},
+      {"minimum rate", "", "100000", 500, "minimum rate"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -473,7 +474,7 @@ TEST_F(UpdateRunTest, ASlowPackageEndsWithTheTimeOut) {
     t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
     t.packages["/atualizacao/pack205.zip"] = slow;
     auto r = MakeRun(t);
-    r->run->packageLimits.rateWindowMs = 500;
+    r->run->packageLimits.rateWindowMs = c.rateWindowMs;
     QElapsedTimer clock;
     clock.start();
     r->run->verify();
