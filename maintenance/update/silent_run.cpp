@@ -21,10 +21,8 @@ class SilentView : public UpdateView {
     out_ << text << Qt::endl;
     return false;
   }
-  void productProblem(const Tipo_Programas& p, const QString& cause) override {
-    err_ << "tvxupdate: " << p.ProductName << ": " << cause << Qt::endl;
-    failed_ = true;
-  }
+  // Told in the check's error message.
+  void productProblem(const Tipo_Programas&, const QString&) override { failed_ = true; }
   void productDone(const Tipo_Programas& p, int status, const QString& cause) override {
     if (!cause.isEmpty())
       err_ << "tvxupdate: " << p.ProductName << ": " << cause << Qt::endl;

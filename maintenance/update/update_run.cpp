@@ -135,17 +135,18 @@ void UpdateRun::verify() {
   view_.showStatus(text(159));
 
   // Whatever could not be checked keeps the next check due.
-  if (queryFailed || notUnderstood) {
-    view_.showStatus(text(175));
-    view_.showBox(BoxKind::Error, text(150), text(queryFailed ? 163 : kTextNotUnderstood));
-  } else if (unsound) {
+  if (unsound) {
     view_.showStatus(text(175));
     QStringList problems;
     for (const Tipo_Programas& p : products_)
       if (!p.Problem.isEmpty())
         problems.append(p.ProductName + QStringLiteral(": ") + p.Problem);
     view_.showBox(BoxKind::Error, text(150), problems.join(QLatin1Char('\n')));
-  } else if (!anyChecked()) {
+  }
+  if (queryFailed || notUnderstood) {
+    view_.showStatus(text(175));
+    view_.showBox(BoxKind::Error, text(150), text(queryFailed ? 163 : kTextNotUnderstood));
+  } else if (!unsound && !anyChecked()) {
     ScheduleNextCheck(store_, installRoot_, 15);
     view_.showBox(BoxKind::Information, text(158), text(161));
   }

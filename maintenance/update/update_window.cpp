@@ -232,15 +232,15 @@ void TfrmUpdate::showBox(BoxKind kind, const QString& caption, const QString& te
 
 void TfrmUpdate::productDone(const Tipo_Programas& product, int, const QString& cause) {
   productProblem(product, cause);
+  // Each failure says its own cause, beside the summary.
+  if (!cause.isEmpty())
+    showBox(BoxKind::Error, product.ProductName, cause);
 }
 
 void TfrmUpdate::productProblem(const Tipo_Programas& product, const QString& cause) {
   causes_.insert(product.ProductName, cause);
-  if (cause.isEmpty())
-    return;
-  // Each failure says its own cause, beside the summary.
-  showStatus(product.ProductName + QStringLiteral(": ") + cause);
-  showBox(BoxKind::Error, product.ProductName, cause);
+  if (!cause.isEmpty())
+    showStatus(product.ProductName + QStringLiteral(": ") + cause);
 }
 
 bool TfrmUpdate::askToClose(const QString& caption, const QString& text) {

@@ -1,5 +1,7 @@
 #include "setup/common/product_folder_lock.h"
 
+#include "setup/common/path_checks.h"
+
 #include <QFile>
 #include <QThread>
 
@@ -36,7 +38,8 @@ void ProductFolderLock::unlock() {
 
 FolderLockStatus ProductFolderLock::lock(const QString& folder, int waitMs) {
   unlock();
-  const QByteArray path = QFile::encodeName(folder);
+  // A trailing "/" would make the last name be followed when it is a link.
+  const QByteArray path = QFile::encodeName(WithoutTrailingSlash(folder));
   for (int waited = 0;; waited += 50) {
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)

@@ -322,6 +322,13 @@ RecoveryResult ProductWorkArea::readJournal(Journal& out) const {
   QList<QByteArray> lines = text.split('\n');
   // A last line without its end was being written when the run stopped, before its step.
   lines.removeLast();
+  if (lines.size() < 3 && (lines.size() < 1 || lines[0] == kJournalHeader) &&
+      (lines.size() < 2 || lines[1] == FolderIdentity(folderFd_))) {
+    // Stopped while the head was written: no step had begun, and no backup may be lost.
+    const Fd backup = OpenFolderAt(workFd_, QLatin1String(kBackup));
+    if (!backup.valid() || SortedFiles(backup.get()).isEmpty())
+      return {};
+  }
   if (lines.size() < 3 || lines[0] != kJournalHeader || lines[1] != FolderIdentity(folderFd_) ||
       !lines[2].startsWith("to "))
     return refuse(QStringLiteral("the journal is not one of this folder's"));

@@ -239,6 +239,26 @@ TEST_F(TamperedJournalTest, IsRefusedAndNothingIsTouched) {
   }
 }
 
+TEST_F(TamperedJournalTest, AJournalStoppedInItsHeadIsClearedOnlyWithNothingToPutBack) {
+  const test::FolderSnapshot before = Snapshot(product());
+  for (int keep : {0, 10, 20}) {  // nothing, part of the first line, the first line
+    SCOPED_TRACE(keep);
+    {
+      ProductWorkArea area(product());
+      ASSERT_TRUE(area.prepare("2.0.5.0"));
+    }
+    writeFile(work("journal"), readFile(work("journal")).left(keep));
+    EXPECT_EQ(ProductWorkArea(product()).recover("2.0.4.3").status, RecoveryStatus::RolledBack);
+    EXPECT_EQ(Snapshot(product()), before);
+  }
+  // With originals in the backup, the same journal is refused: they are never thrown away.
+  interrupt();
+  writeFile(work("journal"), "");
+  const test::FolderSnapshot killed = Snapshot(dir_.path());
+  EXPECT_EQ(ProductWorkArea(product()).recover("2.0.4.3").status, RecoveryStatus::Refused);
+  EXPECT_EQ(Snapshot(dir_.path()), killed);
+}
+
 TEST_F(TamperedJournalTest, ALinkPutInPlaceOfAFolderIsNeverFollowed) {
   const test::FolderSnapshot outsideBefore = Snapshot(dir_.path() + "/outside");
   interrupt();
