@@ -213,9 +213,9 @@ int PlacedFiles(const QString& journal) {
 
 class KilledUpdateTest : public PackageMaintenanceTest {
  protected:
-  // Starts an update to the 400-file package and kills it with SIGKILL once about half the
-  // files are in place. Answers whether it was stopped in the middle.
-  bool killHalfway() {
+  // Starts an update to the 400-file package and kills it with SIGKILL once about a quarter of
+  // the files are in place. Empty when it was stopped in the middle, else what went otherwise.
+  std::string killHalfway() {
     package_ = Zip("many.zip");
     const QString journal = folder_ + "/.tvxupdate/journal";
     // The break of a lease is told by a signal we do not need.
@@ -224,18 +224,21 @@ class KilledUpdateTest : public PackageMaintenanceTest {
     updater.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     updater.start(folder_ + "/tvxupdate", {"--silent"});
     if (!updater.waitForStarted(10000))
-      return false;
+      return "the updater did not start";
     QElapsedTimer clock;
     clock.start();
-    bool killed = false;
-    while (updater.state() == QProcess::Running && clock.elapsed() < 30000 && !killed) {
+    // The package is served from here until the journal shows it is being put in place.
+    while (updater.state() == QProcess::Running && clock.elapsed() < 30000 &&
+           !QFileInfo::exists(journal))
       QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    bool killed = false;
+    // Then the updater takes one step each time the lease lets go of the journal.
+    while (updater.state() == QProcess::Running && clock.elapsed() < 30000 && !killed) {
       const int lease = LeaseJournal(journal);
       if (lease < 0)
         continue;
-      if (PlacedFiles(journal) >= 150) {
-        // It stands still at its next step: gone from there.
-        QThread::msleep(100);
+      if (PlacedFiles(journal) >= 100) {
+        QThread::msleep(100);  // it stands still at its next step: gone from there
         ::kill(pid_t(updater.processId()), SIGKILL);
         killed = updater.waitForFinished(5000);
       }
@@ -244,17 +247,19 @@ class KilledUpdateTest : public PackageMaintenanceTest {
     if (!killed) {
       updater.kill();
       updater.waitForFinished(5000);
+      return "not killed in time: " + updater.readAllStandardError().toStdString();
     }
     const int placed = PlacedFiles(journal);
-    return killed && placed >= 150 && placed < 400 &&
-           !test::ReadAll(journal).contains("\nplaced\n");
+    if (placed < 100 || placed >= 400 || test::ReadAll(journal).contains("\nplaced\n"))
+      return "stopped with " + std::to_string(placed) + " files placed";
+    return {};
   }
 };
 
 TEST_F(KilledUpdateTest, TheNextRunWithNothingNewerPutsTheOldVersionBackAndRemovalIsWhole) {
   const test::FolderSnapshot old = test::Snapshot(folder_);
   const QString installed = version();
-  ASSERT_TRUE(killHalfway());
+  ASSERT_EQ(killHalfway(), "");
   ASSERT_NE(test::Snapshot(folder_), old);
 
   tracker_ = "retorno=" + installed.toLatin1() + "&pack.zip&1 kb'";
@@ -269,7 +274,7 @@ TEST_F(KilledUpdateTest, TheNextRunWithNothingNewerPutsTheOldVersionBackAndRemov
 }
 
 TEST_F(KilledUpdateTest, TheUninstallerFirstPutsTheOldVersionBack) {
-  ASSERT_TRUE(killHalfway());
+  ASSERT_EQ(killHalfway(), "");
   const test::ProcessResult removed = Sandbox::Run(remover_, {"--silent", log_});
   EXPECT_EQ(removed.code, 0) << Joined(removed).toStdString();
   EXPECT_FALSE(QFileInfo::exists(folder_));
@@ -278,7 +283,7 @@ TEST_F(KilledUpdateTest, TheUninstallerFirstPutsTheOldVersionBack) {
 
 TEST_F(KilledUpdateTest, AJournalChangedAfterTheKillIsRefusedAndNothingIsDeleted) {
   const QString installed = version();
-  ASSERT_TRUE(killHalfway());
+  ASSERT_EQ(killHalfway(), "");
   // What an intruder writing as this user could add, reaching for files outside.
   {
     QFile journal(folder_ + "/.tvxupdate/journal");
