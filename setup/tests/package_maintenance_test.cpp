@@ -89,10 +89,14 @@ class PackageMaintenanceTest : public ::testing::Test {
         .readText(SettingsRoot::CurrentUser, kUpdateKey, "Prox")
         .value_or("<missing>");
   }
-  // Everything in the sandbox but the temporary folder, by content.
-  test::FolderSnapshot everything() const {
+  // Everything in the sandbox but the temporary folder (and the settings), by content.
+  test::FolderSnapshot everything(bool withSettings = true) const {
     test::FolderSnapshot all = test::Snapshot(box_->root());
     std::erase_if(all, [](const auto& e) { return e.first.rfind("tmp", 0) == 0; });
+    if (!withSettings)
+      all.erase(QDir(box_->root())
+                    .relativeFilePath(SettingsStore().fileOf(SettingsRoot::CurrentUser))
+                    .toStdString());
     return all;
   }
   test::ProcessResult update(int timeoutMs = 60000) {
@@ -301,6 +305,31 @@ TEST_F(KilledUpdateTest, AJournalChangedAfterTheKillIsRefusedAndNothingIsDeleted
   EXPECT_NE(removed.code, 0) << Joined(removed).toStdString();
   EXPECT_TRUE(removed.err.contains(folder_)) << Joined(removed).toStdString();
   EXPECT_EQ(everything(), killed);
+}
+
+TEST_F(KilledUpdateTest, AJournalReplacingPackageKilledWhileUnpackedLeavesTheOldVersion) {
+  // The settings change: nothing newer moves the next check.
+  const test::FolderSnapshot before = everything(false);
+  const QString installed = version();
+  package_ = Zip("journal_many.zip");
+  QProcess updater;
+  updater.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+  updater.start(folder_ + "/tvxupdate", {"--silent"});
+  ASSERT_TRUE(updater.waitForStarted(10000));
+  QElapsedTimer clock;
+  clock.start();
+  // Gone as soon as its work folder shows: while unpacked, or a little later.
+  while (updater.state() == QProcess::Running && clock.elapsed() < 30000 &&
+         !QFileInfo::exists(folder_ + "/.tvxupdate"))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  ::kill(pid_t(updater.processId()), SIGKILL);
+  updater.waitForFinished(5000);
+
+  tracker_ = "retorno=" + installed.toLatin1() + "&pack.zip&1 kb'";
+  const test::ProcessResult r = update();
+  EXPECT_EQ(r.code, 0) << Joined(r).toStdString();
+  EXPECT_EQ(everything(false), before);
+  EXPECT_EQ(version(), installed);
 }
 
 }  // namespace

@@ -79,3 +79,7 @@ write("install_log.zip", [(entry("a.txt"), b"x"),
 # Hundreds of new files in a few folders, and one replaced: a long replacement to stop halfway.
 write("many.zip", [(entry("a.txt"), b"many a\n")] +
       [(entry("many/%d/file%03d.txt" % (i // 100, i)), b"file %d\n" % i) for i in range(400)])
+
+# The updater's journal first, then hundreds of files: long enough to be stopped while unpacked.
+write("journal_many.zip", [(entry(".tvxupdate/journal"), HOSTILE_JOURNAL)] +
+      [(entry("many/%d/file%03d.txt" % (i // 100, i)), b"file %d\n" % i) for i in range(400)])
