@@ -9,8 +9,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QMessageBox>
 #include <QCoreApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 
