@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 namespace tvx::update {
 namespace {
 
@@ -83,6 +86,25 @@ TEST(TrackerAnswerTest, AcceptablePackageNames) {
   EXPECT_FALSE(IsAcceptablePackageName("a/b.zip"));
   EXPECT_FALSE(IsAcceptablePackageName("a\\b.zip"));
   EXPECT_FALSE(IsAcceptablePackageName(QString::fromUtf8("pá.zip")));
+}
+
+// The pages the fuzzer kept: each is either not understood or gives fields the updater may use.
+TEST(TrackerAnswerTest, TheFuzzCorpusGivesUsableFieldsOrNone) {
+  const QDir corpus(QStringLiteral(TVX_SOURCE_DIR "/maintenance/update/fuzz/corpus-tracker_answer"));
+  const QStringList pages = corpus.entryList(QDir::Files);
+  ASSERT_FALSE(pages.isEmpty());
+  for (const QString& name : pages) {
+    QFile f(corpus.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray page = f.readAll();
+    const TrackerAnswer a = ParseTrackerAnswer(page);
+    EXPECT_TRUE(a.fileName.isEmpty() || IsAcceptablePackageName(a.fileName)) << name.toStdString();
+    if (a.understood)
+      EXPECT_TRUE(a.version.isEmpty() || IsVersionText(a.version)) << name.toStdString();
+    EXPECT_FALSE(a.check && a.checkMalformed) << name.toStdString();
+    if (a.check)
+      EXPECT_EQ(a.check->sha256.size(), 32) << name.toStdString();
+  }
 }
 
 }  // namespace
