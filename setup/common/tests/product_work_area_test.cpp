@@ -274,6 +274,33 @@ TEST_F(TamperedJournalTest, ALinkPutInPlaceOfAFolderIsNeverFollowed) {
   EXPECT_TRUE(QFileInfo::exists(work("journal")));
 }
 
+// The journals the fuzzer kept, after a sound head: whatever they say, nothing outside the
+// product folder changes, and a refused one changes nothing at all.
+TEST_F(TamperedJournalTest, TheFuzzCorpusNeverReachesOutside) {
+  const QDir corpus(QStringLiteral(TVX_SOURCE_DIR "/maintenance/update/fuzz/corpus-update_journal"));
+  const QStringList journals = corpus.entryList(QDir::Files);
+  ASSERT_FALSE(journals.isEmpty());
+  ASSERT_TRUE(QFile::link(dir_.path() + "/outside", product("out")));
+  const test::FolderSnapshot outsideBefore = Snapshot(dir_.path() + "/outside");
+  for (const QString& name : journals) {
+    SCOPED_TRACE(name.toStdString());
+    QDir(work()).removeRecursively();
+    writeFile(work("backup/a.txt"), "old a");
+    ::chmod(QFile::encodeName(work()).constData(), 0700);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(product()).constData(), &st), 0);
+    writeFile(work("journal"), "tvxupdate journal 1\nfolder " + QByteArray::number(qulonglong(st.st_dev)) +
+                                   ' ' + QByteArray::number(qulonglong(st.st_ino)) + '\n' +
+                                   readFile(corpus.filePath(name)));
+    QFile::setPermissions(work("journal"), QFile::ReadOwner | QFile::WriteOwner);
+    const test::FolderSnapshot productBefore = Snapshot(product());
+    const RecoveryResult r = ProductWorkArea(product()).recover("2.0");
+    EXPECT_EQ(Snapshot(dir_.path() + "/outside"), outsideBefore);
+    if (r.status == RecoveryStatus::Refused)
+      EXPECT_EQ(Snapshot(product()), productBefore);
+  }
+}
+
 TEST_F(ProductWorkAreaTest, OneHolderOfTheFolderAtATime) {
   ProductFolderLock first, second;
   ASSERT_EQ(first.lock(product()), FolderLockStatus::Locked);
