@@ -40,6 +40,19 @@ QString UsageText(const QCommandLineParser& parser, const QString& programName) 
   return usage;
 }
 
+bool AsksForHelpOrVersion(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    if (arg == QLatin1String("--") || !arg.startsWith(QLatin1Char('-')))
+      return false;
+    if (arg == QLatin1String("-h") || arg == QLatin1String("--help") ||
+        arg == QLatin1String("-?") || arg == QLatin1String("--help-all") ||
+        arg == QLatin1String("-v") || arg == QLatin1String("--version"))
+      return true;
+  }
+  return false;
+}
+
 QStringList ArgumentsOf(int argc, char** argv) {
   QStringList out;
   for (int i = 0; i < argc; ++i)

@@ -21,6 +21,11 @@ std::optional<int> ProcessCommandLine(QCommandLineParser& parser, const QStringL
 // The parser's help text with the program's name in its usage line.
 QString UsageText(const QCommandLineParser& parser, const QString& programName);
 
+// Whether the arguments (program file first) ask only for the help or the version, read as far as
+// the first argument that is not an option. Such a run needs no display: a window program answers
+// it before it makes its application object.
+bool AsksForHelpOrVersion(const QStringList& arguments);
+
 // The raw arguments, program file first.
 QStringList ArgumentsOf(int argc, char** argv);
 

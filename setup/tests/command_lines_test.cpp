@@ -29,8 +29,17 @@ struct Ran {
   QString err;
 };
 
-Ran RunProgram(const QString& program, const QStringList& args) {
+// Help and version are asked where there is no display at all.
+enum class Display { Any, None };
+
+Ran RunProgram(const QString& program, const QStringList& args, Display display = Display::Any) {
   QProcess p;
+  if (display == Display::None) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+      env.remove(QLatin1String(name));
+    p.setProcessEnvironment(env);
+  }
   p.start(program, args);
   if (!p.waitForFinished(20000)) {
     p.kill();
@@ -61,13 +70,13 @@ TEST(CommandLines, HelpVersionAndRefusals) {
     SCOPED_TRACE(p.name);
     ASSERT_TRUE(QFileInfo(p.path).isExecutable()) << p.path.toStdString();
 
-    const Ran help = RunProgram(p.path, {"--help"});
+    const Ran help = RunProgram(p.path, {"--help"}, Display::None);
     EXPECT_EQ(help.code, 0) << help.err.toStdString();
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: ") + p.name)) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QLatin1String(p.option))) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains("--version"));
 
-    const Ran version = RunProgram(p.path, {"--version"});
+    const Ran version = RunProgram(p.path, {"--version"}, Display::None);
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, QStringLiteral("%1 %2\n").arg(p.name, TVX_PRODUCT_VERSION));
 
