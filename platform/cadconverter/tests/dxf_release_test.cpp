@@ -334,6 +334,35 @@ TEST(MTextLines, FormattingCodesAreRemoved) {
   }
 }
 
+// Release 2018's embedded object repeats the codes with other meanings
+// (ezdxf: direction in 10/20, the point in 11/21, a column height in 40);
+// the text keeps its own, and each column stands one width and gutter on.
+TEST(MTextLines, EmbeddedObjectKeepsTheTextAndPlacesItsColumns) {
+  const DxfRecord mtext = {{0, "MTEXT"}, {8, "0"},   {10, "100"}, {20, "200"},  {30, "0"},
+                           {40, "2.5"},  {41, "10"}, {71, "1"},   {1, "One\\PTwo\\NThree"},
+                           {101, "Embedded Object"}, {70, "1"},   {10, "1"},    {20, "0"},
+                           {11, "100"},  {21, "200"}, {40, "10"}, {41, "20"},   {71, "1"},
+                           {72, "2"},    {44, "10"}, {45, "1"},   {73, "0"},    {74, "0"}};
+  const DxfReleaseForm r12{DxfLevel::R12, "AC1009"};
+  std::vector<DxfRecord> out;
+  ASSERT_TRUE(MTextAsTexts(mtext, r12, out));
+  ASSERT_EQ(out.size(), 3u);
+  const struct {
+    const char* text;
+    double x, y;
+  } want[] = {{"One", 100, 197.5}, {"Two", 100, 197.5 - 2.5 * 5 / 3.0}, {"Three", 111, 197.5}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(want[i].text);
+    Pairs p;
+    for (const DxfPair& pair : out[i])
+      p.emplace_back(pair.Code, pair.Value);
+    EXPECT_TRUE(HasPair(p, 1, want[i].text));
+    EXPECT_NEAR(Num(p, 10), want[i].x, 1e-9);
+    EXPECT_NEAR(Num(p, 20), want[i].y, 1e-9);
+    EXPECT_DOUBLE_EQ(Num(p, 40), 2.5);
+  }
+}
+
 TEST_F(DxfRelease, DamagedSourcesFailAndKeepTheOlderTarget) {
   const std::string good = Read(source_);
   std::string noEof = good.substr(0, good.rfind("EOF"));
