@@ -300,18 +300,20 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
   bool s10 = false, s20 = false, sHeight = false, sText = false;
   const bool multi = Mode == TextMode::MultiLine;
   // Release 2018 appends an embedded object (group 101) with groups of its
-  // own that repeat the text's codes with other meanings; of those only the
-  // column layout is taken.
+  // own that repeat the text's codes with other meanings (an MTEXT's column
+  // layout, a multi-line attribute's text as MTEXT); of those only an
+  // MTEXT's column layout is taken.
   bool embedded = false;
   MTextColumns columns;
   while (NextInEntity()) {
     if (embedded) {
-      TakeColumnGroup(columns);
+      if (multi)
+        TakeColumnGroup(columns);
       continue;
     }
     switch (Code()) {
       case 101:
-        embedded = multi;
+        embedded = true;
         break;
       case 1:
         text = Text(Value());

@@ -138,6 +138,18 @@ TEST_F(DxfTest, EmbeddedObjectLeavesTheTextAsItIs) {
   }
 }
 
+// A multi-line attribute of release 2018 repeats itself as an embedded MTEXT
+// (top-left point, its own height): the attribute keeps its own groups.
+TEST_F(DxfTest, AttributeKeepsItsOwnGroupsPastTheEmbeddedObject) {
+  Read(Drawing(Pairs("0 ATTRIB|8 0|10 10|20 20|40 2|1 Room|2 TAG|70 0|"
+                     "101 Embedded Object|10 10|20 23|40 3|1 Room\\PSecond|71 1|72 5")));
+  ASSERT_EQ(E().Texts.size(), 1u);
+  EXPECT_EQ(E().Texts[0].Text, "Room");
+  EXPECT_NEAR(D(E().Texts[0].X), 10, 1e-5);
+  EXPECT_NEAR(D(E().Texts[0].Y), 22, 1e-5);  // baseline point plus the height
+  EXPECT_DOUBLE_EQ(D(E().Texts[0].Height), 2);
+}
+
 // Static columns: each column break starts the next column one column width
 // and gutter further along the text's direction, at the top again.
 TEST_F(DxfTest, ColumnsOfAnMTextStandSideBySide) {
