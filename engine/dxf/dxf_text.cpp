@@ -405,8 +405,9 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
   // in columns starts each column, after a column break, at its own place.
   std::vector<std::string> parts;
   if (multi && !text.empty()) {
-    const std::vector<std::string> pieces =
-        columns.Type != 0 && columns.Width > 0 ? SplitAtColumnBreaks(text) : std::vector<std::string>{text};
+    const std::vector<std::string> pieces = columns.Type != 0 && columns.Width > 0
+                                                ? SplitAtColumnBreaks(text)
+                                                : std::vector<std::string>{text};
     for (const std::string& piece : pieces) {
       std::string stripped;
       if (!StripTextCodes(font, ReplaceTextSymbols(piece), height, EntityColour, stripped))

@@ -99,7 +99,8 @@ std::vector<std::string> WrittenNames(const std::vector<std::string>& Names, boo
   std::unordered_set<std::string> Taken;
   for (const std::string& Name : Names) {
     const bool Star = Blocks && !Name.empty() && Name[0] == '*';
-    std::string W = (Star ? "*" : "") + dxf::ValidDxfName(std::string_view(Name).substr(Star ? 1 : 0));
+    std::string W =
+        (Star ? "*" : "") + dxf::ValidDxfName(std::string_view(Name).substr(Star ? 1 : 0));
     if (W == "*")
       W += dxf::kNameReplacement;
     if (!W.empty() && Taken.count(Upper(W)) != 0) {
@@ -208,7 +209,7 @@ class TDxfWriter {
   std::vector<std::string> DimensionHandles_;
   std::size_t DimensionsWritten_ = 0;
   std::unordered_set<std::string> BlockNames_;  // upper case
-  std::vector<std::string> LayerNames_;  // as written, per layer
+  std::vector<std::string> LayerNames_;         // as written, per layer
   std::vector<std::string> WrittenBlockNames_;  // as written, per model block
   std::string Section_;
   // What the template must hold for the file to be whole.
@@ -496,8 +497,7 @@ TStep TDxfWriter::BlockRecordTable() {
   return TStep::Ok;
 }
 
-void TDxfWriter::WriteBlockBegin(std::string_view Name, const std::string& Owner,
-                                 bool Anonymous) {
+void TDxfWriter::WriteBlockBegin(std::string_view Name, const std::string& Owner, bool Anonymous) {
   Pair(0, "BLOCK");
   Pair(5, NewHandle());
   Pair(330, Owner);

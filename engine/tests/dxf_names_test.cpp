@@ -27,10 +27,12 @@ TEST(DxfNames, CodePageFormOfAName) {
   };
   const Case cases[] = {
       {"Walls", true, "Walls"},
-      {"Caf\xC3\xA9", true, "Caf\xE9"},                            // in the code page
+      {"Caf\xC3\xA9", true, "Caf\xE9"},                             // in the code page
       {"\xD0\xA1\xD1\x82\xD0\xB5\xD0\xBD\xD1\x8B", true, "_____"},  // Cyrillic
-      {"\xE5\xA2\x99", true, "_"},                                 // Chinese
-      {"\xC5\x9A" "ciana", true, "_ciana"},                        // Polish
+      {"\xE5\xA2\x99", true, "_"},                                  // Chinese
+      {"\xC5\x9A"
+       "ciana",
+       true, "_ciana"},              // Polish
       {"Caf\xE9", true, "Caf\xE9"},  // no UTF-8: the byte is kept
       {"Caf\xE9", false, "Caf\xE9"},
       {"\\U+0421\\U+0442", false, "__"},  // codes of release 2000 files
@@ -48,7 +50,7 @@ TEST(DxfNames, NamesThatWouldMeetAreNumbered) {
   EXPECT_EQ(map.Of(walls, true), "_____");
   EXPECT_EQ(map.Of(doors, true), "_____1");
   EXPECT_EQ(map.Of("_____", true), "_____2");  // written so in the file
-  EXPECT_EQ(map.Of(walls, true), "_____");      // the same name, the same answer
+  EXPECT_EQ(map.Of(walls, true), "_____");     // the same name, the same answer
   EXPECT_EQ(map.Of(doors, true), "_____1");
   EXPECT_EQ(map.Of("Plain", true), "Plain");
 }
@@ -60,12 +62,17 @@ TEST_F(DxfTest, LayersAndBlocksOutsideTheCodePageStayApart) {
   const std::string walls = "\xD0\xA1\xD1\x82\xD0\xB5\xD0\xBD\xD1\x8B";
   const std::string doors = "\xD0\x94\xD0\xB2\xD0\xB5\xD1\x80\xD0\xB8";
   const std::string wall = "\xE5\xA2\x99", door = "\xE9\x97\xA8";
-  const std::string polish = "\xC5\x9A" "ciana";
+  const std::string polish =
+      "\xC5\x9A"
+      "ciana";
   const std::string tables = LayerTable("0 LAYER|2 0|62 7|0 LAYER|2 " + walls + "|62 1|0 LAYER|2 " +
                                         doors + "|62 2|0 LAYER|2 " + wall + "|62 3|0 LAYER|2 " +
                                         door + "|62 4|0 LAYER|2 " + polish + "|62 5");
-  const std::string blocks = Pairs("0 BLOCK|8 0|2 " + wall + "|10 0|20 0|0 LINE|8 0|10 0|20 0|11 1|21 0|"
-                                   "0 ENDBLK|0 BLOCK|8 0|2 " + door + "|10 0|20 0|"
+  const std::string blocks = Pairs("0 BLOCK|8 0|2 " + wall +
+                                   "|10 0|20 0|0 LINE|8 0|10 0|20 0|11 1|21 0|"
+                                   "0 ENDBLK|0 BLOCK|8 0|2 " +
+                                   door +
+                                   "|10 0|20 0|"
                                    "0 LINE|8 0|10 0|20 0|11 2|21 0|0 ENDBLK");
   std::string ents;
   const std::string layers[] = {walls, doors, wall, door, polish};

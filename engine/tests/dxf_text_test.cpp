@@ -118,11 +118,13 @@ TEST_F(DxfTest, EmbeddedObjectLeavesTheTextAsItIs) {
   };
   const Case cases[] = {
       // as the DWG reader writes it: the point again, direction, height 0
-      {"dwg reader", "101 Embedded Object|70 1|10 830.4|20 1074.3|30 0|11 0.27|21 0.96|31 0|40 0|"
-                     "41 0|42 2.9|43 14.1|71 0"},
+      {"dwg reader",
+       "101 Embedded Object|70 1|10 830.4|20 1074.3|30 0|11 0.27|21 0.96|31 0|40 0|"
+       "41 0|42 2.9|43 14.1|71 0"},
       // as ezdxf writes it: direction in 10, the point in 11, the column height in 40
-      {"ezdxf", "101 Embedded Object|70 1|10 1|20 0|30 0|11 830.4|21 1074.3|31 0|40 10|41 20|"
-                "42 32|43 20|71 0|72 1|44 10|45 1|73 0|74 0|46 20"},
+      {"ezdxf",
+       "101 Embedded Object|70 1|10 1|20 0|30 0|11 830.4|21 1074.3|31 0|40 10|41 20|"
+       "42 32|43 20|71 0|72 1|44 10|45 1|73 0|74 0|46 20"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,8 +143,9 @@ TEST_F(DxfTest, EmbeddedObjectLeavesTheTextAsItIs) {
 // A multi-line attribute of release 2018 repeats itself as an embedded MTEXT
 // (top-left point, its own height): the attribute keeps its own groups.
 TEST_F(DxfTest, AttributeKeepsItsOwnGroupsPastTheEmbeddedObject) {
-  Read(Drawing(Pairs("0 ATTRIB|8 0|10 10|20 20|40 2|1 Room|2 TAG|70 0|"
-                     "101 Embedded Object|10 10|20 23|40 3|1 Room\\PSecond|71 1|72 5")));
+  Read(
+      Drawing(Pairs("0 ATTRIB|8 0|10 10|20 20|40 2|1 Room|2 TAG|70 0|"
+                    "101 Embedded Object|10 10|20 23|40 3|1 Room\\PSecond|71 1|72 5")));
   ASSERT_EQ(E().Texts.size(), 1u);
   EXPECT_EQ(E().Texts[0].Text, "Room");
   EXPECT_NEAR(D(E().Texts[0].X), 10, 1e-5);
@@ -156,8 +159,8 @@ TEST_F(DxfTest, ColumnsOfAnMTextStandSideBySide) {
   const std::string embedded =
       "|101 Embedded Object|70 1|10 1|20 0|30 0|11 100|21 200|31 0|40 10|41 20|42 32|43 20|"
       "71 1|72 3|44 10|45 1|73 0|74 0";
-  Read(Drawing(Pairs("0 MTEXT|8 0|10 100|20 200|40 2.5|71 1|1 One\\Ptwo\\NThree\\NFour" +
-                     embedded)));
+  Read(Drawing(
+      Pairs("0 MTEXT|8 0|10 100|20 200|40 2.5|71 1|1 One\\Ptwo\\NThree\\NFour" + embedded)));
   ASSERT_EQ(E().Texts.size(), 4u);
   const struct {
     const char* text;

@@ -192,7 +192,8 @@ TEST_F(EzdxfDrawings, PointsAndMultilinesComeBack) {
   // Every point and every segment of a centre line, both ways.
   const std::vector<Row> Back = Exported();
   const auto SamePoint = [](const Row& A, std::size_t I, const Row& B, std::size_t J) {
-    return std::fabs(Num(A, I) - Num(B, J)) < kTol && std::fabs(Num(A, I + 1) - Num(B, J + 1)) < kTol;
+    return std::fabs(Num(A, I) - Num(B, J)) < kTol &&
+           std::fabs(Num(A, I + 1) - Num(B, J + 1)) < kTol;
   };
   const std::vector<Row> Points = RowsOf(Back, "POINT"), Lines = RowsOf(Back, "LINE");
   EXPECT_EQ(Points.size(), RowsOf(Expected, "POINT").size());

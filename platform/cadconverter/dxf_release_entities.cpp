@@ -414,9 +414,9 @@ bool MTextAsTexts(const DxfRecord& entity, const DxfReleaseForm& form,
   const double step = height * spacing * 5.0 / 3.0;
   // A text in columns starts each column, after a column break, one column
   // width and gutter further along its direction.
-  const std::vector<std::string> columns =
-      columnType != 0 && columnWidth > 0 ? SplitAtColumnBreaks(value)
-                                         : std::vector<std::string>{value};
+  const std::vector<std::string> columns = columnType != 0 && columnWidth > 0
+                                               ? SplitAtColumnBreaks(value)
+                                               : std::vector<std::string>{value};
   const int column = (attach - 1) % 3;  // left, centre, right
   const int row = (attach - 1) / 3;     // top, middle, bottom
   const double c = std::cos(rotation), s = std::sin(rotation);
@@ -428,8 +428,9 @@ bool MTextAsTexts(const DxfRecord& entity, const DxfReleaseForm& form,
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const std::vector<std::string> lines = PlainMTextLines(columns[k]);
     const double total = height + step * static_cast<double>(lines.size() - 1);
-    const double firstBaseline =
-        row == 0 ? -height : row == 1 ? total / 2 - height : total - height;
+    const double firstBaseline = row == 0   ? -height
+                                 : row == 1 ? total / 2 - height
+                                            : total - height;
     const double along = (columnWidth + gutter) * static_cast<double>(k);
     for (std::size_t l = 0; l < lines.size(); ++l) {
       if (lines[l].empty())

@@ -381,11 +381,29 @@ TEST(MTextLines, FormattingCodesAreRemoved) {
 // (ezdxf: direction in 10/20, the point in 11/21, a column height in 40);
 // the text keeps its own, and each column stands one width and gutter on.
 TEST(MTextLines, EmbeddedObjectKeepsTheTextAndPlacesItsColumns) {
-  const DxfRecord mtext = {{0, "MTEXT"}, {8, "0"},   {10, "100"}, {20, "200"},  {30, "0"},
-                           {40, "2.5"},  {41, "10"}, {71, "1"},   {1, "One\\PTwo\\NThree"},
-                           {101, "Embedded Object"}, {70, "1"},   {10, "1"},    {20, "0"},
-                           {11, "100"},  {21, "200"}, {40, "10"}, {41, "20"},   {71, "1"},
-                           {72, "2"},    {44, "10"}, {45, "1"},   {73, "0"},    {74, "0"}};
+  const DxfRecord mtext = {{0, "MTEXT"},
+                           {8, "0"},
+                           {10, "100"},
+                           {20, "200"},
+                           {30, "0"},
+                           {40, "2.5"},
+                           {41, "10"},
+                           {71, "1"},
+                           {1, "One\\PTwo\\NThree"},
+                           {101, "Embedded Object"},
+                           {70, "1"},
+                           {10, "1"},
+                           {20, "0"},
+                           {11, "100"},
+                           {21, "200"},
+                           {40, "10"},
+                           {41, "20"},
+                           {71, "1"},
+                           {72, "2"},
+                           {44, "10"},
+                           {45, "1"},
+                           {73, "0"},
+                           {74, "0"}};
   const DxfReleaseForm r12{DxfLevel::R12, "AC1009"};
   std::vector<DxfRecord> out;
   ASSERT_TRUE(MTextAsTexts(mtext, r12, out));
