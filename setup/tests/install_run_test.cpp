@@ -1,7 +1,5 @@
 #include "setup/install_run.h"
 
-#include "maintenance/uninstall/uninstall_start.h"
-#include "maintenance/uninstall/uninstall_system.h"
 #include "platform/instance_channel.h"
 #include "platform/places.h"
 #include "platform/process_control.h"
@@ -14,6 +12,8 @@
 #include <QDate>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -263,13 +263,13 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
     EXPECT_FALSE(l.sectionExists("Dir17"));
     expectLogNamesExactlyTheFiles();
 
-    // The uninstaller reads the log back and removes everything the run made.
-    UninstallStart start = OpenUninstall(logPath(), updateFolder(), settings_);
-    ASSERT_EQ(start.state, StartState::Ready);
-    UninstallRun removal(*start.log, start.places, settings_,
-                         MakeUninstallSystem(processes_, settings_));
-    const UninstallOutcome out = removal.run(false);
-    EXPECT_TRUE(out.complete) << out.left.join('\n').toStdString();
+    // The built uninstaller reads the log back and removes everything the run made.
+    QProcess removal;
+    removal.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    removal.start(QStringLiteral(TVX_DIST_DIR "/tvxremove"), {"--silent", logPath()});
+    ASSERT_TRUE(removal.waitForFinished(30000));
+    EXPECT_EQ(removal.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(removal.exitCode(), 0) << removal.readAllStandardError().toStdString();
     EXPECT_FALSE(QFileInfo::exists(inst()));
     for (const QString& link : links + QStringList{sendTo})
       EXPECT_FALSE(QFileInfo::exists(link)) << link.toStdString();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 namespace tvx {
 namespace {
 
@@ -99,45 +102,46 @@ TEST_F(Removal, RemovesWhatTheLogListsAndLeavesTheFamilysFolder) {
   EXPECT_EQ(after, expected);
 }
 
-TEST_F(Removal, RegistryValuesZeroAndOne) {
-  Installation i;
-  i.language();
-  i.installRoot(0x80000002);
-  i.settings.writeText(SettingsRoot::LocalMachine, "Software\\X", "v", "1");
-  i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Y", "v", "1");
-  i.log(QString("[Registry]\nHKEY_LOCAL_MACHINE\\Software\\X=0\nHKEY_CURRENT_USER\\Software\\Y=1\n"
-                "[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
-            .arg(i.inst, test::kProduct));
-  EXPECT_TRUE(Run(i).complete);
-  EXPECT_FALSE(i.settings.keyExists(SettingsRoot::LocalMachine, "Software\\X"));
-  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Y"));
-}
+// The log's settings entries by the install root the installer recorded: "=0" goes and "=1"
+// stays; a per-user install's machine entries are removed under the user's root instead; with
+// no recorded root the machine entries stay and the removal is incomplete, its log kept.
+TEST_F(Removal, RegistryEntriesFollowTheRecordedInstallRoot) {
+  const struct {
+    const char* what;
+    std::optional<std::uint32_t> installRoot;
+    const char* machineKey;  // written under the machine root
+    const char* userKey;     // written under the user's root; nullptr: none
+    const char* registry;    // the log's [Registry] section
+    bool complete;
+    bool machineKeyStays;
+    bool userKeyStays;
+  } cases[] = {
+      {"machine install", 0x80000002, "Software\\X", "Software\\Y",
+       "HKEY_LOCAL_MACHINE\\Software\\X=0\nHKEY_CURRENT_USER\\Software\\Y=1\n", true, false, true},
+      {"per-user install", 0x80000001, "Software\\Tarvix\\Other", "Software\\Tarvix\\Other",
+       "HKEY_LOCAL_MACHINE\\Software\\Tarvix\\Other=0\n", true, true, false},
+      {"no recorded install root", std::nullopt, "Software\\X", nullptr,
+       "HKEY_LOCAL_MACHINE\\Software\\X=0\n", false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation i;
+    i.language();
+    if (c.installRoot)
+      i.installRoot(*c.installRoot);
+    i.settings.writeText(SettingsRoot::LocalMachine, c.machineKey, "v", "1");
+    if (c.userKey)
+      i.settings.writeText(SettingsRoot::CurrentUser, c.userKey, "v", "1");
+    i.log(QString("[Registry]\n%1[Dir]\nInst=%2/\n[Dados]\nNome=%3\n")
+              .arg(c.registry, i.inst, test::kProduct));
 
-TEST_F(Removal, MachineWordOfAPerUserInstallNeverReachesTheMachineRoot) {
-  Installation i;
-  i.language();
-  i.installRoot(0x80000001);
-  i.settings.writeText(SettingsRoot::LocalMachine, "Software\\Tarvix\\Other", "v", "1");
-  i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Other", "v", "1");
-  i.log(QString("[Registry]\nHKEY_LOCAL_MACHINE\\Software\\Tarvix\\Other=0\n"
-                "[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
-            .arg(i.inst, test::kProduct));
-  EXPECT_TRUE(Run(i).complete);
-  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::LocalMachine, "Software\\Tarvix\\Other"));
-  EXPECT_FALSE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Other"));
-}
-
-TEST_F(Removal, UnrecordedInstallRootLeavesMachineEntries) {
-  Installation i;
-  i.language();
-  i.settings.writeText(SettingsRoot::LocalMachine, "Software\\X", "v", "1");
-  i.log(
-      QString("[Registry]\nHKEY_LOCAL_MACHINE\\Software\\X=0\n[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
-          .arg(i.inst, test::kProduct));
-  const UninstallOutcome out = Run(i);
-  EXPECT_FALSE(out.complete);
-  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::LocalMachine, "Software\\X"));
-  EXPECT_TRUE(QFileInfo::exists(i.logPath));
+    const UninstallOutcome out = Run(i);
+    EXPECT_EQ(out.complete, c.complete) << out.left.join("\n").toStdString();
+    EXPECT_EQ(i.settings.keyExists(SettingsRoot::LocalMachine, c.machineKey), c.machineKeyStays);
+    if (c.userKey)
+      EXPECT_EQ(i.settings.keyExists(SettingsRoot::CurrentUser, c.userKey), c.userKeyStays);
+    EXPECT_EQ(QFileInfo::exists(i.logPath), !c.complete);
+  }
 }
 
 TEST_F(Removal, FilesMarkedZeroStayAndReadOnlyFilesGo) {
