@@ -102,8 +102,8 @@ TEST_F(LoadDrawing, PointsAndMultilinesOfATableAreDrawn) {
   EXPECT_EQ(M.Blocks[0].Entities.Points.size(), 2u);
   EXPECT_EQ(M.Blocks[0].Entities.Lines.size(), 2u);
 
-  TGraphbasic G;
-  test::TRecordingSurface S;
+  DisplayWindow G;
+  test::RecordingSurface S;
   G.Canvas = &S;
   G.SetWindow(-10, -10, 110, 110);
   RedrawAll(M, G);
