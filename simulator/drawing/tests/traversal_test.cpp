@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "recording_surface.h"
 #include "simulator/drawing/drawing_session.h"
 #include "simulator/drawing/screen_colours.h"
@@ -221,6 +225,61 @@ TEST(DrawingSession, EachSessionHasItsOwnModelAndDisplay) {
   // Clearing a model keeps the precision the simulator reads with.
   A.Model().Clear();
   EXPECT_EQ(A.Model().Precision, TDecodeGeometry::Extended);
+}
+
+// One session's drawing: lines, a circle, a text and a block reference, some on a layer the
+// walk appends; `Shift` makes the two sessions' drawings differ everywhere.
+void FillSession(DrawingSession& D, int Shift) {
+  TObdDXF& M = D.Model();
+  M.AddLayer("0", 7, true, true, 0);
+  M.AddLayer("walls", 1 + Shift, true, true, 0);
+  M.AddBlock("0");
+  M.AddBlock("door");
+  for (int K = 0; K < 40; ++K) {
+    M.AddLine(0, 0, K, Shift, 0, K + 20, 30 + Shift, 0, 256, K % 2, 0);
+    M.AddCircle(0, 3 + Shift, 50 + K, 50, 5 + Shift, K % 3, 0);  // layer 2 is appended
+  }
+  TfontX Font;
+  Font.FontName = "txt";
+  M.AddText("plan " + std::to_string(Shift), Font, 10, 90, 8, 0, 256, 1, 0);
+  M.AddLine(0, 0, 0, 0, 0, 10, 10 + Shift, 0, 0, 0, 1);
+  M.AddInsert(2, 2, 60 + Shift, 20, 0, 2, 2, 2, 0.5L * Shift, 1, 0);
+  D.Display().SetWindow(0, 0, 200, 200);
+}
+
+std::vector<std::string> Drawn(DrawingSession& D) {
+  RecordingSurface S;
+  D.Display().Canvas = &S;
+  RedrawAll(D.Model(), D.Display());
+  D.Display().Canvas = nullptr;
+  std::vector<std::string> Out;
+  for (const RecordedCall& C : S.Calls) {
+    std::string Line = C.Op + " " + C.Text + " " + std::to_string(C.PenColour);
+    for (int32_t A : C.Args)
+      Line += " " + std::to_string(A);
+    Out.push_back(Line);
+  }
+  return Out;
+}
+
+TEST(DrawingSession, TwoSessionsDrawSideBySideAsEachDoesAlone) {
+  DrawingSession A, B;
+  FillSession(A, 0);
+  FillSession(B, 7);
+  const std::vector<std::string> AloneA = Drawn(A);
+  const std::vector<std::string> AloneB = Drawn(B);
+  ASSERT_FALSE(AloneA.empty());
+  ASSERT_NE(AloneA, AloneB);
+
+  std::vector<std::string> SideA, SideB;
+  for (int Round = 0; Round < 5; ++Round) {
+    std::thread First([&] { SideA = Drawn(A); });
+    std::thread Second([&] { SideB = Drawn(B); });
+    First.join();
+    Second.join();
+    EXPECT_EQ(SideA, AloneA) << Round;
+    EXPECT_EQ(SideB, AloneB) << Round;
+  }
 }
 
 }  // namespace
