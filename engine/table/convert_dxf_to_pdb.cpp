@@ -359,6 +359,9 @@ TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
   Rows.clear();
   if (Model.Blocks.empty())
     return Refused(ConvertNoDrawing);
+  // Normalize counted the nested inserts and found more than a table holds.
+  if (Model.ExpansionRefused)
+    return Refused(ConvertTooLarge, MessageTooLarge);
   // Layers that entities name past the list are appended now, before the
   // header counts them.
   if (!SettleLayers(Model))
@@ -437,6 +440,9 @@ TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize
       step("Inicio");
       step("Cria\xE7\xE3o dos Campos");
       LengthUnitOverride = 1;
+      // Nested inserts that expand beyond what a table holds are refused
+      // before they are copied.
+      model->ExpansionRowLimit = RowEstimateLimit;
       ReadDxfFile(*model, DxfPath, Hooks.Pump);
       TableScale = 1;
       TTableOptions options;
