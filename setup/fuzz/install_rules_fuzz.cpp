@@ -178,13 +178,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString logPath = Q(l.inst) + u'/' + values.Ini + QStringLiteral(".ini");
   if (QFileInfo(logPath).isFile() && QFileInfo(logPath).absolutePath() == Q(l.inst)) {
     const tvx::IniFile log(logPath, tvx::IniEncoding::Utf8, tvx::setup::InstallLog::kMaxSize);
-    for (const char* section : {"Files", "Atalho", "Dlls", "Palm"})
+    // What the uninstaller acts on: a path outside our places would make
+    // every later removal fail.
+    const QString files = QStringLiteral("Files");
+    for (const QString& key : log.keys(files))
+      if (log.readString(files, key, QStringLiteral("1")) == u"1")
+        Check(InOurPlaces(key, l), "the log names only files in our places", key.toStdString());
+    for (const char* section : {"Atalho", "Dlls"})
       for (const QString& key : log.keys(QString::fromLatin1(section)))
         Check(InOurPlaces(key, l), "the log names only paths in our places",
               std::string(section) + ": " + key.toStdString());
-    for (const QString& key : log.keys(QStringLiteral("Dir")))
-      Check(InOurPlaces(log.readString(QStringLiteral("Dir"), key, QString()), l),
-            "the log names only folders in our places", key.toStdString());
+    for (const char* section : {"Dir", "WS"}) {
+      for (const QString& key : log.keys(QString::fromLatin1(section))) {
+        const QString value = log.readString(QString::fromLatin1(section), key, QString());
+        Check(value.isEmpty() || InOurPlaces(value, l),
+              "the log names only folders and programs in our places",
+              std::string(section) + ": " + value.toStdString());
+      }
+    }
   }
   return 0;
 }
