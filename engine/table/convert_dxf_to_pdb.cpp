@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "engine/dxf/dxf_pairs.h"
@@ -467,8 +468,10 @@ TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize
     result = Refused(ConvertFailed);
   }
   HandheldRows.clear();
-  if (model != nullptr)
+  if (model != nullptr) {
     model->Clear();
+    model->ExpansionRowLimit = INT64_MAX;  // the program's other readers have none
+  }
   step("Finalizar");
   return result;
 }

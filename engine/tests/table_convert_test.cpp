@@ -506,12 +506,14 @@ TEST_P(FanOut, RefusedBeforeCopyingWithTheRowLimitMessage) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     const TConvertResult result = Run(file, false, 5740, 500, "fanout.dxf");
-    const int32_t sent[2] = {result.Status, result.MessageId};
+    // The limit is the conversion's own: the model's other readers have none.
+    const int32_t sent[3] = {result.Status, result.MessageId,
+                             DrawingModel->ExpansionRowLimit == INT64_MAX ? 1 : 0};
     const bool ok = ::write(answer[1], sent, sizeof sent) == static_cast<ssize_t>(sizeof sent);
     ::_exit(ok ? 0 : 1);
   }
   ::close(answer[1]);
-  int32_t got[2] = {-1, -1};
+  int32_t got[3] = {-1, -1, -1};
   const ssize_t n = ::read(answer[0], got, sizeof got);
   ::close(answer[0]);
   int status = 0;
@@ -522,6 +524,7 @@ TEST_P(FanOut, RefusedBeforeCopyingWithTheRowLimitMessage) {
   ASSERT_EQ(n, static_cast<ssize_t>(sizeof got));
   EXPECT_EQ(got[0], ConvertTooLarge);
   EXPECT_EQ(got[1], MessageTooLarge);
+  EXPECT_EQ(got[2], 1);
   EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak kilobytes";
   ExpectNoFiles("fanout.dxf");
 }
