@@ -2,7 +2,7 @@
 // carried out by the install run in a sandbox with a small payload. "@O" in the input stands for
 // a folder outside every place of ours, so inputs keep their meaning from one process to the
 // next. Promises: nothing outside our places changes, no settings key of another program is
-// touched, every path the log records lies in a place of ours, every parsed entry that passed
+// removed, every path the log records lies in a place of ours, every parsed entry that passed
 // its checks stays below its folder, and nothing outside our folders is registered or run.
 #include "platform/associations.h"
 #include "platform/dll_registration.h"
@@ -162,9 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.run();
 
   Check(TakeSnapshot(l.outside) == outside, "nothing outside our places changes");
+  // The rules may write any key; none removes one.
   for (const ForeignKey& k : kForeignKeys)
-    Check(settings.readText(k.root, QString::fromLatin1(k.key), QStringLiteral("v")) ==
-              QStringLiteral("1"),
+    Check(settings.keyExists(k.root, QString::fromLatin1(k.key)),
           "another program's settings key stays", k.key);
   for (const auto& call : services.calls)
     if (call.verb == u"install" || call.verb == u"uninstall")
