@@ -79,7 +79,6 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
       made = target;
     if (!asDxf)
       outcome.DwgAsked = true;
-    failure = CadConverterTargetFailed;  // stays so when the converter throws
     const std::int32_t result = job.Convert ? job.Convert(asDxf, version, source, target)
                                             : ConvertCadVersion(asDxf, version, source, target);
     if (!asDxf)
