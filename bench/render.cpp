@@ -1,6 +1,6 @@
 // tvx-render --size WxH [--user NAME] FILE.pdb OUT.png
 // Loads a handheld table as the simulator does (the user's side file first
-// when a user is named), fits it to a screen area of W x H pixels, draws it
+// when a user is named), fits what it draws to a screen area of W x H pixels, draws it
 // and writes the picture. Prints the load and redraw times.
 #include <QGuiApplication>
 #include <QImage>
@@ -66,9 +66,10 @@ int main(int argc, char** argv) {
   G.SetDeviceWidth(W);
   G.SetDeviceHeight(H);
   G.UpdateScale();
-  tvx::sim::FitModel(G, Model);
   QImage Image(W, H, QImage::Format_RGB32);
   tvx::Canvas C;
+  // Zoom extents, as the simulator fits a drawing it opens.
+  tvx::sim::ZoomToDrawing(C, Image, G, Model, tvx::sim::WholeDevice(G));
   const auto DrawStart = std::chrono::steady_clock::now();
   tvx::sim::RedrawScreen(C, Image, G, Model);
   const double DrawMs = MsSince(DrawStart);

@@ -1,5 +1,14 @@
 include(GoogleTest)
 
+# Sample DWG drawings of several releases, kept outside the repository beside the clone. Without
+# them the tests of real DWG drawings skip; say so now, with the folder looked for.
+get_filename_component(TVX_DWG_SAMPLES_DEFAULT ${CMAKE_SOURCE_DIR}/../shared/data/dwg ABSOLUTE)
+set(TVX_DWG_SAMPLES ${TVX_DWG_SAMPLES_DEFAULT} CACHE PATH "Folder of sample DWG drawings")
+if(NOT EXISTS ${TVX_DWG_SAMPLES}/example_2000.dwg)
+  message(WARNING "No sample DWG drawings in ${TVX_DWG_SAMPLES}: the tests of real DWG drawings "
+                  "will be skipped. Point -DTVX_DWG_SAMPLES=<folder> at them to run those tests.")
+endif()
+
 # tvx_add_gtest(<name> SOURCES ... LIBS ... [DATA_DIR dir])
 # One test program per test file, so a broken test only breaks itself.
 function(tvx_add_gtest name)

@@ -50,7 +50,8 @@ void SimulatorStarter::StartSimulator(const SimulatorTarget& target, bool& showN
 }
 
 int SimulatorStarter::KillProcessByName() {
-  return processes_.endAll(ProgramPath()) > 0 ? -1 : 0;
+  // Only this screen's simulators: one the user runs on another display is not ours to end.
+  return processes_.endAllOnThisDisplay(ProgramPath()) > 0 ? -1 : 0;
 }
 
 }  // namespace tvx

@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 #include <charconv>
 
@@ -159,14 +161,24 @@ bool IniFile::sectionExists(const QString& section) const {
 
 QStringList IniFile::keys(const QString& section) const {
   QStringList out;
+  for (const auto& entry : entries(section))
+    out << entry.first;
+  return out;
+}
+
+QList<QPair<QString, QString>> IniFile::entries(const QString& section) const {
+  QList<QPair<QString, QString>> out;
   const int s = findSection(section);
   if (s < 0)
     return out;
   const int end = sectionEnd(s);
+  QSet<QString> seen;
   for (int i = s + 1; i < end; ++i) {
     const Line& l = lines_[static_cast<std::size_t>(i)];
-    if (l.kind == Line::Key && !out.contains(l.name, Qt::CaseInsensitive))
-      out << l.name;
+    if (l.kind == Line::Key && !seen.contains(l.name.toCaseFolded())) {
+      seen.insert(l.name.toCaseFolded());
+      out.append({l.name, l.value});
+    }
   }
   return out;
 }
@@ -256,6 +268,68 @@ IniStatus IniFile::deleteKey(const QString& section, const QString& key) {
   const int k = s < 0 ? -1 : findKey(s, key);
   if (k >= 0)
     lines_.erase(lines_.begin() + k);
+  return IniStatus::Ok;
+}
+
+IniStatus IniFile::writeStrings(const QString& section,
+                                const QList<QPair<QString, QString>>& entries) {
+  if (section.isEmpty() || section.contains(QLatin1Char(']')) || !storable(section, encoding_))
+    return IniStatus::InvalidName;
+  for (const auto& [key, value] : entries) {
+    if (key.isEmpty() || key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char('[')) ||
+        !storable(key, encoding_) || !storable(value, encoding_))
+      return IniStatus::InvalidName;
+  }
+  if (entries.isEmpty())
+    return IniStatus::Ok;
+  int s = findSection(section);
+  if (s < 0) {
+    if (!lines_.empty() && !trimBlanks(lines_.back().text).isEmpty())
+      lines_.push_back(Line{});
+    Line head;
+    head.kind = Line::Section;
+    head.name = section;
+    head.text = QLatin1Char('[') + section + QLatin1Char(']');
+    lines_.push_back(std::move(head));
+    s = static_cast<int>(lines_.size()) - 1;
+  }
+  // Where each name stands now (its first line), and where new keys go: after the last key.
+  QHash<QString, std::size_t> present;
+  const int end = sectionEnd(s);
+  int at = s + 1;
+  for (int i = s + 1; i < end; ++i) {
+    const Line& l = lines_[static_cast<std::size_t>(i)];
+    if (l.kind == Line::Key) {
+      const QString folded = l.name.toCaseFolded();
+      if (!present.contains(folded))
+        present.insert(folded, static_cast<std::size_t>(i));
+      at = i + 1;
+    }
+  }
+  std::vector<Line> added;
+  QHash<QString, std::size_t> addedAt;
+  for (const auto& [key, value] : entries) {
+    const QString folded = key.toCaseFolded();
+    if (const auto it = present.constFind(folded); it != present.constEnd()) {
+      Line& l = lines_[*it];  // the name keeps its spelling
+      l.value = value;
+      l.text = l.name + QLatin1Char('=') + value;
+    } else if (const auto jt = addedAt.constFind(folded); jt != addedAt.constEnd()) {
+      Line& l = added[*jt];
+      l.value = value;
+      l.text = l.name + QLatin1Char('=') + value;
+    } else {
+      Line line;
+      line.kind = Line::Key;
+      line.name = key;
+      line.value = value;
+      line.text = key + QLatin1Char('=') + value;
+      addedAt.insert(folded, added.size());
+      added.push_back(std::move(line));
+    }
+  }
+  lines_.insert(lines_.begin() + at, std::make_move_iterator(added.begin()),
+                std::make_move_iterator(added.end()));
   return IniStatus::Ok;
 }
 

@@ -4,6 +4,8 @@
 // keep their file order, integers are plain decimal text. Text is converted at the boundary
 // from the file's encoding, chosen per file. Changes are kept in memory until save(), which
 // writes a temporary file and renames it into place.
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +44,9 @@ class IniFile {
   QStringList keys(const QString& section) const;
   bool keyExists(const QString& section, const QString& key) const;
 
+  // Key names with their values, in file order, each name once (its first line wins).
+  QList<QPair<QString, QString>> entries(const QString& section) const;
+
   std::optional<QString> value(const QString& section, const QString& key) const;
   QString readString(const QString& section, const QString& key, const QString& fallback) const;
   // Optional sign and decimal digits within 32 bits; anything else gives the fallback.
@@ -53,6 +58,9 @@ class IniFile {
   // at the end of the file. Names with "=" (keys), "]" (sections) or line breaks, and values
   // with line breaks, are refused, since they would read back as something else.
   IniStatus writeString(const QString& section, const QString& key, const QString& value);
+  // As writeString for many keys of one section, in one pass over the file; a name or value
+  // writeString would refuse refuses the whole batch and nothing is written.
+  IniStatus writeStrings(const QString& section, const QList<QPair<QString, QString>>& entries);
   IniStatus writeInteger(const QString& section, const QString& key, int value);
   // Removes the key's first line; the rest of the file stays as it was. Ok when it was absent.
   IniStatus deleteKey(const QString& section, const QString& key);

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -118,6 +120,40 @@ void SignalIfOurs(const ProgramFile& file, qint64 pid, int sig) {
     ::kill(static_cast<pid_t>(pid), sig);
 }
 
+// The value of `name` in the environment a process started with; nothing when unset.
+std::optional<std::string> StartingEnvironment(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  std::string entry;
+  const std::string prefix = name + "=";
+  while (std::getline(in, entry, '\0'))
+    if (entry.compare(0, prefix.size(), prefix) == 0)
+      return entry.substr(prefix.size());
+  return std::nullopt;
+}
+
+std::optional<std::string> OurEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+bool OnOurDisplay(pid_t pid) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (StartingEnvironment(pid, name) != OurEnvironment(name))
+      return false;
+  return true;
+}
+
+// Asks each of `pids` to end, waits, then kills what is left.
+void EndProcesses(const ProgramFile& file, const QList<qint64>& pids, int waitMs) {
+  for (qint64 pid : pids)
+    SignalIfOurs(file, pid, SIGTERM);
+  const QList<qint64> stubborn = WaitForEnd(file, pids, std::max(waitMs, 0));
+  for (qint64 pid : stubborn)
+    SignalIfOurs(file, pid, SIGKILL);
+  // A killed process is gone at once; the short wait only lets the system catch up.
+  WaitForEnd(file, stubborn, 1000);
+}
+
 }  // namespace
 
 bool ProcessControl::startDetached(const QString& program, const QStringList& args) {
@@ -166,15 +202,30 @@ int ProcessControl::endAll(const QString& program, int waitMs) {
   const QList<qint64> pids = findRunning(program);
   if (pids.isEmpty())
     return 0;
-  const ProgramFile file(program);
-  for (qint64 pid : pids)
-    SignalIfOurs(file, pid, SIGTERM);
-  const QList<qint64> stubborn = WaitForEnd(file, pids, std::max(waitMs, 0));
-  for (qint64 pid : stubborn)
-    SignalIfOurs(file, pid, SIGKILL);
-  // A killed process is gone at once; the short wait only lets the system catch up.
-  WaitForEnd(file, stubborn, 1000);
+  EndProcesses(ProgramFile(program), pids, waitMs);
   return static_cast<int>(pids.size());
+}
+
+QList<qint64> ProcessControl::findRunningOnThisDisplay(const QString& program) const {
+  QList<qint64> found = findRunning(program);
+  found.removeIf([](qint64 pid) { return !OnOurDisplay(static_cast<pid_t>(pid)); });
+  return found;
+}
+
+int ProcessControl::endAllOnThisDisplay(const QString& program, int waitMs) {
+  const QList<qint64> pids = findRunningOnThisDisplay(program);
+  if (pids.isEmpty())
+    return 0;
+  EndProcesses(ProgramFile(program), pids, waitMs);
+  return static_cast<int>(pids.size());
+}
+
+QList<qint64> FakeProcessControl::findRunningOnThisDisplay(const QString& program) const {
+  return findRunning(program);
+}
+
+int FakeProcessControl::endAllOnThisDisplay(const QString& program, int waitMs) {
+  return endAll(program, waitMs);
 }
 
 bool FakeProcessControl::startDetached(const QString& program, const QStringList& args) {

@@ -37,6 +37,12 @@ class ProcessControl {
   // Asks each of those processes to end, waits at most `waitMs` for all of them, then kills
   // any left. The number of processes found.
   virtual int endAll(const QString& program, int waitMs = kEndWaitMs);
+
+  // Those of findRunning that show on this process's display (DISPLAY and WAYLAND_DISPLAY as
+  // they started with, both unset alike): a program on another screen is another session's.
+  virtual QList<qint64> findRunningOnThisDisplay(const QString& program) const;
+  // endAll for those only.
+  virtual int endAllOnThisDisplay(const QString& program, int waitMs = kEndWaitMs);
 };
 
 // Records what was asked instead of doing it; `running` is what findRunning reports, and
@@ -53,6 +59,9 @@ class FakeProcessControl : public ProcessControl {
                            int waitMs = kRunWaitMs) override;
   QList<qint64> findRunning(const QString& program) const override;
   int endAll(const QString& program, int waitMs = kEndWaitMs) override;
+  // The fake has one display: the same as findRunning and endAll.
+  QList<qint64> findRunningOnThisDisplay(const QString& program) const override;
+  int endAllOnThisDisplay(const QString& program, int waitMs = kEndWaitMs) override;
 
   QList<Call> started;   // by startDetached and runAndWait
   QList<QString> ended;  // the program of each endAll call

@@ -2,6 +2,7 @@
 
 #include "platform/unique_fd.h"
 #include "platform/utf8_locale.h"
+#include "platform/zip_directory.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -17,11 +18,14 @@
 
 #include <cerrno>
 #include <memory>
+#include <set>
 
 namespace tvx {
 namespace {
 
 constexpr int kMaxPartLength = 255;
+// The directory is read whole before the entry limit applies entry by entry.
+constexpr std::size_t kMaxDirectoryEntries = std::size_t(1) << 20;
 
 struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -99,13 +103,24 @@ struct Budget {
 
 // Streams the entry's data into `dir`/`leaf` under a temporary name, then renames it into place.
 ZipEntryStatus writeFile(archive* a, archive_entry* e, int dir, const QByteArray& leaf,
-                         Budget& budget, const std::function<bool()>& beforeRename) {
+                         Budget& budget, const std::function<bool()>& beforeRename,
+                         const ZipTempFileNotice& notice) {
   const bool sizeKnown = archive_entry_size_is_set(e);
   const std::int64_t declared = archive_entry_size(e);
   if (sizeKnown && declared > budget.left)
     return ZipEntryStatus::TooLarge;
   const QByteArray tmp =
       ".tvxzip-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+  // Announced before it exists: an interrupt in between finds nothing to remove.
+  if (notice.making)
+    notice.making(dir, tmp);
+  struct Done {
+    const ZipTempFileNotice& notice;
+    ~Done() {
+      if (notice.done)
+        notice.done();
+    }
+  } done{notice};
   Fd out(
       ::openat(dir, tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!out.ok())
@@ -179,6 +194,22 @@ QByteArray entryName(archive_entry* e) {
   return raw ? QByteArray(raw) : QByteArray();
 }
 
+// The directory's name of an entry as the reader reports it, without a folder's trailing "/";
+// empty when the reader would convert it (no UTF-8 flag and bytes beyond ASCII).
+QByteArray comparableName(const ZipDirectoryEntry& e) {
+  constexpr std::uint16_t kUtf8Flag = 0x0800;
+  QByteArray name = e.name;
+  while (name.endsWith('/'))
+    name.chop(1);
+  if (!(e.flags & kUtf8Flag)) {
+    for (const char c : name) {
+      if (static_cast<unsigned char>(c) >= 0x80)
+        return {};
+    }
+  }
+  return name;
+}
+
 bool isLinkOrOther(archive_entry* e) {
   const auto type = archive_entry_filetype(e);
   return (type != AE_IFDIR && type != AE_IFREG) || archive_entry_hardlink(e) ||
@@ -207,12 +238,26 @@ bool IsSafeEntryName(const QByteArray& name, int maxLength) {
 ZipResult ExtractZip(const QString& archivePath, const QString& targetFolder,
                      const QStringList& masks,
                      const std::function<void(const ZipEntryResult&)>& onEntry,
-                     const ZipLimits& limits, const ZipBeforeRename& beforeRename) {
+                     const ZipLimits& limits, const ZipBeforeRename& beforeRename,
+                     const ZipTempFileNotice& notice) {
   ZipResult result;
   const Utf8Locale locale;
   const ArchivePtr a = openZip(archivePath);
   if (!a) {
     result.status = ZipStatus::OpenFailed;
+    return result;
+  }
+  // Every entry the directory lists must be the entry its local header holds, or nothing is
+  // written.
+  const ZipDirectory directory = ReadZipDirectory(archivePath, kMaxDirectoryEntries);
+  if (directory.status != ZipDirectoryStatus::Ok) {
+    ZipEntryResult item;
+    item.name = directory.problem;
+    item.status = ZipEntryStatus::Corrupt;
+    if (onEntry)
+      onEntry(item);
+    result.entries.push_back(std::move(item));
+    result.status = ZipStatus::EntryFailed;
     return result;
   }
   if (!QDir().mkpath(targetFolder)) {
@@ -236,6 +281,8 @@ ZipResult ExtractZip(const QString& archivePath, const QString& targetFolder,
   };
 
   int seen = 0;
+  bool cut = false;
+  std::multiset<QByteArray> delivered;
   for (;;) {
     archive_entry* e = nullptr;
     const int r = archive_read_next_header(a.get(), &e);
@@ -244,6 +291,13 @@ ZipResult ExtractZip(const QString& archivePath, const QString& targetFolder,
     ZipEntryResult item;
     QByteArray name = entryName(e);
     item.name = QString::fromUtf8(name);
+    {
+      QByteArray key = name;
+      while (key.endsWith('/'))
+        key.chop(1);
+      delivered.insert(key);
+    }
+    cut = r == ARCHIVE_FATAL || r == ARCHIVE_RETRY;
     if (r == ARCHIVE_FATAL || r == ARCHIVE_RETRY) {  // cut or damaged: nothing further is sure
       item.status = ZipEntryStatus::Corrupt;
       report(std::move(item));
@@ -283,12 +337,38 @@ ZipResult ExtractZip(const QString& archivePath, const QString& targetFolder,
           return beforeRename(ready);
         };
         item.status = writeFile(a.get(), e, dir.get(), leaf, budget,
-                                beforeRename ? std::function<bool()>(hook) : nullptr);
+                                beforeRename ? std::function<bool()>(hook) : nullptr, notice);
       }
       if (item.status == ZipEntryStatus::Extracted)
         item.path = path;
     }
     report(std::move(item));
+  }
+  // The reader must have delivered each listed entry once: one it skipped was never written.
+  // Names are compared only to say which; the reader may spell some differently.
+  if (!cut && seen <= limits.maxEntries && delivered.size() != directory.entries.size()) {
+    bool named = false;
+    for (const ZipDirectoryEntry& listed : directory.entries) {
+      const QByteArray key = comparableName(listed);
+      if (key.isEmpty())
+        continue;
+      const auto at = delivered.find(key);
+      if (at != delivered.end()) {
+        delivered.erase(at);
+        continue;
+      }
+      ZipEntryResult item;
+      item.name = QString::fromUtf8(key);
+      item.status = ZipEntryStatus::Corrupt;
+      report(std::move(item));
+      named = true;
+    }
+    if (!named) {
+      ZipEntryResult item;
+      item.name = QStringLiteral("entries other than the central directory lists");
+      item.status = ZipEntryStatus::Corrupt;
+      report(std::move(item));
+    }
   }
   return result;
 }
@@ -300,6 +380,13 @@ ZipListing ListZip(const QString& archivePath, const ZipLimits& limits) {
   if (!a) {
     listing.status = ZipStatus::OpenFailed;
     listing.problem = QStringLiteral("no readable ZIP archive");
+    return listing;
+  }
+  const ZipDirectory directory = ReadZipDirectory(archivePath, kMaxDirectoryEntries);
+  if (directory.status != ZipDirectoryStatus::Ok) {
+    listing.status = ZipStatus::EntryFailed;
+    listing.problem =
+        QStringLiteral("entries that are not what the directory lists: ") + directory.problem;
     return listing;
   }
   auto refuse = [&](ZipStatus status, const QString& why) {

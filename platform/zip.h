@@ -66,17 +66,29 @@ struct ZipListing {
 // the temporary file is renamed into place; false leaves the entry out as WriteFailed.
 using ZipBeforeRename = std::function<bool(const ZipEntryResult&)>;
 
+// Told just before an entry's temporary file is made (the open folder's descriptor and the
+// file's name, both valid until `done`) and once it is renamed or removed, so that an interrupt
+// handler can remove a half-written file.
+struct ZipTempFileNotice {
+  std::function<void(int folderFd, const QByteArray& name)> making;
+  std::function<void()> done;
+};
+
 // Extracts the entries whose stored path matches one of `masks` (wildcards "*" and "?", letter
 // case ignored; "*.*" and "*" take every entry) into `targetFolder`, made when missing. Each
-// entry's result is passed to `onEntry` as soon as it is known.
+// entry's result is passed to `onEntry` as soon as it is known. A central directory that its
+// local headers contradict extracts nothing: one Corrupt result names the entry; an entry the
+// reader did not deliver is reported Corrupt after the others.
 ZipResult ExtractZip(const QString& archive, const QString& targetFolder,
                      const QStringList& masks = {QStringLiteral("*")},
                      const std::function<void(const ZipEntryResult&)>& onEntry = {},
-                     const ZipLimits& limits = {}, const ZipBeforeRename& beforeRename = {});
+                     const ZipLimits& limits = {}, const ZipBeforeRename& beforeRename = {},
+                     const ZipTempFileNotice& notice = {});
 
 // Lists the archive's entries from its headers without reading their data. Not Ok when the
 // archive cannot be read or any entry could not be extracted safely: an unsafe name, a link or
-// other type, a damaged header, or beyond the limits.
+// other type, a damaged header, a directory entry its local header contradicts (or that shares
+// bytes with another, or repeats a name), or beyond the limits.
 ZipListing ListZip(const QString& archive, const ZipLimits& limits = {});
 
 // Whether a stored path may be written below a folder: relative, no "." or ".." or empty parts,

@@ -3,6 +3,7 @@
 #include "platform/zip.h"
 #include "setup/common/path_checks.h"
 #include "setup/install_steps.h"
+#include "setup/private_temp_folder.h"
 #include "setup/system_routines.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStorageInfo>
+
+#include <algorithm>
 
 namespace tvx::setup {
 namespace {
@@ -37,6 +40,24 @@ qint64 FreeBytesFor(const QString& folder) {
     existing = QFileInfo(existing).absolutePath();
   const QStorageInfo storage(existing);
   return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+// The bytes the payload adds to what the folder already holds: a file it replaces frees its old
+// copy's bytes, but only once the new one is complete beside it, so the largest such overlap
+// is needed on top.
+qint64 BytesNeeded(const ZipListing& listing, const QString& installFolder) {
+  qint64 added = 0;
+  qint64 overlap = 0;
+  for (const ZipListEntry& e : listing.entries) {
+    if (e.type != ZipEntryType::File)
+      continue;
+    const QString path = PathInside(installFolder, e.name);
+    const QFileInfo old(path);
+    const qint64 present = !path.isEmpty() && old.isFile() && !old.isSymLink() ? old.size() : 0;
+    added += std::max<qint64>(e.size - present, 0);
+    overlap = std::max(overlap, std::min<qint64>(e.size, present));
+  }
+  return added + overlap;
 }
 
 InstallRunResult Finished(QStringList failures, InstallOutcome outcome = InstallOutcome::Failed) {
@@ -74,10 +95,11 @@ InstallRunResult InstallRun::run() {
   if (!QDir::isAbsolutePath(installFolder) || installFolder == QLatin1String("/"))
     return Finished({QStringLiteral("no install folder was chosen")});
   const qint64 free = freeBytes ? freeBytes(installFolder) : FreeBytesFor(installFolder);
-  if (free >= 0 && free < listing.totalSize)
+  const qint64 needed = BytesNeeded(listing, installFolder);
+  if (free >= 0 && free < needed)
     return Finished({QStringLiteral("not enough free space in %1: %2 bytes needed, %3 free")
                          .arg(installFolder)
-                         .arg(listing.totalSize)
+                         .arg(needed)
                          .arg(free)});
 
   CreateFolderPath(installFolder);
@@ -117,7 +139,8 @@ InstallRunResult InstallRun::run() {
         if (progress)
           progress(done, listing.totalSize);
       },
-      {}, [&](const ZipEntryResult& e) { return run.logFile(e.path, 1); });
+      {}, [&](const ZipEntryResult& e) { return run.logFile(e.path, 1); },
+      {.making = MarkHalfWrittenFile, .done = ClearHalfWrittenFile});
   if (extraction.status == ZipStatus::OpenFailed || extraction.status == ZipStatus::TargetFailed)
     run.fail(QStringLiteral("the payload cannot be extracted into ") + installFolder);
 

@@ -4,6 +4,7 @@
 #include "platform/desktop_entry.h"
 #include "platform/handheld_sync.h"
 #include "platform/places.h"
+#include "setup/common/own_entries.h"
 #include "setup/common/path_checks.h"
 #include "setup/common/setup_utilities.h"
 #include "setup/system_routines.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace tvx::setup {
 namespace {
@@ -27,6 +30,31 @@ QString RootUpdateFolder(const RunContext& run) {
 // Whether `existing` is as new as `incoming` or newer, by the stored file dates.
 bool KeepExisting(const QString& existing, const QString& incoming) {
   return KeepNewerFile(incoming, existing) == 2;
+}
+
+// Why a line of the rules' `Ini` section must not reach the log (the uninstaller would refuse
+// it, or act outside what is ours); empty when it may.
+QString IniLineProblem(const QString& ruleKey, const QString& ruleValue, const QString& product) {
+  QString section = ruleKey;
+  while (!section.isEmpty() && section.back().isDigit())
+    section.chop(1);
+  const QString entry = ruleValue.section(QLatin1Char(';'), 0, 0);
+  const QString value = ruleValue.section(QLatin1Char(';'), 1);
+  const QString lower = section.toLower();
+  if (lower == u"registry") {
+    const qsizetype slash = entry.indexOf(QLatin1Char('\\'));
+    const QString word = slash < 0 ? entry : entry.left(slash).toUpper();
+    const QString key = slash < 0 ? QString() : entry.mid(slash + 1);
+    const bool ok = word == u"HKEY_LOCAL_MACHINE" || word == u"HKEY_CURRENT_USER"
+                        ? IsOwnSettingsKey(key, product)
+                        : IsAssociationKey(key);
+    return ok ? QString() : QStringLiteral("not a settings key of ours");
+  }
+  if (lower == u"files" || lower == u"atalho" || lower == u"dlls" || lower == u"palm")
+    return IsAbsoluteNormalised(entry) ? QString() : QStringLiteral("not a clean absolute path");
+  if (lower == u"ws")
+    return IsAbsoluteNormalised(value) ? QString() : QStringLiteral("not a clean absolute path");
+  return {};
 }
 
 QString ProductKey(const RunContext& run) {
@@ -48,10 +76,7 @@ QString LanguageFolderName(int languageIndex) {
 }  // namespace
 
 QList<QPair<QString, QString>> RunContext::section(const QString& name) const {
-  QList<QPair<QString, QString>> out;
-  for (const QString& key : ruleFile.keys(name))
-    out.append({key, ruleFile.readString(name, key, QString())});
-  return out;
+  return ruleFile.entries(name);
 }
 
 bool RunContext::saveLog() {
@@ -173,7 +198,30 @@ bool CreateRuleShortcuts(RunContext& run) {
   run.status(604);
   bool first = true;
   const QString group = run.state.GroupName + QLatin1Char('\\') + run.rules.Nome;
+  // Links are named in the log in batches, each at least as large as all before it, so the
+  // log is rewritten a logarithmic number of times and the step stays linear in the rules.
+  constexpr qsizetype kFirstBatch = 64;
+  QStringList pending;
+  qsizetype logged = 0;
+  auto flush = [&](const QString& key) {
+    if (pending.isEmpty())
+      return true;
+    if (run.log.addShortcuts(pending) != IniStatus::Ok || !run.saveLog()) {
+      for (const QString& link : pending) {
+        run.log.ini().deleteKey(QStringLiteral("Atalho"), link);
+        QFile::remove(link);
+      }
+      run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": not logged, removed"));
+      pending.clear();
+      return false;
+    }
+    logged += pending.size();
+    pending.clear();
+    return true;
+  };
+  QString lastKey;
   for (const auto& [key, value] : run.section(QStringLiteral("Atalhos"))) {
+    lastKey = key;
     const ShortcutRule rule = ParseShortcutRule(value);
     bool desktop = rule.desktop(), startMenu = rule.startMenu(), inGroup = rule.programGroup();
     if (first) {
@@ -186,23 +234,19 @@ bool CreateRuleShortcuts(RunContext& run) {
                                                : PathInside(run.installFolder, rule.file);
     if (target.isEmpty()) {
       run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": outside the install folder"));
+      flush(key);
       return false;
     }
-    QStringList created;
-    const bool ok = CreateShortcuts(created, target, group, key, desktop, startMenu, inGroup);
-    for (const QString& link : created) {
-      if (run.log.addShortcut(link) != IniStatus::Ok || !run.saveLog()) {
-        QFile::remove(link);
-        run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": not logged, removed"));
-        return false;
-      }
-    }
+    const bool ok = CreateShortcuts(pending, target, group, key, desktop, startMenu, inGroup);
     if (!ok) {
+      flush(key);
       run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": a link cannot be written"));
       return false;
     }
+    if (pending.size() >= std::max(kFirstBatch, logged) && !flush(key))
+      return false;
   }
-  return true;
+  return flush(lastKey);
 }
 
 bool RegisterRuleDlls(RunContext& run) {
@@ -431,6 +475,16 @@ void RegisterRuleAssociations(RunContext& run) {
   const QString program = PathInside(run.installFolder, run.rules.Princ);
   for (const auto& [key, value] : run.section(QStringLiteral("Assoc"))) {
     const AssocRule rule = ParseAssocRule(key, value);
+    // Checked whole before anything of it is logged.
+    const QString icon = PathInside(run.installFolder, rule.icon);
+    if (!IsPlainExtension(rule.extension)) {
+      run.fail(QStringLiteral("Assoc ") + key + QStringLiteral(": not a plain file extension"));
+      continue;
+    }
+    if (program.isEmpty() || icon.isEmpty()) {
+      run.fail(QStringLiteral("Assoc ") + key + QStringLiteral(": outside the install folder"));
+      continue;
+    }
     QString present =
         GetFileTypeCommand(run.system.associations, QLatin1Char('.') + rule.extension);
     // Our own earlier association is made (and logged) again, so this log can undo it.
@@ -438,11 +492,6 @@ void RegisterRuleAssociations(RunContext& run) {
       present.clear();
     if (!AssociationWanted(rule, present))
       continue;
-    const QString icon = PathInside(run.installFolder, rule.icon);
-    if (program.isEmpty() || icon.isEmpty()) {
-      run.fail(QStringLiteral("Assoc ") + key + QStringLiteral(": outside the install folder"));
-      continue;
-    }
     // Named in the log before they are made, so the uninstaller can undo a part made.
     const QString classes = QStringLiteral("HKEY_CLASSES_ROOT\\");
     if (run.log.addRegistry(classes + QLatin1Char('.') + rule.extension, 0) != IniStatus::Ok ||
@@ -462,6 +511,12 @@ void RegisterRuleAssociations(RunContext& run) {
 
 void CopyRuleIniSection(RunContext& run) {
   for (const auto& [key, value] : run.section(QStringLiteral("Ini"))) {
+    const QString problem = IniLineProblem(key, value, run.rules.Nome);
+    if (!problem.isEmpty()) {
+      run.fail(QStringLiteral("Ini ") + key + QStringLiteral(": ") + problem +
+               QStringLiteral("; not copied"));
+      continue;
+    }
     if (run.log.addRuleLine(key, value, run.state.installRoot) != IniStatus::Ok)
       run.fail(QStringLiteral("Ini ") + key + QStringLiteral(": cannot be copied into the log"));
   }

@@ -2,6 +2,7 @@
 
 #include "platform/shell.h"
 #include "setup/common/setup_language.h"
+#include "setup/install_folder_policy.h"
 #include "ui/icons.h"
 #include "ui/screen.h"
 #include "ui/texts.h"
@@ -23,6 +24,8 @@
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 namespace tvx::setup {
 
@@ -533,6 +536,12 @@ void TforInst::btnAvancar2Click() {
       CheckInstallFolder(Edit1->text(), state.RuleFile->values().Ini + QStringLiteral(".ini"));
   if (!folder) {
     ask(QMessageBox::Warning, errorCaption_, invalidFolderText_, QMessageBox::Ok);
+    return;
+  }
+  const FolderPolicyResult policy = CheckFolderPolicy(*folder, ::geteuid());
+  if (policy.verdict != FolderPolicy::Ok) {
+    ask(QMessageBox::Warning, errorCaption_,
+        invalidFolderText_ + QStringLiteral("\n\n") + FolderPolicyText(policy), QMessageBox::Ok);
     return;
   }
   state.installFolder = *folder;

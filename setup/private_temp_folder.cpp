@@ -18,6 +18,10 @@ namespace {
 // The folder a signal handler removes; one per program. Only what a handler may use: a fixed
 // buffer and system calls.
 char g_signalFolder[4096];
+// The half-written file: set after the name is in place, cleared before it changes.
+char g_halfWrittenName[256];
+int g_halfWrittenFolder = -1;
+volatile std::sig_atomic_t g_halfWrittenSet = 0;
 
 struct LinuxDirent64 {
   ino64_t d_ino;
@@ -29,6 +33,8 @@ struct LinuxDirent64 {
 
 // The folder holds only the files taken out of the payload, no sub-folders.
 void RemoveOnSignal(int signal) {
+  if (g_halfWrittenSet)
+    ::unlinkat(g_halfWrittenFolder, g_halfWrittenName, 0);
   const int fd = ::open(g_signalFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     alignas(8) char buffer[4096];
@@ -67,6 +73,20 @@ void RemoveOnSignals(const QByteArray& folder) {
 }
 
 }  // namespace
+
+void MarkHalfWrittenFile(int folderFd, const QByteArray& name) {
+  g_halfWrittenSet = 0;
+  if (folderFd < 0 || name.isEmpty() ||
+      name.size() >= static_cast<qsizetype>(sizeof g_halfWrittenName))
+    return;
+  std::memcpy(g_halfWrittenName, name.constData(), static_cast<std::size_t>(name.size()) + 1);
+  g_halfWrittenFolder = folderFd;
+  g_halfWrittenSet = 1;
+}
+
+void ClearHalfWrittenFile() {
+  g_halfWrittenSet = 0;
+}
 
 std::unique_ptr<PrivateTempFolder> PrivateTempFolder::make() {
   QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/tvxsetup-XXXXXX";

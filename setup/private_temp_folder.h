@@ -1,5 +1,6 @@
 #pragma once
 // The installer's own temporary folder, private to one run.
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -25,5 +26,11 @@ class PrivateTempFolder {
   explicit PrivateTempFolder(QString path) : path_(std::move(path)) {}
   QString path_;
 };
+
+// The one file the run is writing under a temporary name inside the install folder (an open
+// folder and a name, both valid until cleared): the interrupt handler of removeOnSignals
+// removes it too. A name too long for the handler's buffer is not kept.
+void MarkHalfWrittenFile(int folderFd, const QByteArray& name);
+void ClearHalfWrittenFile();
 
 }  // namespace tvx::setup

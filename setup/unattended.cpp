@@ -1,7 +1,10 @@
 #include "setup/unattended.h"
 
 #include "setup/common/setup_language.h"
+#include "setup/install_folder_policy.h"
 #include "setup/install_pages.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -101,6 +104,11 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
       CheckInstallFolder(typed, rules.Ini + QStringLiteral(".ini"));
   if (!folder) {
     Say(ReadLanguageText(41) + u' ' + typed);
+    return kExitFolderRefused;
+  }
+  const FolderPolicyResult policy = CheckFolderPolicy(*folder, ::geteuid());
+  if (policy.verdict != FolderPolicy::Ok) {
+    Say(ReadLanguageText(41) + u' ' + FolderPolicyText(policy));
     return kExitFolderRefused;
   }
   state.installFolder = *folder;

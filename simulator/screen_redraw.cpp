@@ -16,4 +16,12 @@ void RedrawScreen(Canvas& C, QImage& Image, TGraphbasic& G, TObdDXF& Model) {
   C.end();
 }
 
+bool ZoomToDrawing(Canvas& C, QImage& Image, TGraphbasic& G, TObdDXF& Model, TPixelArea Area) {
+  C.begin(Image);
+  TCanvasSurface Measure(C);
+  const bool Drawn = FitDrawnExtents(G, Model, Measure, Area);
+  C.end();
+  return Drawn;
+}
+
 }  // namespace tvx::sim

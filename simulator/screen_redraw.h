@@ -7,6 +7,7 @@
 #include "engine/model/model.h"
 #include "platform/canvas.h"
 #include "simulator/drawing/graphbasic.h"
+#include "simulator/drawing/screen_fit.h"
 
 namespace tvx::sim {
 
@@ -14,5 +15,10 @@ namespace tvx::sim {
 // The display window's background becomes black; its canvas is set for the
 // redraw and cleared again afterwards.
 void RedrawScreen(Canvas& C, QImage& Image, TGraphbasic& G, TObdDXF& Model);
+
+// Zoom extents: what a redraw of Model draws on Image, fitted into Area of
+// the device (texts measured with Canvas's fonts; Image is not changed).
+// False, with the model's extents fitted, when nothing would be drawn.
+bool ZoomToDrawing(Canvas& C, QImage& Image, TGraphbasic& G, TObdDXF& Model, TPixelArea Area);
 
 }  // namespace tvx::sim

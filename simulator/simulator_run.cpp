@@ -8,10 +8,10 @@
 
 namespace tvx::sim {
 
-int RunSimulator(QApplication& app) {
+int RunSimulator(QApplication& app, const QStringList& arguments) {
   TForSimulator::Options options;
   options.programFolder = Places::programFolder();
-  options.arguments = QApplication::arguments().mid(1);
+  options.arguments = arguments;
   TForSimulator window(std::move(options));
   CloseOnTerminate(window);
   window.show();

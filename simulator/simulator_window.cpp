@@ -6,6 +6,7 @@
 #include "simulator/drawing/graphbasic.h"
 #include "simulator/drawing/traversal.h"
 #include "simulator/request_inbox.h"
+#include "simulator/screen_message.h"
 #include "simulator/screen_redraw.h"
 #include "simulator/sim_request.h"
 #include "simulator/sim_widgets.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -27,8 +29,11 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <QStyle>
+
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace tvx::sim {
 namespace {
@@ -250,9 +255,7 @@ void TForSimulator::BuildControls() {
   sha_zoom->hide();
 
   Label3 = new QLabel(this);
-  QFont notice(QStringLiteral("Tahoma"));
-  notice.setPixelSize(16);
-  Label3->setFont(notice);
+  Label3->setFont(ScreenMessageFont());
   Label3->hide();
 
   MenuEntidades = MakeList(this, kMenuBlue);
@@ -343,6 +346,7 @@ void TForSimulator::ApplyLayout(bool smallMenus) {
     menu->hide();
     ++from;
   }
+  SizeCadMenus();
   PaintBox1->setGeometry(imaTrab->geometry());
   FitWindowToContents();
   ZoomExtents(imaTrab->width(), imaTrab->height());
@@ -375,6 +379,44 @@ void TForSimulator::TranslateMenus() {
   fill(MenuEntidades, kEntityRows, std::size(kEntityRows));
   if (Skin1 && !Skin1->actions().isEmpty())
     Skin1->actions().last()->setText(Msg(139));
+  if (ListBox7)
+    SizeCadMenus();
+}
+
+void TForSimulator::SizeCadMenus() {
+  const std::array<QListWidget*, 3> templates =
+      smallCells_ ? std::array<QListWidget*, 3>{ListBox2, ListBox3, ListBox4}
+                  : std::array<QListWidget*, 3>{ListBox5, ListBox6, ListBox7};
+  const std::array<QListWidget*, 3> menus{MenuEntidades, Menutools, menuZoom};
+  for (std::size_t i = 0; i < menus.size(); ++i) {
+    QListWidget* menu = menus[i];
+    // The rows' own sizes in the menu's font: a text wider than its row is cut with "...".
+    const QFontMetrics metrics(menu->font());
+    const int margin = menu->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, menu) + 1;
+    int width = 0;
+    int height = 0;
+    for (int row = 0; row < menu->count(); ++row) {
+      width = std::max(width, metrics.horizontalAdvance(menu->item(row)->text()) + 2 * margin);
+      height += std::max(menu->sizeHintForRow(row), metrics.height());
+    }
+    const int frame = 2 * menu->frameWidth();
+    menu->resize(std::max(templates[i]->width(), width + frame + 2),
+                 std::max(templates[i]->height(), height + frame));
+  }
+  PlaceCadMenus();
+}
+
+void TForSimulator::PlaceCadMenus() {
+  const int cell = imaCADSel->width();
+  const auto place = [this](QListWidget* menu, int left) {
+    // Above the tool bar, and inside the window even where a long text widened it.
+    const int x = std::max(std::min(left, width() - menu->width()), 0);
+    const int y = std::max(imaCADbutton->y() - menu->height(), 0);
+    menu->move(x, y);
+  };
+  place(MenuEntidades, imaCADbutton->x());
+  place(Menutools, imaCADbutton->x() + cell);
+  place(menuZoom, imaCADbutton->x() + 2 * cell);
 }
 
 void TForSimulator::BuildHotSpots() {
@@ -467,10 +509,7 @@ int TForSimulator::ModeIconIndex() const {
 }
 
 void TForSimulator::ToggleCadMenu(int index) {
-  const int cell = imaCADSel->width();
-  MenuEntidades->move(imaCADbutton->x(), imaCADbutton->y() - MenuEntidades->height());
-  Menutools->move(MenuEntidades->x() + cell, imaCADbutton->y() - Menutools->height());
-  menuZoom->move(Menutools->x() + cell, imaCADbutton->y() - menuZoom->height());
+  PlaceCadMenus();
   if (!MenuEntidades->isVisible() && !Menutools->isVisible() && !menuZoom->isVisible()) {
     QListWidget* menu = index == 4 ? MenuEntidades : index == 5 ? Menutools : menuZoom;
     menu->clearSelection();
@@ -542,19 +581,59 @@ void TForSimulator::EndCanvas() {
   imaTrab->update();
 }
 
-void TForSimulator::ZoomExtents(int width, int height) {
+bool TForSimulator::ZoomExtents(int width, int height) {
   if (width <= 0 || height <= 0 || !DrawingModel)
-    return;
+    return false;
   Display().SetDeviceWidth(width);
   Display().SetDeviceHeight(height);
-  FitModel(Display(), *DrawingModel);
+  return ZoomToDrawing(canvas_, canvasImage_, Display(), *DrawingModel, FreeScreenArea());
+}
+
+TPixelArea TForSimulator::FreeScreenArea() const {
+  const QRect screen = imaTrab->geometry();
+  int top = 0;
+  int bottom = screen.height() - 1;
+  // The tool bar lies over the bottom of the screen, the clock may lie over its top.
+  for (const QWidget* w :
+       {static_cast<const QWidget*>(ImaComplementoCAD), static_cast<const QWidget*>(imaCADbutton),
+        static_cast<const QWidget*>(imaCADSel), static_cast<const QWidget*>(ShapeCAD),
+        static_cast<const QWidget*>(Labelrelogio)}) {
+    const QRect over = w->geometry().intersected(screen).translated(-screen.topLeft());
+    if (over.isEmpty())
+      continue;
+    if (over.center().y() >= screen.height() / 2)
+      bottom = std::min(bottom, over.top() - 1);
+    else
+      top = std::max(top, over.bottom() + 1);
+  }
+  if (bottom < top)
+    return {0, 0, screen.width() - 1, screen.height() - 1};
+  return {0, top, screen.width() - 1, bottom};
+}
+
+QString TForSimulator::ScreenText() const {
+  const int text = TextOfOutcome(outcome_);
+  return text == 0 ? QString() : Msg(text);
 }
 
 void TForSimulator::ClearAndRedraw() {
   if (!DrawingModel)
     return;
   RedrawScreen(canvas_, canvasImage_, Display(), *DrawingModel);
+  if (outcome_ != LoadOutcome::Shown) {
+    const TPixelArea free = FreeScreenArea();
+    PaintScreenMessage(canvasImage_,
+                       QRect(QPoint(free.Left, free.Top), QPoint(free.Right, free.Bottom)),
+                       ScreenText(), screenDetail_, ScreenMessageFont());
+  }
   imaTrab->update();
+}
+
+void TForSimulator::ShowLoadOutcome(const QString& path, LoadOutcome outcome) {
+  outcome_ = outcome;
+  screenDetail_ = QFileInfo(path).fileName();
+  if (outcome != LoadOutcome::Shown)
+    std::fprintf(stderr, "%s\n", ErrorLine(path, outcome, ScreenText()).toLocal8Bit().constData());
 }
 
 void TForSimulator::ShowOptimizingNotice() {
@@ -588,9 +667,11 @@ void TForSimulator::OpenDrawing(int page, const QString& name) {
   repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   loadedFile_ = path;
-  LoadUserDrawing(path, *DrawingModel, SimUser);  // a failed load shows what it left
+  // A failed load shows what it left, and says why it failed.
+  const int32_t status = LoadUserDrawing(path, *DrawingModel, SimUser);
   ShowCadToolbar(true);
-  ZoomExtents(imaTrab->width(), imaTrab->height());
+  const bool drawn = ZoomExtents(imaTrab->width(), imaTrab->height());
+  ShowLoadOutcome(path, OutcomeOfLoad(path, status, drawn));
   ClearAndRedraw();
   SetMode(ModePan);
   DrawCadToolbar(-1);
@@ -608,8 +689,17 @@ void TForSimulator::FormActivate() {
   if (options_.arguments.size() != 4 || requestSeen_)
     return;
   const SimulatorTarget target = TargetOfArguments(options_.arguments);
-  if (target.page && DrawingIsSafe(target))
+  if (!target.page)
+    return;
+  if (DrawingIsSafe(target)) {
     OpenDrawing(*target.page, target.name);
+    return;
+  }
+  // Not opened: a folder that is missing (or not absolute), or a name that is no file name.
+  const QString path = DrawingPath(target.folder, *target.page, target.name);
+  const LoadOutcome missing = MissingTable(path);
+  ShowLoadOutcome(path, missing == LoadOutcome::Shown ? LoadOutcome::FileMissing : missing);
+  ClearAndRedraw();
 }
 
 void TForSimulator::WMCopyData(const QString& text) {

@@ -4,6 +4,8 @@
 // has a layout of its own; a skin moves and sizes the controls through SkinHost.
 #include "platform/canvas.h"
 #include "platform/settings_store.h"
+#include "simulator/drawing/screen_fit.h"
+#include "simulator/load_report.h"
 #include "simulator/sim_clock.h"
 #include "simulator/skins.h"
 #include "ui/simulator_request.h"
@@ -114,6 +116,13 @@ class TForSimulator : public QWidget, public SkinHost {
   // The table the last OpenDrawing loaded (empty before the first).
   const QString& LoadedFile() const { return loadedFile_; }
   bool OptimizingNoticeShown() const { return optimizingShown_; }
+  // What the last drawing asked for came to, and the text the screen shows for it (empty
+  // while a drawing is shown).
+  LoadOutcome LastOutcome() const { return outcome_; }
+  QString ScreenText() const;
+  // The part of the screen area that the tool bar and the clock leave free, in the screen
+  // area's pixels: the drawing is fitted into it.
+  TPixelArea FreeScreenArea() const;
   // Whether a drawing is loading or requests are being taken; safe from any thread.
   bool Busy() const { return busy_; }
   RequestInbox* Inbox() const { return inbox_; }
@@ -121,10 +130,15 @@ class TForSimulator : public QWidget, public SkinHost {
 
   void FormActivate();
   void OpenDrawing(int page, const QString& name);
-  void ZoomExtents(int width, int height);
+  // Fits what the drawing draws into the free part of the screen; false when nothing of it
+  // would be drawn.
+  bool ZoomExtents(int width, int height);
   void ClearAndRedraw();
   void ShowOptimizingNotice();
   void TranslateMenus();
+  // Each CAD menu at least its template's size and as large as its rows in the font in use,
+  // kept inside the window.
+  void SizeCadMenus();
   void BuildHotSpots();
   int HotSpotAt(QPoint formPoint) const;
   void HotSpotAction(int index);
@@ -168,6 +182,9 @@ class TForSimulator : public QWidget, public SkinHost {
   void BeginCanvas();
   void EndCanvas();
   void FormClose();
+  // The outcome on the screen (from the next redraw on) and on standard error.
+  void ShowLoadOutcome(const QString& path, LoadOutcome outcome);
+  void PlaceCadMenus();
 
   Options options_;
   QString programFolder_;
@@ -184,6 +201,8 @@ class TForSimulator : public QWidget, public SkinHost {
   bool closed_ = false;
   bool optimizingShown_ = false;
   QString loadedFile_;
+  LoadOutcome outcome_ = LoadOutcome::Shown;
+  QString screenDetail_;
   // Mouse on the screen area.
   bool panLine_ = false;
   QPoint press_;

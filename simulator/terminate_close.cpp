@@ -1,8 +1,11 @@
 #include "simulator/terminate_close.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -32,6 +35,9 @@ bool CloseOnTerminate(QWidget& window) {
     char buffer[16];
     while (::read(signalPipe[1], buffer, sizeof buffer) > 0) {
     }
+    // Said, so that a window ended from outside is not taken for one the user closed.
+    std::fprintf(stderr, "%s: closing on a terminate signal\n",
+                 QCoreApplication::applicationName().toLocal8Bit().constData());
     if (target)
       target->close();
   });

@@ -5,7 +5,10 @@
 #include "desktop/tests/desk_test_env.h"
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
+#include "engine/palmdb/palmdb.h"
+#include "engine/table/drawing_table.h"
 #include "engine/table/load_table.h"
+#include "engine/table/row_writer.h"
 #include "platform/places.h"
 #include "ui/texts.h"
 
@@ -150,11 +153,51 @@ class ConversionRunTest : public ::testing::Test {
   SettingsStore store;
 };
 
-TEST(ConversionJobTest, EveryDrawingUsesTheFixedParameters) {
-  const ConversionJob job;
-  EXPECT_TRUE(job.Quadrant);
-  EXPECT_EQ(job.SplitSize, 5740);
-  EXPECT_EQ(job.BlockRowLimit, 500);
+// A drawing of separate lines, far enough apart that none joins another: one model row each.
+void WriteSeparateLines(const QString& path, int count) {
+  QByteArray dxf = "0\nSECTION\n2\nENTITIES\n";
+  for (int i = 0; i < count; ++i) {
+    const QByteArray x = QByteArray::number(i * 10);
+    dxf += "0\nLINE\n8\n0\n10\n" + x + "\n20\n0\n30\n0\n11\n" + x + "\n21\n5\n31\n0\n";
+  }
+  dxf += "0\nENDSEC\n0\nEOF\n";
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(dxf), dxf.size());
+}
+
+TarrayofTvariant TableRows(const QString& pdb) {
+  const std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
+  const std::vector<int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
+  arrayTlistacampo fields = MakeFieldList(names, types);
+  TarrayofTvariant rows;
+  Tarrayboolean flags;
+  EXPECT_EQ(ReadPalmDatabase(false, pdb.toStdString(), rows, flags, fields), 0) << pdb.toStdString();
+  return rows;
+}
+
+TEST_F(ConversionRunTest, TablesFromTheWindowSplitBehind5740ModelRows) {
+  // Worked by hand: the header (row 1) counts the model rows of the first part and points one
+  // past the split row, or at the last row when nothing is split; row 2 holds the first model
+  // row's index.
+  const struct {
+    const char* drawing;
+    int lines;
+    bool split;
+  } cases[] = {{"fits.dxf", 5740, false}, {"splits.dxf", 5741, true}};
+  auto w = Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drawing);
+    WriteSeparateLines(In(c.drawing), c.lines);
+    w->InsertFiles({In(c.drawing)});
+    const TarrayofTvariant rows = TableRows(Install() + c.drawing + ".pdb");
+    ASSERT_GT(rows.size(), 3u);
+    const int64_t firstModelRow = CellNumber(rows, 2, colE);
+    const int64_t last = static_cast<int64_t>(rows.size()) - 1;
+    EXPECT_EQ(CellNumber(rows, 1, colZ), 5740);
+    EXPECT_EQ(CellNumber(rows, 1, colE2), c.split ? firstModelRow + 5740 + 1 : last);
+  }
+  EXPECT_TRUE(w->messages.isEmpty()) << w->messages.join(u'\n').toStdString();
 }
 
 TEST_F(ConversionRunTest, BatchConvertsIntoInstallAndFilesTheProjects) {
@@ -336,12 +379,13 @@ TEST_F(ConversionRunTest, EntitiesNoTableHoldsAreLeftOutAndCounted) {
 TEST_F(ConversionRunTest, SampleDwgConvertsThroughTheConverterLibrary) {
   const char* samples = std::getenv("TVX_DWG_SAMPLES");
   const QString folder = samples != nullptr ? QString::fromLocal8Bit(samples)
-                                            : QStringLiteral(TVX_SOURCE_DIR "/../shared/data/dwg");
+                                            : QStringLiteral(TVX_DWG_SAMPLES);
   const QString sample = folder + QStringLiteral("/example_2000.dwg");
   const QString library =
       QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(CadConverterLibraryName);
   if (!QFileInfo::exists(sample))
-    GTEST_SKIP() << "no sample drawings in " << folder.toStdString();
+    GTEST_SKIP() << "no sample drawing " << sample.toStdString()
+                 << " (configure with -DTVX_DWG_SAMPLES=<folder> or set TVX_DWG_SAMPLES)";
   if (!QFileInfo::exists(QStringLiteral(TVX_DIST_DIR "/node_modules/@mlightcad/libredwg-web")) ||
       !QFileInfo::exists(QStringLiteral("/usr/bin/node")))
     GTEST_SKIP() << "Node.js or the DWG reader is not installed";

@@ -491,8 +491,15 @@ TEST_F(NormalizeTest, EllipsesWithAbsurdAnglesStillEnd) {
   Box(MinX, MinY, MaxX, MaxY);
   M.BlockExtents(true, 0, MinX, MinY, MaxX, MaxY);
   EXPECT_LE(MaxX, 2.0001L);
-  M.Normalize(true);
-  SUCCEED();
+  // Normalising ends, keeps every ellipse and leaves the drawing's extents inside their box.
+  EXPECT_TRUE(M.Normalize(true));
+  EXPECT_EQ(E(0).Ellipses.size(), std::size(Bad));
+  EXPECT_GE(M.Xmin, -2.0001L);
+  EXPECT_LE(M.Xmax, 2.0001L);
+  EXPECT_GE(M.Ymin, -1.0001L);
+  EXPECT_LE(M.Ymax, 1.0001L);
+  EXPECT_LE(M.Xmin, M.Xmax);
+  EXPECT_LE(M.Ymin, M.Ymax);
 }
 
 TEST(Normalize, InsertExtentsTransformTwoCorners) {

@@ -38,6 +38,8 @@ int Silent(UninstallStart start, SettingsStore& settings, const UninstallSystem&
   const QString failure = UninstallText(start.languageFile, 84);
   UninstallRun run(*start.log, start.places, settings, system);
   const UninstallOutcome outcome = run.run(removeUserData);
+  for (const QString& file : outcome.halfWritten)
+    std::fprintf(stderr, "tvxremove: removed half-written %s\n", file.toLocal8Bit().constData());
   PrintLeft(outcome.left);
   std::printf("%s\n", (outcome.complete ? success : failure).toLocal8Bit().constData());
   return outcome.complete ? 0 : 1;

@@ -1,5 +1,8 @@
 #include "maintenance/uninstall/uninstall_run.h"
 
+#include "maintenance/uninstall/leftovers.h"
+#include "setup/common/own_entries.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -96,6 +99,7 @@ void UninstallRun::step() {
 UninstallOutcome UninstallRun::run(bool removeUserData) {
   outcome_ = {};
   done_ = 0;
+  removeHalfWritten();
   for (const QString& section : log_.sections()) {
     const QString name = section.toLower();
     if (name == u"atalho")
@@ -134,6 +138,8 @@ void UninstallRun::removeShortcuts(const QString& section) {
     const QString place = shortcuts_.placeOf(link);
     if (place.isEmpty() || !link.endsWith(QStringLiteral(".desktop"))) {
       leave(link, QStringLiteral("not a menu or desktop entry of ours"));
+    } else if (QFileInfo::exists(link) && !isOwnEntry(link)) {
+      leave(link, QStringLiteral("another program's menu or desktop entry; kept"));
     } else {
       const RemoveResult r = shortcuts_.removeFile(link);
       if (IsRemoved(r))
@@ -167,6 +173,22 @@ bool UninstallRun::isProtectedKey(SettingsRoot root, const QString& key) const {
   return false;
 }
 
+bool UninstallRun::isOwnEntry(const QString& path) const {
+  return setup::IsOwnDesktopEntry(path, {places_.installFolder, places_.updateFolder});
+}
+
+bool UninstallRun::isOwnKey(SettingsRoot root, const QString& key) const {
+  if (root == SettingsRoot::ClassesRoot)
+    return setup::IsAssociationKey(key);
+  if (!setup::IsOwnSettingsKey(key, productName()))
+    return false;
+  if (!setup::IsUninstallEntry(key, productName()) || !settings_.keyExists(root, key))
+    return true;
+  // An uninstall entry is ours when it starts our uninstaller.
+  return settings_.readText(root, key, QStringLiteral("UninstallString"), QString())
+      .contains(QStringLiteral("tvxremove"));
+}
+
 void UninstallRun::removeRegistry(const QString& section) {
   const QStringList keys = SortedKeys(log_, section);
   const QString desktopKey = QString::fromLatin1(kDesktopSettingsKey).toLower();
@@ -183,6 +205,8 @@ void UninstallRun::removeRegistry(const QString& section) {
       leave(entry, QStringLiteral("the install root of this installation is not recorded"));
     } else if (isProtectedKey(root, key)) {
       leave(entry, QStringLiteral("shared by every product of the family; kept"));
+    } else if (!isOwnKey(root, key)) {
+      leave(entry, QStringLiteral("not a settings key of ours; kept"));
     } else if (root == SettingsRoot::CurrentUser &&
                (key.toLower() == desktopKey || key.toLower().startsWith(desktopKey + u'\\'))) {
       // The desktop's own settings are the user's; they go only when asked for.
@@ -205,9 +229,13 @@ void UninstallRun::removeFiles(const QString& section) {
       // A file association's handler entry lies in the menu folder.
       const bool menuEntry = owned_.placeOf(*it).isEmpty() && !shortcuts_.placeOf(*it).isEmpty() &&
                              it->endsWith(QStringLiteral(".desktop"));
-      const RemoveResult r = menuEntry ? shortcuts_.removeFile(*it) : owned_.removeFile(*it);
-      if (!IsRemoved(r))
-        leave(*it, Describe(r));
+      if (menuEntry && QFileInfo::exists(*it) && !isOwnEntry(*it)) {
+        leave(*it, QStringLiteral("another program's menu entry; kept"));
+      } else {
+        const RemoveResult r = menuEntry ? shortcuts_.removeFile(*it) : owned_.removeFile(*it);
+        if (!IsRemoved(r))
+          leave(*it, Describe(r));
+      }
     }
     step();
   }
@@ -288,6 +316,21 @@ void UninstallRun::removeUserData() {
       settings_.deleteKey(SettingsRoot::CurrentUser, key) != SettingsStatus::Ok)
     leave(QStringLiteral("HKEY_CURRENT_USER\\") + key,
           QStringLiteral("the settings key could not be deleted"));
+}
+
+void UninstallRun::removeHalfWritten() {
+  if (places_.installFolder.isEmpty())
+    return;
+  const Leftovers found = FindLeftovers(places_.installFolder, QFileInfo(log_.path()).fileName());
+  for (const QString& file : found.files) {
+    const RemoveResult r = owned_.removeFile(file);
+    if (IsRemoved(r))
+      outcome_.halfWritten << file;
+    else
+      leave(file, QStringLiteral("half-written by an interrupted run; ") + Describe(r));
+  }
+  for (const QString& folder : found.workFolders)
+    leave(folder, QStringLiteral("an interrupted update's work folder; the updater finishes it"));
 }
 
 void UninstallRun::finish() {

@@ -34,8 +34,9 @@ struct UninstallSystem {
 };
 
 struct UninstallOutcome {
-  bool complete = false;  // every entry the log asks to remove is gone
-  QStringList left;       // what stayed, one line each, for standard error
+  bool complete = false;    // every entry the log asks to remove is gone
+  QStringList left;         // what stayed, one line each, for standard error
+  QStringList halfWritten;  // an interrupted writer's temporary files found and removed
 };
 
 class UninstallRun {
@@ -64,11 +65,15 @@ class UninstallRun {
   void removeServices(const QString& section);
   void removeDlls(const QString& section);
   void removeUserData();
+  void removeHalfWritten();
   void finish();
 
   // Removes the folder, then its parents while they are empty, never a shortcut place or above.
   void removeEmptyFolders(const QString& folder, const QString& place);
   bool isProtectedKey(SettingsRoot root, const QString& key) const;
+  // Keys and entries of the family's own; anything else a log names is kept.
+  bool isOwnKey(SettingsRoot root, const QString& key) const;
+  bool isOwnEntry(const QString& path) const;
   bool resolveRoot(const QString& word, SettingsRoot& root) const;
   void leave(const QString& what, const QString& why);
   void step();

@@ -16,13 +16,20 @@ class FolderWatcherTest : public ::testing::Test {
   void SetUp() override {
     folder = env.path("palm/Ana/Install");
     QDir().mkpath(folder);
-    watcher.setDelay(150);
+    watcher.setDelay(kDelay);
   }
-  // Waits past the delay and answers how many change reports came.
-  int reportsAfter(QSignalSpy& spy) {
-    QTest::qWait(600);
+  // Waits for the count-th report, however slow the machine, up to a generous bound.
+  static bool reportsReach(QSignalSpy& spy, int count) {
+    return QTest::qWaitFor([&] { return spy.count() >= count; }, 10000);
+  }
+  // The reports once the watcher has been quiet for several delays: a report that should not
+  // come has had time to, and a burst time to be coalesced.
+  static int reportsWhenQuiet(QSignalSpy& spy) {
+    QTest::qWait(4 * kDelay);
     return static_cast<int>(spy.count());
   }
+
+  static constexpr int kDelay = 150;
 
   test::TempEnv env;
   QString folder;
@@ -38,7 +45,8 @@ TEST_F(FolderWatcherTest, BurstOfChangesGivesOneReport) {
   test::writeFile(folder + "/b.pdb", "b");
   QFile::rename(folder + "/b.pdb", folder + "/c.pdb");
   QFile::remove(folder + "/a.pdb");
-  EXPECT_EQ(reportsAfter(spy), 1);
+  EXPECT_TRUE(reportsReach(spy, 1));
+  EXPECT_EQ(reportsWhenQuiet(spy), 1);
 }
 
 TEST_F(FolderWatcherTest, SizeChangeOfAFileIsReportedAlsoForFilesAddedLater) {
@@ -47,15 +55,18 @@ TEST_F(FolderWatcherTest, SizeChangeOfAFileIsReportedAlsoForFilesAddedLater) {
   watcher.setActive(true);
   QSignalSpy spy(&watcher, &FolderWatcher::changed);
   test::writeFile(folder + "/old.pdb", "longer");
-  EXPECT_EQ(reportsAfter(spy), 1);
+  EXPECT_TRUE(reportsReach(spy, 1));
+  EXPECT_EQ(reportsWhenQuiet(spy), 1);
 
   test::writeFile(folder + "/new.pdb", "a");
-  EXPECT_EQ(reportsAfter(spy), 2);
+  EXPECT_TRUE(reportsReach(spy, 2));
+  EXPECT_EQ(reportsWhenQuiet(spy), 2);
   QFile f(folder + "/new.pdb");
   ASSERT_TRUE(f.open(QIODevice::Append));
   f.write("more");
   f.close();
-  EXPECT_EQ(reportsAfter(spy), 3);
+  EXPECT_TRUE(reportsReach(spy, 3));
+  EXPECT_EQ(reportsWhenQuiet(spy), 3);
 }
 
 TEST_F(FolderWatcherTest, SubFoldersAndInactiveWatchersReportNothing) {
@@ -64,18 +75,18 @@ TEST_F(FolderWatcherTest, SubFoldersAndInactiveWatchersReportNothing) {
   watcher.setActive(true);
   QSignalSpy spy(&watcher, &FolderWatcher::changed);
   test::writeFile(folder + "/sub/deep.pdb", "x");
-  EXPECT_EQ(reportsAfter(spy), 0);
+  EXPECT_EQ(reportsWhenQuiet(spy), 0);
 
   watcher.setActive(false);
   test::writeFile(folder + "/a.pdb", "a");
-  EXPECT_EQ(reportsAfter(spy), 0);
+  EXPECT_EQ(reportsWhenQuiet(spy), 0);
 
   // A change already pending when the watcher is switched off is not reported either.
   watcher.setActive(true);
   test::writeFile(folder + "/b.pdb", "b");
   QTest::qWait(20);
   watcher.setActive(false);
-  EXPECT_EQ(reportsAfter(spy), 0);
+  EXPECT_EQ(reportsWhenQuiet(spy), 0);
 }
 
 TEST_F(FolderWatcherTest, SwitchingFoldersWatchesOnlyTheNewOne) {
@@ -86,9 +97,10 @@ TEST_F(FolderWatcherTest, SwitchingFoldersWatchesOnlyTheNewOne) {
   watcher.setFolder(backup);
   QSignalSpy spy(&watcher, &FolderWatcher::changed);
   test::writeFile(folder + "/a.pdb", "a");
-  EXPECT_EQ(reportsAfter(spy), 0);
+  EXPECT_EQ(reportsWhenQuiet(spy), 0);
   test::writeFile(backup + "/a_dwg.pdb", "a");
-  EXPECT_EQ(reportsAfter(spy), 1);
+  EXPECT_TRUE(reportsReach(spy, 1));
+  EXPECT_EQ(reportsWhenQuiet(spy), 1);
 }
 
 TEST_F(FolderWatcherTest, MissingFolderIsNotWatched) {
@@ -106,7 +118,7 @@ TEST_F(FolderWatcherTest, FolderMadeLaterIsWatchedAndOneThatGoesIsReported) {
   QSignalSpy spy(&watcher, &FolderWatcher::changed);
   // Other names coming and going beside it are none of its business.
   QDir().mkpath(env.path("palm/Other"));
-  EXPECT_EQ(reportsAfter(spy), 0);
+  EXPECT_EQ(reportsWhenQuiet(spy), 0);
 
   // One level at a time, as a sync program might make them.
   QDir().mkpath(env.path("palm/Bob"));

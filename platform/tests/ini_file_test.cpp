@@ -211,5 +211,38 @@ TEST_F(IniFileTest, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(readFile(file()), "[S]\nk=old\n");
 }
 
+// Many keys written at once give the very file that writing them one by one gives: new keys
+// after the section's last key, rewritten keys in place with their spelling, repeats counted
+// once, a new section at the end; a name that would not read back refuses the whole batch.
+TEST_F(IniFileTest, ABatchOfKeysWritesWhatOneByOneWrites) {
+  const QByteArray start = "; head\n[A]\nx=1\nY=2\n\n; between\n[B]\nz=3\n";
+  const QList<QPair<QString, QString>> batches[] = {
+      {{"new", "n"}, {"y", "changed"}, {"NEW", "again"}, {"other", "o"}},
+      {},
+      {{"x", "only a rewrite"}},
+  };
+  for (const QString& section : {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("C")}) {
+    for (const auto& batch : batches) {
+      writeFile(file("one.ini"), start);
+      writeFile(file("batch.ini"), start);
+      IniFile one(file("one.ini"));
+      IniFile many(file("batch.ini"));
+      for (const auto& [key, value] : batch)
+        ASSERT_EQ(one.writeString(section, key, value), IniStatus::Ok);
+      ASSERT_EQ(many.writeStrings(section, batch), IniStatus::Ok);
+      ASSERT_EQ(one.save(), IniStatus::Ok);
+      ASSERT_EQ(many.save(), IniStatus::Ok);
+      EXPECT_EQ(readFile(file("batch.ini")), readFile(file("one.ini"))) << section.toStdString();
+      EXPECT_EQ(many.entries(section), one.entries(section));
+    }
+  }
+  IniFile ini(file("batch.ini"));
+  const QByteArray before = readFile(file("batch.ini"));
+  EXPECT_EQ(ini.writeStrings("A", {{"fine", "1"}, {"bad=name", "2"}}), IniStatus::InvalidName);
+  EXPECT_EQ(ini.writeStrings("A", {{"fine", "line\nbreak"}}), IniStatus::InvalidName);
+  EXPECT_EQ(ini.save(), IniStatus::Ok);
+  EXPECT_EQ(readFile(file("batch.ini")), before);
+}
+
 }  // namespace
 }  // namespace tvx

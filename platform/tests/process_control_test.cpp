@@ -160,6 +160,38 @@ TEST_F(ProcessControlTest, EndsOnlyThisProgramFile) {
   EXPECT_EQ(control_.endAll(ours), 0);
 }
 
+// A program started on another display (or with none) is another session's: ending this
+// display's copies leaves it running.
+TEST_F(ProcessControlTest, EndingOnThisDisplayLeavesOtherDisplaysAlone) {
+  const QString ours = Program("/usr/bin/sleep", "display/tvxsim");
+  const QByteArray display = qgetenv("DISPLAY");
+  const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+  qputenv("DISPLAY", ":41");
+  qunsetenv("WAYLAND_DISPLAY");
+  const auto startWith = [&](const QString& assignment) {
+    // The shell sets the display and becomes the program, which starts with it.
+    return control_.startDetached(kShell, {"-c", assignment + R"( exec "$0" 60)", ours});
+  };
+  ASSERT_TRUE(startWith("DISPLAY=:41"));
+  ASSERT_TRUE(startWith("DISPLAY=:42"));
+  ASSERT_TRUE(startWith("unset DISPLAY;"));
+  ASSERT_TRUE(startWith("DISPLAY=:41 WAYLAND_DISPLAY=wayland-1"));
+  ASSERT_TRUE(WaitUntil([&] { return control_.findRunning(ours).size() == 4; }));
+  const QList<qint64> here = control_.findRunningOnThisDisplay(ours);
+  EXPECT_EQ(here.size(), 1);
+  EXPECT_EQ(control_.endAllOnThisDisplay(ours), 1);
+  for (qint64 pid : here)
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(pid); })) << pid;
+  EXPECT_EQ(control_.findRunning(ours).size(), 3);
+  EXPECT_TRUE(control_.findRunningOnThisDisplay(ours).isEmpty());
+  if (display.isNull())
+    qunsetenv("DISPLAY");
+  else
+    qputenv("DISPLAY", display);
+  if (!wayland.isNull())
+    qputenv("WAYLAND_DISPLAY", wayland);
+}
+
 TEST_F(ProcessControlTest, EndingIsBoundedForAProgramThatIgnoresTheRequest) {
   const QString stubborn = Program("/usr/bin/sleep", "stubborn/tvxsim");
   // The shell ignores the terminate signal and becomes the program, which inherits that.

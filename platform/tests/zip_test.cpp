@@ -340,3 +340,99 @@ TEST_F(ZipTest, TheRenameHookSeesEachFileBeforeItIsInPlaceAndCanStopIt) {
 
 }  // namespace
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+
+// The local header bytes (and data) an entry of its own would have, to hide inside another
+// entry's data.
+QByteArray LocalEntryBytes(const QByteArray& name, const QByteArray& data) {
+  const QByteArray zip = MakeZip({{name, data}});
+  return zip.left(30 + name.size() + data.size());
+}
+
+TEST_F(ZipTest, ADirectoryThatListsOtherThanTheEntriesHoldIsRefusedWithNothingWritten) {
+  const QByteArray hidden = LocalEntryBytes("evil.txt", "EVIL");
+  auto lie = [](ZipItem item, auto change) {
+    change(item);
+    return item;
+  };
+  const struct {
+    const char* what;
+    std::vector<ZipItem> items;
+  } cases[] = {
+      {"an offset pointing at another entry",
+       {{"a.txt", "aaa"}, lie(ZipItem("b.txt", "bbb"), [](ZipItem& i) { i.offsetOfItem = 0; })}},
+      {"a name other than the local header's",
+       {{"a.txt", "aaa"},
+        lie(ZipItem("b.txt", "bbb"), [](ZipItem& i) { i.centralName = "c.txt"; })}},
+      {"another method",
+       {{"a.txt", "aaa"}, lie(ZipItem("b.txt", "bbb"), [](ZipItem& i) { i.centralMethod = 8; })}},
+      {"another CRC",
+       {{"a.txt", "aaa"},
+        lie(ZipItem("b.txt", "bbb"), [](ZipItem& i) { i.centralCrc = 0x12345678; })}},
+      {"other sizes",
+       {{"a.txt", "aaa"}, lie(ZipItem("b.txt", "bbb"), [](ZipItem& i) { i.centralSize = 2; })}},
+      {"an offset one byte off",
+       {{"a.txt", "aaa"}, lie(ZipItem("b.txt", "bbb"), [](ZipItem& i) { i.offsetShift = 1; })}},
+      {"an offset past the entries",
+       {{"a.txt", "aaa"},
+        lie(ZipItem("b.txt", "bbb"), [](ZipItem& i) { i.offsetShift = 100000; })}},
+      {"an entry hidden inside another's data",
+       {{"a.txt", hidden},
+        lie(ZipItem("evil.txt", "EVIL"),
+            [](ZipItem& i) {
+              i.offsetOfItem = 0;
+              i.offsetShift = 30 + 5;  // past a.txt's header and name
+            })}},
+      {"one name listed twice", {{"a.txt", "first"}, {"a.txt", "second"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray program = readFile(QStringLiteral("/bin/true"));
+    const QString path = archive(program + MakeZip(c.items));
+    writeFile(env_.path("canary"), "canary");
+    const ZipResult r = ExtractZip(path, target());
+    EXPECT_NE(r.status, ZipStatus::Ok);
+    ASSERT_FALSE(r.entries.empty());
+    EXPECT_EQ(r.entries.front().status, ZipEntryStatus::Corrupt);
+    EXPECT_TRUE(filesBelow(target()).isEmpty()) << filesBelow(target()).join(' ').toStdString();
+    const ZipListing listing = ListZip(path);
+    EXPECT_EQ(listing.status, ZipStatus::EntryFailed);
+    EXPECT_FALSE(listing.problem.isEmpty());
+    EXPECT_EQ(readFile(env_.path("canary")), "canary");
+    QDir(target()).removeRecursively();
+  }
+}
+
+TEST_F(ZipTest, AnHonestArchiveAfterAProgramPassesTheDirectoryCheck) {
+  // The local headers carry a data descriptor flag and zero sizes, as streaming writers do.
+  QString path = env_.path("streamed.zip");
+  {
+    struct archive* a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_zip_set_compression_deflate(a);
+    ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
+    for (const char* name : {"one.txt", "sub/two.txt"}) {
+      struct archive_entry* e = archive_entry_new();
+      archive_entry_set_pathname(e, name);
+      archive_entry_set_filetype(e, AE_IFREG);
+      archive_entry_set_perm(e, 0644);
+      const QByteArray data = QByteArray(name).repeated(100);
+      archive_write_header(a, e);  // no size given: the sizes follow the data
+      archive_write_data(a, data.constData(), static_cast<std::size_t>(data.size()));
+      archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+  }
+  const QByteArray program = readFile(QStringLiteral("/bin/true"));
+  const QString setup = archive(program + readFile(path), "setup");
+  const ZipResult r = ExtractZip(setup, target());
+  ASSERT_EQ(r.status, ZipStatus::Ok);
+  EXPECT_EQ(readFile(target() + "/sub/two.txt"), QByteArray("sub/two.txt").repeated(100));
+  EXPECT_EQ(ListZip(setup).status, ZipStatus::Ok);
+}
+
+}  // namespace
+}  // namespace tvx

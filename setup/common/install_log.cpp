@@ -26,6 +26,14 @@ IniStatus InstallLog::addShortcut(const QString& path) {
   return write(QStringLiteral("Atalho"), path, QStringLiteral("0"));
 }
 
+IniStatus InstallLog::addShortcuts(const QStringList& paths) {
+  QList<QPair<QString, QString>> entries;
+  entries.reserve(paths.size());
+  for (const QString& path : paths)
+    entries.append({path, QStringLiteral("0")});
+  return ini_.writeStrings(QStringLiteral("Atalho"), entries);
+}
+
 IniStatus InstallLog::addDll(const QString& path) {
   return write(QStringLiteral("Dlls"), path, QStringLiteral("0"));
 }

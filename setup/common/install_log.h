@@ -25,6 +25,7 @@ class InstallLog {
 
   IniStatus addFile(const QString& path, int value = 1);              // [Files]
   IniStatus addShortcut(const QString& path);                         // [Atalho] = 0
+  IniStatus addShortcuts(const QStringList& paths);                   // [Atalho] = 0, at once
   IniStatus addDll(const QString& path);                              // [Dlls] = 0
   IniStatus addService(const QString& name, const QString& program);  // [WS]
   IniStatus addPalm(const QString& path);                             // [Palm] = 0

@@ -1,19 +1,20 @@
 #include "setup/install_run.h"
 
-#include "maintenance/uninstall/uninstall_start.h"
-#include "maintenance/uninstall/uninstall_system.h"
 #include "platform/instance_channel.h"
 #include "platform/places.h"
 #include "platform/process_control.h"
 #include "platform/tests/fake_sync_manager.h"
 #include "platform/tests/test_env.h"
 #include "platform/tests/zip_maker.h"
+#include "platform/zip.h"
 #include "setup/common/setup_utilities.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -263,13 +264,13 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
     EXPECT_FALSE(l.sectionExists("Dir17"));
     expectLogNamesExactlyTheFiles();
 
-    // The uninstaller reads the log back and removes everything the run made.
-    UninstallStart start = OpenUninstall(logPath(), updateFolder(), settings_);
-    ASSERT_EQ(start.state, StartState::Ready);
-    UninstallRun removal(*start.log, start.places, settings_,
-                         MakeUninstallSystem(processes_, settings_));
-    const UninstallOutcome out = removal.run(false);
-    EXPECT_TRUE(out.complete) << out.left.join('\n').toStdString();
+    // The built uninstaller reads the log back and removes everything the run made.
+    QProcess removal;
+    removal.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    removal.start(QStringLiteral(TVX_DIST_DIR "/tvxremove"), {"--silent", logPath()});
+    ASSERT_TRUE(removal.waitForFinished(30000));
+    EXPECT_EQ(removal.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(removal.exitCode(), 0) << removal.readAllStandardError().toStdString();
     EXPECT_FALSE(QFileInfo::exists(inst()));
     for (const QString& link : links + QStringList{sendTo})
       EXPECT_FALSE(QFileInfo::exists(link)) << link.toStdString();
@@ -493,6 +494,7 @@ TEST_F(InstallRunTest, RulePathsThatLeaveTheirFolderFailAloneAndTouchNothingOuts
       {"Mover", "../../../outside.txt=###;1"},
       {"DLL", "1=../../../outside.txt"},
       {"WinService", "../../../outside.txt;svc=1"},
+      {"Assoc", "../../../outside.txt=dxf_icon.png;1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -626,6 +628,58 @@ TEST_F(InstallRunTest, ARepeatedRunUsesTheSameRulesAndLeavesOneLog) {
   EXPECT_EQ(QDir(inst()).entryList({"*.ini"}), QStringList{kNome + ".ini"});
   EXPECT_FALSE(log().keyExists("Files", inst("kept.txt")));
   EXPECT_EQ(test::readFile(inst("kept.txt")), "the user's");
+}
+
+// Every rule is checked before anything of it is logged: a log holding a path or key the
+// uninstaller would refuse could never be removed.
+TEST_F(InstallRunTest, RefusedRulesLeaveNothingInTheLogAndTheRemovalCompletes) {
+  QString rules = QString::fromUtf8(kRules);
+  rules.replace("[Ini]\n",
+                "[Ini]\nFiles9=../../../outside.txt;1\n"
+                "Registry8=HKEY_CURRENT_USER\\Software\\Other Vendor;0\n"
+                "Registry9=HKEY_CURRENT_USER\\Software\\Tarvix\\..\\Other Vendor;0\n");
+  writeRules(".D/../../x=dxf_icon.png;1\n../../outside=dxf_icon.png;0\n", rules);
+  prepare();
+  const InstallRunResult r = run();
+  EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+  EXPECT_EQ(r.failures.filter("Assoc").size(), 2) << r.failures.join('\n').toStdString();
+  EXPECT_EQ(r.failures.filter("not copied").size(), 3) << r.failures.join('\n').toStdString();
+  const QByteArray text = test::readFile(logPath());
+  EXPECT_FALSE(text.contains("..")) << text.toStdString();
+  EXPECT_FALSE(text.contains("Other Vendor")) << text.toStdString();
+
+  QProcess removal;
+  removal.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+  removal.start(QStringLiteral(TVX_DIST_DIR "/tvxremove"), {"--silent", logPath()});
+  ASSERT_TRUE(removal.waitForFinished(30000));
+  EXPECT_EQ(removal.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(removal.exitCode(), 0) << removal.readAllStandardError().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(inst()));
+}
+
+// The room asked for is what the payload adds to what the folder holds: a second run over an
+// installation (or a retry after a full disk) needs only the difference.
+TEST_F(InstallRunTest, FreeSpaceCountsWhatTheFolderAlreadyHolds) {
+  prepare();
+  const qint64 payload = ListZip(state_.payload).totalSize;
+  ASSERT_GT(payload, 20);
+  auto runWith = [&](qint64 free) {
+    InstallRun r(state_, {settings_, associations_, services_, dlls_});
+    r.freeBytes = [free](const QString&) { return free; };
+    return r.run();
+  };
+  // An empty folder needs the whole payload.
+  InstallRunResult r = runWith(payload - 1);
+  EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+  EXPECT_EQ(r.failures.filter("not enough free space").size(), 1);
+  EXPECT_FALSE(QFileInfo::exists(inst()));
+  ASSERT_EQ(runWith(payload).outcome, InstallOutcome::Succeeded);
+  // Over it, the files already there count.
+  r = runWith(payload - 1);
+  EXPECT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
+  // What the folder lacks is still needed.
+  r = runWith(1);
+  EXPECT_EQ(r.failures.filter("not enough free space").size(), 1);
 }
 
 }  // namespace

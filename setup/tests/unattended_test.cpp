@@ -1,12 +1,15 @@
 #include "setup/unattended.h"
 
+#include "maintenance/update/tests/folder_snapshot.h"
 #include "platform/places.h"
 #include "platform/tests/fake_sync_manager.h"
 #include "setup/tests/installer_test_support.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -128,6 +131,9 @@ TEST_F(Unattended, StartupErrorsWriteNothingAndLeaveNoTemporaryFolder) {
   };
   Items languages = StartEntries("");
   languages.erase(languages.begin());
+  // Its directory sends the second file to the first one's bytes: one file would be missing.
+  Items lying = withRules(Rules(false), {{"tvxdesk", "#!/bin/sh\n", 0100755}, {"extra.txt", "x"}});
+  lying.back().offsetOfItem = lying.size() - 2;
   const Case cases[] = {
       {"the stub alone", {}, "no files to install"},
       {"no rule file", languages, "no rule file"},
@@ -141,6 +147,7 @@ TEST_F(Unattended, StartupErrorsWriteNothingAndLeaveNoTemporaryFolder) {
       {"a file through a link",
        withRules(Rules(false), {{"Language", "/tmp", 0120777}, {"Language/x", "x"}}), "unsafe"},
       {"a backslash path", withRules(Rules(false), {{"a\\..\\..\\x", "x"}}), "unsafe"},
+      {"a directory entry pointing at another entry", lying, "extra.txt"},
   };
   for (const Case& c : cases) {
     const QString program = c.entries.empty() ? QStringLiteral(TVX_SETUP_STUB) : payload(c.entries);
@@ -342,6 +349,104 @@ TEST_F(Unattended, NamedHandheldUsersAreQueuedInTheListsOrder) {
   EXPECT_EQ(settings.readText(root, QString("Software\\Tarvix\\") + kProduct, "PalmUsers", {}),
             "Handheld1;Handheld3;");
   EXPECT_TRUE(home.tmpEntries().isEmpty());
+}
+
+// The sandbox as a snapshot, without the settings files every start-up probes for the
+// install root.
+tvx::test::FolderSnapshot SandboxSnapshot(const QString& root) {
+  tvx::test::FolderSnapshot snap = tvx::test::Snapshot(root);
+  std::erase_if(snap, [](const auto& entry) {
+    return entry.first.rfind("etc/", 0) == 0 || entry.first.rfind("home/.config/", 0) == 0;
+  });
+  return snap;
+}
+
+// Installed by root for every user: a folder on the way that another user could change is
+// refused before anything is written, and so is a symbolic link as the install folder; a
+// sticky folder of root's (as /tmp) on the way is no such folder.
+TEST_F(Unattended, AsRootFoldersAnotherUserCouldChangeAreRefusedUpFront) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root: the rules for a machine-wide install apply to root only";
+  constexpr uid_t kOther = 65534;
+  const QString program = payload(SmallSuite(Rules(false)));
+  auto folder = [&](const QString& rel, mode_t mode, uid_t owner = 0) {
+    const QString path = home.env.path(rel);
+    QDir().mkpath(path);
+    EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, 0), 0);
+    EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    return path;
+  };
+  const QString byOther = folder("byother", 0755, kOther);
+  const QString underOther = folder("otherparent", 0755, kOther) + "/inst";
+  const QString open = folder("open", 0777);
+  const QString underOpen = folder("openparent", 0777) + "/inst";
+  const QString underGroup = folder("groupparent", 0775) + "/inst";
+  ASSERT_EQ(::chown(QFile::encodeName(home.env.path("groupparent")).constData(), 0, kOther), 0);
+  folder("real", 0755);
+  ASSERT_TRUE(QFile::link(home.env.path("real"), home.env.path("link")));
+  writeFile(home.env.path("canary"), "canary");
+  const struct {
+    QString folder;
+    const char* says;
+  } refused[] = {
+      {byOther, "belong to another user"},     {underOther, "belong to another user"},
+      {open, "writable by other users"},       {underOpen, "writable by other users"},
+      {underGroup, "writable by other users"}, {home.env.path("link"), "symbolic link"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.folder.toStdString());
+    const tvx::test::FolderSnapshot before = SandboxSnapshot(home.env.path());
+    const Ran ran = install(program, {"--folder", c.folder, "--users", "none"});
+    EXPECT_EQ(ran.code, kExitFolderRefused) << ran.err.toStdString();
+    EXPECT_TRUE(ran.err.contains(c.says)) << ran.err.toStdString();
+    EXPECT_TRUE(home.tmpEntries().isEmpty());
+    EXPECT_EQ(SandboxSnapshot(home.env.path()), before);
+  }
+  // Root's sticky, world-writable folder on the way is fine.
+  const QString sticky = folder("sticky", 01777) + "/inst";
+  const Ran ran = install(program, {"--folder", sticky, "--users", "none"});
+  EXPECT_EQ(ran.code, kExitSucceeded) << ran.err.toStdString();
+  EXPECT_TRUE(QFileInfo(sticky + "/tvxdesk").isFile());
+  EXPECT_EQ(tvx::test::readFile(home.env.path("canary")), "canary");
+}
+
+// Installed by a user: a folder the user cannot write is refused before anything is written,
+// with the rule named, not half-way through the run.
+TEST_F(Unattended, AsAUserAFolderThatCannotBeWrittenIsRefusedUpFront) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to act as another user through setpriv";
+  if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+    GTEST_SKIP() << "setpriv is not installed";
+  constexpr uid_t kUser = 65534;
+  const QString program = payload(SmallSuite(Rules(false)));
+  // The user's own home, temporary folder and settings; the payload readable to all.
+  ASSERT_EQ(::chmod(QFile::encodeName(home.env.path()).constData(), 0755), 0);
+  for (const char* rel : {"home", "tmp", "fixture", "run"}) {
+    QDirIterator it(home.env.path(QLatin1String(rel)),
+                    QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList paths{home.env.path(QLatin1String(rel))};
+    while (it.hasNext())
+      paths << it.next();
+    for (const QString& path : paths)
+      ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kUser, kUser), 0);
+  }
+  const QString rootsOwn = home.env.path("rootsown");
+  QDir().mkpath(rootsOwn);
+  ASSERT_EQ(::chmod(QFile::encodeName(rootsOwn).constData(), 0755), 0);
+  const QString mine = home.env.path("home/mine/Tarvix");
+  const tvx::test::FolderSnapshot before = SandboxSnapshot(home.env.path());
+  const QStringList asUser = {"--reuid=65534", "--regid=65534", "--clear-groups", program,
+                              "--unattended",  "--users",       "none",           "--folder"};
+  for (const QString& refused : {rootsOwn, rootsOwn + "/below/Tarvix"}) {
+    const Ran ran = RunProgram(QStringLiteral("setpriv"), asUser + QStringList{refused});
+    EXPECT_EQ(ran.code, kExitFolderRefused) << ran.err.toStdString();
+    EXPECT_TRUE(ran.err.contains("cannot be written by you")) << ran.err.toStdString();
+    EXPECT_EQ(SandboxSnapshot(home.env.path()), before);
+  }
+  const Ran ran = RunProgram(QStringLiteral("setpriv"), asUser + QStringList{mine});
+  EXPECT_EQ(ran.code, kExitSucceeded) << ran.err.toStdString();
+  EXPECT_TRUE(QFileInfo(mine + "/tvxdesk").isFile());
 }
 
 }  // namespace

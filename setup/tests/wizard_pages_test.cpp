@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -78,13 +81,46 @@ TEST(WizardPages, EveryPageInEnglish) {
   SavePicture(w, "success");
 }
 
+// A text by number as the language source file has it (UTF-8, "number<tab>text" lines).
+QString SourceText(const char* file, int number) {
+  QFile source(QStringLiteral(TVX_SOURCE_DIR "/resources/language/setup/") + file);
+  EXPECT_TRUE(source.open(QIODevice::ReadOnly | QIODevice::Text)) << file;
+  const QString prefix = QString::number(number) + u'\t';
+  while (!source.atEnd()) {
+    const QString line = QString::fromUtf8(source.readLine()).chopped(1);
+    if (line.startsWith(prefix))
+      return line.mid(prefix.size());
+  }
+  ADD_FAILURE() << "no text " << number << " in " << file;
+  return {};
+}
+
+// The Portuguese texts, read from the language source rather than the compiled file the
+// installer reads, and unlike the English ones.
+QString Portuguese(int number) {
+  const QString text = SourceText("portugues.txt", number);
+  EXPECT_NE(text, SourceText("english.txt", number)) << number;
+  return text;
+}
+
 TEST(WizardPages, WelcomeAndSummaryInPortuguese) {
   tvx::test::ensureApplication<QApplication>();
   Walk walk(0);
-  SavePicture(*walk.w, "welcome-portugues");
+  TforInst& w = *walk.w;
+  SavePicture(w, "welcome-portugues");
+  EXPECT_EQ(w.btnAvancar1->text(), Portuguese(201));
+  EXPECT_EQ(w.btnCancelar1->text(), Portuguese(203));
+  EXPECT_EQ(w.lblWelcome->text(), Portuguese(200).replace(u'@', test::kProduct));
+
   walk.toSummary();
-  ASSERT_EQ(walk.w->page(), WizardPage::Summary);
-  SavePicture(*walk.w, "summary-portugues");
+  ASSERT_EQ(w.page(), WizardPage::Summary);
+  SavePicture(w, "summary-portugues");
+  EXPECT_EQ(w.BitBtn17->text(), Portuguese(14));
+  EXPECT_EQ(w.btnVoltar7->text(), Portuguese(202));
+  EXPECT_EQ(w.btnCancelar8->text(), Portuguese(203));
+  const QString summary = w.Memo1->toPlainText();
+  for (const int number : {206, 209})
+    EXPECT_TRUE(summary.contains(Portuguese(number))) << summary.toStdString();
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace tvx::setup {
 namespace {
 
@@ -156,6 +158,29 @@ TEST_F(Wizard, RefusedFoldersWarnAndStay) {
   w->btnAvancar2->click();
   EXPECT_EQ(w->page(), WizardPage::Shortcuts);
   EXPECT_EQ(w->state().installFolder, home.env.path("target/"));
+}
+
+// Installed by root, a folder another user owns is refused on the folder page with the rule
+// named under the usual warning.
+TEST_F(Wizard, AsRootAFolderOfAnotherUserIsRefusedWithTheRule) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root: the rule applies to a machine-wide install";
+  InstallerStart start = home.start(Rules(false));
+  const QString other = home.env.path("other");
+  QDir().mkpath(other);
+  ASSERT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+  auto w = open(start);
+  w->btnAvancar1->click();
+  boxes.clear();
+  w->Edit1->setText(other);
+  w->btnAvancar2->click();
+  EXPECT_EQ(w->page(), WizardPage::Folder);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(boxes[0].text.startsWith("Invalid directory!")) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.contains("belong to another user: " + other))
+      << boxes[0].text.toStdString();
+  EXPECT_TRUE(QDir(other).isEmpty());
 }
 
 TEST_F(Wizard, BrowseAppendsTheProductFolderUnlessChosen) {

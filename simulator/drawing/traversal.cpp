@@ -5,6 +5,7 @@
 
 #include "engine/model/units.h"
 #include "simulator/drawing/draw_surface.h"
+#include "simulator/drawing/screen_fit.h"
 #include "simulator/drawing/screen_colours.h"
 
 namespace tvx::sim {
@@ -28,11 +29,7 @@ void FreeDrawingGlobals() {
 }
 
 void FitModel(TGraphbasic& G, const TObdDXF& Model) {
-  G.FitExtents(static_cast<uint16_t>(std::min(G.DeviceWidth(), 65535)),
-               static_cast<uint16_t>(std::min(G.DeviceHeight(), 65535)),
-               static_cast<float>(Model.Xmin), static_cast<float>(Model.Ymin),
-               static_cast<float>(Model.Xmax), static_cast<float>(Model.Ymax));
-  G.SetZoomStep(G.Xmin(), G.Ymin(), G.Xmax(), G.Ymax());
+  FitBoxIntoArea(G, {Model.Xmin, Model.Ymin, Model.Xmax, Model.Ymax}, WholeDevice(G));
 }
 
 namespace {

@@ -27,8 +27,8 @@ struct TDrawContext {
   const TGraphbasic& G;
 };
 
-// Fits the model's extents into the device area and sets the zoom step from
-// the resulting window, as after every load.
+// Fits the model's extents into the device area, every edge on a pixel of
+// it, and sets the zoom step from the resulting window.
 void FitModel(TGraphbasic& G, const TObdDXF& Model);
 
 // Draws the whole model once on the display window's canvas (nothing while

@@ -118,9 +118,10 @@ TEST_F(SimWindowTest, OptimizingNoticeMeasuresTheFileThatLoads) {
   EXPECT_FALSE(w->OptimizingNoticeShown());
   w->OpenDrawing(0, "over.dwg");
   EXPECT_TRUE(w->OptimizingNoticeShown());
-  // A bad table loads nothing: the tool bar is back, the screen black.
+  // A bad table loads nothing: the tool bar is back, the screen says why.
   EXPECT_TRUE(w->imaCADbutton->isVisible());
-  EXPECT_EQ(LitPixels(w->CanvasImage(), Screen(*w)), 0);
+  EXPECT_EQ(w->LastOutcome(), LoadOutcome::NotADrawing);
+  EXPECT_GT(LitPixels(w->CanvasImage(), Screen(*w)), 0);
 
   auto fresh = Open({"Handheld1", folder});
   tvx::test::writeFile(folder + "/Install/plan2.dwg.pdb", QByteArray(150001, 'x'));

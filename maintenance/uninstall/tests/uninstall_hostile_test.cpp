@@ -175,5 +175,72 @@ TEST(HostileLogStart, LanguageFileBesideTheProgramServesWhenTheInstallFolderLost
   EXPECT_EQ(UninstallText(start.languageFile, 83), "Uninstalling successfully completed!");
 }
 
+// A log tampered to name other programs' menu entries and settings keys: whatever it says,
+// only the family's own keys and entries go, and the removal names what it kept.
+TEST(TamperedLog, OtherProgramsEntriesAndKeysStay) {
+  test::ensureApplication<QCoreApplication>();
+  const QString uninstall =
+      QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+  const struct {
+    const char* what;
+    const char* product;  // Nome in the log
+    bool ownKeyToo;       // the log also names a key of ours, which goes
+  } cases[] = {
+      {"our product name", test::kProduct, true},
+      {"the other program's name as the product", "Other App", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation i;
+    i.language();
+    i.installRoot();
+    // Canaries: another program's menu and desktop entries, settings and uninstall entry.
+    const QByteArray foreignEntry =
+        "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other %F\nPath=/usr/bin\n";
+    test::writeFile(i.applications + "/other.desktop", foreignEntry);
+    test::writeFile(i.applications + "/Other/other-help.desktop", foreignEntry);
+    test::writeFile(i.desktop + "/other.desktop", foreignEntry);
+    i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Other Vendor\\App", "v", "1");
+    i.settings.writeText(SettingsRoot::CurrentUser, uninstall + "Other App", "UninstallString",
+                         "/usr/bin/other-remove");
+    i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Ours", "v", "1");
+    const auto menus = test::Snapshot(i.applications);
+    const auto desktop = test::Snapshot(i.desktop);
+    i.log(QString("[Atalho]\n%1/other.desktop=0\n%2/other.desktop=0\n"
+                  "[Files]\n%1/Other/other-help.desktop=1\n"
+                  "[Registry]\nHKEY_CURRENT_USER\\Software\\Other Vendor\\App=0\n"
+                  "HKEY_CURRENT_USER\\Software\\Other Vendor=0\n"
+                  "HKEY_CURRENT_USER\\%3Other App=0\n"
+                  "HKEY_CURRENT_USER\\Software\\Tarvix\\..\\Other Vendor=0\n"
+                  "HKEY_CLASSES_ROOT\\..\\x=0\n%4"
+                  "[Dir]\nInst=%5/\n[Dados]\nNome=%6\n")
+              .arg(i.applications, i.desktop, uninstall,
+                   c.ownKeyToo ? QStringLiteral("HKEY_CURRENT_USER\\Software\\Tarvix\\Ours=0\n")
+                               : QString(),
+                   i.inst, QString::fromUtf8(c.product)));
+    UninstallStart start = i.open();
+    ASSERT_EQ(start.state, StartState::Ready);
+    UninstallRun run(*start.log, start.places, i.settings, UninstallSystem{});
+    const UninstallOutcome out = run.run(false);
+
+    EXPECT_FALSE(out.complete);
+    EXPECT_EQ(test::Snapshot(i.applications), menus);
+    EXPECT_EQ(test::Snapshot(i.desktop), desktop);
+    EXPECT_EQ(
+        i.settings.readText(SettingsRoot::CurrentUser, "Software\\Other Vendor\\App", "v", {}),
+        "1");
+    EXPECT_EQ(i.settings.readText(SettingsRoot::CurrentUser, uninstall + "Other App",
+                                  "UninstallString", {}),
+              "/usr/bin/other-remove");
+    EXPECT_EQ(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Ours"),
+              !c.ownKeyToo);
+    // Each kept entry is named.
+    for (const char* named : {"/other.desktop", "other-help.desktop", "Other Vendor\\App",
+                              "Uninstall\\Other App", "..\\x"})
+      EXPECT_FALSE(out.left.filter(QString::fromUtf8(named)).isEmpty()) << named;
+    EXPECT_TRUE(QFileInfo::exists(i.logPath));
+  }
+}
+
 }  // namespace
 }  // namespace tvx

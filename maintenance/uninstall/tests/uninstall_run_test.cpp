@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 namespace tvx {
 namespace {
 
@@ -57,8 +60,8 @@ TEST_F(Removal, RemovesWhatTheLogListsAndLeavesTheFamilysFolder) {
   const QString b = i.file("Language/English.lce");
   const QString c = i.file("SkinPalm/One/skin.ini");
   test::writeFile(i.applications + "/Tarvix/Tarvix CAD for Palm/tvxdesk.desktop",
-                  "[Desktop Entry]");
-  test::writeFile(i.desktop + "/tvxdesk.desktop", "[Desktop Entry]");
+                  test::EntryStarting(i.inst));
+  test::writeFile(i.desktop + "/tvxdesk.desktop", test::EntryStarting(i.inst));
   const QString product = QString("Software\\Tarvix\\") + test::kProduct;
   i.settings.writeText(SettingsRoot::CurrentUser, product, QStringLiteral("Vers\u00e3o"),
                        "2.0.4.3");
@@ -66,6 +69,10 @@ TEST_F(Removal, RemovesWhatTheLogListsAndLeavesTheFamilysFolder) {
       SettingsRoot::CurrentUser,
       QString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + test::kProduct,
       "DisplayName", test::kProduct);
+  i.settings.writeText(
+      SettingsRoot::CurrentUser,
+      QString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + test::kProduct,
+      "UninstallString", "\"" + i.inst + "/../Update/tvxremove\" \"" + i.logPath + "\"");
   i.log(
       QString("[Files]\n%1=1\n%2=1\n%3=1\n[Atalho]\n%4=0\n%5=0\n[Registry]\n"
               "HKEY_LOCAL_MACHINE\\%6=0\nHKEY_CURRENT_USER\\%6=0\n"
@@ -99,45 +106,47 @@ TEST_F(Removal, RemovesWhatTheLogListsAndLeavesTheFamilysFolder) {
   EXPECT_EQ(after, expected);
 }
 
-TEST_F(Removal, RegistryValuesZeroAndOne) {
-  Installation i;
-  i.language();
-  i.installRoot(0x80000002);
-  i.settings.writeText(SettingsRoot::LocalMachine, "Software\\X", "v", "1");
-  i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Y", "v", "1");
-  i.log(QString("[Registry]\nHKEY_LOCAL_MACHINE\\Software\\X=0\nHKEY_CURRENT_USER\\Software\\Y=1\n"
-                "[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
-            .arg(i.inst, test::kProduct));
-  EXPECT_TRUE(Run(i).complete);
-  EXPECT_FALSE(i.settings.keyExists(SettingsRoot::LocalMachine, "Software\\X"));
-  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Y"));
-}
+// The log's settings entries by the install root the installer recorded: "=0" goes and "=1"
+// stays; a per-user install's machine entries are removed under the user's root instead; with
+// no recorded root the machine entries stay and the removal is incomplete, its log kept.
+TEST_F(Removal, RegistryEntriesFollowTheRecordedInstallRoot) {
+  const struct {
+    const char* what;
+    std::optional<std::uint32_t> installRoot;
+    const char* machineKey;  // written under the machine root
+    const char* userKey;     // written under the user's root; nullptr: none
+    const char* registry;    // the log's [Registry] section
+    bool complete;
+    bool machineKeyStays;
+    bool userKeyStays;
+  } cases[] = {
+      {"machine install", 0x80000002, "Software\\Tarvix\\X", "Software\\Tarvix\\Y",
+       "HKEY_LOCAL_MACHINE\\Software\\Tarvix\\X=0\nHKEY_CURRENT_USER\\Software\\Tarvix\\Y=1\n",
+       true, false, true},
+      {"per-user install", 0x80000001, "Software\\Tarvix\\Other", "Software\\Tarvix\\Other",
+       "HKEY_LOCAL_MACHINE\\Software\\Tarvix\\Other=0\n", true, true, false},
+      {"no recorded install root", std::nullopt, "Software\\Tarvix\\X", nullptr,
+       "HKEY_LOCAL_MACHINE\\Software\\Tarvix\\X=0\n", false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation i;
+    i.language();
+    if (c.installRoot)
+      i.installRoot(*c.installRoot);
+    i.settings.writeText(SettingsRoot::LocalMachine, c.machineKey, "v", "1");
+    if (c.userKey)
+      i.settings.writeText(SettingsRoot::CurrentUser, c.userKey, "v", "1");
+    i.log(QString("[Registry]\n%1[Dir]\nInst=%2/\n[Dados]\nNome=%3\n")
+              .arg(c.registry, i.inst, test::kProduct));
 
-TEST_F(Removal, MachineWordOfAPerUserInstallNeverReachesTheMachineRoot) {
-  Installation i;
-  i.language();
-  i.installRoot(0x80000001);
-  i.settings.writeText(SettingsRoot::LocalMachine, "Software\\Tarvix\\Other", "v", "1");
-  i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Other", "v", "1");
-  i.log(QString("[Registry]\nHKEY_LOCAL_MACHINE\\Software\\Tarvix\\Other=0\n"
-                "[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
-            .arg(i.inst, test::kProduct));
-  EXPECT_TRUE(Run(i).complete);
-  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::LocalMachine, "Software\\Tarvix\\Other"));
-  EXPECT_FALSE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Other"));
-}
-
-TEST_F(Removal, UnrecordedInstallRootLeavesMachineEntries) {
-  Installation i;
-  i.language();
-  i.settings.writeText(SettingsRoot::LocalMachine, "Software\\X", "v", "1");
-  i.log(
-      QString("[Registry]\nHKEY_LOCAL_MACHINE\\Software\\X=0\n[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
-          .arg(i.inst, test::kProduct));
-  const UninstallOutcome out = Run(i);
-  EXPECT_FALSE(out.complete);
-  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::LocalMachine, "Software\\X"));
-  EXPECT_TRUE(QFileInfo::exists(i.logPath));
+    const UninstallOutcome out = Run(i);
+    EXPECT_EQ(out.complete, c.complete) << out.left.join("\n").toStdString();
+    EXPECT_EQ(i.settings.keyExists(SettingsRoot::LocalMachine, c.machineKey), c.machineKeyStays);
+    if (c.userKey)
+      EXPECT_EQ(i.settings.keyExists(SettingsRoot::CurrentUser, c.userKey), c.userKeyStays);
+    EXPECT_EQ(QFileInfo::exists(i.logPath), !c.complete);
+  }
 }
 
 TEST_F(Removal, FilesMarkedZeroStayAndReadOnlyFilesGo) {
@@ -156,14 +165,59 @@ TEST_F(Removal, FilesMarkedZeroStayAndReadOnlyFilesGo) {
   EXPECT_FALSE(QFileInfo::exists(i.logPath));
 }
 
+// What an interrupted installer, entry writer or log save left under its temporary name is
+// removed and named; an interrupted update's work folder is named and keeps the removal from
+// saying it is complete.
+TEST_F(Removal, HalfWrittenFilesGoAndAnUnfinishedUpdateIsNamed) {
+  const struct {
+    const char* what;
+    QStringList planted;  // relative to the install folder; a trailing "/" is a folder
+    bool complete;
+  } cases[] = {
+      {"an extraction's temporary file", {"Help/.tvxzip-1a2b3c"}, true},
+      {"a desktop entry writer's temporary file", {".tvx-Ab12Cd"}, true},
+      {"the log's save", {QString(test::kProduct) + ".ini.Xy12Zw"}, true},
+      {"several at once", {".tvxzip-zz", "Help/deep/.tvxzip-9"}, true},
+      {"an update's work folder", {".tvxupdate/journal"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation i;
+    i.language();
+    const QString kept = i.file("Help/notes.tvx", "the user's");  // no temporary name
+    const QString desk = i.file("tvxdesk");
+    QStringList planted;
+    for (const QString& rel : c.planted)
+      planted << i.file(rel, "half");
+    i.log(QString("[Files]\n%1=1\n[Dir]\n0=%2/Help/deep/\n1=%2/Help/\nInst=%2/\n"
+                  "[Dados]\nNome=%3\n")
+              .arg(desk, i.inst, test::kProduct));
+    const UninstallOutcome out = Run(i);
+    EXPECT_EQ(out.complete, c.complete) << out.left.join('\n').toStdString();
+    EXPECT_EQ(test::readFile(kept), "the user's");
+    if (c.complete) {
+      QStringList expected = planted;
+      expected.sort();
+      EXPECT_EQ(out.halfWritten, expected);
+      for (const QString& file : planted)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(i.logPath));
+    } else {
+      EXPECT_EQ(out.left.filter(".tvxupdate").size(), 1) << out.left.join('\n').toStdString();
+      EXPECT_TRUE(QFileInfo::exists(i.inst + "/.tvxupdate/journal"));
+      EXPECT_TRUE(QFileInfo::exists(i.logPath));
+    }
+  }
+}
+
 TEST_F(Removal, ShortcutGroupGoesWhileParentsWithOtherEntriesAndStandardFoldersStay) {
   Installation i;
   i.language();
   const QString group = i.applications + "/Menu/Grp";
-  test::writeFile(group + "/a.desktop", "a");
-  test::writeFile(group + "/b.desktop", "b");
+  test::writeFile(group + "/a.desktop", test::EntryStarting(i.inst, "a"));
+  test::writeFile(group + "/b.desktop", test::EntryStarting(i.inst, "b"));
   test::writeFile(i.applications + "/Menu/other.desktop", "o");
-  test::writeFile(i.desktop + "/c.desktop", "c");
+  test::writeFile(i.desktop + "/c.desktop", test::EntryStarting(i.inst, "c"));
   i.log(QString("[Atalho]\n%1/a.desktop=0\n%1/b.desktop=0\n%2/c.desktop=0\n[Dlls]\n"
                 "[Dir]\nInst=%3/\n[Dados]\nNome=%4\n")
             .arg(group, i.desktop, i.inst, test::kProduct));
@@ -175,7 +229,7 @@ TEST_F(Removal, ShortcutGroupGoesWhileParentsWithOtherEntriesAndStandardFoldersS
   // The climb also stops at an empty applications folder.
   Installation j;
   j.language();
-  test::writeFile(j.applications + "/Grp/a.desktop", "a");
+  test::writeFile(j.applications + "/Grp/a.desktop", test::EntryStarting(j.inst, "a"));
   j.log(QString("[Atalho]\n%1/Grp/a.desktop=0\n[Dir]\nInst=%2/\n[Dados]\nNome=%3\n")
             .arg(j.applications, j.inst, test::kProduct));
   EXPECT_TRUE(Run(j).complete);

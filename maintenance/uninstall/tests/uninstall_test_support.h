@@ -49,6 +49,12 @@ inline QByteArray UninstallLanguageFile() {
   return out;
 }
 
+// A menu or desktop entry as the installer writes one: it starts a program of `folder`.
+inline QByteArray EntryStarting(const QString& folder, const QString& program = "tvxdesk") {
+  return "[Desktop Entry]\nType=Application\nName=" + program.toUtf8() + "\nExec=\"" +
+         (folder + "/" + program).toUtf8() + "\"\nPath=" + folder.toUtf8() + "\n";
+}
+
 class Installation {
  public:
   Installation()

@@ -147,7 +147,8 @@ class RealDrawingTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     if (!fs::is_directory(TVX_DWG_SAMPLES))
-      GTEST_SKIP() << "no sample drawings in " << TVX_DWG_SAMPLES;
+      GTEST_SKIP() << "no sample drawings in " << TVX_DWG_SAMPLES
+                   << " (configure with -DTVX_DWG_SAMPLES=<folder>)";
     if (!ReaderInstalled())
       GTEST_SKIP() << "Node.js or the DWG reader is not installed";
   }
@@ -192,7 +193,8 @@ class RealReaderTest : public ::testing::Test {
   void SetUp() override {
     sample_ = fs::path(TVX_DWG_SAMPLES) / "example_2000.dwg";
     if (!fs::exists(sample_))
-      GTEST_SKIP() << "no sample drawings in " << TVX_DWG_SAMPLES;
+      GTEST_SKIP() << "no sample drawing " << sample_
+                   << " (configure with -DTVX_DWG_SAMPLES=<folder>)";
     if (!ReaderInstalled())
       GTEST_SKIP() << "Node.js or the DWG reader is not installed";
   }

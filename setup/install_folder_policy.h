@@ -1,0 +1,33 @@
+#pragma once
+// Who may write where the programs go. Installed for the machine (by root), the programs are
+// started from every user's menu: no other user may be able to change them, so neither the
+// install folder nor any folder above it may be writable by anyone but root. Installed by a
+// user, the folder must be writable by that user, found out before anything is written.
+// A symbolic link as the install folder is refused for everyone: the log would name a folder
+// the removal could not trust.
+#include <QString>
+
+#include <sys/types.h>
+
+namespace tvx::setup {
+
+enum class FolderPolicy {
+  Ok,
+  SymbolicLink,      // the install folder itself is a symbolic link
+  OwnedByAnother,    // as root: it or a folder above is owned by another user
+  WritableByOthers,  // as root: it or a folder above is group- or world-writable
+  NotWritable,       // as a user: it (or the folder it would be made in) cannot be written
+};
+
+struct FolderPolicyResult {
+  FolderPolicy verdict = FolderPolicy::Ok;
+  QString folder;  // the folder of the chain that broke the rule
+};
+
+// `folder`: absolute and normalised; `user`: the effective user id the install runs as.
+FolderPolicyResult CheckFolderPolicy(const QString& folder, uid_t user);
+
+// One line naming the rule and the folder, for the message and standard error.
+QString FolderPolicyText(const FolderPolicyResult& result);
+
+}  // namespace tvx::setup

@@ -1,0 +1,105 @@
+#include "simulator/sim_command_line.h"
+
+#include "platform/places.h"
+#include "platform/settings_store.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace tvx::sim {
+namespace {
+
+void Print(std::FILE* to, const QString& text) {
+  std::fputs(text.toLocal8Bit().constData(), to);
+  std::fflush(to);
+}
+
+void Describe(QCommandLineParser& parser) {
+  // From the user on everything is an argument: a drawing named "-plan.dxf" still opens.
+  parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+  parser.setApplicationDescription(
+      QStringLiteral("Shows a handheld drawing table on the picture of a handheld, as the handheld "
+                     "viewer would."));
+  parser.addPositionalArgument(QStringLiteral("user"),
+                               QStringLiteral("HotSync user (default Emulador)."),
+                               QStringLiteral("[user"));
+  parser.addPositionalArgument(QStringLiteral("folder"),
+                               QStringLiteral("The user's folder, holding Install/ and Backup/."),
+                               QStringLiteral("folder"));
+  parser.addPositionalArgument(
+      QStringLiteral("page"),
+      QStringLiteral("0: open folder/Install/<name>.pdb; any other number: folder/Backup/<name "
+                     "with its dot fourth from the end made \"_\">.pdb (plan.dwg: plan_dwg.pdb)."),
+      QStringLiteral("[page"));
+  parser.addPositionalArgument(
+      QStringLiteral("name"),
+      QStringLiteral("Drawing name, as plan.dwg. The drawing opens only with all four arguments."),
+      QStringLiteral("name]]"));
+}
+
+}  // namespace
+
+bool AsksHelpOrVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray arg(argv[i]);
+    if (arg == "--")
+      return false;
+    if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" ||
+        arg == "--version")
+      return true;
+    if (!arg.startsWith('-'))
+      return false;  // the user: arguments from here on
+  }
+  return false;
+}
+
+QString SimUsageText() {
+  QCommandLineParser parser;
+  Describe(parser);
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QString program = QDir::toNativeSeparators(Places::programFolder());
+  SettingsStore store;
+  return parser.helpText() + QStringLiteral("\nFolders read:\n") +
+         QStringLiteral("  %1/Language/   texts of the language the desktop saved\n").arg(program) +
+         QStringLiteral("  %1/SkinPalm/   skins, one folder each (right click to choose)\n")
+             .arg(program) +
+         QStringLiteral("  %1/<user>/   the user's side files (.csx), read before the table\n")
+             .arg(Places::simfileFolder()) +
+         QStringLiteral("  %1   settings: language, skin\n")
+             .arg(store.fileOf(SettingsRoot::CurrentUser)) +
+         QStringLiteral(
+             "\nExample:\n  %1/tvxsim Ann /home/ann/Palm/Ann 0 house.dxf\n"
+             "  shows /home/ann/Palm/Ann/Install/house.dxf.pdb\n")
+             .arg(program);
+}
+
+SimCommandLine ReadSimCommandLine(const QStringList& args) {
+  QCommandLineParser parser;
+  Describe(parser);
+  const QCommandLineOption help = parser.addHelpOption();
+  const QCommandLineOption version = parser.addVersionOption();
+  SimCommandLine line;
+  if (!parser.parse(args)) {
+    Print(stderr, QStringLiteral("tvxsim: %1\n\n").arg(parser.errorText()) + SimUsageText());
+    line.exit = kExitBadOption;
+    return line;
+  }
+  if (parser.isSet(help)) {
+    Print(stdout, SimUsageText());
+    line.exit = kExitShown;
+    return line;
+  }
+  if (parser.isSet(version)) {
+    Print(stdout, QStringLiteral("tvxsim %1\n").arg(QCoreApplication::applicationVersion()));
+    line.exit = kExitShown;
+    return line;
+  }
+  line.arguments = parser.positionalArguments();
+  return line;
+}
+
+}  // namespace tvx::sim
