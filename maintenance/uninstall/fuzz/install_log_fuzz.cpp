@@ -5,8 +5,7 @@
 // Promises: nothing outside our places changes, no settings key or menu entry of another
 // program goes, nothing outside our folders is run or unregistered, and a removal that calls
 // itself complete left nothing the log names.
-// regression-install_log/ holds logs that once broke a promise; they stay out of the corpus
-// and are run on their own: install_log_fuzz regression-install_log/*
+// regression-install_log/ holds logs that once broke a promise; every run starts with them.
 #include "maintenance/uninstall/uninstall_run.h"
 #include "maintenance/uninstall/uninstall_start.h"
 #include "platform/places.h"
