@@ -156,6 +156,7 @@ InstallRunResult InstallRun::run() {
   InstallHandheldFiles(run);
   InstallUpdateFile(run);
   InstallUninstaller(run);
+  InstallProgramMenu(run);
   WriteRuleRegistry(run);
   RegisterRuleAssociations(run);
   CopyRuleIniSection(run);

@@ -20,9 +20,32 @@ float ToBulge(long double V) {
   return static_cast<float>(V);
 }
 
-// The default extrusion (0, 0, 1) that many writers always write.
-bool IsDefaultExtrusion(long double X, long double Y, long double Z) {
-  return Z > 0 && std::fabs(X) <= 1e-9L * Z && std::fabs(Y) <= 1e-9L * Z;
+// How an entity's own plane lies: the drawing plane seen from above (the
+// default extrusion 0, 0, 1), seen from below (0, 0, -1: what mirroring
+// makes of arcs, circles and polylines, whose X then runs the other way),
+// or tilted out of the drawing plane.
+enum class Plane { Above, Below, Tilted };
+
+Plane PlaneOf(long double X, long double Y, long double Z) {
+  const long double Along = std::fabs(Z);
+  if (Along > 0 && std::fabs(X) <= 1e-9L * Along && std::fabs(Y) <= 1e-9L * Along)
+    return Z > 0 ? Plane::Above : Plane::Below;
+  return Plane::Tilted;
+}
+
+// X of a point of a plane seen from below, in the drawing, for a value from
+// which the base point's X was already taken.
+long double FromBelow(long double X, const BasePoint& B) {
+  return -X - 2 * B.X;
+}
+
+// The vertices of a polyline seen from below as the drawing shows them: X
+// the other way round, and every arc segment turning the other way.
+void TurnOver(std::vector<RVertex>& Vertices, const BasePoint& B) {
+  for (RVertex& p : Vertices) {
+    p.X = FromBelow(p.X, B);
+    p.Bulge = -p.Bulge;
+  }
 }
 
 }  // namespace
@@ -147,9 +170,17 @@ bool Reader::ReadArc(int32_t Block, const BasePoint& B) {
     return false;
   if (elevation > 1e30L)
     return false;
-  // Arcs in another plane (a mirrored one among them) are not drawn.
-  if (!IsDefaultExtrusion(ex, ey, ez))
+  // Arcs tilted out of the drawing plane are not drawn; one seen from below
+  // runs clockwise in the drawing.
+  const Plane plane = PlaneOf(ex, ey, ez);
+  if (plane == Plane::Tilted)
     return false;
+  if (plane == Plane::Below) {
+    x = FromBelow(x, B);
+    const long double from = kPi - end;
+    end = kPi - start;
+    start = from;
+  }
   if (!AllFinite({x, y, r, start, end}))
     return false;
   M.AddArc(f.LineType, EntityColour, x, y, r, start, end, LayerOfEntity(), Block);
@@ -195,8 +226,11 @@ bool Reader::ReadCircle(int32_t Block, const BasePoint& B) {
   }
   if (!(s10 && s20 && s40) || !Accepted(f))
     return false;
-  if (!IsDefaultExtrusion(ex, ey, ez))
+  const Plane plane = PlaneOf(ex, ey, ez);
+  if (plane == Plane::Tilted)
     return false;
+  if (plane == Plane::Below)
+    x = FromBelow(x, B);
   if (!AllFinite({x, y, r}))
     return false;
   M.AddCircle(f.LineType, EntityColour, x, y, r, LayerOfEntity(), Block);
@@ -252,6 +286,13 @@ bool Reader::ReadEllipse(int32_t Block, const BasePoint& B) {
     return false;
   if (NearlyEqual(100, p41, p42))
     return false;
+  // Seen from below, the parameters run clockwise: the same curve runs
+  // counter-clockwise from the negated end to the negated start.
+  if (mirrored) {
+    const long double from = -p42;
+    p42 = -p41;
+    p41 = from;
+  }
   const long double a = PointDistance(0, 0, static_cast<float>(ax), static_cast<float>(ay));
   const long double b = a * ratio;
   const long double theta = LineAngle(0, 0, ax, ay);
@@ -261,25 +302,16 @@ bool Reader::ReadEllipse(int32_t Block, const BasePoint& B) {
     s = 0;
     e = kTwoPi;
   }
-  // Only arcs that start on the major axis are kept.
-  if (!SameAngle(static_cast<float>(s), 0) &&
-      !SameAngle(static_cast<float>(s), static_cast<float>(kTwoPi)))
-    return false;
   s += theta;
   e += theta;
-  if (!mirrored) {
-    s = kTwoPi - s;
-    e = kTwoPi - e;
-    SwapExtended(s, e);
-    if (SameAngle(static_cast<float>(s), static_cast<float>(e))) {
-      e = s;
-    } else {
-      while (s > e)
-        s -= kTwoPi;
-    }
+  s = kTwoPi - s;
+  e = kTwoPi - e;
+  SwapExtended(s, e);
+  if (SameAngle(static_cast<float>(s), static_cast<float>(e))) {
+    e = s;
   } else {
-    s -= kPi / 2;
-    e -= kPi / 2;
+    while (s > e)
+      s -= kTwoPi;
   }
   if (SameAngle(ReduceAngle(static_cast<float>(s)), ReduceAngle(static_cast<float>(e)))) {
     s = 0;
@@ -298,9 +330,16 @@ bool Reader::ReadFace(int32_t Block, const BasePoint& B, bool Solid) {
   long double px[4] = {0, 0, 0, 0}, py[4] = {0, 0, 0, 0};
   int seen = 0;
   int32_t edges = 0;
+  long double ex = 0, ey = 0, ez = 1;
   while (NextInEntity()) {
     const int32_t c = Code();
-    if (c >= 10 && c <= 13) {
+    if (Solid && c == 210) {
+      ex = Number(Value());
+    } else if (Solid && c == 220) {
+      ey = Number(Value());
+    } else if (Solid && c == 230) {
+      ez = Number(Value());
+    } else if (c >= 10 && c <= 13) {
       px[c - 10] = Length(Value()) - B.X;
       seen |= 1 << (c - 10);
     } else if (c >= 20 && c <= 23) {
@@ -317,6 +356,10 @@ bool Reader::ReadFace(int32_t Block, const BasePoint& B, bool Solid) {
   for (int i = 0; i < 4; ++i)
     if (!AllFinite({px[i], py[i]}))
       return false;
+  // A solid's corners lie in its own plane; a face's are drawing points.
+  if (Solid && PlaneOf(ex, ey, ez) == Plane::Below)
+    for (long double& x : px)
+      x = FromBelow(x, B);
   const int32_t layer = LayerOfEntity();
   auto edge = [&](int a, int b) {
     M.AddLine(0, 1, px[a], py[a], 0, px[b], py[b], 0, EntityColour, layer, Block);
@@ -345,9 +388,19 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
   std::vector<RVertex> v;
   std::size_t current = 0;
   long double elevation = 0;
+  long double ex = 0, ey = 0, ez = 1;
   bool closed = false, s10 = false, s20 = false;
   while (NextInEntity()) {
     switch (Code()) {
+      case 210:
+        ex = Number(Value());
+        break;
+      case 220:
+        ey = Number(Value());
+        break;
+      case 230:
+        ez = Number(Value());
+        break;
       case 90: {
         // The count only sizes the list ahead; vertices are taken as they come.
         const int32_t n = Integer(Value());
@@ -393,6 +446,8 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
       return false;
   if (!std::isfinite(elevation))
     return false;
+  if (PlaneOf(ex, ey, ez) == Plane::Below)
+    TurnOver(v, B);
 
   // Arcs smaller than the handheld can show become straight segments.
   const std::size_t n = v.size();
@@ -447,6 +502,7 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
   EntityFlags f;
   std::vector<RVertex> v;
   long double elevation = 0;
+  long double ex = 0, ey = 0, ez = 1;
   bool closed = false, anyVertex = false, enabled = false, s10 = false, s20 = false;
   while (true) {
     const PairResult r = Pairs_.Next();
@@ -471,6 +527,12 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
     if (!anyVertex) {
       if (c == 70)
         closed = (Integer(Value()) & 1) != 0;
+      else if (c == 210)
+        ex = Number(Value());
+      else if (c == 220)
+        ey = Number(Value());
+      else if (c == 230)
+        ez = Number(Value());
       continue;
     }
     if (!enabled)
@@ -510,6 +572,8 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
       return false;
   if (!std::isfinite(elevation))
     return false;
+  if (PlaneOf(ex, ey, ez) == Plane::Below)
+    TurnOver(v, B);
   M.AddPolyline(std::move(v), elevation, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
   return true;
 }
@@ -617,8 +681,13 @@ bool Reader::ReadInsert(int32_t Block, const BasePoint& B) {
     return false;
   if (!AllFinite({x, y, z, sx, sy, sz, rotation}))
     return false;
-  if (ez < 0)
-    x = -x;
+  // Inserted seen from below: the block is mirrored in X after its own
+  // scale and turn, which is the same as a negated X scale and turn.
+  if (ez < 0) {
+    x = FromBelow(x, B);
+    sx = -sx;
+    rotation = -rotation;
+  }
   const int32_t blockIndex = M.BlockIndexOf(name);
   // Model space cannot be inserted.
   if (blockIndex == 0)

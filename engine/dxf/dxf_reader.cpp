@@ -349,7 +349,8 @@ bool Reader::ReadLayerEntry() {
           break;
         case 62: {
           const int32_t c = Integer(Value());
-          on = on && c > 0;
+          // Only a negative colour means off: several programs write 0.
+          on = on && c >= 0;
           colour = c == INT32_MIN ? INT32_MAX : std::abs(c);
           break;
         }

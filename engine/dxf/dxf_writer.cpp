@@ -640,6 +640,10 @@ void TDxfWriter::WriteMText(std::string_view Owner, const RTexto& E) {
   Pair(44, "1.0");
 }
 
+namespace {
+constexpr std::string_view kFullTurnText = "6.283185307179586";
+}  // namespace
+
 void TDxfWriter::WriteEllipse(std::string_view Owner, const REllipse& E) {
   const long double A = E.MajorRadius;
   const long double B = E.MinorRadius;
@@ -668,7 +672,12 @@ void TDxfWriter::WriteEllipse(std::string_view Owner, const REllipse& E) {
   Pair(230, "1.0");
   PairNum(40, A != 0 ? B / A : 1);
   PairNum(41, SameAngle(Start, 0) ? 0.0L : static_cast<long double>(Start));
-  PairNum(42, SameAngle(End, 0) ? kTwoPi : static_cast<long double>(End));
+  // A full turn is written a hair below 2π: read back, a value above it
+  // reduces to an empty arc.
+  if (SameAngle(End, 0))
+    Pair(42, kFullTurnText);
+  else
+    PairNum(42, static_cast<long double>(End));
 }
 
 void TDxfWriter::WriteRectangle(std::string_view Owner, const RRectangle& E) {
@@ -747,7 +756,11 @@ void TDxfWriter::WriteDimensionBlock(const RCota& E, const std::string& Name,
   Segment(E.P0, E.P2, E.ExtLineColour);
   Segment(E.P1, E.P3, E.ExtLineColour);
   Segment(E.P0, E.P3, E.DimLineColour);
-  const std::string& Shown = E.OverrideText.empty() ? E.Text : E.OverrideText;
+  // "<>" in a dimension's own text stands for its measurement; the block
+  // shows what is drawn.
+  std::string Shown = E.OverrideText.empty() ? E.Text : E.OverrideText;
+  if (const auto At = Shown.find("<>"); !E.OverrideText.empty() && At != std::string::npos)
+    Shown.replace(At, 2, E.Text);
   if (!Shown.empty() && E.TextHeight > 0) {
     EntityHead("TEXT", Owner, E.TextColour, "0");
     Pair(100, "AcDbText");

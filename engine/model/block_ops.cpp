@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/model/geometry.h"
+#include "engine/model/scaled_shapes.h"
 
 namespace tvx {
 
@@ -133,12 +134,27 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
   if (!IsBlock(Block))
     return;
   TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
+  const long double AbsX = std::fabs(Sx);
+  const long double AbsY = std::fabs(Sy);
+  // Scaled unevenly, a round arc is round no more: polyline arcs become
+  // straight segments first (their bulges describe the unscaled curve).
+  const bool Uneven = std::fabs(AbsX - AbsY) > 1e-12L * std::max(AbsX, AbsY);
+  if (Uneven)
+    for (RPolyLine& P : E.Polylines)
+      P.Vertices = FlattenedBulges(P.Vertices, P.Closed);
   ForEachPosition(E, [Sx, Sy](long double& X, long double& Y) {
     X *= Sx;
     Y *= Sy;
   });
-  const long double AbsX = std::fabs(Sx);
-  const long double AbsY = std::fabs(Sy);
+  // ... and circles and arcs become ellipses (their centres moved above).
+  if (Uneven) {
+    for (const RCircle& C : E.Circles)
+      E.Ellipses.push_back(EllipseOfCircle(C));
+    for (const RArc& A : E.Arcs)
+      E.Ellipses.push_back(EllipseOfArc(A));
+    E.Circles.clear();
+    E.Arcs.clear();
+  }
   // A mirror in one axis turns every arc segment the other way.
   const bool Mirrored = (Sx < 0) != (Sy < 0);
   if (Mirrored)
@@ -146,8 +162,12 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
       for (RVertex& V : P.Vertices)
         V.Bulge = -V.Bulge;
   for (REllipse& El : E.Ellipses) {
-    El.MajorRadius *= AbsX;
-    El.MinorRadius *= AbsY;
+    if (Uneven || Sx < 0 || Sy < 0) {
+      El = ScaledEllipse(El, Sx, Sy);
+    } else {
+      El.MajorRadius *= AbsX;
+      El.MinorRadius *= AbsY;
+    }
   }
   for (RArc& A : E.Arcs) {
     if (Sx < 0 || Sy < 0) {
@@ -166,8 +186,23 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
   }
   for (RCircle& C : E.Circles)
     C.Radius *= AbsX;
-  for (RTexto& T : E.Texts)
-    T.Height *= AbsX;
+  for (RTexto& T : E.Texts) {
+    if (!Uneven && Sx >= 0 && Sy >= 0) {
+      T.Height *= AbsX;
+      continue;
+    }
+    // The baseline runs where the scale takes it, and the height is that of
+    // the scaled upright. A text's point is the top of its first letter, a
+    // height above the baseline: the baseline's start is what is moved.
+    const long double R = T.Rotation * kPi / 180;
+    const long double StartX = T.X + Sx * std::sin(R) * T.Height;
+    const long double StartY = T.Y - Sy * std::cos(R) * T.Height;
+    T.Height *= std::hypot(Sx * std::sin(R), Sy * std::cos(R));
+    const long double Turned = std::atan2(Sy * std::sin(R), Sx * std::cos(R));
+    T.Rotation = Turned * 180 / kPi;
+    T.X = StartX - std::sin(Turned) * T.Height;
+    T.Y = StartY + std::cos(Turned) * T.Height;
+  }
   ForgetPointGrids();
 }
 

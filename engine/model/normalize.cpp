@@ -401,36 +401,45 @@ bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
     PreviousDegrees = -999;
     PreviousScale = -1;
     SortInserts();
+    // Both scales are applied together, in the X pass, when every block
+    // has one pair of them: a block scaled in two steps would look scaled
+    // unevenly in between, and its circles would stop being circles.
+    if (Pass == TPass::ScaleY)
+      continue;
+    long double PreviousScaleY = -1;
     for (RInsert& I : Blocks[0].Entities.Inserts) {
       const int32_t Degrees = WholeDegrees(I.Rotation);
       const long double Scale = PassScale(I, Pass);
-      const bool Needed = Pass == TPass::Rotation ? Degrees != 0 : !NearlyEqual(100, 1, Scale);
-      const bool Changed = Pass == TPass::Rotation ? Degrees != PreviousDegrees
-                                                   : !NearlyEqual(100, PreviousScale, Scale);
+      const bool Needed = Pass == TPass::Rotation
+                              ? Degrees != 0
+                              : !NearlyEqual(100, 1, Scale) || !NearlyEqual(100, 1, I.ScaleY);
+      const bool Changed = Pass == TPass::Rotation
+                               ? Degrees != PreviousDegrees
+                               : !NearlyEqual(100, PreviousScale, Scale) ||
+                                     !NearlyEqual(100, PreviousScaleY, I.ScaleY);
       if (Needed && (I.BlockIndex != PreviousBlock || Changed)) {
         switch (Pass) {
           case TPass::Rotation:
             RotateBlock(I.BlockIndex, I.Rotation);
             break;
           case TPass::ScaleX:
-            ScaleBlock(I.BlockIndex, I.ScaleX, 1);
-            break;
           case TPass::ScaleY:
-            ScaleBlock(I.BlockIndex, 1, I.ScaleY);
+            ScaleBlock(I.BlockIndex, NearlyEqual(100, 1, I.ScaleX) ? 1 : I.ScaleX,
+                       NearlyEqual(100, 1, I.ScaleY) ? 1 : I.ScaleY);
             break;
         }
       }
       PreviousBlock = I.BlockIndex;
       PreviousDegrees = Degrees;
       PreviousScale = Scale;
+      PreviousScaleY = I.ScaleY;
       switch (Pass) {
         case TPass::Rotation:
           I.Rotation = 0;
           break;
         case TPass::ScaleX:
-          I.ScaleX = 1;
-          break;
         case TPass::ScaleY:
+          I.ScaleX = 1;
           I.ScaleY = 1;
           break;
       }

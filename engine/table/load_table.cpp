@@ -27,6 +27,14 @@ constexpr long double kNoTextPosition = 1e18L;
 using TRow = TarrayofTvariant::value_type;
 // Table block number -> index of the block in the loaded model.
 using TBlockMap = std::unordered_map<int64_t, int32_t>;
+// Absolute first and last row of a run of block entity rows.
+using TRowRange = std::pair<int64_t, int64_t>;
+
+struct TRowRangeHash {
+  std::size_t operator()(const TRowRange& R) const {
+    return std::hash<int64_t>()(R.first * 1000003 + R.second);
+  }
+};
 
 std::optional<int64_t> CellInteger(std::string_view Cell) {
   while (!Cell.empty() && Cell.front() == ' ')
@@ -122,8 +130,18 @@ class TTableDecoder {
                 TObdDXF& Model, TDecodeGeometry Geometry)
       : Rows_(Rows), Scale_(Scale), Blocks_(Blocks), Model_(Model), G_(Geometry) {}
 
-  // False when a row's numeric cell is bad: the load ends there.
-  bool DecodeDrawingRows(int64_t FirstRow, int64_t LastRow);
+  // False when a row's numeric cell is bad: the load ends there. With Into,
+  // every row goes into that model block whatever block it names.
+  bool DecodeDrawingRows(int64_t FirstRow, int64_t LastRow,
+                         std::optional<int32_t> Into = std::nullopt);
+  // The rows a block definition points to, in absolute rows.
+  void SetDefinitionRows(int32_t Block, TRowRange Range) { Definitions_[Block] = Range; }
+  // Block entity rows lie from First up to the first model-space row.
+  void SetBlockArea(int64_t First, int64_t ModelFirst) {
+    FirstEntityRow_ = First;
+    ModelFirstRow_ = ModelFirst;
+    CopyRowsLeft_ = ModelFirst - First;
+  }
 
  private:
   std::optional<int32_t> BlockOf(int32_t Number) const {
@@ -134,6 +152,7 @@ class TTableDecoder {
   }
   bool DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow& Row, int32_t Block,
                  TPendingRows& Pending);
+  std::optional<int32_t> CopyBlockOf(int32_t Index, int32_t Target, bool& Failed);
   bool CollectPolylineRows(int32_t& Index, int64_t LastRow, const TDecodedRow& First,
                            int32_t Block);
   void AddEllipseRow(const TDecodedRow& Row, int32_t Block);
@@ -144,9 +163,18 @@ class TTableDecoder {
   const TBlockMap& Blocks_;
   TObdDXF& Model_;
   TDecodeGeometry G_;
+  std::unordered_map<int32_t, TRowRange> Definitions_;
+  // Blocks made from the rows of a turned, scaled or mirrored copy.
+  std::unordered_map<TRowRange, int32_t, TRowRangeHash> Copies_;
+  int64_t FirstEntityRow_ = 0;
+  int64_t ModelFirstRow_ = 0;
+  // A table holds each copy's rows once: more than the block area is no
+  // table of ours, and its further copies are not decoded.
+  int64_t CopyRowsLeft_ = 0;
 };
 
-bool TTableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow) {
+bool TTableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow,
+                                      std::optional<int32_t> Into) {
   // Entity rows never lie in the fixed head, nor past the table.
   if (FirstRow < FirstBlockRow)
     FirstRow = FirstBlockRow;
@@ -159,8 +187,11 @@ bool TTableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow) {
     if (!DecodeTableRow(Index, Rows_, Scale_, Row))
       return false;
     // Inserts always belong to model space; their Bloco names the block shown.
+    // A copy's rows hold no inserts.
+    if (Into && Row.Tipo == TipoInsert)
+      continue;
     std::optional<int32_t> Block =
-        Row.Tipo == TipoInsert ? std::optional<int32_t>(0) : BlockOf(Row.Block);
+        Row.Tipo == TipoInsert ? std::optional<int32_t>(0) : Into ? Into : BlockOf(Row.Block);
     if (!Block)
       continue;  // a block number the table does not define
     if (!DecodeRow(Index, LastRow, Row, *Block, Pending))
@@ -178,6 +209,15 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
       const std::optional<int32_t> Target = BlockOf(R.Block);
       if (!Target || *Target <= 0)
         return true;  // names no block of this table
+      // An insert that points to rows of its own holds a copy of its block
+      // with its turn, scale and mirror already in: the copy is the block.
+      bool Failed = false;
+      if (const std::optional<int32_t> Copy = CopyBlockOf(Index, *Target, Failed)) {
+        Model_.AddInsert(R.Colour, *Copy + 1, R.X, R.Y, 0, 1, 1, 1, 0, R.Layer, 0);
+        return true;
+      }
+      if (Failed)
+        return false;
       Model_.AddInsert(R.Colour, *Target + 1, R.X, R.Y, 0, 1, 1, 1, DegToRad(Hundredths(R.Z)),
                        R.Layer, 0);
       return true;
@@ -254,6 +294,41 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
     default:
       return true;  // points and the table's own rows are not read back
   }
+}
+
+std::optional<int32_t> TTableDecoder::CopyBlockOf(int32_t Index, int32_t Target, bool& Failed) {
+  Failed = false;
+  const auto Definition = Definitions_.find(Target);
+  const std::optional<int64_t> E = CellOf(Rows_, Index, colE);
+  const std::optional<int64_t> E2 = CellOf(Rows_, Index, colE2);
+  const std::optional<int64_t> Relative = CellOf(Rows_, Index, colEsp);
+  if (Definition == Definitions_.end() || !E || !E2 || !Relative)
+    return std::nullopt;
+  const int64_t Base = *Relative != 0 ? FirstEntityRow_ : 0;
+  const TRowRange Range{Base + *E, Base + *E2};
+  if (Range == Definition->second || Range.first < FirstEntityRow_ ||
+      Range.first > Range.second || Range.second >= ModelFirstRow_ ||
+      Range.second >= static_cast<int64_t>(Rows_.size()))
+    return std::nullopt;
+  if (const auto Known = Copies_.find(Range); Known != Copies_.end())
+    return Known->second;
+  const int64_t Count = Range.second - Range.first + 1;
+  if (Count > CopyRowsLeft_)
+    return std::nullopt;
+  CopyRowsLeft_ -= Count;
+  // Named after its block, and unlike every other block.
+  const std::string Stem = Model_.Blocks[static_cast<std::size_t>(Target)].Name + "_";
+  std::size_t Number = Copies_.size() + 1;
+  while (Model_.BlockIndexOf(Stem + std::to_string(Number)) <
+         static_cast<int32_t>(Model_.Blocks.size()))
+    ++Number;
+  const int32_t Copy = Model_.AddBlock(Stem + std::to_string(Number));
+  Copies_.emplace(Range, Copy);
+  if (!DecodeDrawingRows(Range.first, Range.second, Copy)) {
+    Failed = true;
+    return std::nullopt;
+  }
+  return Copy;
 }
 
 void TTableDecoder::AddArcRow(const TDecodedRow& R, int32_t Block) {
@@ -537,6 +612,8 @@ int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model, TDecodeGeome
     Blocks.try_emplace(R.Block, static_cast<int32_t>(DefinitionRows.size()));
   }
   TTableDecoder Decoder(Rows, Scale32, Blocks, Model, Geometry);
+  Decoder.SetBlockArea(*FirstEntityRow,
+                       CellOf(Rows, FirstDirectoryRow, colE).value_or(*FirstEntityRow));
   int64_t Base = *FirstEntityRow;
   for (const int32_t J : DefinitionRows) {
     TDecodedRow R;
@@ -547,6 +624,7 @@ int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model, TDecodeGeome
       Base = 0;
     const int64_t E = CellOf(Rows, J, colE).value_or(0);
     const int64_t E2 = CellOf(Rows, J, colE2).value_or(-1);
+    Decoder.SetDefinitionRows(static_cast<int32_t>(Model.Blocks.size()) - 1, {Base + E, Base + E2});
     if (!Decoder.DecodeDrawingRows(Base + E, Base + E2))
       return LoadFailed;
   }

@@ -126,6 +126,21 @@ void AddArcRow(TTableWriter& Table, const RArc& Arc, int32_t Bloco) {
   const float e = NormalizeAngle(static_cast<float>(Arc.EndAngle));
   const float d = MultiplySingle(HalfTurnDifference(s, e), static_cast<float>(Arc.Radius));
   const int32_t colour = EntityColourIndex(Arc.Colour);
+  // An arc that runs nearly all the way round is no short arc: in whole
+  // degrees its ends may meet, and then a circle is what it draws.
+  long double sweep = std::fmod(Arc.EndAngle - Arc.StartAngle, kTwoPi);
+  if (sweep < 0)
+    sweep += kTwoPi;
+  if (sweep > kPi) {
+    if ((RoundToInt32(RadToDeg360(s)) - RoundToInt32(RadToDeg360(e))) % 360 != 0) {
+      Table.AddTableRow("9", RoundToInt32(RadToDeg360(s)), 0, Arc.X, Arc.Y, Arc.Radius,
+                        RadToDeg360(e), 0, colour, Arc.Layer, Bloco, "", Arc.Style, 1);
+      return;
+    }
+    Table.AddTableRow("8", 255, 0, Arc.X, Arc.Y, Arc.Radius, 0, 0, colour, Arc.Layer, Bloco, "",
+                      Arc.Style, 1);
+    return;
+  }
   if (static_cast<long double>(d) * 500 >= Arc.Radius) {
     Table.AddTableRow("9", RoundToInt32(RadToDeg360(s)), 0, Arc.X, Arc.Y, Arc.Radius,
                       RadToDeg360(e), 0, colour, Arc.Layer, Bloco, "", Arc.Style, 1);

@@ -89,17 +89,77 @@ TEST(BlockOps, RotatePoint) {
 }
 
 TEST_F(BlockOpsTest, ScaleBlockStretchesSizesByTheirRules) {
-  M.ScaleBlock(1, 2, 3);
+  M.ScaleBlock(1, 2, 2);
   ExpectNear(E().Circles[0].Radius, 2);
   ExpectNear(E().Ellipses[0].MajorRadius, 8);
-  ExpectNear(E().Ellipses[0].MinorRadius, 3);
+  ExpectNear(E().Ellipses[0].MinorRadius, 2);
   ExpectNear(E().Arcs[0].Radius, 2);
   ExpectNear(E().Texts[0].Height, 2);
   ExpectNear(E().Lines[0].X2, 4);
-  ExpectNear(E().Rectangles[0].Y2, 6);
+  ExpectNear(E().Rectangles[0].Y2, 4);
   EXPECT_EQ(E().Rectangles[0].RectWidth, 2);  // sides stay
   EXPECT_EQ(E().Polylines[0].Vertices[0].Bulge, 0.5f);
   ExpectNear(E().Arcs[0].EndAngle, kPi / 2);
+}
+
+// The two ends of an ellipse of the model, start first: the model keeps
+// the directions of its ends mirrored (2π minus the direction, turned back
+// by the rotation), end and start exchanged.
+void EllipseEnds(const REllipse& El, long double& X1, long double& Y1, long double& X2,
+                 long double& Y2) {
+  auto at = [&](long double D, long double& X, long double& Y) {
+    const long double A = El.MajorRadius, B = El.MinorRadius;
+    const long double R = A * B / std::hypot(B * std::cos(D), A * std::sin(D));
+    X = El.X + R * std::cos(D + El.Rotation);
+    Y = El.Y + R * std::sin(D + El.Rotation);
+  };
+  at(kTwoPi - El.EndAngle - El.Rotation, X1, Y1);
+  at(kTwoPi - El.StartAngle - El.Rotation, X2, Y2);
+}
+
+TEST_F(BlockOpsTest, ScaledUnevenlyRoundShapesBecomeEllipses) {
+  M.ScaleBlock(1, 2, 3);
+  EXPECT_TRUE(E().Circles.empty());
+  EXPECT_TRUE(E().Arcs.empty());
+  ASSERT_EQ(E().Ellipses.size(), 3u);
+  // The ellipse 4 by 1 along X stays along X, 8 by 3.
+  ExpectNear(E().Ellipses[0].MajorRadius, 8);
+  ExpectNear(E().Ellipses[0].MinorRadius, 3);
+  // The circle of radius 1 at (1, 1): 3 along Y by 2, at (2, 3).
+  const REllipse& C = E().Ellipses[1];
+  ExpectNear(C.X, 2);
+  ExpectNear(C.Y, 3);
+  ExpectNear(C.MajorRadius, 3);
+  ExpectNear(C.MinorRadius, 2);
+  ExpectNear(std::fabs(std::sin(C.Rotation)), 1);
+  ExpectNear(C.EndAngle - C.StartAngle, kTwoPi);
+  // The quarter arc of radius 1 at (1, 0) from (2, 0) to (1, 1) runs from
+  // (4, 0) to (2, 3).
+  const REllipse& A = E().Ellipses[2];
+  long double X1, Y1, X2, Y2;
+  EllipseEnds(A, X1, Y1, X2, Y2);
+  ExpectNear(X1, 4, 1e-6);
+  ExpectNear(Y1, 0, 1e-6);
+  ExpectNear(X2, 2, 1e-6);
+  ExpectNear(Y2, 3, 1e-6);
+  // Polyline arcs become short straight segments through the scaled arc.
+  const auto& V = E().Polylines[0].Vertices;
+  ASSERT_GT(V.size(), 3u);
+  for (const RVertex& P : V)
+    EXPECT_EQ(P.Bulge, 0);
+}
+
+TEST_F(BlockOpsTest, MirroredEllipseArcKeepsItsEndsMirrored) {
+  long double X1, Y1, X2, Y2;
+  EllipseEnds(E().Ellipses[0], X1, Y1, X2, Y2);
+  M.ScaleBlock(1, -1, 1);
+  long double U1, V1, U2, V2;
+  EllipseEnds(E().Ellipses[0], U1, V1, U2, V2);
+  // Mirrored, the arc runs the other way: its start is the old end.
+  ExpectNear(U1, -X2, 1e-6);
+  ExpectNear(V1, Y2, 1e-6);
+  ExpectNear(U2, -X1, 1e-6);
+  ExpectNear(V2, Y1, 1e-6);
 }
 
 TEST_F(BlockOpsTest, MirroringFlipsBulgesAndRecomputesArcs) {

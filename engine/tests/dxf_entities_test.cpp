@@ -70,7 +70,7 @@ TEST_F(DxfTest, ArcsAndCirclesWithExtrusion) {
     std::size_t arcs, circles;
   };
   const Case cases[] = {
-      {"0 ARC|8 0|10 0|20 0|40 1|50 0|51 90|210 0|220 0|230 -1", 0, 0},
+      {"0 ARC|8 0|10 0|20 0|40 1|50 0|51 90|210 0|220 0|230 -1", 1, 0},  // seen from below
       {"0 ARC|8 0|10 0|20 0|40 1|50 0|51 90|210 0|220 0|230 1", 1, 0},  // the default
       {"0 ARC|8 0|10 0|20 0|40 1|50 0|51 90|210 0|220 0|230 1.0", 1, 0},
       {"0 ARC|8 0|10 0|20 0|40 1|50 0|51 90|210 0.5|220 0|230 0.8", 0, 0},
@@ -78,7 +78,8 @@ TEST_F(DxfTest, ArcsAndCirclesWithExtrusion) {
       {"0 ARC|8 0|10 0|20 0|40 1|50 0", 0, 0},  // no end angle
       {"0 CIRCLE|8 0|10 0|20 0|40 1|210 0", 0, 1},
       {"0 CIRCLE|8 0|10 0|20 0|40 1|210 0|220 0|230 1", 0, 1},
-      {"0 CIRCLE|8 0|10 0|20 0|40 1|210 0|220 0|230 -1", 0, 0},
+      {"0 CIRCLE|8 0|10 0|20 0|40 1|210 0|220 0|230 -1", 0, 1},
+      {"0 CIRCLE|8 0|10 0|20 0|40 1|210 0.6|220 0|230 -0.8", 0, 0},  // tilted
       {"0 CIRCLE|8 0|10 0|20 0|30 5|40 1", 0, 1},
   };
   for (const Case& c : cases) {
@@ -86,6 +87,57 @@ TEST_F(DxfTest, ArcsAndCirclesWithExtrusion) {
     EXPECT_EQ(E().Arcs.size(), c.arcs) << c.entity;
     EXPECT_EQ(E().Circles.size(), c.circles) << c.entity;
   }
+}
+
+// Mirroring makes arcs, circles, polylines and solids of the plane seen
+// from below (extrusion 0, 0, -1): their X runs the other way in the
+// drawing, and arcs turn the other way round.
+TEST_F(DxfTest, EntitiesSeenFromBelowAreDrawnMirrored) {
+  Read(Drawing(Pairs("0 ARC|8 0|10 5|20 2|40 3|50 0|51 90|210 0|220 0|230 -1")));
+  ASSERT_EQ(E().Arcs.size(), 1u);
+  EXPECT_DOUBLE_EQ(D(E().Arcs[0].X), -5);
+  EXPECT_DOUBLE_EQ(D(E().Arcs[0].Y), 2);
+  // 0..90 below is 90..180 above: from (-5, 5) round to (-8, 2).
+  EXPECT_NEAR(D(E().Arcs[0].StartAngle), D(kPi / 2), 1e-12);
+  EXPECT_NEAR(D(E().Arcs[0].EndAngle), D(kPi), 1e-12);
+
+  Read(Drawing(Pairs("0 CIRCLE|8 0|10 5|20 2|40 3|230 -1")));
+  ASSERT_EQ(E().Circles.size(), 1u);
+  EXPECT_DOUBLE_EQ(D(E().Circles[0].X), -5);
+
+  Read(Drawing(Pairs(
+      "0 LWPOLYLINE|8 0|90 3|70 0|10 1|20 0|42 0.5|10 4|20 0|10 4|20 3|210 0|220 0|230 -1")));
+  ASSERT_EQ(E().Polylines.size(), 1u);
+  const auto& v = E().Polylines[0].Vertices;
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_DOUBLE_EQ(D(v[0].X), -1);
+  EXPECT_DOUBLE_EQ(D(v[1].X), -4);
+  EXPECT_DOUBLE_EQ(D(v[2].Y), 3);
+  EXPECT_FLOAT_EQ(v[0].Bulge, -0.5f);
+
+  Read(Drawing(Pairs("0 POLYLINE|8 0|70 4|230 -1|0 VERTEX|8 0|10 2|20 1|42 1|0 VERTEX|8 0|10 6|"
+                     "20 1|0 SEQEND")));
+  ASSERT_EQ(E().Polylines.size(), 1u);
+  EXPECT_DOUBLE_EQ(D(E().Polylines[0].Vertices[0].X), -2);
+  EXPECT_DOUBLE_EQ(D(E().Polylines[0].Vertices[1].X), -6);
+  EXPECT_FLOAT_EQ(E().Polylines[0].Vertices[0].Bulge, -1);
+
+  Read(Drawing(Pairs("0 SOLID|8 0|10 1|20 0|11 10|21 0|12 1|22 5|13 10|23 5|230 -1")));
+  ASSERT_EQ(E().Lines.size(), 4u);
+  for (const RLine& l : E().Lines) {
+    EXPECT_LE(D(l.X1), -1);
+    EXPECT_LE(D(l.X2), -1);
+  }
+
+  // An insert seen from below mirrors its block: at X -5, the line of the
+  // block running to X -10.
+  Read(Drawing(Pairs("0 INSERT|8 0|2 B|10 5|20 1|230 -1"), "",
+               Pairs("0 BLOCK|8 0|2 B|70 0|10 0|20 0|30 0|0 LINE|8 0|10 0|20 0|11 10|21 0|"
+                     "0 ENDBLK")));
+  ASSERT_EQ(E().Inserts.size(), 1u);
+  EXPECT_DOUBLE_EQ(D(E().Inserts[0].X), -5);
+  ASSERT_EQ(M->Blocks.size(), 2u);
+  EXPECT_DOUBLE_EQ(D(M->Blocks[1].Entities.Lines.at(0).X2), -10);
 }
 
 TEST_F(DxfTest, Ellipses) {
@@ -97,10 +149,26 @@ TEST_F(DxfTest, Ellipses) {
   EXPECT_NEAR(D(e.Rotation), 0, 1e-12);
   EXPECT_NEAR(D(e.StartAngle), 0, 1e-9);
   EXPECT_NEAR(D(e.EndAngle), D(kTwoPi), 1e-9);
-  // An arc that does not start on the major axis is left out.
+  // An arc off the major axis, a quarter from the top to the left end:
+  // stored mirrored (2pi - end .. 2pi - start).
   Read(Drawing(Pairs(
       "0 ELLIPSE|8 0|10 0|20 0|11 10|21 0|40 0.5|41 1.5707963267948966|42 3.141592653589793")));
-  EXPECT_TRUE(E().Ellipses.empty());
+  ASSERT_EQ(E().Ellipses.size(), 1u);
+  EXPECT_NEAR(D(E().Ellipses[0].StartAngle), D(kPi), 1e-6);
+  EXPECT_NEAR(D(E().Ellipses[0].EndAngle), D(3 * kPi / 2), 1e-6);
+  // One that crosses the zero parameter: three quarters, from the top round
+  // to the right end.
+  Read(Drawing(Pairs("0 ELLIPSE|8 0|10 0|20 0|11 10|21 0|40 0.5|41 1.5707963267948966|42 0")));
+  ASSERT_EQ(E().Ellipses.size(), 1u);
+  EXPECT_NEAR(D(E().Ellipses[0].EndAngle - E().Ellipses[0].StartAngle), D(3 * kPi / 2), 1e-6);
+  EXPECT_NEAR(D(E().Ellipses[0].EndAngle), D(3 * kPi / 2), 1e-6);
+  // Seen from below, the same parameters run the other way: the three
+  // quarters from the right end over the top round to the bottom.
+  Read(Drawing(Pairs("0 ELLIPSE|8 0|10 0|20 0|11 10|21 0|40 0.5|41 1.5707963267948966|42 0|"
+                     "210 0|220 0|230 -1")));
+  ASSERT_EQ(E().Ellipses.size(), 1u);
+  EXPECT_NEAR(D(E().Ellipses[0].StartAngle), D(kPi / 2), 1e-6);
+  EXPECT_NEAR(D(E().Ellipses[0].EndAngle), D(kTwoPi), 1e-6);
   // Start on the axis, end at a quarter: stored mirrored (2pi - end .. 2pi - start).
   Read(Drawing(Pairs("0 ELLIPSE|8 0|10 0|20 0|11 10|21 0|40 0.5|41 0|42 1.5707963267948966")));
   ASSERT_EQ(E().Ellipses.size(), 1u);

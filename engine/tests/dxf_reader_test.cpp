@@ -203,8 +203,9 @@ TEST_F(DxfTest, LayerEntries) {
                           "0 LAYER|2 EIXOS|62 5|70 0|"
                           "0 LAYER|2 OFF|62 -7|70 0|6 HIDDEN2|"
                           "0 LAYER|2 FROZEN|62 3|70 1|"
+                          "0 LAYER|2 SITE|62 0|70 0|"
                           "0 LAYER|2    |62 3")));
-  ASSERT_EQ(M->Layers.size(), 4u);  // the blank name adds nothing
+  ASSERT_EQ(M->Layers.size(), 5u);  // the blank name adds nothing
   EXPECT_EQ(M->Layers[0].Name, "0");
   EXPECT_EQ(M->Layers[1].Name, "EIXOS");
   EXPECT_EQ(M->Layers[1].Colour, 1);
@@ -214,6 +215,9 @@ TEST_F(DxfTest, LayerEntries) {
   EXPECT_EQ(M->Layers[3].Colour, 7);
   EXPECT_FALSE(M->Layers[3].On);
   EXPECT_EQ(M->Layers[3].LineType, 2);
+  // Colour 0 is no negative colour: the layer is on.
+  EXPECT_EQ(M->Layers[4].Name, "SITE");
+  EXPECT_TRUE(M->Layers[4].On);
   // The line on the frozen layer is dropped.
   ASSERT_EQ(E().Lines.size(), 1u);
   EXPECT_EQ(E().Lines[0].Layer, 0);

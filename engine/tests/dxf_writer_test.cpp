@@ -381,6 +381,36 @@ TEST_F(DxfWriter, DimensionHasOneFlagAndNamesItsGeometryBlock) {
   }
 }
 
+TEST_F(DxfWriter, DimensionBlockShowsTheMeasurementForItsMark) {
+  struct Case {
+    const char* Override;
+    const char* Shown;
+  };
+  const Case Cases[] = {
+      {"<>", "3.0000"},
+      {"L=<> m", "L=3.0000 m"},
+      {"<><>", "3.0000<>"},  // the first mark only, as CAD programs do
+      {"", "3.0000"},
+      {"fixed", "fixed"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Override);
+    TObdDXF M;
+    M.AddLayer("0", 7, true, true, 0);
+    M.AddBlock("");
+    M.AddDimension("3.0000", C.Override, 1e18L, 0, 0, 0, 0, 0, 1, 0, 3, 1, 0, 3, 0, 0, 0.2, 0.15,
+                   1, 2, 3, 4, 0, 0);
+    const TPairs P = Write(M);
+    // The block's text shows it; the dimension's own text is the other one.
+    const TPairs Dim = EntitiesOf(P, "DIMENSION").at(0);
+    const auto Shown = std::count(P.begin(), P.end(), std::pair<int32_t, std::string>{1, C.Shown});
+    EXPECT_EQ(Shown, std::string(C.Shown) == C.Override ? 2 : 1);
+    // The dimension itself keeps its own text.
+    if (*C.Override != 0)
+      EXPECT_EQ(Value(Dim, 1), C.Override);
+  }
+}
+
 TEST_F(DxfWriter, EntityOnALayerThatDoesNotExistGoesToLayerZero) {
   Model.AddLayer("0", 7, true, true, 0);
   Model.AddBlock("");

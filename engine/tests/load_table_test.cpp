@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,37 @@ TEST_F(LoadTable, BlockNumbersWithAGapStillNameTheirBlocks) {
   ASSERT_EQ(Inserts.size(), 1u);
   EXPECT_EQ(Model.Blocks.at(static_cast<std::size_t>(Inserts[0].BlockIndex)).Name, "C");
   EXPECT_NEAR(BlockNamed(Model, "C").Entities.Lines.at(0).X2, 3, kTol);
+}
+
+TEST_F(LoadTable, InsertPointingToRowsOfItsOwnTakesThemAsItsBlock) {
+  // Block 1's rows draw a line to X 1; the rows after them, a mirrored copy
+  // made for the second insert, to X -1. The second insert names block 1
+  // (copies keep the number of their block) but points to the copy's rows.
+  TTableSpec S;
+  S.Blocks = {Block("A", 1, 1000), Block("A2", 2, -1000)};
+  S.Model = {
+      Row(TipoInsert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 1, "0", 0, 1),
+      Row(TipoInsert, 5000, 0, 1000, 1000, 0, 1, 1, 7, 0, 1, "0", 0, 1),
+      Row(TipoInsert, 9000, 0, 1000, 1000, 0, 1, 1, 7, 0, 1, "0", 0, 1),
+      // Rows past the block area are no copy: the named block is taken.
+      Row(TipoInsert, 12000, 0, 1000, 1000, 0, 60, 61, 7, 0, 1, "0", 0, 1),
+  };
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  const auto& Inserts = Model.Blocks.at(0).Entities.Inserts;
+  ASSERT_EQ(Inserts.size(), 4u);
+  std::map<long double, long double> EndOfLine;  // insert X -> its block's line end
+  std::map<long double, int32_t> BlockOf;        // insert X -> its block
+  for (const RInsert& I : Inserts) {
+    ASSERT_TRUE(Model.IsBlock(I.BlockIndex));
+    EndOfLine[I.X] = Model.Blocks[static_cast<std::size_t>(I.BlockIndex)].Entities.Lines.at(0).X2;
+    BlockOf[I.X] = I.BlockIndex;
+  }
+  EXPECT_NEAR(EndOfLine.at(1), 1, kTol);
+  EXPECT_NEAR(EndOfLine.at(5), -1, kTol);
+  EXPECT_NEAR(EndOfLine.at(9), -1, kTol);
+  EXPECT_NEAR(EndOfLine.at(12), 1, kTol);
+  // The two inserts of the copy share one block made of its rows.
+  EXPECT_EQ(BlockOf.at(5), BlockOf.at(9));
 }
 
 // ---------------------------------------------------------------------------

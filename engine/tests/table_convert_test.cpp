@@ -316,7 +316,7 @@ TEST_F(Convert, MixedDrawing) {
     kinds.insert(all[r][colTipo]);
   EXPECT_EQ(kinds.count("14"), 3u);
   EXPECT_EQ(kinds.count("3"), 3u);  // every insert, also the one on the off layer
-  EXPECT_EQ(kinds.count("6"), 1u);
+  EXPECT_EQ(kinds.count("6"), 2u);  // the full ellipse and the arc off its major axis
   EXPECT_EQ(kinds.count("8"), 1u);
   EXPECT_EQ(kinds.count("4"), 1u);
   EXPECT_EQ(kinds.count("7"), 1u);

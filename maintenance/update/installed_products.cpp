@@ -58,6 +58,13 @@ std::vector<Tipo_Programas> ReadInstalledProducts(const SettingsStore& store, Se
   return products;
 }
 
+SettingsRoot ProductsRoot(const SettingsStore& store) {
+  if (ReadInstalledProducts(store, SettingsRoot::CurrentUser).empty() &&
+      !ReadInstalledProducts(store, SettingsRoot::LocalMachine).empty())
+    return SettingsRoot::LocalMachine;
+  return SettingsRoot::CurrentUser;
+}
+
 void SyncMachineVersions(SettingsStore& store, std::vector<Tipo_Programas>& products) {
   const auto machine = SettingsRoot::LocalMachine;
   if (!store.keyExists(machine, QString::fromLatin1(kTarvixKey)))

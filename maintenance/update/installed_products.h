@@ -39,6 +39,10 @@ bool IsProductKeyName(const QString& name);
 // are not products.
 std::vector<Tipo_Programas> ReadInstalledProducts(const SettingsStore& store, SettingsRoot root);
 
+// Where the installed products are: the user's own installations first; without any, the
+// machine's, which root installed for every user.
+SettingsRoot ProductsRoot(const SettingsStore& store);
+
 // A per-user product whose machine-wide key names the same folder (as canonical paths) takes
 // the machine-wide version.
 void SyncMachineVersions(SettingsStore& store, std::vector<Tipo_Programas>& products);

@@ -6,8 +6,8 @@ committed. Each drawing holds every entity kind the reader handles, and a
 few it drops on purpose, listed here with what the reader makes of them:
 
   LINE, POINT, ARC, CIRCLE            one record each
-  ELLIPSE full, and an arc from the   ellipses (an arc that starts off the
-    major axis                          major axis is left out)
+  ELLIPSE full, an arc from the       ellipses
+    major axis and one off it
   LWPOLYLINE open 3 / closed 4 /      polylines; the two-vertex one becomes
     closed 2 with bulges                two arcs
   POLYLINE 2D closed, 3D open         polylines

@@ -1,0 +1,179 @@
+#include "engine/model/scaled_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/model/geometry.h"
+
+namespace tvx {
+
+namespace {
+
+struct TVector {
+  long double X = 0, Y = 0;
+};
+
+TVector Times(TVector V, long double K) {
+  return {V.X * K, V.Y * K};
+}
+TVector Plus(TVector A, TVector B) {
+  return {A.X + B.X, A.Y + B.Y};
+}
+long double Dot(TVector A, TVector B) {
+  return A.X * B.X + A.Y * B.Y;
+}
+long double Cross(TVector A, TVector B) {
+  return A.X * B.Y - A.Y * B.X;
+}
+long double Length(TVector V) {
+  return std::hypot(V.X, V.Y);
+}
+
+bool IsFull(const REllipse& E) {
+  return E.EndAngle - E.StartAngle >= kTwoPi - 1e-9L;
+}
+
+// Parameter of the point at direction D from the major axis, and back.
+long double ParameterOf(long double D, long double A, long double B) {
+  return std::atan2(A * std::sin(D), B * std::cos(D));
+}
+long double DirectionOf(long double T, long double A, long double B) {
+  return std::atan2(B * std::sin(T), A * std::cos(T));
+}
+
+// The model's form of an arc from parameter Ts to Te (counter-clockwise)
+// of the ellipse with axes A, B turned by Theta: the directions mirrored.
+void SetAngles(REllipse& E, long double Ts, long double Te) {
+  const long double Alpha = DirectionOf(Ts, E.MajorRadius, E.MinorRadius);
+  const long double Beta = DirectionOf(Te, E.MajorRadius, E.MinorRadius);
+  long double Start = kTwoPi - Beta - E.Rotation;
+  long double End = kTwoPi - Alpha - E.Rotation;
+  while (End < Start)
+    End += kTwoPi;
+  while (End - Start > kTwoPi)
+    End -= kTwoPi;
+  E.StartAngle = Start;
+  E.EndAngle = End;
+}
+
+}  // namespace
+
+REllipse ScaledEllipse(const REllipse& Ellipse, long double Sx, long double Sy) {
+  REllipse R = Ellipse;
+  const long double Theta = Ellipse.Rotation;
+  // Conjugate half-diameters of the scaled curve: P(t) = p cos t + q sin t.
+  const TVector P{Sx * Ellipse.MajorRadius * std::cos(Theta),
+                  Sy * Ellipse.MajorRadius * std::sin(Theta)};
+  const TVector Q{-Sx * Ellipse.MinorRadius * std::sin(Theta),
+                  Sy * Ellipse.MinorRadius * std::cos(Theta)};
+  // Parameter of the new major axis.
+  const long double T0 = std::atan2(2 * Dot(P, Q), Dot(P, P) - Dot(Q, Q)) / 2;
+  TVector Major = Plus(Times(P, std::cos(T0)), Times(Q, std::sin(T0)));
+  TVector Minor = Plus(Times(P, -std::sin(T0)), Times(Q, std::cos(T0)));
+  long double Shift = T0;  // u = t - Shift runs along the new axes
+  if (Length(Minor) > Length(Major)) {
+    const TVector OldMajor = Major;
+    Major = Minor;
+    Minor = Times(OldMajor, -1);
+    Shift += kPi / 2;
+  }
+  // A mirror runs the curve clockwise: count the parameter the other way.
+  const bool Clockwise = Cross(Major, Minor) < 0;
+  R.MajorRadius = Length(Major);
+  R.MinorRadius = Length(Minor);
+  R.Rotation = std::atan2(Major.Y, Major.X);
+  if (IsFull(Ellipse)) {
+    R.StartAngle = 0;
+    R.EndAngle = kTwoPi;
+    return R;
+  }
+  const long double Alpha = kTwoPi - Ellipse.EndAngle - Theta;
+  const long double Beta = kTwoPi - Ellipse.StartAngle - Theta;
+  const long double Ts = ParameterOf(Alpha, Ellipse.MajorRadius, Ellipse.MinorRadius) - Shift;
+  const long double Te = ParameterOf(Beta, Ellipse.MajorRadius, Ellipse.MinorRadius) - Shift;
+  if (Clockwise)
+    SetAngles(R, -Te, -Ts);
+  else
+    SetAngles(R, Ts, Te);
+  return R;
+}
+
+REllipse EllipseOfCircle(const RCircle& Circle) {
+  REllipse E;
+  E.X = Circle.X;
+  E.Y = Circle.Y;
+  E.MajorRadius = E.MinorRadius = Circle.Radius;
+  E.Rotation = 0;
+  E.StartAngle = 0;
+  E.EndAngle = kTwoPi;
+  E.Colour = Circle.Colour;
+  E.Layer = Circle.Layer;
+  E.Block = Circle.Block;
+  E.Style = Circle.Style;
+  return E;
+}
+
+REllipse EllipseOfArc(const RArc& Arc) {
+  REllipse E;
+  E.X = Arc.X;
+  E.Y = Arc.Y;
+  E.MajorRadius = E.MinorRadius = Arc.Radius;
+  E.Rotation = 0;
+  E.Colour = Arc.Colour;
+  E.Layer = Arc.Layer;
+  E.Block = Arc.Block;
+  E.Style = Arc.Style;
+  // On a circle a direction is its own parameter.
+  SetAngles(E, Arc.StartAngle, Arc.EndAngle);
+  return E;
+}
+
+std::vector<RVertex> FlattenedBulges(const std::vector<RVertex>& Vertices, bool Closed) {
+  std::vector<RVertex> Out;
+  const std::size_t N = Vertices.size();
+  Out.reserve(N);
+  for (std::size_t J = 0; J < N; ++J) {
+    RVertex A = Vertices[J];
+    const bool Last = J + 1 == N;
+    if (A.Bulge == 0 || (Last && !Closed)) {
+      A.Bulge = 0;
+      Out.push_back(A);
+      continue;
+    }
+    const RVertex& B = Vertices[Last ? 0 : J + 1];
+    // Sweep 4 atan(bulge), counter-clockwise for a positive bulge; the
+    // centre lies on the chord's perpendicular.
+    const long double Sweep = 4 * std::atan(static_cast<long double>(A.Bulge));
+    const long double Chord = std::hypot(B.X - A.X, B.Y - A.Y);
+    if (Chord == 0) {
+      A.Bulge = 0;
+      Out.push_back(A);
+      continue;
+    }
+    const long double Radius = Chord / (2 * std::sin(std::fabs(Sweep) / 2));
+    const long double Mx = (A.X + B.X) / 2, My = (A.Y + B.Y) / 2;
+    const long double Ux = (B.X - A.X) / Chord, Uy = (B.Y - A.Y) / Chord;
+    // From the chord's middle to the centre: left of the chord for a
+    // counter-clockwise arc smaller than a half turn.
+    const long double Apothem = std::fabs(Radius * std::cos(Sweep / 2));
+    const long double Side = (Sweep > 0) == (std::fabs(Sweep) < kPi) ? 1 : -1;
+    const long double Cx = Mx - Uy * Apothem * Side, Cy = My + Ux * Apothem * Side;
+    const long double From = std::atan2(A.Y - Cy, A.X - Cx);
+    const long double MaxStep = 2 * std::acos(1 - 0.001L);
+    const int Steps = std::max(1, static_cast<int>(std::ceil(std::fabs(Sweep) / MaxStep)));
+    A.Bulge = 0;
+    Out.push_back(A);
+    for (int K = 1; K < Steps; ++K) {
+      const long double Angle = From + Sweep * K / Steps;
+      RVertex V;
+      V.X = Cx + Radius * std::cos(Angle);
+      V.Y = Cy + Radius * std::sin(Angle);
+      V.Bulge = 0;
+      Out.push_back(V);
+    }
+  }
+  return Out;
+}
+
+}  // namespace tvx
