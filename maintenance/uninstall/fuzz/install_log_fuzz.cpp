@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ran << d;
     return true;
   };
-  system.removeClassesKey = [&](const QString&) { return true; };
+  system.removeClassesKey = [&](const QString&, const tvx::DesktopPlaces&) { return true; };
   tvx::UninstallRun run(*start.log, start.places, settings, system);
   const tvx::UninstallOutcome out = run.run((size & 1) != 0);
 
