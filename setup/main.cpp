@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
       return kExitFailed;
     case InstallOutcome::Cancelled:
       return kExitProductRuns;
+    case InstallOutcome::AnotherRun:
+      return kExitAnotherCopy;
     case InstallOutcome::Succeeded:
       return kExitSucceeded;
   }

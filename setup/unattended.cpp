@@ -186,6 +186,8 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
       return kExitFailed;
     case InstallOutcome::Cancelled:
       return kExitProductRuns;
+    case InstallOutcome::AnotherRun:
+      return kExitAnotherCopy;
   }
   return kExitFailed;
 }

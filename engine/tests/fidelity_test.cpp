@@ -63,6 +63,8 @@ const std::vector<std::string> kPlacements = {
 const std::vector<std::string> kDrawings = {
     "layer_colour_zero",
     "nearly_full_arc",
+    "names_outside_cp1252",
+    "mtext_embedded_object",
 };
 
 struct TKnownFault {
@@ -72,8 +74,9 @@ struct TKnownFault {
 };
 
 const TKnownFault kKnownFaults[] = {
-    {"point", "*", "point rows are not read back from the table"},
-    {"mline", "*", "a multiline writes no row"},
+    {"mline", "*",
+     "a multiline comes back as its reference line only: the table has no multiline row and "
+     "its element lines, set off by its style, are not stored"},
     {"mtext", "*",
      "a multi-line text is placed as if it hung from its insertion point, whatever its "
      "attachment point"},

@@ -2,6 +2,7 @@
 // Removes the installation that the install log LOG describes. With --silent no window shows:
 // the removal runs at once, what stays is named on standard error, and the exit code is 0 when
 // everything the log lists is gone, else 1.
+#include "maintenance/uninstall/removal_guard.h"
 #include "maintenance/uninstall/uninstall_system.h"
 #include "maintenance/uninstall/uninstall_window.h"
 #include "platform/desktop_places.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -23,8 +25,25 @@ void PrintLeft(const QStringList& left) {
     std::fprintf(stderr, "tvxremove: left %s\n", line.toLocal8Bit().constData());
 }
 
-int Silent(UninstallStart start, SettingsStore& settings, const UninstallSystem& system,
-           bool removeUserData) {
+// The start, once the folder is locked and left wholly one version; `problem` when it cannot be.
+UninstallStart GuardedStart(const QString& log, SettingsStore& settings, bool machine,
+                            RemovalGuard& guard) {
+  UninstallStart start =
+      OpenUninstall(log, QCoreApplication::applicationDirPath(), settings, machine);
+  if (start.state != StartState::Ready)
+    return start;
+  guard = GuardRemoval(start, log, settings);
+  if (guard.logChanged)
+    start = OpenUninstall(log, QCoreApplication::applicationDirPath(), settings, machine);
+  return start;
+}
+
+int Silent(UninstallStart start, const RemovalGuard& guard, SettingsStore& settings,
+           const UninstallSystem& system, bool removeUserData) {
+  if (!guard.problem.isEmpty()) {
+    std::fprintf(stderr, "tvxremove: %s\n", guard.problem.toLocal8Bit().constData());
+    return 1;
+  }
   if (start.state != StartState::Ready) {
     const QString corrupt = UninstallText(start.languageFile, 2);
     std::fprintf(stderr, "tvxremove: %s\n",
@@ -84,9 +103,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     SettingsStore settings = machine ? SettingsStore::forTheMachine() : SettingsStore();
     ProcessControl processes;
-    UninstallStart start =
-        OpenUninstall(log, QCoreApplication::applicationDirPath(), settings, machine);
-    return Silent(std::move(start), settings, MakeUninstallSystem(processes, settings),
+    RemovalGuard guard;
+    UninstallStart start = GuardedStart(log, settings, machine, guard);
+    return Silent(std::move(start), guard, settings, MakeUninstallSystem(processes, settings),
                   removeUserData);
   }
 
@@ -94,8 +113,13 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("TVX UnInstall"));
   SettingsStore settings = machine ? SettingsStore::forTheMachine() : SettingsStore();
   ProcessControl processes;
-  UninstallStart start =
-      OpenUninstall(log, QCoreApplication::applicationDirPath(), settings, machine);
+  RemovalGuard guard;
+  UninstallStart start = GuardedStart(log, settings, machine, guard);
+  if (!guard.problem.isEmpty()) {
+    std::fprintf(stderr, "tvxremove: %s\n", guard.problem.toLocal8Bit().constData());
+    QMessageBox::critical(nullptr, QStringLiteral("TVX UnInstall"), guard.problem);
+    return 1;
+  }
   TForm1 window(std::move(start), settings, MakeUninstallSystem(processes, settings));
   window.removeUserDataBox->setChecked(removeUserData);
   window.show();

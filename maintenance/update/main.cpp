@@ -48,7 +48,8 @@ int main(int argc, char* argv[]) {
 
   if (silent) {
     QTextStream out(stdout);
-    return tvx::update::RunSilently(store, root, &tvx::setup::ReadLanguageText, out);
+    QTextStream err(stderr);
+    return tvx::update::RunSilently(store, root, &tvx::setup::ReadLanguageText, out, err);
   }
   tvx::update::TfrmUpdate window(store, root, &tvx::setup::ReadLanguageText);
   window.show();
