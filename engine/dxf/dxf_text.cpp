@@ -6,6 +6,7 @@
 
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
+#include "engine/dxf/dxf_text_anchor.h"
 #include "engine/model/cp1252.h"
 #include "engine/model/geometry.h"
 #include "engine/model/text_routines.h"
@@ -356,7 +357,10 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
     if (!text.empty())
       sHeight = sText = true;
   }
-  x *= ez;
+  // A multi-line text's point is a world point already; only a single-line
+  // text's lies in its own (possibly turned over) plane.
+  if (!multi)
+    x *= ez;
   if (OwnerLayer != nullptr && IsZeroLayer(EntityLayer))
     EntityLayer = *OwnerLayer;
   if (!(s10 && s20 && sHeight && sText) || !Accepted(f))
@@ -423,6 +427,8 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
       t.Y += std::sin(o) * r;
     }
   }
+  if (multi)
+    HangFromAttachment(texts, first, generation, height, rotation);
   return true;
 }
 
