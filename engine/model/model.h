@@ -422,6 +422,9 @@ class TObdDXF {
   void ClearBlockDimensions();
   void DeleteEmptyBlocks();
   bool ExplodeNestedInserts();
+  // Every model-space insert brings its block's dimensions into model space,
+  // placed as it places the block; then no block but 0 holds dimensions.
+  bool MoveBlockDimensionsToModel();
   void SortInserts();
   void PruneBlocksByInserts();
   bool MakeRotatedBlockCopies();
@@ -473,6 +476,7 @@ class TObdDXF {
   // The budgeted steps; Left is what may still be created, below 0 once an
   // insert was refused.
   bool ExplodeNestedInserts(int64_t& Left);
+  bool MoveBlockDimensionsToModel(int64_t& Left);
   bool MakeRotatedBlockCopies(int64_t& Left);
 };
 

@@ -74,9 +74,6 @@ struct KnownFault {
 const KnownFault kKnownFaults[] = {
     {"point", "*", "point rows are not read back from the table"},
     {"mline", "*", "a multiline writes no row"},
-    {"dimension", "*",
-     "a table keeps a dimension's measurement with four decimals (\"80.0000\" for \"80\") and "
-     "its line runs through the text; dimensions inside blocks are dropped"},
     {"nested", "uneven",
      "ezdxf itself cannot explode an insert turned inside an unevenly scaled one: the "
      "shear it makes has no insert form, and the oracle's drawing is not what a CAD program "
