@@ -276,7 +276,7 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
   long double x = 0, y = 0, height = 0, rotation = 0, dirX = 1, dirY = 0, ez = 1;
   int32_t generation = 0;
   std::string text, chunks;
-  bool s10 = false, s20 = false, sHeight = false, sText = false;
+  bool s10 = false, s20 = false, sHeight = false, sText = false, sDirection = false;
   const bool multi = Mode == TextMode::MultiLine;
   while (NextInEntity()) {
     switch (Code()) {
@@ -318,9 +318,11 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
         break;
       case 11:
         dirX = Number(Value());
+        sDirection = true;
         break;
       case 21:
         dirY = Number(Value());
+        sDirection = true;
         break;
       case 40:
         height = Length(Value());
@@ -366,7 +368,7 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
   if (!(s10 && s20 && sHeight && sText) || !Accepted(f))
     return false;
   if (multi) {
-    rotation = RadToDeg360(static_cast<float>(std::atan2(dirY, dirX)));
+    rotation = MultiLineTextTurn(dirX, dirY, ez, sDirection);
   }
   std::string rest;
   // Formatting codes are MTEXT's own; a single-line text keeps its

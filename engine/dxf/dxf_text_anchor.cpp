@@ -6,6 +6,15 @@
 
 namespace tvx::dxf {
 
+long double MultiLineTextTurn(long double DirX, long double DirY, long double ExtrusionZ,
+                              bool DirectionRead) {
+  if (ExtrusionZ < 0 && DirectionRead) {
+    DirX = -DirX;
+    DirY = -DirY;
+  }
+  return RadToDeg360(static_cast<float>(std::atan2(DirY, DirX)));
+}
+
 void HangFromAttachment(std::vector<RTexto>& Texts, std::size_t First, int32_t Attachment,
                         long double Height, long double RotationDegrees) {
   if (Attachment < 1 || Attachment > 9 || Attachment == 1 || Attachment == 5 ||

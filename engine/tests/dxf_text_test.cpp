@@ -139,16 +139,21 @@ TEST_F(DxfTest, MultiLineTextHangsFromItsAttachmentPoint) {
 }
 
 // Turned over (extrusion 0, 0, -1): a single-line text's point lies in the
-// turned plane, a multi-line text's point is a world point as written.
+// turned plane, a multi-line text's point is a world point as written. A
+// turned-over multi-line text reads the other way round, upright as drawn:
+// its up is the turned plane's, and it hangs from its attachment by it.
 TEST_F(DxfTest, TurnedOverTextsLandWhereTheyWereDrawn) {
   struct Case {
     const char* entity;
-    double x, y;
+    double x, y, turn;
   };
   const Case cases[] = {
-      {"0 TEXT|8 0|10 10|20 20|40 2|230 -1|1 T", -10, 22},
-      {"0 MTEXT|8 0|10 -10|20 20|40 2|11 -1|21 0|230 -1|1 M", -10, 20},
-      {"0 MTEXT|8 0|10 -10|20 20|40 2|71 7|11 -1|21 0|230 -1|1 B", -10, 18},
+      {"0 TEXT|8 0|10 10|20 20|40 2|230 -1|1 T", -10, 22, 0},
+      {"0 MTEXT|8 0|10 -10|20 20|40 2|11 -1|21 0|230 -1|1 M", -10, 20, 0},
+      {"0 MTEXT|8 0|10 -10|20 20|40 2|230 -1|1 M", -10, 20, 0},
+      {"0 MTEXT|8 0|10 -10|20 20|40 2|71 7|11 -1|21 0|230 -1|1 B", -10, 22, 0},
+      {"0 MTEXT|8 0|10 -10|20 20|40 2|71 4|11 0|21 1|230 -1|1 U", -9, 20, 270},
+      {"0 MTEXT|8 0|10 -10|20 20|40 2|71 4|11 0|21 1|1 U", -11, 20, 90},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entity);
@@ -156,6 +161,7 @@ TEST_F(DxfTest, TurnedOverTextsLandWhereTheyWereDrawn) {
     ASSERT_EQ(E().Texts.size(), 1u);
     EXPECT_NEAR(D(E().Texts[0].X), c.x, 1e-4);
     EXPECT_NEAR(D(E().Texts[0].Y), c.y, 1e-4);
+    EXPECT_NEAR(D(E().Texts[0].Rotation), c.turn, 1e-3);
   }
 }
 

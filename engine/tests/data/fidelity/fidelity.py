@@ -98,8 +98,15 @@ def kind_text(doc, lay, ox, oy):
 
 
 def kind_mtext(doc, lay, ox, oy):
+    # Anchored at the bottom, the middle and the top of their left side, one turned.
     lay.add_mtext("ROOM 12", dxfattribs={"char_height": 4, "insert": (ox + 10, oy + 50),
                                          "attachment_point": 7})
+    lay.add_mtext("HALL", dxfattribs={"char_height": 3, "insert": (ox + 60, oy + 10),
+                                      "attachment_point": 4})
+    lay.add_mtext("STAIRS", dxfattribs={"char_height": 2.5, "insert": (ox + 85, oy + 20),
+                                        "attachment_point": 1, "text_direction": (0, 1, 0)})
+    lay.add_mtext("LIFT", dxfattribs={"char_height": 2, "insert": (ox + 40, oy + 35),
+                                      "attachment_point": 7, "text_direction": (1, 1, 0)})
     lay.add_line((ox, oy), (ox + 100, oy + 60))
 
 
@@ -307,10 +314,13 @@ def text_point(e):
     coordinates: a multi-line text hangs from its attachment point."""
     if e.dxftype() == "MTEXT":
         p = Vec3(e.dxf.insert)
-        direction = Vec3(e.dxf.get("text_direction", (1, 0, 0)))
-        if e.dxf.hasattr("rotation") and not e.dxf.hasattr("text_direction"):
-            direction = Vec3.from_deg_angle(e.dxf.rotation)
-        up = direction.normalize().orthogonal()
+        if e.dxf.hasattr("text_direction"):
+            direction = Vec3(e.dxf.text_direction)
+        else:
+            direction = e.ocs().to_wcs(Vec3.from_deg_angle(e.dxf.get("rotation", 0)))
+        # Up is turned from the direction about the text's own normal: a
+        # text turned over (extrusion 0, 0, -1) has it on the other side.
+        up = Vec3(e.dxf.get("extrusion", (0, 0, 1))).cross(direction).normalize()
         row = (e.dxf.get("attachment_point", 1) - 1) // 3
         drop = (1.0, 0.5, 0.0)[row] * e.dxf.get("char_height", 1)
         return p - up * drop
