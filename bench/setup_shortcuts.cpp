@@ -1,6 +1,6 @@
-// setup_shortcuts: the install run's shortcut step over rules files of growing length, each in a
-// fresh temporary home. Prints, per rule count, the step's wall time and its time per rule:
-// a step linear in the rules keeps the time per rule flat.
+// setup_shortcuts: the install run's shortcut and program-group steps over rules files of
+// growing length, each in a fresh temporary home. Prints, per rule count, the step's wall time and
+// its time per rule: a step linear in the rules keeps the time per rule flat.
 //   shortcuts_<rules>_rules_ms, shortcuts_<rules>_us_per_rule
 #include "platform/associations.h"
 #include "platform/dll_registration.h"
@@ -35,6 +35,8 @@ double ShortcutStepMs(int count) {
   state.installFolder = folder;
   state.GroupName = QStringLiteral("Tarvix");
   state.ShortcutPlaces = {true, true, true};
+  state.TempFolder = env.path("private");
+  QDir().mkpath(state.TempFolder);
   SettingsStore settings;
   ProcessControl processes;
   Associations associations(settings, processes);
@@ -51,7 +53,10 @@ double ShortcutStepMs(int count) {
                  .status = [](int) {}};
   QElapsedTimer clock;
   clock.start();
-  const bool ok = CreateRuleShortcuts(run);
+  // The group's entries go into its submenu in the step that follows.
+  bool ok = CreateRuleShortcuts(run);
+  InstallProgramMenu(run);
+  ok = ok && run.failures.isEmpty();
   const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   if (!ok || log.ini().keys(QStringLiteral("Atalho")).size() != qsizetype(count) * 3) {
     std::fprintf(stderr, "setup_shortcuts: %d rules: %s\n", count,

@@ -13,14 +13,14 @@ add_custom_command(
   COMMENT "Staging the install rules defregtvx.ini"
   VERBATIM)
 
-# The file-type icons the associations show.
+# The file-type icons the associations show, and the desktop program's for its menu entries.
 set(kind_icons ${TVX_DIST_DIR}/dwg_icon.png ${TVX_DIST_DIR}/dxf_icon.png
-               ${TVX_DIST_DIR}/dwt_icon.png)
+               ${TVX_DIST_DIR}/dwt_icon.png ${TVX_DIST_DIR}/tvxdesk.png)
 add_custom_command(
   OUTPUT ${kind_icons}
   COMMAND shipfiles icons ${TVX_DIST_DIR}
   DEPENDS shipfiles
-  COMMENT "Drawing the file-type icons"
+  COMMENT "Drawing the file-type and program icons"
   VERBATIM)
 
 # The handheld files: a sample table and the catalogues naming it, in English.
@@ -87,7 +87,7 @@ if(TARGET tvxsetup-stub)
 endif()
 
 # The end-to-end tests run the package and the programs it installs.
-foreach(t setup_package_install_test setup_package_hostile_test)
+foreach(t setup_package_install_test setup_package_hostile_test setup_package_maintenance_test)
   if(TARGET ${t})
     target_compile_definitions(${t} PRIVATE TVX_BUILD_DIR="${CMAKE_BINARY_DIR}"
                                             TVX_PRODUCT_VERSION="${tvx_product_version}")
@@ -98,5 +98,12 @@ foreach(t setup_package_install_test setup_package_hostile_test)
     if(EXISTS ${CMAKE_SOURCE_DIR}/setup/install_run.cpp)
       target_compile_definitions(${t} PRIVATE TVX_INSTALL_RUN_BUILT)
     endif()
+  endif()
+endforeach()
+
+# Each program's --version names the product's version.
+foreach(t tvxdesk tvxsetup-stub tvxupdate tvxremove setup_command_lines_test)
+  if(TARGET ${t})
+    target_compile_definitions(${t} PRIVATE TVX_PRODUCT_VERSION="${tvx_product_version}")
   endif()
 endforeach()

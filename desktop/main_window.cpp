@@ -943,7 +943,7 @@ void TFordeskmain::EndSimulators() {
 
 // ---------------------------------------------------------------- entry
 
-int RunDesktop(QApplication& app) {
+int RunDesktop(QApplication& app, const QStringList& drawings) {
   // A second copy ends at once, before any window; the first is not told.
   SingleInstance instance(QStringLiteral("tvxdesk"));
   if (!instance.claim())
@@ -951,8 +951,7 @@ int RunDesktop(QApplication& app) {
 
   TFordeskmain::Options options;
   options.programFolder = Places::programFolder();
-  const QStringList args = QApplication::arguments();
-  options.arguments = args.mid(1);
+  options.arguments = drawings;
   TFordeskmain window(std::move(options));
   window.show();
   window.activateWindow();

@@ -219,6 +219,7 @@ class TFordeskmain : public QMainWindow {
 
 // Program entry after the application object exists: one running copy per
 // user, then the window and the message loop.
-int RunDesktop(QApplication& app);
+// `drawings`: the files named on the command line, converted once the window is up.
+int RunDesktop(QApplication& app, const QStringList& drawings);
 
 }  // namespace tvx

@@ -7,17 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMimeDatabase>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace tvx {
 namespace {
 
 constexpr const char* kDefaults = "Default Applications";
-
-QString mimeappsPath() {
-  return Places::configHome() + QStringLiteral("/mimeapps.list");
-}
 
 bool plainExtension(const QString& ext) {
   if (ext.isEmpty() || ext.size() > 32)
@@ -50,34 +47,71 @@ QString Associations::handlerId(const QString& extension) {
   return QStringLiteral("tarvix-") + extension.toLower() + QStringLiteral("file.desktop");
 }
 
-bool Associations::writeOwnMimeType(const QString& mime, const QString& extension) {
-  const QString folder = Places::dataHome() + QStringLiteral("/mime/packages");
-  if (!QDir().mkpath(folder))
+QString Associations::iconName(const QString& extension) {
+  return QStringLiteral("tarvix-") + extension.toLower();
+}
+
+QString Associations::packageName(const QString& extension) {
+  return QStringLiteral("tarvix-") + extension.toLower() + QStringLiteral(".xml");
+}
+
+QStringList Associations::filesOf(const QString& extension) const {
+  QStringList files{tools_.mimePackagePath(packageName(extension))};
+  for (const int size : FreedesktopTools::iconSizes())
+    files << tools_.iconFiles(QStringLiteral("mimetypes"), size, iconName(extension));
+  files << places().applications() + QLatin1Char('/') + handlerId(extension);
+  return files;
+}
+
+bool Associations::installMimePackage(const QString& mime, const QString& extension) {
+  // The tool copies the package under its own name.
+  const QTemporaryDir folder;
+  if (!folder.isValid())
     return false;
+  const QString file = folder.filePath(packageName(extension));
   const QString xml =
       QStringLiteral(
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
           "  <mime-type type=\"%1\">\n"
-          "    <comment>%2 file</comment>\n"
+          "    <comment>%2 drawing</comment>\n"
+          "    <icon name=\"%4\"/>\n"
           "    <glob pattern=\"*.%3\"/>\n"
           "  </mime-type>\n"
           "</mime-info>\n")
-          .arg(mime, extension.toUpper(), extension.toLower());
-  return DesktopFiles::writeReplacing(
-      folder + QStringLiteral("/tarvix-") + extension.toLower() + QStringLiteral(".xml"),
-      xml.toUtf8());
+          .arg(mime, extension.toUpper(), extension.toLower(), iconName(extension));
+  return DesktopFiles::writeReplacing(file, xml.toUtf8()) &&
+         tools_.installMimePackage(file) == DesktopToolStatus::Ok;
 }
 
-void Associations::refreshCaches(bool mimeChanged) {
-  // The caches are rebuilt when the tools are there; without them the files still count.
-  const QString mimeTool = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
-  if (mimeChanged && !mimeTool.isEmpty())
-    processes_.runAndWait(mimeTool, {Places::dataHome() + QStringLiteral("/mime")});
-  const QString desktopTool =
-      QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
-  if (!desktopTool.isEmpty())
-    processes_.runAndWait(desktopTool, {Places::startMenuFolder()});
+bool Associations::installIcon(const QString& extension, const QString& icon) {
+  // Without a picture the type shows the desktop's own icon.
+  if (!QFileInfo(icon).isFile())
+    return true;
+
+  const QImage picture(icon);
+  if (picture.isNull())
+    return true;  // not a picture the theme could hold
+  const QTemporaryDir folder;
+  if (!folder.isValid())
+    return false;
+  for (const int size : FreedesktopTools::iconSizes()) {
+    const QString file =
+        folder.filePath(QStringLiteral("%1-%2.png").arg(iconName(extension)).arg(size));
+    if (!picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+             .save(file, "PNG") ||
+        tools_.installIcon(file, QStringLiteral("mimetypes"), size, iconName(extension)) !=
+            DesktopToolStatus::Ok)
+      return false;
+  }
+  return true;
+}
+
+void Associations::refreshCaches() {
+  // The caches are rebuilt where the tools are there; without them the files still count.
+  tools_.refreshMimeDatabase();
+  tools_.refreshDesktopDatabase();
+  tools_.refreshIcons();
 }
 
 AssociationStatus Associations::registerFileType(const QString& extension, const QString& program,
@@ -97,26 +131,26 @@ AssociationStatus Associations::registerFileType(const QString& extension, const
     return AssociationStatus::SettingsFailed;
 
   const QString mime = mimeTypeOf(extension);
-  const bool own = mime.startsWith(QLatin1String("application/x-tarvix-"));
-  if (own && !writeOwnMimeType(mime, extension))
+  if (!installMimePackage(mime, extension) || !installIcon(extension, icon))
     return AssociationStatus::HandlerFailed;
   DesktopEntry entry;
   entry.name = QFileInfo(program).completeBaseName();
   entry.target = program;
-  entry.icon = icon;
+  entry.icon = iconName(extension);
+  entry.categories = {QStringLiteral("Graphics"), QStringLiteral("Engineering")};
   entry.mimeTypes = {mime};
   entry.noDisplay = true;
   const QString id = handlerId(extension);
-  if (DesktopFiles::write(Places::startMenuFolder(), id.chopped(8), entry).isEmpty())
+  if (DesktopFiles::write(places().applications(), id.chopped(8), entry).isEmpty())
     return AssociationStatus::HandlerFailed;
 
-  IniFile defaults(mimeappsPath(), IniEncoding::Utf8);
+  IniFile defaults(places().mimeDefaults(), IniEncoding::Utf8);
   if (defaults.writeString(QLatin1String(kDefaults), mime, id) != IniStatus::Ok)
     return AssociationStatus::DefaultFailed;
-  QDir().mkpath(Places::configHome());
+  QDir().mkpath(places().configFolder);
   if (defaults.save() != IniStatus::Ok)
     return AssociationStatus::DefaultFailed;
-  refreshCaches(own);
+  refreshCaches();
   return AssociationStatus::Ok;
 }
 
@@ -138,23 +172,23 @@ AssociationStatus Associations::unregisterFileType(const QString& classesKey) {
     return AssociationStatus::SettingsFailed;
 
   const QString mime = mimeTypeOf(ext);
-  IniFile defaults(mimeappsPath(), IniEncoding::Utf8);
+  IniFile defaults(places().mimeDefaults(), IniEncoding::Utf8);
   if (defaults.readString(QLatin1String(kDefaults), mime, QString()) == handlerId(ext)) {
     defaults.deleteKey(QLatin1String(kDefaults), mime);
-    if (defaults.save() != IniStatus::Ok)
+    // A defaults file that held only ours goes with it.
+    const bool empty = defaults.keys(QLatin1String(kDefaults)).isEmpty() &&
+                       defaults.sections() == QStringList{QLatin1String(kDefaults)};
+    if (empty ? !QFile::remove(places().mimeDefaults()) : defaults.save() != IniStatus::Ok)
       return AssociationStatus::DefaultFailed;
   }
-  bool mimeChanged = false;
-  if (mime.startsWith(QLatin1String("application/x-tarvix-"))) {
-    const QString own = Places::dataHome() + QStringLiteral("/mime/packages/tarvix-") +
-                        ext.toLower() + QStringLiteral(".xml");
-    if (QFileInfo::exists(own)) {
-      if (!QFile::remove(own))
-        return AssociationStatus::HandlerFailed;
-      mimeChanged = true;
-    }
+  // What the install log did not already take away.
+  for (const QString& file : filesOf(ext)) {
+    const QFileInfo info(file);
+    if ((info.isSymLink() || info.isFile()) && !QFile::remove(file))
+      return AssociationStatus::HandlerFailed;
   }
-  refreshCaches(mimeChanged);
+  refreshCaches();
+  tools_.removeEmptyPlaces();
   return AssociationStatus::Ok;
 }
 
@@ -175,7 +209,7 @@ QString Associations::fileTypeCommand(const QString& extensionKey) const {
       extensionKey.startsWith(QLatin1Char('.')) ? extensionKey.mid(1) : extensionKey;
   if (!plainExtension(ext))
     return {};
-  const IniFile defaults(mimeappsPath(), IniEncoding::Utf8);
+  const IniFile defaults(places().mimeDefaults(), IniEncoding::Utf8);
   return defaults.readString(QLatin1String(kDefaults), mimeTypeOf(ext), QString())
       .section(QLatin1Char(';'), 0, 0);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // File associations in place of the classes root: the records the file-type registration
-// writes (kept in the settings, where the installer and the uninstaller look for them), a
-// handler desktop entry that takes the type's MIME type, and the user's default in
-// $XDG_CONFIG_HOME/mimeapps.list, where every other line stays as it was.
+// writes (kept in the settings, where the installer and the uninstaller look for them), a MIME
+// package naming the type's glob and icon, the icon in the hicolor theme, a handler desktop
+// entry that takes the type's MIME type, and the default in mimeapps.list, where every other
+// line stays as it was. All of it in one set of desktop places: the user's or the machine's.
+#include "platform/desktop_places.h"
+#include "platform/freedesktop_tools.h"
 #include "platform/process_control.h"
 #include "platform/settings_store.h"
 
@@ -14,12 +17,20 @@ enum class AssociationStatus { Ok, InvalidName, SettingsFailed, HandlerFailed, D
 
 class Associations {
  public:
+  // The user's own places.
   Associations(SettingsStore& settings, ProcessControl& processes)
-      : settings_(settings), processes_(processes) {}
+      : Associations(settings, processes, DesktopPlaces::forUser()) {}
+  Associations(SettingsStore& settings, ProcessControl& processes, DesktopPlaces places)
+      : settings_(settings), processes_(processes), tools_(processes, std::move(places)) {}
+
+  const DesktopPlaces& places() const { return tools_.places(); }
+  FreedesktopTools& tools() { return tools_; }
 
   // The extension (without ".") opens with `program` and shows `icon`.
   AssociationStatus registerFileType(const QString& extension, const QString& program,
                                      const QString& icon);
+  // Every file registerFileType writes for the extension, for the install log.
+  QStringList filesOf(const QString& extension) const;
 
   // Undoes what registerFileType wrote for a classes-root key: the extension key (".dxf") with
   // our default in mimeapps.list and our own MIME type, or the type key ("dxffile"). Another
@@ -36,13 +47,18 @@ class Associations {
   static QString mimeTypeOf(const QString& extension);
   // The handler entry's file name for an extension.
   static QString handlerId(const QString& extension);
+  // The type's icon in the theme and its MIME package.
+  static QString iconName(const QString& extension);
+  static QString packageName(const QString& extension);
 
  private:
-  bool writeOwnMimeType(const QString& mime, const QString& extension);
-  void refreshCaches(bool mimeChanged);
+  bool installMimePackage(const QString& mime, const QString& extension);
+  bool installIcon(const QString& extension, const QString& icon);
+  void refreshCaches();
 
   SettingsStore& settings_;
   ProcessControl& processes_;
+  FreedesktopTools tools_;
 };
 
 }  // namespace tvx

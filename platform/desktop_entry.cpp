@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QUrl>
 
 #include <cstdio>
 
@@ -53,27 +52,27 @@ QString quoteExecArgument(const QString& argument) {
 QString render(const DesktopEntry& e) {
   const QFileInfo target(e.target);
   const bool program = target.isExecutable() && target.isFile();
-  QString text = QStringLiteral("[Desktop Entry]\n");
-  text += QStringLiteral("Type=") +
-          (program ? QLatin1String("Application") : QLatin1String("Link")) + QLatin1Char('\n');
+  QString text = QStringLiteral("[Desktop Entry]\nType=Application\n");
   text += QStringLiteral("Name=") + escapeValue(e.name) + QLatin1Char('\n');
-  if (program) {
-    QString exec = quoteExecArgument(e.target);
-    if (!e.mimeTypes.isEmpty())
-      exec += QLatin1String(" %F");
-    text += QStringLiteral("Exec=") + escapeValue(exec) + QLatin1Char('\n');
-    const QString folder = e.workingFolder.isEmpty() ? target.absolutePath() : e.workingFolder;
-    text += QStringLiteral("Path=") + escapeValue(folder) + QLatin1Char('\n');
-    if (!e.mimeTypes.isEmpty())
-      text +=
-          QStringLiteral("MimeType=") + e.mimeTypes.join(QLatin1Char(';')) + QLatin1String(";\n");
-  } else {
-    text += QStringLiteral("URL=") +
-            escapeValue(QString::fromUtf8(QUrl::fromLocalFile(e.target).toEncoded())) +
-            QLatin1Char('\n');
-  }
+  QStringList exec;
+  if (program)
+    exec << quoteExecArgument(e.target);
+  else
+    exec << QStringLiteral("xdg-open") << quoteExecArgument(e.target);
+  for (const QString& argument : e.arguments)
+    exec << quoteExecArgument(argument);
+  if (program && !e.mimeTypes.isEmpty())
+    exec << QStringLiteral("%F");
+  text += QStringLiteral("Exec=") + escapeValue(exec.join(QLatin1Char(' '))) + QLatin1Char('\n');
+  const QString folder = e.workingFolder.isEmpty() ? target.absolutePath() : e.workingFolder;
+  text += QStringLiteral("Path=") + escapeValue(folder) + QLatin1Char('\n');
+  if (program && !e.mimeTypes.isEmpty())
+    text += QStringLiteral("MimeType=") + e.mimeTypes.join(QLatin1Char(';')) + QLatin1String(";\n");
   if (!e.icon.isEmpty())
     text += QStringLiteral("Icon=") + escapeValue(e.icon) + QLatin1Char('\n');
+  if (!e.categories.isEmpty())
+    text +=
+        QStringLiteral("Categories=") + e.categories.join(QLatin1Char(';')) + QLatin1String(";\n");
   if (e.noDisplay)
     text += QStringLiteral("NoDisplay=true\n");
   return text;

@@ -10,9 +10,11 @@ namespace tvx {
 
 struct DesktopEntry {
   QString name;
-  QString target;          // the program (Exec) or, for any other file, the document (URL)
+  QString target;          // the program, or any other file: a document the desktop opens
+  QStringList arguments;   // the program's own arguments, before the files it takes
   QString workingFolder;   // Path=; the target's folder when empty
   QString icon;            // Icon=, optional
+  QStringList categories;  // Categories=, optional
   QStringList mimeTypes;   // MimeType=, optional; the program then takes files (%F)
   bool noDisplay = false;  // NoDisplay=true: offered under "Open With", not in menus
 };
@@ -24,7 +26,8 @@ QString escapeValue(const QString& value);
 // One Exec argument: quoted when it holds a reserved character, with ", `, $ and \ escaped
 // inside the quotes, and % doubled.
 QString quoteExecArgument(const QString& argument);
-// The file's whole text.
+// The file's whole text. A document is opened through xdg-open, so menus list it as they
+// list programs.
 QString render(const DesktopEntry& entry);
 // A name usable as one path part: "/", control characters and a leading "." replaced, at most
 // 200 characters; "_" for an empty name.

@@ -11,6 +11,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tvx {
 namespace {
 
@@ -127,9 +129,18 @@ HttpResult Http::get(const QUrl& url, const HttpLimits& limits, const Sink& sink
     }
   };
 
-  QTimer connectTimer, stallTimer, totalTimer;
+  QTimer connectTimer, stallTimer, totalTimer, rateTimer;
   for (QTimer* t : {&connectTimer, &stallTimer, &totalTimer})
     t->setSingleShot(true);
+  // Bytes of the body and of a dropped answer together at the last look at the rate.
+  qint64 atLastLook = 0;
+  connect(&rateTimer, &QTimer::timeout, this, [&] {
+    const qint64 now = result.received + dropped;
+    const qint64 wanted = limits.minBytesPerSecond * limits.rateWindowMs / 1000;
+    if (now - atLastLook < std::max<qint64>(wanted, 1))
+      stop(HttpOutcome::TimedOut, QStringLiteral("slower than the minimum rate"));
+    atLastLook = now;
+  });
   connect(&connectTimer, &QTimer::timeout, this, [&] {
     stop(HttpOutcome::ConnectFailed, QStringLiteral("no connection within the time limit"));
   });
@@ -138,12 +149,17 @@ HttpResult Http::get(const QUrl& url, const HttpLimits& limits, const Sink& sink
   connect(&totalTimer, &QTimer::timeout, this,
           [&] { stop(HttpOutcome::TimedOut, QStringLiteral("the request took too long")); });
 
+  auto startRate = [&] {
+    if (limits.minBytesPerSecond > 0 && limits.rateWindowMs > 0 && !rateTimer.isActive())
+      rateTimer.start(limits.rateWindowMs);
+  };
   connect(reply, &QNetworkReply::requestSent, this, [&] {
     if (connected)
       return;
     connected = true;
     connectTimer.stop();
     stallTimer.start(limits.stallMs);
+    startRate();
   });
   connect(reply, &QNetworkReply::metaDataChanged, this, [&] {
     if (headersSeen || decided)
@@ -155,6 +171,7 @@ HttpResult Http::get(const QUrl& url, const HttpLimits& limits, const Sink& sink
     connected = true;
     connectTimer.stop();
     stallTimer.start(limits.stallMs);
+    startRate();
     result.code = status.toInt();
     if (!isSuccess(result.code))
       return;  // a redirect or an error page: its body is read within the limits and dropped

@@ -23,7 +23,7 @@ enum class HttpOutcome {
   NotAllowed,     // the address was refused before connecting (scheme, or http beyond loopback)
   ConnectFailed,  // refused, unreachable, name not found, or no connection within the limit
   TlsFailed,      // the certificate or the handshake failed
-  TimedOut,       // the whole request took longer than its limit
+  TimedOut,       // the whole request took longer than its limit, or fell below the minimum rate
   Stalled,        // nothing arrived for longer than the no-progress limit
   TooLarge,       // the announced or received length passed the caller's limit
   Incomplete,     // the connection ended before the announced length, or no length was sent
@@ -41,6 +41,10 @@ struct HttpLimits {
   // Refuse a 2xx body without Content-Length: only then is a cut-off answer always told from a
   // whole one (the network layer does not reliably report a chunked body cut short).
   bool requireLength = false;
+  // Fewer body bytes than this per second over any window of `rateWindowMs` once connected
+  // ends the request as TimedOut; 0 for no minimum.
+  qint64 minBytesPerSecond = 0;
+  int rateWindowMs = 30000;
 };
 
 struct HttpResult {

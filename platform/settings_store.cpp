@@ -9,6 +9,8 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 #include <functional>
 
 namespace tvx {
@@ -93,6 +95,12 @@ SettingsStore::SettingsStore()
                     Places::machineConfigFolder() + QStringLiteral("/machine.reg"),
                     Places::userConfigFolder() + QStringLiteral("/classes.reg")) {}
 
+SettingsStore SettingsStore::forTheMachine() {
+  const QString machine = Places::machineConfigFolder() + QStringLiteral("/machine.reg");
+  return SettingsStore(machine, machine,
+                       Places::machineConfigFolder() + QStringLiteral("/classes.reg"));
+}
+
 SettingsStore::SettingsStore(QString userFile, QString machineFile, QString classesFile)
     : files_{std::move(userFile), std::move(machineFile), std::move(classesFile)} {}
 
@@ -142,6 +150,43 @@ SettingsStatus SettingsStore::deleteKey(SettingsRoot root, const QString& key) {
     change = Change::Write;
     return SettingsStatus::Ok;
   });
+}
+
+namespace {
+
+// Drops the empty keys below `n`; whether `n` is empty itself afterwards.
+bool PruneEmpty(Node& n, bool& changed) {
+  for (auto it = n.children.begin(); it != n.children.end();) {
+    if (PruneEmpty(**it, changed)) {
+      it = n.children.erase(it);
+      changed = true;
+    } else {
+      ++it;
+    }
+  }
+  return n.children.empty() && n.values.empty();
+}
+
+}  // namespace
+
+SettingsStatus SettingsStore::removeEmptyKeys(SettingsRoot root) {
+  const QString path = fileOf(root);
+  if (!QFileInfo::exists(path))
+    return SettingsStatus::Ok;
+  bool empty = false;
+  const SettingsStatus s = modify(path, lockWaitMs_, false, [&](Node& tree, Change& change) {
+    bool changed = false;
+    empty = PruneEmpty(tree, changed);
+    if (changed)
+      change = Change::Write;
+    return SettingsStatus::Ok;
+  });
+  if (s != SettingsStatus::Ok || !empty)
+    return s;
+  if (!QFile::remove(path))
+    return SettingsStatus::AccessDenied;
+  QDir().rmdir(QFileInfo(path).absolutePath());
+  return SettingsStatus::Ok;
 }
 
 QStringList SettingsStore::subkeys(SettingsRoot root, const QString& key) const {
@@ -248,6 +293,20 @@ bool SettingsStore::canCreateMachineKey(const QString& key) {
                                     return SettingsStatus::Ok;
                                   });
   return s == SettingsStatus::Ok;
+}
+
+bool SettingsStore::canWrite(SettingsRoot root) const {
+  QFileInfo at(fileOf(root));
+  if (at.exists())
+    return at.isFile() && ::access(QFile::encodeName(at.filePath()).constData(), W_OK) == 0 &&
+           ::access(QFile::encodeName(at.absolutePath()).constData(), W_OK | X_OK) == 0;
+  for (QString folder = at.absolutePath();; folder = QFileInfo(folder).absolutePath()) {
+    const QFileInfo f(folder);
+    if (f.exists())
+      return f.isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+    if (folder == QLatin1String("/"))
+      return false;
+  }
 }
 
 }  // namespace tvx

@@ -29,6 +29,9 @@ class SettingsStore {
   // root under the first $XDG_CONFIG_DIRS entry + /tarvix/.
   SettingsStore();
   SettingsStore(QString userFile, QString machineFile, QString classesFile);
+  // The machine's files for every root: the user root is the machine root, the classes root
+  // lies beside it.
+  static SettingsStore forTheMachine();
 
   QString fileOf(SettingsRoot root) const;
 
@@ -36,6 +39,9 @@ class SettingsStore {
   SettingsStatus createKey(SettingsRoot root, const QString& key);
   // Deletes the key with every key and value below it.
   SettingsStatus deleteKey(SettingsRoot root, const QString& key);
+  // Removes every key that holds no value and no key with a value; a root left with nothing
+  // loses its file, and the folder of the file when that is empty too.
+  SettingsStatus removeEmptyKeys(SettingsRoot root);
   // Names of the direct subkeys, ordered by name without regard to case.
   QStringList subkeys(SettingsRoot root, const QString& key) const;
 
@@ -56,6 +62,9 @@ class SettingsStore {
   // Creates `key` (default "Software\Tarvix") under the machine root and says whether that
   // worked; the key stays in place. Answers whether this user may install for the machine.
   bool canCreateMachineKey(const QString& key = QStringLiteral("Software\\Tarvix"));
+  // Whether the root's file could be written, without writing anything: the file, or the
+  // nearest folder that exists on its way, is writable.
+  bool canWrite(SettingsRoot root) const;
 
   // How long a write waits for another program's lock.
   void setLockWait(int milliseconds) { lockWaitMs_ = milliseconds; }

@@ -215,9 +215,18 @@ std::optional<int> KeepNewerFile(const QString& first, const QString& second) {
   return *a > *b ? 1 : 2;
 }
 
-QStringList ListProgramGroups() {
-  return QDir(Places::startMenuFolder())
-      .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+QStringList ListProgramGroups(const DesktopPlaces& places) {
+  QStringList names;
+  const QDir folder(places.desktopDirectories());
+  for (const QString& file : folder.entryList({QStringLiteral("*.directory")}, QDir::Files)) {
+    const IniFile entry(folder.filePath(file), IniEncoding::Utf8);
+    const QString name =
+        entry.readString(QStringLiteral("Desktop Entry"), QStringLiteral("Name"), {});
+    if (!name.isEmpty() && !names.contains(name))
+      names << name;
+  }
+  names.sort(Qt::CaseInsensitive);
+  return names;
 }
 
 }  // namespace tvx::setup

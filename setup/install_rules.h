@@ -5,6 +5,8 @@
 #include "platform/ini_file.h"
 #include "platform/settings_store.h"
 
+#include "platform/desktop_places.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -126,7 +128,7 @@ std::optional<QDateTime> GetFileDate(const QString& path);
 // 1 when the first file is newer than the second, else 2; nothing when either is missing.
 std::optional<int> KeepNewerFile(const QString& first, const QString& second);
 
-// The program groups that exist: the folders of the start menu.
-QStringList ListProgramGroups();
+// The program groups that exist: the names of the submenus in the places' menus, sorted.
+QStringList ListProgramGroups(const DesktopPlaces& places);
 
 }  // namespace tvx::setup

@@ -2,6 +2,8 @@
 
 #include "platform/zip.h"
 #include "setup/common/path_checks.h"
+#include "setup/common/product_folder_lock.h"
+#include "setup/common/product_work_area.h"
 #include "setup/install_steps.h"
 #include "setup/private_temp_folder.h"
 #include "setup/system_routines.h"
@@ -105,6 +107,19 @@ InstallRunResult InstallRun::run() {
   CreateFolderPath(installFolder);
   if (!QFileInfo(installFolder).isDir())
     return Finished({QStringLiteral("the install folder cannot be made: ") + installFolder});
+  // Held until the run ends: one installer, updater or uninstaller per folder at a time.
+  ProductFolderLock folderLock;
+  if (const FolderLockStatus locked = folderLock.lock(installFolder);
+      locked != FolderLockStatus::Locked)
+    return Finished({FolderLockText(locked, installFolder)}, locked == FolderLockStatus::Busy
+                                                                 ? InstallOutcome::AnotherRun
+                                                                 : InstallOutcome::Failed);
+  // An update interrupted in this folder is undone first, or its backups would later be put
+  // back over the new files.
+  if (const RecoveryResult recovered =
+          ProductWorkArea(QFileInfo(installFolder).canonicalFilePath()).recover(QString());
+      !recovered.ok())
+    return Finished({recovered.detail + QStringLiteral(": ") + installFolder});
   const QString logPath = PathInside(installFolder, rules.Ini + QStringLiteral(".ini"));
   if (logPath.isEmpty() || QFileInfo(logPath).absolutePath() + u'/' != installFolder)
     return Finished({QStringLiteral("the rules' log name is no file name: ") + rules.Ini});
@@ -156,6 +171,7 @@ InstallRunResult InstallRun::run() {
   InstallHandheldFiles(run);
   InstallUpdateFile(run);
   InstallUninstaller(run);
+  InstallProgramMenu(run);
   WriteRuleRegistry(run);
   RegisterRuleAssociations(run);
   CopyRuleIniSection(run);

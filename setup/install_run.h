@@ -28,6 +28,7 @@ enum class InstallOutcome {
   Succeeded,  // the success page
   Failed,     // the failure page: a counted step, the extraction or the log failed
   Cancelled,  // the product still ran and the user gave up waiting: nothing was written
+  AnotherRun,  // another installer, updater or uninstaller works in the folder: nothing written
 };
 
 struct InstallRunResult {

@@ -62,7 +62,6 @@ bool PayloadIsSafe(const QString& payload, QString& message) {
 void LoadPreviousInstall(SettingsStore& settings, InstallerStart& start) {
   InstallState& state = start.state;
   const QString tarvix = QStringLiteral("Software\\Tarvix");
-  settings.createKey(state.installRoot, tarvix);
   const QString product = SettingsStore::join(tarvix, state.RuleFile->values().Nome);
   QString previous;
   if (settings.keyExists(state.installRoot, product))
@@ -97,9 +96,14 @@ QString InstallRootFolder(bool machineInstall) {
 }
 
 QString StartupErrorText(const QString& message) {
-  QString quoted = message;
-  quoted.replace(u'\'', QStringLiteral("''"));
-  return ReadLanguageText(300) + QStringLiteral(" '") + quoted + u'\'' + ReadLanguageText(301);
+  // Before the payload's language files are out, the texts are the English ones.
+  QString before = ReadLanguageText(300);
+  if (before.isEmpty())
+    before = QStringLiteral("An error with this message occurred:");
+  QString after = ReadLanguageText(301);
+  if (after.isEmpty())
+    after = QStringLiteral(", and the installation will be concluded.");
+  return before + QStringLiteral(" '") + message + u'\'' + after;
 }
 
 QString ForeignHomeFolder() {
@@ -187,8 +191,16 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
     return start;
   }
 
-  // One probe of the machine settings decides both the root folder and the settings root.
+  // Root installs for the machine, anyone else for themselves; nothing is written yet.
   state.installRoot = GetInstallRootKey(settings);
+  if (state.installRoot == SettingsRoot::LocalMachine &&
+      !settings.canWrite(SettingsRoot::LocalMachine)) {
+    start.message = QStringLiteral(
+                        "run as root, the installer installs for every user, but the machine "
+                        "settings cannot be written: ") +
+                    settings.fileOf(SettingsRoot::LocalMachine);
+    return start;
+  }
   state.InstallRootWord = InstallRootWord(state.installRoot);
   start.machineInstall = state.installRoot == SettingsRoot::LocalMachine;
   state.rootFolder = InstallRootFolder(start.machineInstall);
@@ -196,7 +208,8 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
   state.GroupName = rules.PastaIni;
   state.HandheldFlag = rules.Palm;
   LoadPreviousInstall(settings, start);
-  start.programGroups = ListProgramGroups();
+  start.programGroups = ListProgramGroups(start.machineInstall ? DesktopPlaces::forMachine()
+                                                               : DesktopPlaces::forUser());
 
   state.HotSyncRunning = HandheldSync(settings).isSyncManagerRunning();
   if (state.HandheldFlag && state.HotSyncRunning)

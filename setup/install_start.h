@@ -51,7 +51,8 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload);
 // Root folder: the machine's program folder + "/tarvix", else the user's data folder.
 QString InstallRootFolder(bool machineInstall);
 
-// "300 'message' 301" with inner quotes doubled; the texts of the current language file.
+// "300 'message' 301" in the current language file's texts, the English ones before the
+// payload's language files are out.
 QString StartupErrorText(const QString& message);
 
 // A root-run installer must not write into another user's home: HOME or an XDG folder that

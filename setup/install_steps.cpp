@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 
 #include <algorithm>
 
@@ -181,7 +182,7 @@ void CreateSendToLinks(RunContext& run) {
       run.fail(QStringLiteral("SendTo ") + key + QStringLiteral(": outside the install folder"));
       continue;
     }
-    const QString link = CreateSpecialFolderLink(kSendToFolder, target, key);
+    const QString link = CreateSpecialFolderLink(kSendToFolder, target, key, run.desktop());
     if (link.isEmpty()) {
       run.fail(QStringLiteral("SendTo ") + key + QStringLiteral(": the link cannot be written"));
       continue;
@@ -194,10 +195,39 @@ void CreateSendToLinks(RunContext& run) {
   }
 }
 
+void InstallProgramIcon(RunContext& run, const QString& program) {
+  const QString picture = program + QStringLiteral(".png");
+  const QString name = ShortcutIconName(program);
+  if (!QFileInfo(picture).isFile() || run.programIcons.contains(name))
+    return;
+  run.programIcons << name;
+  const QImage image(picture);
+  if (image.isNull()) {
+    run.fail(picture + QStringLiteral(": not a picture"));
+    return;
+  }
+  FreedesktopTools& tools = run.system.associations.tools();
+  for (const int size : FreedesktopTools::iconSizes()) {
+    const QString file =
+        QDir(run.state.TempFolder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(size));
+    const QString target = tools.iconPath(QStringLiteral("apps"), size, name);
+    // Named in the log before it is made.
+    if (!run.logFile(target, 1))
+      return;
+    if (!image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+             .save(file, "PNG") ||
+        tools.installIcon(file, QStringLiteral("apps"), size, name) != DesktopToolStatus::Ok) {
+      run.fail(QStringLiteral("the icon ") + name + QStringLiteral(" cannot be put into ") +
+               tools.places().iconTheme());
+      return;
+    }
+    QFile::remove(file);
+  }
+}
+
 bool CreateRuleShortcuts(RunContext& run) {
   run.status(604);
   bool first = true;
-  const QString group = run.state.GroupName + QLatin1Char('\\') + run.rules.Nome;
   // Links are named in the log in batches, each at least as large as all before it, so the
   // log is rewritten a logarithmic number of times and the step stays linear in the rules.
   constexpr qsizetype kFirstBatch = 64;
@@ -237,7 +267,13 @@ bool CreateRuleShortcuts(RunContext& run) {
       flush(key);
       return false;
     }
-    const bool ok = CreateShortcuts(pending, target, group, key, desktop, startMenu, inGroup);
+    if (desktop || startMenu || inGroup)
+      InstallProgramIcon(run, target);
+    // The group's entries go into its submenu with the updater's and the uninstaller's.
+    if (inGroup)
+      run.groupEntries << ShortcutEntry(key, target, {QString::fromLatin1(kGroupCategory)});
+    const bool ok = CreateShortcuts(pending, ShortcutEntry(key, target, MainMenuCategories(target)),
+                                    run.desktop(), desktop, startMenu);
     if (!ok) {
       flush(key);
       run.fail(QStringLiteral("Atalhos ") + key + QStringLiteral(": a link cannot be written"));
@@ -247,6 +283,70 @@ bool CreateRuleShortcuts(RunContext& run) {
       return false;
   }
   return flush(lastKey);
+}
+
+void InstallProgramMenu(RunContext& run) {
+  // The updater and the uninstaller of this installation, where the desktop shows them.
+  const QString updater = PathInside(run.installFolder, QStringLiteral("tvxupdate"));
+  if (!updater.isEmpty() && QFileInfo(updater).isExecutable()) {
+    DesktopEntry entry = ShortcutEntry(QStringLiteral("Update ") + run.rules.Nome, updater,
+                                       {QString::fromLatin1(kGroupCategory)});
+    entry.icon = QStringLiteral("system-software-update");
+    run.groupEntries << entry;
+  }
+  const QString remover = run.updateFolder + QString::fromLatin1(kUninstallerName);
+  if (QFileInfo(remover).isExecutable()) {
+    DesktopEntry entry = ShortcutEntry(QStringLiteral("Uninstall ") + run.rules.Nome, remover,
+                                       {QString::fromLatin1(kGroupCategory)});
+    entry.arguments = {run.log.path()};
+    entry.icon = QStringLiteral("edit-delete");
+    run.groupEntries << entry;
+  }
+  if (run.groupEntries.isEmpty())
+    return;
+
+  FreedesktopTools& tools = run.system.associations.tools();
+  const QString folder = QDir(run.state.TempFolder).filePath(QStringLiteral("menu"));
+  QDir().mkpath(folder);
+  const QString group = run.state.GroupName + QLatin1Char('\\') + run.rules.Nome;
+  const QStringList directories = WriteGroupDirectories(
+      folder, group, ShortcutIconName(PathInside(run.installFolder, run.rules.Princ)));
+  QStringList entries;
+  for (const DesktopEntry& entry : run.groupEntries) {
+    const QString file = DesktopFiles::write(
+        folder, MenuFileId(group + QLatin1Char('\\') + entry.name, QString()), entry);
+    if (file.isEmpty()) {
+      run.fail(QStringLiteral("the menu entry ") + entry.name +
+               QStringLiteral(" cannot be written"));
+      return;
+    }
+    entries << file;
+  }
+  if (directories.isEmpty()) {
+    run.fail(QStringLiteral("the program group ") + group + QStringLiteral(" cannot be written"));
+    return;
+  }
+  // Named in the log, in one writing, before they are put in place.
+  QStringList placed;
+  for (const QString& file : entries)
+    placed << tools.menuFilePath(file);
+  if (run.log.addShortcuts(placed) != IniStatus::Ok || !run.saveLog()) {
+    run.fail(QStringLiteral("the program group's entries cannot be logged"));
+    return;
+  }
+  for (const QString& file : directories + QStringList{tools.mergedMenuPath(directories)}) {
+    const QString placed = file.endsWith(QLatin1String(".menu")) ? file : tools.menuFilePath(file);
+    if (!run.logFile(placed, 1))
+      return;
+  }
+  if (tools.installMenu(directories, entries) != DesktopToolStatus::Ok) {
+    run.fail(QStringLiteral("the program group cannot be put into ") +
+             tools.places().applications());
+    return;
+  }
+  QDir(folder).removeRecursively();
+  tools.refreshDesktopDatabase();
+  tools.refreshIcons();
 }
 
 bool RegisterRuleDlls(RunContext& run) {
@@ -494,12 +594,12 @@ void RegisterRuleAssociations(RunContext& run) {
       continue;
     // Named in the log before they are made, so the uninstaller can undo a part made.
     const QString classes = QStringLiteral("HKEY_CLASSES_ROOT\\");
-    if (run.log.addRegistry(classes + QLatin1Char('.') + rule.extension, 0) != IniStatus::Ok ||
-        run.log.addRegistry(classes + rule.extension + QStringLiteral("file"), 0) !=
-            IniStatus::Ok ||
-        !run.logFile(
-            Places::startMenuFolder() + QLatin1Char('/') + Associations::handlerId(rule.extension),
-            1)) {
+    bool logged =
+        run.log.addRegistry(classes + QLatin1Char('.') + rule.extension, 0) == IniStatus::Ok &&
+        run.log.addRegistry(classes + rule.extension + QStringLiteral("file"), 0) == IniStatus::Ok;
+    for (const QString& file : run.system.associations.filesOf(rule.extension))
+      logged = logged && run.logFile(file, 1);
+    if (!logged) {
       run.fail(QStringLiteral("Assoc ") + key + QStringLiteral(": not logged, not made"));
       continue;
     }

@@ -2,6 +2,7 @@
 // The install run's steps, each over the run's shared context. A step that cannot do what its
 // rules ask adds a line to the failures, which sends the run to the failure page; the run
 // itself goes on, so the log and the uninstall entry always describe what was done.
+#include "platform/desktop_entry.h"
 #include "setup/common/install_log.h"
 #include "setup/install_run.h"
 
@@ -21,6 +22,11 @@ struct RunContext {
   QStringList HandheldFiles{};
   QStringList extracted{};  // files this run put into the install folder, as logged
   QStringList failures{};
+  QList<DesktopEntry> groupEntries{};  // the program group's entries, made by InstallProgramMenu
+  QStringList programIcons{};          // theme icons this run installed
+
+  // Where the menus, icons and file types of this installation go.
+  const DesktopPlaces& desktop() const { return system.associations.places(); }
 
   void fail(const QString& line) { failures << line; }
   // Keys of a rule section with their values, in file order.
@@ -39,6 +45,8 @@ void MoveRuleFiles(RunContext& run);
 void InstallSkins(RunContext& run);
 void CreateSendToLinks(RunContext& run);
 bool CreateRuleShortcuts(RunContext& run);
+// The program group as a submenu: the group's entries, the updater and the uninstaller.
+void InstallProgramMenu(RunContext& run);
 bool RegisterRuleDlls(RunContext& run);
 bool InstallRuleServices(RunContext& run);
 bool InstallHandheldFiles(RunContext& run);

@@ -664,6 +664,7 @@ void TforInst::BitBtn17Click() {
       closeWithoutQuestion_ = true;
       close();
       return;
+    case InstallOutcome::AnotherRun:
     case InstallOutcome::Failed:
       showPage(WizardPage::Failure);
       return;

@@ -7,8 +7,10 @@
 #include "platform/services.h"
 #include "platform/settings_store.h"
 #include "setup/common/setup_language.h"
+#include "setup/common/setup_utilities.h"
 #include "setup/install_wizard.h"
 #include "setup/unattended.h"
+#include "ui/command_line.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,7 +26,9 @@ namespace {
 // The system layers the run writes through, alive as long as the program.
 struct System {
   explicit System(SettingsStore& settings, SettingsRoot installRoot)
-      : associations(settings, processes),
+      : associations(settings, processes,
+                     installRoot == SettingsRoot::LocalMachine ? DesktopPlaces::forMachine()
+                                                               : DesktopPlaces::forUser()),
         services(processes),
         dlls(settings, installRoot),
         run(MakeInstallRun({settings, associations, services, dlls})) {}
@@ -44,7 +48,7 @@ InstallerStart Start(SettingsStore& settings) {
 }
 
 int Unattended(const CommandLine& options) {
-  SettingsStore settings;
+  SettingsStore settings = SettingsForThisRun();
   InstallerStart start = Start(settings);
   switch (start.status) {
     case StartStatus::AnotherCopy:
@@ -64,23 +68,27 @@ int Unattended(const CommandLine& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 1; i < argc; ++i)
-    arguments.append(QString::fromLocal8Bit(argv[i]));
+  QCoreApplication::setApplicationVersion(QStringLiteral(TVX_PRODUCT_VERSION));
+  QCommandLineParser parser;
+  AddInstallerOptions(parser);
+  if (const std::optional<int> code =
+          ProcessCommandLine(parser, ArgumentsOf(argc, argv), QStringLiteral("tvxsetup")))
+    return *code;
   QString error;
-  const std::optional<CommandLine> options = ParseCommandLine(arguments, error);
+  const std::optional<CommandLine> options = ReadCommandLine(parser, error);
+  if (!options) {
+    std::fprintf(stderr, "tvxsetup: %s\n\n%s", error.toLocal8Bit().constData(),
+                 UsageText(parser, QStringLiteral("tvxsetup")).toLocal8Bit().constData());
+    return kExitStartupError;
+  }
 
-  if (!options || options->unattended) {
+  if (options->unattended) {
     QCoreApplication app(argc, argv);
-    if (!options) {
-      std::fprintf(stderr, "tvxsetup: %s\n", error.toLocal8Bit().constData());
-      return kExitStartupError;
-    }
     return Unattended(*options);
   }
 
   QApplication app(argc, argv);
-  SettingsStore settings;
+  SettingsStore settings = SettingsForThisRun();
   InstallerStart start = Start(settings);
   switch (start.status) {
     case StartStatus::AnotherCopy:
@@ -104,6 +112,8 @@ int main(int argc, char** argv) {
       return kExitFailed;
     case InstallOutcome::Cancelled:
       return kExitProductRuns;
+    case InstallOutcome::AnotherRun:
+      return kExitAnotherCopy;
     case InstallOutcome::Succeeded:
       return kExitSucceeded;
   }

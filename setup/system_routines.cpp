@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QTemporaryFile>
 
 #include <sys/stat.h>
@@ -74,54 +75,106 @@ QStringList DrawingMimeTypes() {
           Associations::mimeTypeOf(QStringLiteral("dwt"))};
 }
 
-QString CreateSpecialFolderLink(int folder, const QString& target, const QString& name) {
+QStringList MainMenuCategories(const QString& target) {
+  const QFileInfo info(target);
+  if (info.isFile() && info.isExecutable())
+    return {QStringLiteral("Graphics"), QStringLiteral("Engineering")};
+  return {QStringLiteral("Documentation")};
+}
+
+QString MenuFileId(const QString& name, const QString& suffix) {
+  QString id = QStringLiteral("tarvix");
+  bool dash = false;
+  for (const QChar c : name) {
+    const char16_t u = c.unicode();
+    const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+    if (plain) {
+      if (!dash)
+        id += QLatin1Char('-');
+      id += c.toLower();
+      dash = true;
+    } else {
+      dash = false;
+    }
+  }
+  // Every run of other characters is one "-"; a long name keeps its start and a checksum.
+  if (id.size() > 120)
+    id = id.left(110) + QLatin1Char('-') + QString::number(qHash(name), 16);
+  return id + suffix;
+}
+
+QString ShortcutIconName(const QString& target) {
+  const QFileInfo info(target);
+  if (info.isFile() && info.isExecutable())
+    return QStringLiteral("tarvix-") + info.fileName();
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+  return type.isValid() && !type.isDefault() ? type.iconName() : QStringLiteral("text-x-generic");
+}
+
+DesktopEntry ShortcutEntry(const QString& name, const QString& target,
+                           const QStringList& categories) {
   DesktopEntry entry;
   entry.name = name;
   entry.target = target;
+  entry.icon = ShortcutIconName(target);
+  entry.categories = categories;
+  return entry;
+}
+
+QString CreateSpecialFolderLink(int folder, const QString& target, const QString& name,
+                                const DesktopPlaces& places) {
+  DesktopEntry entry = ShortcutEntry(name, target, MainMenuCategories(target));
   switch (folder) {
     case kDesktopFolder:
-      return DesktopFiles::write(Places::desktopFolder(), name, entry);
+      return places.machine ? QString() : DesktopFiles::write(Places::desktopFolder(), name, entry);
     case kProgramsFolder:
     case kStartMenuFolder:
-      return DesktopFiles::write(Places::startMenuFolder(), name, entry);
+      return DesktopFiles::write(places.applications(), MenuFileId(name, QString()), entry);
     case kSendToFolder:
       entry.mimeTypes = DrawingMimeTypes();
       entry.noDisplay = true;
       // A file of its own: a start menu link of the same name would replace it.
-      return DesktopFiles::write(Places::startMenuFolder(), name + QStringLiteral(" (Send To)"),
-                                 entry);
+      return DesktopFiles::write(places.applications(),
+                                 MenuFileId(name + QStringLiteral(" send to"), QString()), entry);
     default:
       return {};
   }
 }
 
-bool CreateShortcuts(QStringList& created, const QString& target, const QString& groupFolder,
-                     const QString& name, bool desktop, bool startMenu, bool programGroup) {
-  DesktopEntry entry;
-  entry.name = name;
-  entry.target = target;
-  QStringList folders;
-  if (desktop)
-    folders << Places::desktopFolder();
-  if (startMenu)
-    folders << Places::startMenuFolder();
-  if (programGroup) {
-    QString group = Places::startMenuFolder();
-    for (const QString& part : groupFolder.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
-      if (part != QLatin1String(".") && part != QLatin1String(".."))
-        group += QLatin1Char('/') + DesktopFiles::safeFileName(part);
-    }
-    folders << group;
-  }
+bool CreateShortcuts(QStringList& created, const DesktopEntry& entry, const DesktopPlaces& places,
+                     bool desktop, bool startMenu) {
   bool ok = true;
-  for (const QString& folder : folders) {
-    const QString path = DesktopFiles::write(folder, name, entry);
+  auto written = [&](const QString& path) {
     if (path.isEmpty())
       ok = false;
     else
       created << path;
-  }
+  };
+  // A machine-wide install has no desktop of every user to put a link on.
+  if (desktop && !places.machine)
+    written(DesktopFiles::write(Places::desktopFolder(), entry.name, entry));
+  if (startMenu)
+    written(DesktopFiles::write(places.applications(), MenuFileId(entry.name, QString()), entry));
   return ok;
+}
+
+QStringList WriteGroupDirectories(const QString& folder, const QString& groupPath,
+                                  const QString& icon) {
+  QStringList files;
+  QString path;
+  if (!QDir().mkpath(folder))
+    return {};
+  for (const QString& part : groupPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+    path += QLatin1Char('\\') + part;
+    const QString file = folder + QLatin1Char('/') + MenuFileId(path, QStringLiteral(".directory"));
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Directory\nName=") +
+                         DesktopFiles::escapeValue(part) + QStringLiteral("\nIcon=") +
+                         DesktopFiles::escapeValue(icon) + QLatin1Char('\n');
+    if (!DesktopFiles::writeReplacing(file, text.toUtf8()))
+      return {};
+    files << file;
+  }
+  return files;
 }
 
 AssociationStatus RegisterFileType(Associations& associations, const QString& extension,

@@ -2,6 +2,8 @@
 // The installer's own system routines: the system's version text, links in the special places,
 // file types, folder paths, moving files and folder trees, and whether a program's window runs.
 #include "platform/associations.h"
+#include "platform/desktop_entry.h"
+#include "platform/desktop_places.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,15 +38,38 @@ enum SpecialFolder {
 // The drawing types a Send To entry offers the program for.
 QStringList DrawingMimeTypes();
 
-// A link named `name` to `target` in a special folder; the path written, empty on failure.
-// Send To is an entry that file managers offer under "Open With" for drawings.
-QString CreateSpecialFolderLink(int folder, const QString& target, const QString& name);
+// The menus' categories: the desktop's own for entries outside the program group, a category
+// of ours for the entries of the group's submenu, so no menu shows an entry twice.
+QStringList MainMenuCategories(const QString& target);
+inline constexpr char kGroupCategory[] = "X-Tarvix";
 
-// Links to `target` on the desktop, in the start menu and in the program group `groupFolder`
-// (a "\"-separated path below the start menu), in that order. Only links actually written are
-// added to `created`; false when any chosen place failed.
-bool CreateShortcuts(QStringList& created, const QString& target, const QString& groupFolder,
-                     const QString& name, bool desktop, bool startMenu, bool programGroup);
+// A file name for a menu file: "tarvix-" and the name in lower-case ASCII letters, digits and
+// "-", then `suffix` (".desktop", ".directory").
+QString MenuFileId(const QString& name, const QString& suffix);
+
+// The theme icon of a program (the picture "<program>.png" beside it is installed under this
+// name), or of a document (its MIME type's icon).
+QString ShortcutIconName(const QString& target);
+
+// An entry named `name` for `target`, with its icon and the categories of `categories`.
+DesktopEntry ShortcutEntry(const QString& name, const QString& target,
+                           const QStringList& categories);
+
+// A link named `name` to `target` in a special folder of `places`; the path written, empty on
+// failure or when the places have no such folder (the machine has no desktop of its own).
+// Send To is an entry that file managers offer under "Open With" for drawings.
+QString CreateSpecialFolderLink(int folder, const QString& target, const QString& name,
+                                const DesktopPlaces& places);
+
+// The entry on the user's desktop (never for the machine) and in the menus of `places`, in that
+// order. Only links actually written are added to `created`; false when any chosen place failed.
+bool CreateShortcuts(QStringList& created, const DesktopEntry& entry, const DesktopPlaces& places,
+                     bool desktop, bool startMenu);
+
+// The submenus of a "\"-separated group path ("Tarvix\Tarvix CAD for Palm") as directory
+// files written into `folder`, outermost first; empty when one cannot be written.
+QStringList WriteGroupDirectories(const QString& folder, const QString& groupPath,
+                                  const QString& icon);
 
 AssociationStatus RegisterFileType(Associations& associations, const QString& extension,
                                    const QString& program, const QString& icon);

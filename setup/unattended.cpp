@@ -40,43 +40,54 @@ std::optional<ShortcutPlaceChoice> ParseShortcuts(const QString& text) {
 
 }  // namespace
 
-std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QString& error) {
+void AddInstallerOptions(QCommandLineParser& parser) {
+  parser.setApplicationDescription(QStringLiteral(
+      "Installs the suite; without --unattended its window leads through the choices."));
+  parser.addOptions({
+      {QStringLiteral("unattended"), QStringLiteral("Installs without a window.")},
+      {QStringLiteral("folder"), QStringLiteral("The install folder."), QStringLiteral("DIR")},
+      {QStringLiteral("language"), QStringLiteral("English, Espa\u00f1ol or Portugu\u00eas."),
+       QStringLiteral("NAME")},
+      {QStringLiteral("shortcuts"), QStringLiteral("Shortcut places: desktop,menu,group or none."),
+       QStringLiteral("LIST")},
+      {QStringLiteral("group"), QStringLiteral("The program group's name."),
+       QStringLiteral("NAME")},
+      {QStringLiteral("users"), QStringLiteral("Handheld users: all, none or NAME,..."),
+       QStringLiteral("LIST")},
+  });
+}
+
+std::optional<CommandLine> ReadCommandLine(const QCommandLineParser& parser, QString& error) {
   CommandLine options;
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& arg = arguments[i];
-    if (arg == u"--unattended") {
-      options.unattended = true;
-      continue;
-    }
-    const bool takesValue = arg == u"--folder" || arg == u"--language" || arg == u"--shortcuts" ||
-                            arg == u"--group" || arg == u"--users";
-    if (!takesValue) {
-      error = QStringLiteral("unknown option ") + arg;
+  if (!parser.positionalArguments().isEmpty()) {
+    error = QStringLiteral("unknown option ") + parser.positionalArguments().constFirst();
+    return std::nullopt;
+  }
+  options.unattended = parser.isSet(QStringLiteral("unattended"));
+  if (parser.isSet(QStringLiteral("folder")))
+    options.folder = parser.value(QStringLiteral("folder"));
+  if (parser.isSet(QStringLiteral("language"))) {
+    const QString value = parser.value(QStringLiteral("language"));
+    options.languageIndex = LanguageIndexFor(value);
+    if (options.languageIndex < 0) {
+      error = QStringLiteral("unknown language ") + value;
       return std::nullopt;
     }
-    if (i + 1 >= arguments.size()) {
-      error = arg + QStringLiteral(" needs a value");
+  }
+  if (parser.isSet(QStringLiteral("shortcuts"))) {
+    const QString value = parser.value(QStringLiteral("shortcuts"));
+    const std::optional<ShortcutPlaceChoice> places = ParseShortcuts(value);
+    if (!places) {
+      error = QStringLiteral("unknown shortcut places ") + value;
       return std::nullopt;
     }
-    const QString value = arguments[++i];
-    if (arg == u"--folder") {
-      options.folder = value;
-    } else if (arg == u"--language") {
-      options.languageIndex = LanguageIndexFor(value);
-      if (options.languageIndex < 0) {
-        error = QStringLiteral("unknown language ") + value;
-        return std::nullopt;
-      }
-    } else if (arg == u"--shortcuts") {
-      const std::optional<ShortcutPlaceChoice> places = ParseShortcuts(value);
-      if (!places) {
-        error = QStringLiteral("unknown shortcut places ") + value;
-        return std::nullopt;
-      }
-      options.shortcuts = *places;
-    } else if (arg == u"--group") {
-      options.group = value;
-    } else if (value == u"all") {
+    options.shortcuts = *places;
+  }
+  if (parser.isSet(QStringLiteral("group")))
+    options.group = parser.value(QStringLiteral("group"));
+  if (parser.isSet(QStringLiteral("users"))) {
+    const QString value = parser.value(QStringLiteral("users"));
+    if (value == u"all") {
       options.users = CommandLine::Users::All;
     } else if (value == u"none") {
       options.users = CommandLine::Users::None;
@@ -86,6 +97,16 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
     }
   }
   return options;
+}
+
+std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QString& error) {
+  QCommandLineParser parser;
+  AddInstallerOptions(parser);
+  if (!parser.parse(QStringList{QStringLiteral("tvxsetup")} + arguments)) {
+    error = parser.errorText();
+    return std::nullopt;
+  }
+  return ReadCommandLine(parser, error);
 }
 
 int RunUnattended(const CommandLine& options, InstallerStart& start, const RunInstall& run) {
@@ -165,6 +186,8 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
       return kExitFailed;
     case InstallOutcome::Cancelled:
       return kExitProductRuns;
+    case InstallOutcome::AnotherRun:
+      return kExitAnotherCopy;
   }
   return kExitFailed;
 }

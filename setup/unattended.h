@@ -6,6 +6,7 @@
 #include "setup/install_launch.h"
 #include "setup/install_start.h"
 
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,10 @@ struct CommandLine {
   QStringList userNames;
 };
 
+// The installer's options, for its parser.
+void AddInstallerOptions(QCommandLineParser& parser);
+// The choices of a parsed command line; nothing, with `error` set, when they cannot be used.
+std::optional<CommandLine> ReadCommandLine(const QCommandLineParser& parser, QString& error);
 // The options after the program's name; nothing, with `error` set, when they cannot be used.
 std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QString& error);
 

@@ -643,7 +643,7 @@ bool Reader::ReadInsert(int32_t Block, const BasePoint& B) {
   while (NextInEntity()) {
     switch (Code()) {
       case 2:
-        name = Text(Value());
+        name = BlockNames_.Of(Value(), Utf8_);
         s2 = true;
         break;
       case 10:

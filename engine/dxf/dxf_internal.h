@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/dxf/dxf_names.h"
 #include "engine/dxf/dxf_pairs.h"
 #include "engine/dxf/dxf_reader.h"
 #include "engine/model/model.h"
@@ -35,6 +36,13 @@ struct EntityFlags {
 };
 
 enum class TextMode { SingleLine, MultiLine };
+
+// Column layout of an MTEXT (release 2018's embedded object): type 0 is
+// none; a column break moves on by the column width and the gutter.
+struct MTextColumns {
+  int32_t Type = 0;
+  long double Width = 0, Gutter = 0;
+};
 
 // Sine and cosine of an angle in degrees, worked out again only when the
 // angle changes: the texts of a drawing mostly share a few turns.
@@ -88,6 +96,7 @@ class Reader {
   bool ReadInsert(int32_t Block, const BasePoint& Base);
   bool ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLayer, const BasePoint& Base);
   bool ReadDimension(int32_t Block, const BasePoint& Base);
+  void TakeColumnGroup(MTextColumns& Columns) const;
   void ReadDimStyleOverrides(long double& TextHeight, long double& ArrowSize,
                              int32_t& ZeroSuppression, int32_t& Decimals, int32_t& TextColour,
                              int32_t& ExtLineColour, int32_t& DimLineColour);
@@ -117,6 +126,8 @@ class Reader {
   const DxfPump* Pump_ = nullptr;
   bool Eof_ = false;
   bool Utf8_ = false;
+  // The table's names for the file's layer and block names.
+  SymbolNameMap LayerNames_, BlockNames_;
   long double LengthFactor_ = 1, AngleFactor_ = 1, RotationFactor_ = 1;
   int32_t LocalCount_ = 0;
   std::chrono::steady_clock::time_point LastPump_;

@@ -278,10 +278,7 @@ bool Reader::TakeCommon(EntityFlags& Flags) {
       Flags.LineType = LineTypeOfName(Value());
       return true;
     case 8:
-      if (Utf8_)
-        EntityLayer = Utf8ToWindows1252(Value());
-      else
-        EntityLayer.assign(Value());
+      EntityLayer = LayerNames_.Of(Value(), Utf8_);
       return true;
     case 60:
       Flags.Visible = Integer(Value()) == 0;
@@ -327,7 +324,7 @@ bool Reader::Accepted(const EntityFlags& Flags) {
 // ---------------------------------------------------------------------------
 
 bool Reader::ReadLayerEntry() {
-  std::string name;
+  std::string name, rawName;
   int32_t colour = 256;
   bool on = true, thawed = true;
   uint8_t lineType = 0;
@@ -342,7 +339,7 @@ bool Reader::ReadLayerEntry() {
     try {
       switch (Pairs_.Code()) {
         case 2:
-          name += Text(Value());
+          rawName += Value();
           break;
         case 6:
           lineType = LineTypeOfName(Value());
@@ -363,12 +360,13 @@ bool Reader::ReadLayerEntry() {
     } catch (const EntityFailure&) {
       failed = true;  // only this entry is lost
     }
-    if (name == "EIXOS")
+    if (rawName == "EIXOS")
       colour = 1;
   }
   CurrentCode = Eof_ ? CurrentCode : 0;
   if (failed)
     return false;
+  name = LayerNames_.Of(rawName, Utf8_);
   if (std::all_of(name.begin(), name.end(),
                   [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
     return false;
@@ -633,7 +631,7 @@ void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
     if (block < 0) {
       if (code != 2)
         continue;
-      std::string name = Text(value);
+      std::string name = BlockNames_.Of(value, Utf8_);
       if (name.empty())
         name = std::to_string(M.Blocks.size() + 1);
       block = M.AddBlock(name);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
@@ -253,6 +254,27 @@ bool IsZeroLayer(const std::string& L) {
 
 }  // namespace
 
+void Reader::TakeColumnGroup(MTextColumns& Columns) const {
+  // Groups of the embedded object that are no number are passed over: the
+  // text's own groups have been read.
+  switch (Code()) {
+    case 71:
+      if (const auto v = ParseInteger(Value()))
+        Columns.Type = *v;
+      break;
+    case 44:
+      if (const auto v = ScaledNumber(Value(), LengthFactor_); v && std::fabs(*v) < kMaxMagnitude)
+        Columns.Width = std::fabs(*v);
+      break;
+    case 45:
+      if (const auto v = ScaledNumber(Value(), LengthFactor_); v && std::fabs(*v) < kMaxMagnitude)
+        Columns.Gutter = std::fabs(*v);
+      break;
+    default:
+      break;
+  }
+}
+
 void TurnMemo::Of(float Degrees, long double& Sin, long double& Cos) {
   uint32_t bits;
   std::memcpy(&bits, &Degrees, sizeof bits);
@@ -278,8 +300,22 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
   std::string text, chunks;
   bool s10 = false, s20 = false, sHeight = false, sText = false, sDirection = false;
   const bool multi = Mode == TextMode::MultiLine;
+  // Release 2018 appends an embedded object (group 101) with groups of its
+  // own that repeat the text's codes with other meanings (an MTEXT's column
+  // layout, a multi-line attribute's text as MTEXT); of those only an
+  // MTEXT's column layout is taken.
+  bool embedded = false;
+  MTextColumns columns;
   while (NextInEntity()) {
+    if (embedded) {
+      if (multi)
+        TakeColumnGroup(columns);
+      continue;
+    }
     switch (Code()) {
+      case 101:
+        embedded = true;
+        break;
       case 1:
         text = Text(Value());
         if (!text.empty())
@@ -370,14 +406,22 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
   if (multi) {
     rotation = MultiLineTextTurn(dirX, dirY, ez, sDirection);
   }
-  std::string rest;
   // Formatting codes are MTEXT's own; a single-line text keeps its
-  // backslashes (a path such as C:\temp stays as written).
+  // backslashes (a path such as C:\temp stays as written). A text laid out
+  // in columns starts each column, after a column break, at its own place.
+  std::vector<std::string> parts;
   if (multi && !text.empty()) {
-    if (!StripTextCodes(font, ReplaceTextSymbols(text), height, EntityColour, rest))
-      throw EntityFailure{};
+    const std::vector<std::string> pieces = columns.Type != 0 && columns.Width > 0
+                                                ? SplitAtColumnBreaks(text)
+                                                : std::vector<std::string>{text};
+    for (const std::string& piece : pieces) {
+      std::string stripped;
+      if (!StripTextCodes(font, ReplaceTextSymbols(piece), height, EntityColour, stripped))
+        throw EntityFailure{};
+      parts.push_back(std::move(stripped));
+    }
   } else if (!text.empty()) {
-    rest = ReplaceTextSymbols(text);
+    parts.push_back(ReplaceTextSymbols(text));
   }
   if (!multi && (generation == 2 || generation == 6))
     rotation += 180;
@@ -387,33 +431,43 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
   auto& texts = M.Blocks[static_cast<std::size_t>(Block)].Entities.Texts;
   const std::size_t first = texts.size();
   const int32_t layer = LayerOfEntity();
-  std::string_view remaining = rest;
-  while (!remaining.empty()) {
-    const std::size_t lf = remaining.find('\n');
-    const std::size_t take =
-        lf == std::string_view::npos ? std::min<std::size_t>(remaining.size(), 9999) : lf + 1;
-    std::string_view piece = remaining.substr(0, take);
-    remaining.remove_prefix(take);
-    if (!multi && piece.substr(0, 3) == "%%U") {
-      font.Flags = 4;
-      piece.remove_prefix(3);
-    }
-    if (piece.empty())
-      continue;
-    long double px = x, py = y;
-    if (!multi) {
+  const long double columnStep = columns.Width + columns.Gutter;
+  const long double columnX = x, columnY = y;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) {
       long double sin, cos;
-      TextTurn_.Of(static_cast<float>(360 - rotation), sin, cos);
-      px = x + sin * height;
-      py = y + cos * height;
+      TextTurn_.Of(static_cast<float>(rotation), sin, cos);
+      x = columnX + cos * columnStep * static_cast<long double>(k) * ez;
+      y = columnY + sin * columnStep * static_cast<long double>(k);
     }
-    std::string line = TrimRightControls(piece);
-    if (!line.empty() && AllFinite({px, py}))
-      M.AddText(std::move(line), font, px, py, height, rotation, EntityColour, layer, Block);
-    long double sin, cos;
-    LineStep_.Of(static_cast<float>(360 - rotation + 90), sin, cos);
-    x = x + cos * 1.5L * height;
-    y = y - sin * 1.5L * height;
+    std::string_view remaining = parts[k];
+    while (!remaining.empty()) {
+      const std::size_t lf = remaining.find('\n');
+      const std::size_t take =
+          lf == std::string_view::npos ? std::min<std::size_t>(remaining.size(), 9999) : lf + 1;
+      std::string_view piece = remaining.substr(0, take);
+      remaining.remove_prefix(take);
+      if (!multi && piece.substr(0, 3) == "%%U") {
+        font.Flags = 4;
+        piece.remove_prefix(3);
+      }
+      if (piece.empty())
+        continue;
+      long double px = x, py = y;
+      if (!multi) {
+        long double sin, cos;
+        TextTurn_.Of(static_cast<float>(360 - rotation), sin, cos);
+        px = x + sin * height;
+        py = y + cos * height;
+      }
+      std::string line = TrimRightControls(piece);
+      if (!line.empty() && AllFinite({px, py}))
+        M.AddText(std::move(line), font, px, py, height, rotation, EntityColour, layer, Block);
+      long double sin, cos;
+      LineStep_.Of(static_cast<float>(360 - rotation + 90), sin, cos);
+      x = x + cos * 1.5L * height;
+      y = y - sin * 1.5L * height;
+    }
   }
   if (generation == 5 && texts.size() > first) {
     const long double count = static_cast<long double>(texts.size() - first);

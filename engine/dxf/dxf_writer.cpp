@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/dxf/dxf_names.h"
 #include "engine/dxf/dxf_pairs.h"
 #include "engine/model/geometry.h"
 #include "engine/model/text_routines.h"
@@ -87,6 +88,36 @@ std::string LayerNameText(std::string_view Name) {
   return OneLine(ReplaceAll(Name, "-", "|"));
 }
 
+// The names as written: each one a name DXF readers take (a block may keep a
+// leading "*", the mark of an anonymous block), and all of them distinct
+// without regard to case, as DXF readers compare them: a name equal to an
+// earlier one gets the lowest free number appended. An empty name, which
+// our reader passes over, stays empty.
+std::vector<std::string> WrittenNames(const std::vector<std::string>& Names, bool Blocks) {
+  std::vector<std::string> Out;
+  Out.reserve(Names.size());
+  std::unordered_set<std::string> Taken;
+  for (const std::string& Name : Names) {
+    const bool Star = Blocks && !Name.empty() && Name[0] == '*';
+    std::string W =
+        (Star ? "*" : "") + dxf::ValidDxfName(std::string_view(Name).substr(Star ? 1 : 0));
+    if (W == "*")
+      W += dxf::kNameReplacement;
+    if (!W.empty() && Taken.count(Upper(W)) != 0) {
+      for (int N = 1;; ++N) {
+        std::string Numbered = W + std::to_string(N);
+        if (Taken.count(Upper(Numbered)) == 0) {
+          W = std::move(Numbered);
+          break;
+        }
+      }
+    }
+    Taken.insert(Upper(W));
+    Out.push_back(std::move(W));
+  }
+  return Out;
+}
+
 // Handles a dimension's geometry block takes: record, block, end, three
 // lines and a text.
 constexpr uint64_t kDimensionBlockHandles = 7;
@@ -146,9 +177,9 @@ class TDxfWriter {
   std::string LayerName(int32_t Layer) const;
   void EntityHead(std::string_view Kind, std::string_view Owner, int32_t Colour,
                   std::string_view Layer);
-  void WriteLayerRecord(const RLayer& Layer, bool& ZeroDone);
-  void WriteBlockRecord(const RBloco& Block, const std::string& Handle);
-  void WriteBlockBegin(const RBloco& Block, const std::string& Owner, bool Anonymous = false);
+  void WriteLayerRecord(const RLayer& Layer, const std::string& Name, bool& ZeroDone);
+  void WriteBlockRecord(std::string_view Name, const std::string& Handle);
+  void WriteBlockBegin(std::string_view Name, const std::string& Owner, bool Anonymous = false);
   void WriteEndBlk(const std::string& Owner);
   void WriteBlockEntities(int32_t Block, std::string_view Owner);
   void WriteLine(std::string_view Owner, const RLine& E);
@@ -177,7 +208,9 @@ class TDxfWriter {
   std::vector<const RCota*> Dimensions_;
   std::vector<std::string> DimensionHandles_;
   std::size_t DimensionsWritten_ = 0;
-  std::unordered_set<std::string> BlockNames_;
+  std::unordered_set<std::string> BlockNames_;  // upper case
+  std::vector<std::string> LayerNames_;         // as written, per layer
+  std::vector<std::string> WrittenBlockNames_;  // as written, per model block
   std::string Section_;
   // What the template must hold for the file to be whole.
   bool SawExtents_ = false, SawSeed_ = false, SawViewport_ = false, SawLayers_ = false,
@@ -185,8 +218,16 @@ class TDxfWriter {
 };
 
 DxfWriteStatus TDxfWriter::Run() {
+  std::vector<std::string> Names;
+  for (const RLayer& L : M_.Layers)
+    Names.push_back(LayerNameText(L.Name));
+  LayerNames_ = WrittenNames(Names, false);
+  Names.clear();
+  for (const RBloco& B : M_.Blocks)
+    Names.push_back(OneLine(B.Name));
+  WrittenBlockNames_ = WrittenNames(Names, true);
   for (std::size_t B = 1; B < M_.Blocks.size(); ++B)
-    BlockNames_.insert(Upper(M_.Blocks[B].Name));
+    BlockNames_.insert(Upper(WrittenBlockNames_[B]));
   BlockHandles_.assign(M_.Blocks.size(), std::string());
   for (std::size_t B = 1; B <= M_.Blocks.size() && !M_.Blocks.empty(); ++B)
     for (const RCota& D : M_.Blocks[B % M_.Blocks.size()].Entities.Dimensions)
@@ -324,10 +365,10 @@ std::string TDxfWriter::LayerName(int32_t Layer) const {
   // An entity whose layer number names no layer goes to layer 0.
   if (Layer < 0 || static_cast<std::size_t>(Layer) >= M_.Layers.size())
     return "0";
-  return LayerNameText(M_.Layers[static_cast<std::size_t>(Layer)].Name);
+  return LayerNames_[static_cast<std::size_t>(Layer)];
 }
 
-void TDxfWriter::WriteLayerRecord(const RLayer& L, bool& ZeroDone) {
+void TDxfWriter::WriteLayerRecord(const RLayer& L, const std::string& Name, bool& ZeroDone) {
   Pair(0, "LAYER");
   // Only one record can own the fixed handle of layer 0.
   if (L.Name == "0" && !ZeroDone) {
@@ -339,7 +380,7 @@ void TDxfWriter::WriteLayerRecord(const RLayer& L, bool& ZeroDone) {
   Pair(330, kLayerTableHandle);
   Pair(100, "AcDbSymbolTableRecord");
   Pair(100, "AcDbLayerTableRecord");
-  Pair(2, LayerNameText(L.Name));
+  Pair(2, Name);
   Pair(70, "0");
   Pair(62, std::to_string(L.On ? L.Colour : -L.Colour));
   Pair(6, "Continuous");
@@ -356,8 +397,8 @@ TStep TDxfWriter::LayerTable() {
   Pair(100, "AcDbSymbolTable");
   Pair(70, std::to_string(M_.Layers.size()));
   bool ZeroDone = false;
-  for (const RLayer& L : M_.Layers)
-    WriteLayerRecord(L, ZeroDone);
+  for (std::size_t I = 0; I < M_.Layers.size(); ++I)
+    WriteLayerRecord(M_.Layers[I], LayerNames_[I], ZeroDone);
   Pair(0, "ENDTAB");
   // The template's own layers are replaced.
   while (Next()) {
@@ -369,13 +410,13 @@ TStep TDxfWriter::LayerTable() {
   return TStep::Unusable;
 }
 
-void TDxfWriter::WriteBlockRecord(const RBloco& B, const std::string& Handle) {
+void TDxfWriter::WriteBlockRecord(std::string_view Name, const std::string& Handle) {
   Pair(0, "BLOCK_RECORD");
   Pair(5, Handle);
   Pair(330, kBlockRecordTableHandle);
   Pair(100, "AcDbSymbolTableRecord");
   Pair(100, "AcDbBlockTableRecord");
-  Pair(2, OneLine(B.Name));
+  Pair(2, Name);
   Pair(340, "0");
   static const std::vector<std::string> Preview = [] {
     const auto Bytes = DxfPreviewBytes();
@@ -445,32 +486,30 @@ TStep TDxfWriter::BlockRecordTable() {
   }
   for (std::size_t B = 1; B < M_.Blocks.size(); ++B) {
     BlockHandles_[B] = NewHandle();
-    WriteBlockRecord(M_.Blocks[B], BlockHandles_[B]);
+    WriteBlockRecord(WrittenBlockNames_[B], BlockHandles_[B]);
   }
   for (std::size_t D = 0; D < Dimensions_.size(); ++D) {
     DimensionHandles_.push_back(NewHandle());
-    RBloco Geometry;
-    Geometry.Name = DimensionBlockName(D);
-    WriteBlockRecord(Geometry, DimensionHandles_.back());
+    WriteBlockRecord(DimensionBlockName(D), DimensionHandles_.back());
   }
   Pair(0, "ENDTAB");
   SawBlockRecords_ = true;
   return TStep::Ok;
 }
 
-void TDxfWriter::WriteBlockBegin(const RBloco& B, const std::string& Owner, bool Anonymous) {
+void TDxfWriter::WriteBlockBegin(std::string_view Name, const std::string& Owner, bool Anonymous) {
   Pair(0, "BLOCK");
   Pair(5, NewHandle());
   Pair(330, Owner);
   Pair(100, "AcDbEntity");
   Pair(8, "0");
   Pair(100, "AcDbBlockBegin");
-  Pair(2, OneLine(B.Name));
+  Pair(2, Name);
   Pair(70, Anonymous ? "1" : "0");
   Pair(10, "0");
   Pair(20, "0");
   Pair(30, "0");
-  Pair(3, OneLine(B.Name));
+  Pair(3, Name);
   Pair(1, "");
 }
 
@@ -516,7 +555,7 @@ TStep TDxfWriter::BlocksSection() {
     // table gives them handles here.
     if (BlockHandles_[B].empty())
       return TStep::Unusable;
-    WriteBlockBegin(M_.Blocks[B], BlockHandles_[B]);
+    WriteBlockBegin(WrittenBlockNames_[B], BlockHandles_[B]);
     WriteBlockEntities(static_cast<int32_t>(B), BlockHandles_[B]);
     WriteEndBlk(BlockHandles_[B]);
   }
@@ -740,9 +779,7 @@ void TDxfWriter::WriteDimension(std::string_view Owner, const RCota& E) {
 // dimension line and its text, as the handheld draws them.
 void TDxfWriter::WriteDimensionBlock(const RCota& E, const std::string& Name,
                                      const std::string& Owner) {
-  RBloco Geometry;
-  Geometry.Name = Name;
-  WriteBlockBegin(Geometry, Owner, true);
+  WriteBlockBegin(Name, Owner, true);
   const auto Segment = [&](const RCotaPoint& A, const RCotaPoint& B, int32_t Colour) {
     EntityHead("LINE", Owner, Colour, "0");
     Pair(100, "AcDbLine");
@@ -784,7 +821,7 @@ void TDxfWriter::WriteInsert(std::string_view Owner, const RInsert& E) {
     return;
   EntityHead("INSERT", Owner, E.Colour, LayerName(E.Layer));
   Pair(100, "AcDbBlockReference");
-  Pair(2, OneLine(M_.Blocks[static_cast<std::size_t>(E.BlockIndex)].Name));
+  Pair(2, WrittenBlockNames_[static_cast<std::size_t>(E.BlockIndex)]);
   PairNum(10, E.X);
   PairNum(20, E.Y);
   PairNum(30, E.Z);

@@ -251,6 +251,13 @@ int32_t RowsOf(const RPolyLine& P) {
     return N;
   return N > 0 ? N - 1 : 0;
 }
+// A multiline's centre line: one row per segment, the closing one included.
+int32_t RowsOf(const RMLine& M) {
+  const int32_t N = static_cast<int32_t>(M.Vertices.size());
+  if (N < 2)
+    return 0;
+  return M.Closed && N > 2 ? N : N - 1;
+}
 int32_t RowsOf(const RRectangle&) {
   return 2;
 }

@@ -360,4 +360,20 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::vector<std::string> SplitAtColumnBreaks(std::string_view text) {
+  std::vector<std::string> parts(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      if (text[i + 1] == 'N')
+        parts.emplace_back();
+      else
+        parts.back() += text.substr(i, 2);
+      ++i;
+      continue;
+    }
+    parts.back() += text[i];
+  }
+  return parts;
+}
+
 }  // namespace tvx

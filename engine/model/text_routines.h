@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tvx {
 
@@ -92,6 +93,10 @@ std::string Upper(std::string_view text);
 
 // True when the texts are equal but for the case of the ASCII letters.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// An MTEXT value cut at its column breaks (\N): one part per column. An
+// escaped backslash starts no break.
+std::vector<std::string> SplitAtColumnBreaks(std::string_view text);
 
 // position when 0 < position < limit, else limit.
 int PositionOrLimit(int position, int limit);

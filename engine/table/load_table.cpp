@@ -304,8 +304,12 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
       }
       return true;
     }
+    case TipoPoint:
+    case TipoPointLike:
+      Model_.AddPoint(0, R.Colour, R.X, R.Y, 0, R.Layer, Block);
+      return true;
     default:
-      return true;  // points and the table's own rows are not read back
+      return true;  // the table's own rows
   }
 }
 

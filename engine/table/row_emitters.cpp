@@ -194,8 +194,23 @@ void AddPolylineRows(TTableWriter& Table, const RPolyLine& Polyline, int32_t Blo
     segment(n - 1, 0, n);
 }
 
-void AddMultilineRows(TTableWriter&, const RMLine&, int32_t) {
-  // Multilines have no row kind of their own in the table.
+void AddMultilineRows(TTableWriter& Table, const RMLine& Multiline, int32_t Bloco) {
+  // The table has no row kind of its own for a multiline: its centre line is
+  // written as stand-alone line rows, the closing segment included.
+  const auto& v = Multiline.Vertices;
+  const std::size_t n = v.size();
+  if (n < 2)
+    return;
+  const int32_t colour = EntityColourIndex(Multiline.Colour);
+  const int32_t width = TObdDXF::WidthFromLineWeight(0);
+  const std::size_t segments = Multiline.Closed && n > 2 ? n : n - 1;
+  for (std::size_t k = 0; k < segments; ++k) {
+    const RMLineVertex& a = v[k];
+    const RMLineVertex& b = v[(k + 1) % n];
+    if (!Table.AddTableRow("5", 0, 0, a.X, a.Y, b.X, b.Y, 0, colour, Multiline.Layer, Bloco, "",
+                           Multiline.Style, width))
+      return;
+  }
 }
 
 void AddRectangleRows(TTableWriter& Table, const RRectangle& Rectangle, int32_t Bloco) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/model/model.h"
 #include "engine/model/units.h"
@@ -52,6 +53,44 @@ std::string AllLayersOff(const std::string& dxf) {
   return out;
 }
 
+// The drawing's head up to its entities, then only the first entity of the
+// kind, as a drawing holding that one entity.
+std::string OnlyFirstEntity(const std::string& dxf, const std::string& kind) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at <= dxf.size()) {
+    std::size_t end = dxf.find('\n', at);
+    if (end == std::string::npos)
+      end = dxf.size();
+    std::string line = dxf.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    lines.push_back(line);
+    at = end + 1;
+  }
+  const auto trimmed = [&](std::size_t i) {
+    std::string t = lines[i];
+    t.erase(0, t.find_first_not_of(' '));
+    return t;
+  };
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 1 < lines.size(); i += 2) {
+    out += lines[i] + "\n" + lines[i + 1] + "\n";
+    if (trimmed(i) == "2" && trimmed(i + 1) == "ENTITIES")
+      break;
+  }
+  for (i += 2; i + 1 < lines.size(); i += 2)
+    if (trimmed(i) == "0" && trimmed(i + 1) == kind)
+      break;
+  for (bool first = true; i + 1 < lines.size(); i += 2, first = false) {
+    if (!first && trimmed(i) == "0")
+      break;
+    out += lines[i] + "\n" + lines[i + 1] + "\n";
+  }
+  return out + "0\nENDSEC\n0\nEOF\n";
+}
+
 class DwgSamples : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,6 +134,25 @@ TEST_F(DwgSamples, TheOneLineDrawingGivesItsLine) {
   ASSERT_EQ(LoadHandheldDrawing(dir_ / "line.pdb", model), LoadOk);
   ASSERT_FALSE(model.Blocks.empty());
   EXPECT_EQ(model.Blocks[0].Entities.Lines.size(), 1u);
+}
+
+// Release 2018 writes an MTEXT's embedded object after the text's own
+// groups: the one text of such a drawing keeps its place and height.
+TEST_F(DwgSamples, TheOneMTextOfARelease2018DrawingIsKept) {
+  const fs::path one = dir_ / "one_mtext.dxf";
+  testing_files::Write(
+      one, OnlyFirstEntity(testing_files::Read(kSamples / "example_2018.dxf"), "MTEXT"));
+  ASSERT_EQ(Convert(one, "one").Status, ConvertOk);
+  TObdDXF model;
+  ASSERT_EQ(LoadHandheldDrawing(dir_ / "one.pdb", model), LoadOk);
+  const std::vector<RTexto>& texts = model.Blocks.at(0).Entities.Texts;
+  // Its three lines, the first at the text's point with the text's height
+  // (the embedded object repeats the point and gives a width in group 40).
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].Text, "Teksto granda nur por testi.");
+  EXPECT_NEAR(static_cast<double>(texts[0].X), 6909.3235, 1e-2);
+  EXPECT_NEAR(static_cast<double>(texts[0].Y), 4954.1178, 1e-2);
+  EXPECT_NEAR(static_cast<double>(texts[0].Height), 50, 1e-3);
 }
 
 TEST_F(DwgSamples, WithEveryLayerOffTheyStillConvert) {

@@ -173,6 +173,83 @@ TEST_F(DxfTest, LongMultiLineTextKeepsEveryChunkInOrder) {
   EXPECT_EQ(E().Texts[0].Text, a + b + "end");
 }
 
+// Release 2018 follows the text's groups with an embedded object whose
+// groups reuse the codes: its values must not become the text's.
+TEST_F(DxfTest, EmbeddedObjectLeavesTheTextAsItIs) {
+  struct Case {
+    const char* name;
+    const char* embedded;
+  };
+  const Case cases[] = {
+      // as the DWG reader writes it: the point again, direction, height 0
+      {"dwg reader",
+       "101 Embedded Object|70 1|10 830.4|20 1074.3|30 0|11 0.27|21 0.96|31 0|40 0|"
+       "41 0|42 2.9|43 14.1|71 0"},
+      // as ezdxf writes it: direction in 10, the point in 11, the column height in 40
+      {"ezdxf",
+       "101 Embedded Object|70 1|10 1|20 0|30 0|11 830.4|21 1074.3|31 0|40 10|41 20|"
+       "42 32|43 20|71 0|72 1|44 10|45 1|73 0|74 0|46 20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read(Drawing(Pairs(std::string("0 MTEXT|8 0|10 830.4|20 1074.3|40 2.5|41 10|71 1|1 Note|") +
+                       c.embedded)));
+    ASSERT_EQ(E().Texts.size(), 1u);
+    const RTexto& t = E().Texts[0];
+    EXPECT_EQ(t.Text, "Note");
+    EXPECT_NEAR(D(t.X), 830.4, 1e-4);
+    EXPECT_NEAR(D(t.Y), 1074.3, 1e-4);
+    EXPECT_DOUBLE_EQ(D(t.Height), 2.5);
+    EXPECT_NEAR(D(t.Rotation), 0, 1e-6);
+  }
+}
+
+// A multi-line attribute of release 2018 repeats itself as an embedded MTEXT
+// (top-left point, its own height): the attribute keeps its own groups.
+TEST_F(DxfTest, AttributeKeepsItsOwnGroupsPastTheEmbeddedObject) {
+  Read(
+      Drawing(Pairs("0 ATTRIB|8 0|10 10|20 20|40 2|1 Room|2 TAG|70 0|"
+                    "101 Embedded Object|10 10|20 23|40 3|1 Room\\PSecond|71 1|72 5")));
+  ASSERT_EQ(E().Texts.size(), 1u);
+  EXPECT_EQ(E().Texts[0].Text, "Room");
+  EXPECT_NEAR(D(E().Texts[0].X), 10, 1e-5);
+  EXPECT_NEAR(D(E().Texts[0].Y), 22, 1e-5);  // baseline point plus the height
+  EXPECT_DOUBLE_EQ(D(E().Texts[0].Height), 2);
+}
+
+// Static columns: each column break starts the next column one column width
+// and gutter further along the text's direction, at the top again.
+TEST_F(DxfTest, ColumnsOfAnMTextStandSideBySide) {
+  const std::string embedded =
+      "|101 Embedded Object|70 1|10 1|20 0|30 0|11 100|21 200|31 0|40 10|41 20|42 32|43 20|"
+      "71 1|72 3|44 10|45 1|73 0|74 0";
+  Read(Drawing(
+      Pairs("0 MTEXT|8 0|10 100|20 200|40 2.5|71 1|1 One\\Ptwo\\NThree\\NFour" + embedded)));
+  ASSERT_EQ(E().Texts.size(), 4u);
+  const struct {
+    const char* text;
+    double x, y;
+  } want[] = {{"One", 100, 200}, {"two", 100, 196.25}, {"Three", 111, 200}, {"Four", 122, 200}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(want[i].text);
+    EXPECT_EQ(E().Texts[i].Text, want[i].text);
+    EXPECT_NEAR(D(E().Texts[i].X), want[i].x, 1e-4);
+    EXPECT_NEAR(D(E().Texts[i].Y), want[i].y, 1e-4);
+  }
+  // Turned a quarter: the columns follow the direction.
+  Read(Drawing(Pairs("0 MTEXT|8 0|10 0|20 0|11 0|21 1|40 1|1 A\\NB" + embedded)));
+  ASSERT_EQ(E().Texts.size(), 2u);
+  EXPECT_NEAR(D(E().Texts[1].X), 0, 1e-4);
+  EXPECT_NEAR(D(E().Texts[1].Y), 11, 1e-4);
+  // Without columns a column break is no break; an escaped backslash never is.
+  Read(Drawing(Pairs("0 MTEXT|8 0|10 0|20 0|40 1|1 A\\NB")));
+  ASSERT_EQ(E().Texts.size(), 1u);
+  EXPECT_EQ(E().Texts[0].Text, "AB");
+  Read(Drawing(Pairs("0 MTEXT|8 0|10 0|20 0|40 1|1 A\\\\NB" + embedded)));
+  ASSERT_EQ(E().Texts.size(), 1u);
+  EXPECT_EQ(E().Texts[0].Text, "A\\NB");
+}
+
 TEST_F(DxfTest, InlineCodes) {
   struct Case {
     const char* value;

@@ -220,6 +220,52 @@ TEST_F(DxfWriter, LayerTableIsTheModels) {
   EXPECT_EQ(Value(EntitiesOf(P, "LINE").at(0), 8), "Walls-Doors");
 }
 
+// Names the table may hold but a DXF reader refuses (a character DXF names
+// may not carry, none at all) or takes for one (they differ only in case):
+// written valid and distinct, entities and inserts naming them the same way.
+TEST_F(DxfWriter, NamesAreWrittenValidAndDistinct) {
+  const std::vector<std::string> Layers = {"0",     "A?B", "A*B",  "Walls", "WALLS",
+                                           "x<y>;", "",    "A_B1", "A_B"};
+  const std::vector<std::string> Written = {"0",     "A_B", "A_B1",  "Walls", "WALLS1",
+                                            "x_y__", "",    "A_B11", "A_B2"};
+  for (const std::string& L : Layers)
+    Model.AddLayer(L, 7, true, true, 0);
+  Model.AddBlock("");
+  const int32_t Door = Model.AddBlock("Door/1");
+  const int32_t Other = Model.AddBlock("door=1");
+  for (int32_t L = 0; L < static_cast<int32_t>(Layers.size()); ++L)
+    Model.AddLine(0, 1, 0, L, 0, 10, L, 0, 1, L, 0);
+  Model.AddLine(0, 1, 0, 0, 0, 1, 1, 0, 1, 0, Door);
+  Model.AddLine(0, 1, 0, 0, 0, 2, 2, 0, 1, 0, Other);
+  Model.AddInsert(0, Door + 1, 20, 0, 0, 1, 1, 1, 0, 0, 0);
+  Model.AddInsert(0, Other + 1, 30, 0, 0, 1, 1, 1, 0, 0, 0);
+
+  const TPairs P = Write(Model);
+  std::vector<std::string> LayerNames;
+  const std::size_t Table = Find(P, 2, "LAYER");
+  for (std::size_t I = Table; I < P.size() && !(P[I].first == 0 && P[I].second == "ENDTAB"); ++I)
+    if (P[I].first == 0 && P[I].second == "LAYER")
+      LayerNames.push_back(Value(Entity(P, I), 2));
+  EXPECT_EQ(LayerNames, Written);
+  std::vector<std::string> LineLayers;
+  for (const TPairs& L : EntitiesOf(P, "LINE"))
+    LineLayers.push_back(Value(L, 8));
+  EXPECT_EQ(std::set<std::string>(LineLayers.begin(), LineLayers.end()),
+            std::set<std::string>(Written.begin(), Written.end()));
+  std::vector<std::string> Inserted;
+  for (const TPairs& I : EntitiesOf(P, "INSERT"))
+    Inserted.push_back(Value(I, 2));
+  EXPECT_EQ(Inserted, (std::vector<std::string>{"Door_1", "door_11"}));
+  EXPECT_NE(Find(P, 2, "Door_1"), std::string::npos);
+  EXPECT_NE(Find(P, 2, "door_11"), std::string::npos);
+
+  if (HaveEzdxf()) {
+    const fs::path File = Dir / "names.dxf";
+    ASSERT_EQ(WriteDxfFile(Model, File, kTemplate), DxfWriteStatus::Ok);
+    EXPECT_EQ(Audit(File), 0);
+  }
+}
+
 TEST_F(DxfWriter, OnlyModelSpaceKeepsTheTemplateBlockRecords) {
   Model.AddLayer("0", 7, true, true, 0);
   Model.AddBlock("");

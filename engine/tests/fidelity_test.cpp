@@ -63,6 +63,8 @@ const std::vector<std::string> kPlacements = {
 const std::vector<std::string> kDrawings = {
     "layer_colour_zero",
     "nearly_full_arc",
+    "names_outside_cp1252",
+    "mtext_embedded_object",
 };
 
 struct KnownFault {
@@ -72,8 +74,9 @@ struct KnownFault {
 };
 
 const KnownFault kKnownFaults[] = {
-    {"point", "*", "point rows are not read back from the table"},
-    {"mline", "*", "a multiline writes no row"},
+    {"mline", "*",
+     "a multiline comes back as its reference line only: the table has no multiline row and "
+     "its element lines, set off by its style, are not stored"},
     {"nested", "uneven",
      "ezdxf itself cannot explode an insert turned inside an unevenly scaled one: the "
      "shear it makes has no insert form, and the oracle's drawing is not what a CAD program "

@@ -148,6 +148,7 @@ TEST_F(LoadTable, EveryRowKindDecodes) {
       Row(TipoDimension, 7000, -1000, 7000, 0, 7000, 1, 250, 2, 0, 0, "", 0, 1),
       Row(TipoDimension, 0, 0, 7000, 0, 7000, 2, 250, 3, 0, 0, "", 0, 1),
       Row(TipoPoint, 1, 1, 0, 0),
+      Row(TipoPointLike, 2000, 3000, 0, 0, 0, 0, 0, 5, 1, 0),
   };
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
   const TEntities& E = Model.Blocks.at(0).Entities;
@@ -218,7 +219,13 @@ TEST_F(LoadTable, EveryRowKindDecodes) {
   EXPECT_EQ(D.ExtLineColour, ColourOfCell(2));
   EXPECT_EQ(D.TextColour, ColourOfCell(3));
 
-  EXPECT_TRUE(E.Points.empty());  // point rows are not read back
+  ASSERT_EQ(E.Points.size(), 2u);
+  EXPECT_NEAR(E.Points[0].X, 0.001, kTol);
+  EXPECT_NEAR(E.Points[0].Y, 0.001, kTol);
+  EXPECT_NEAR(E.Points[1].X, 2, kTol);
+  EXPECT_NEAR(E.Points[1].Y, 3, kTol);
+  EXPECT_EQ(E.Points[1].Colour, ColourOfCell(5));
+  EXPECT_EQ(E.Points[1].Layer, 1);
 }
 
 // A dimension shows the measurement its rows keep when that is not the

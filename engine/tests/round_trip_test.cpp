@@ -72,9 +72,9 @@ class RoundTrip : public ::testing::TestWithParam<const char*> {
 // but the notes row, in order; the model-space entity rows as a sorted list
 // (their order follows the quadrant index) without the text cell, which
 // holds quadrant numbers, except for texts; the number of model-space
-// inserts. Left out as the table's own losses: point rows (never read
-// back), block rows and insert cells (an insert comes back unscaled, and a
-// copy of a turned block comes back as a block of its own).
+// inserts. Left out as the table's own losses: block rows and insert cells
+// (an insert comes back unscaled, and a copy of a turned block comes back as
+// a block of its own).
 struct TDrawn {
   std::vector<Cells> Layers;
   std::vector<Cells> Entities;
@@ -90,8 +90,7 @@ TDrawn Drawn(const TarrayofTvariant& rows) {
     const std::string kind = row[colTipo];
     if (kind == "1" && row[colLayer] != "150")
       d.Layers.push_back(row);
-    if (static_cast<int64_t>(r) < first || kind == "1" || kind == "2" || kind == "7" ||
-        kind == "10")
+    if (static_cast<int64_t>(r) < first || kind == "1" || kind == "2" || kind == "10")
       continue;
     if (kind == "3") {
       ++d.Inserts;

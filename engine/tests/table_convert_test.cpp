@@ -549,10 +549,12 @@ TEST_F(FromModel, MultilinesDoNotShiftLaterBlocks) {
   model_.AddInsert(0, a + 1, 0, 0, 0, 1, 1, 1, 0, 0, 0);
   model_.AddInsert(0, b + 1, 5, 5, 0, 1, 1, 1, 0, 0, 0);
   ASSERT_EQ(Build().Status, ConvertOk);
-  // A's multiline counts a row but writes none: B's rows start right after A's line.
-  EXPECT_EQ(rows_[25][colE] + "-" + rows_[25][colE2], "0-0");
-  EXPECT_EQ(rows_[26][colE] + "-" + rows_[26][colE2], "1-1");
-  EXPECT_EQ(rows_[28][colBloco], "2");
+  // A's multiline writes its centre line as a line row after A's line, and
+  // B's rows start right after it.
+  EXPECT_EQ(rows_[25][colE] + "-" + rows_[25][colE2], "0-1");
+  EXPECT_EQ(rows_[26][colE] + "-" + rows_[26][colE2], "2-2");
+  EXPECT_EQ(rows_[28][colTipo] + " " + rows_[28][colBloco], "5 1");
+  EXPECT_EQ(rows_[29][colBloco], "2");
   ExpectTableInvariants(rows_, 500);
 }
 

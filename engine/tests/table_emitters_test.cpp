@@ -225,12 +225,48 @@ TEST_F(Emitters, RectangleIsTwoRows) {
             (Cells{"13", "0", "20", "40", "20", "0", "1", "0", "65534", "0", "1", "", "3", "0"}));
 }
 
-TEST_F(Emitters, MultilinesWriteNoRow) {
-  RMLine m;
-  m.Vertices = {{0, 0, 0}, {1, 1, 0}};
-  AddMultilineRows(table_, m, 0);
-  EXPECT_TRUE(rows_.empty());
-  EXPECT_EQ(table_.NextRow, 0);
+// The table has no multiline row: the centre line comes as stand-alone line
+// rows, one per segment, the closing one when closed.
+TEST_F(Emitters, MultilineCentreLineIsLineRows) {
+  struct Case {
+    const char* name;
+    std::vector<RMLineVertex> vertices;
+    bool closed;
+    std::vector<Cells> rows;
+  };
+  const Case cases[] = {
+      {"open",
+       {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}},
+       false,
+       {{"5", "0", "0", "10", "10", "0", "0", "0", "125", "0", "3", "", "2", "1"},
+        {"5", "10", "10", "20", "0", "0", "0", "0", "125", "0", "3", "", "2", "1"}}},
+      {"closed",
+       {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}},
+       true,
+       {{"5", "0", "0", "10", "10", "0", "0", "0", "125", "0", "3", "", "2", "1"},
+        {"5", "10", "10", "20", "0", "0", "0", "0", "125", "0", "3", "", "2", "1"},
+        {"5", "20", "0", "0", "0", "0", "0", "0", "125", "0", "3", "", "2", "1"}}},
+      {"closed of two vertices: one segment",
+       {{0, 0, 0}, {1, 1, 0}},
+       true,
+       {{"5", "0", "0", "10", "10", "0", "0", "0", "125", "0", "3", "", "2", "1"}}},
+      {"one vertex", {{0, 0, 0}}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rows_.clear();
+    table_.NextRow = 0;
+    RMLine m;
+    m.Vertices = c.vertices;
+    m.Closed = c.closed;
+    m.Colour = 1;
+    m.Style = 2;
+    m.Scale = 5;
+    AddMultilineRows(table_, m, 3);
+    ASSERT_EQ(table_.NextRow, static_cast<int32_t>(c.rows.size()));
+    for (std::size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(Row(i), c.rows[i]) << i;
+  }
 }
 
 RCota Dimension(std::string text) {

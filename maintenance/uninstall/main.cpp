@@ -1,14 +1,18 @@
-// tvxremove [--silent] [--remove-user-data] LOG
+// tvxremove [--silent] [--remove-user-data] LOG   (also --help, --version)
 // Removes the installation that the install log LOG describes. With --silent no window shows:
 // the removal runs at once, what stays is named on standard error, and the exit code is 0 when
 // everything the log lists is gone, else 1.
+#include "maintenance/uninstall/removal_guard.h"
 #include "maintenance/uninstall/uninstall_system.h"
 #include "maintenance/uninstall/uninstall_window.h"
+#include "platform/desktop_places.h"
 #include "platform/process_control.h"
+#include "ui/command_line.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 
@@ -21,8 +25,25 @@ void PrintLeft(const QStringList& left) {
     std::fprintf(stderr, "tvxremove: left %s\n", line.toLocal8Bit().constData());
 }
 
-int Silent(UninstallStart start, SettingsStore& settings, const UninstallSystem& system,
-           bool removeUserData) {
+// The start, once the folder is locked and left wholly one version; `problem` when it cannot be.
+UninstallStart GuardedStart(const QString& log, SettingsStore& settings, bool machine,
+                            RemovalGuard& guard) {
+  UninstallStart start =
+      OpenUninstall(log, QCoreApplication::applicationDirPath(), settings, machine);
+  if (start.state != StartState::Ready)
+    return start;
+  guard = GuardRemoval(start, log, settings);
+  if (guard.logChanged)
+    start = OpenUninstall(log, QCoreApplication::applicationDirPath(), settings, machine);
+  return start;
+}
+
+int Silent(UninstallStart start, const RemovalGuard& guard, SettingsStore& settings,
+           const UninstallSystem& system, bool removeUserData) {
+  if (!guard.problem.isEmpty()) {
+    std::fprintf(stderr, "tvxremove: %s\n", guard.problem.toLocal8Bit().constData());
+    return 1;
+  }
   if (start.state != StartState::Ready) {
     const QString corrupt = UninstallText(start.languageFile, 2);
     std::fprintf(stderr, "tvxremove: %s\n",
@@ -48,33 +69,57 @@ int Silent(UninstallStart start, SettingsStore& settings, const UninstallSystem&
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool silent = false;
-  bool removeUserData = false;
-  QString log;
-  for (int i = 1; i < argc; ++i) {
-    const QString arg = QString::fromLocal8Bit(argv[i]);
-    if (arg == u"--silent")
-      silent = true;
-    else if (arg == u"--remove-user-data")
-      removeUserData = true;
-    else if (log.isEmpty())
-      log = arg;
+  QCoreApplication::setApplicationVersion(QStringLiteral(TVX_PRODUCT_VERSION));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Removes the installation that the install log LOG describes."));
+  const QCommandLineOption silentOption(
+      QStringLiteral("silent"),
+      QStringLiteral("No window: removes at once; exit 0 when everything is gone, else 1."));
+  const QCommandLineOption userDataOption(
+      QStringLiteral("remove-user-data"),
+      QStringLiteral("Also removes your drawings and settings."));
+  parser.addOption(silentOption);
+  parser.addOption(userDataOption);
+  parser.addPositionalArgument(QStringLiteral("LOG"), QStringLiteral("The installation's log."));
+  if (const std::optional<int> code =
+          ProcessCommandLine(parser, ArgumentsOf(argc, argv), QStringLiteral("tvxremove")))
+    return *code;
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() > 1) {
+    std::fprintf(stderr, "tvxremove: unexpected argument %s\n\n%s",
+                 positional.at(1).toLocal8Bit().constData(),
+                 UsageText(parser, QStringLiteral("tvxremove")).toLocal8Bit().constData());
+    return kExitBadCommandLine;
   }
+  const bool silent = parser.isSet(silentOption);
+  const bool removeUserData = parser.isSet(userDataOption);
+  const QString log = positional.value(0);
 
+  // Root removing the machine's installation works in the machine's settings and folders, as
+  // the installer did; anything else in the user's own.
+  const bool machine = RunsForTheMachine() && RecordsMachineInstall(log);
   if (silent) {
     QCoreApplication app(argc, argv);
-    SettingsStore settings;
+    SettingsStore settings = machine ? SettingsStore::forTheMachine() : SettingsStore();
     ProcessControl processes;
-    UninstallStart start = OpenUninstall(log, QCoreApplication::applicationDirPath(), settings);
-    return Silent(std::move(start), settings, MakeUninstallSystem(processes, settings),
+    RemovalGuard guard;
+    UninstallStart start = GuardedStart(log, settings, machine, guard);
+    return Silent(std::move(start), guard, settings, MakeUninstallSystem(processes, settings),
                   removeUserData);
   }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TVX UnInstall"));
-  SettingsStore settings;
+  SettingsStore settings = machine ? SettingsStore::forTheMachine() : SettingsStore();
   ProcessControl processes;
-  UninstallStart start = OpenUninstall(log, QCoreApplication::applicationDirPath(), settings);
+  RemovalGuard guard;
+  UninstallStart start = GuardedStart(log, settings, machine, guard);
+  if (!guard.problem.isEmpty()) {
+    std::fprintf(stderr, "tvxremove: %s\n", guard.problem.toLocal8Bit().constData());
+    QMessageBox::critical(nullptr, QStringLiteral("TVX UnInstall"), guard.problem);
+    return 1;
+  }
   TForm1 window(std::move(start), settings, MakeUninstallSystem(processes, settings));
   window.removeUserDataBox->setChecked(removeUserData);
   window.show();

@@ -1,6 +1,7 @@
 #include "maintenance/uninstall/uninstall_run.h"
 
 #include "maintenance/uninstall/leftovers.h"
+#include "platform/freedesktop_tools.h"
 #include "setup/common/own_entries.h"
 
 #include <QDir>
@@ -117,6 +118,9 @@ UninstallOutcome UninstallRun::run(bool removeUserData) {
   }
   if (removeUserData)
     this->removeUserData();
+  if (system_.refreshDesktop)
+    system_.refreshDesktop(places_.desktop);
+  RemoveEmptyDesktopPlaces(places_.desktop);
   finish();
   return outcome_;
 }
@@ -211,7 +215,7 @@ void UninstallRun::removeRegistry(const QString& section) {
                (key.toLower() == desktopKey || key.toLower().startsWith(desktopKey + u'\\'))) {
       // The desktop's own settings are the user's; they go only when asked for.
     } else if (root == SettingsRoot::ClassesRoot && system_.removeClassesKey) {
-      if (!system_.removeClassesKey(key))
+      if (!system_.removeClassesKey(key, places_.desktop))
         leave(entry, QStringLiteral("the file association could not be removed"));
     } else if (settings_.keyExists(root, key)) {
       if (settings_.deleteKey(root, key) != SettingsStatus::Ok)
@@ -226,13 +230,24 @@ void UninstallRun::removeFiles(const QString& section) {
   for (auto it = keys.crbegin(); it != keys.crend(); ++it) {
     const QString value = log_.readString(section, *it, QStringLiteral("1"));
     if (value.compare(QStringLiteral("1"), Qt::CaseInsensitive) == 0) {
-      // A file association's handler entry lies in the menu folder.
-      const bool menuEntry = owned_.placeOf(*it).isEmpty() && !shortcuts_.placeOf(*it).isEmpty() &&
-                             it->endsWith(QStringLiteral(".desktop"));
-      if (menuEntry && QFileInfo::exists(*it) && !isOwnEntry(*it)) {
+      // The menus', icons' and file types' files lie in the desktop's folders: ours by name,
+      // or for a desktop entry by what it starts or opens.
+      static const QStringList kinds{QStringLiteral(".desktop"), QStringLiteral(".directory"),
+                                     QStringLiteral(".menu"), QStringLiteral(".png"),
+                                     QStringLiteral(".xml")};
+      const bool menuFile = owned_.placeOf(*it).isEmpty() && !shortcuts_.placeOf(*it).isEmpty() &&
+                            std::any_of(kinds.cbegin(), kinds.cend(),
+                                        [&](const QString& k) { return it->endsWith(k); });
+      const QString name = QFileInfo(*it).fileName();
+      const bool ours = it->endsWith(QStringLiteral(".desktop"))
+                            ? isOwnEntry(*it)
+                            : name.startsWith(QLatin1String(setup::kVendorPrefix)) ||
+                                  name.startsWith(QStringLiteral("gnome-mime-") +
+                                                  QLatin1String(setup::kVendorPrefix));
+      if (menuFile && (QFileInfo::exists(*it) || QFileInfo(*it).isSymLink()) && !ours) {
         leave(*it, QStringLiteral("another program's menu entry; kept"));
       } else {
-        const RemoveResult r = menuEntry ? shortcuts_.removeFile(*it) : owned_.removeFile(*it);
+        const RemoveResult r = menuFile ? shortcuts_.removeFile(*it) : owned_.removeFile(*it);
         if (!IsRemoved(r))
           leave(*it, Describe(r));
       }
@@ -311,11 +326,57 @@ void UninstallRun::removeUserData() {
     if (!IsRemoved(r))
       leave(path, Describe(r));
   }
+  // The export folder the desktop made, when it holds nothing of the user's.
+  if (!places_.exportFolder.isEmpty() && QFileInfo(places_.exportFolder).isDir()) {
+    SafeRemover desktop;
+    desktop.addPlace(QFileInfo(places_.exportFolder).absolutePath());
+    const RemoveResult r = desktop.removeFolder(places_.exportFolder);
+    if (!IsRemoved(r) && r != RemoveResult::NotEmpty)
+      leave(places_.exportFolder, Describe(r));
+  }
   const QString key = QString::fromLatin1(kDesktopSettingsKey);
   if (settings_.keyExists(SettingsRoot::CurrentUser, key) &&
       settings_.deleteKey(SettingsRoot::CurrentUser, key) != SettingsStatus::Ok)
     leave(QStringLiteral("HKEY_CURRENT_USER\\") + key,
           QStringLiteral("the settings key could not be deleted"));
+}
+
+void UninstallRun::removeFamily() {
+  const QString tarvix = QStringLiteral("Software\\Tarvix");
+  const QList<SettingsRoot> roots{SettingsRoot::CurrentUser, SettingsRoot::LocalMachine};
+  for (const SettingsRoot root : roots) {
+    for (const QString& name : settings_.subkeys(root, tarvix)) {
+      if (settings_.valueExists(root, SettingsStore::join(tarvix, name), QStringLiteral("Versão")))
+        return;  // another product still uses the update folder and the keys
+    }
+  }
+  if (!places_.updateFolder.isEmpty()) {
+    // Only the files the installer put there; the folder goes when nothing else is in it.
+    for (const char* name : {"tvxremove", "instlng.lce"}) {
+      const RemoveResult r =
+          owned_.removeFile(QDir(places_.updateFolder).filePath(QString::fromLatin1(name)));
+      if (!IsRemoved(r))
+        leave(QDir(places_.updateFolder).filePath(QString::fromLatin1(name)), Describe(r));
+    }
+    const RemoveResult r = owned_.removeFolder(places_.updateFolder);
+    if (!IsRemoved(r) && r != RemoveResult::NotEmpty)
+      leave(places_.updateFolder, Describe(r));
+    // The family's root folder, made by the first install.
+    QDir().rmdir(ParentOf(places_.updateFolder));
+  }
+  for (const SettingsRoot root : roots) {
+    for (const char* key : {"Software\\Tarvix\\Update", "Software\\Tarvix\\WS"}) {
+      const QString k = QString::fromLatin1(key);
+      if (settings_.keyExists(root, k) && settings_.deleteKey(root, k) != SettingsStatus::Ok)
+        leave(k, QStringLiteral("the settings key could not be deleted"));
+    }
+  }
+  // What is left of the keys the family made holds nothing: it goes, and empty files with it.
+  for (const SettingsRoot root :
+       {SettingsRoot::CurrentUser, SettingsRoot::LocalMachine, SettingsRoot::ClassesRoot}) {
+    if (settings_.canWrite(root) && settings_.removeEmptyKeys(root) != SettingsStatus::Ok)
+      leave(settings_.fileOf(root), QStringLiteral("its empty keys could not be removed"));
+  }
 }
 
 void UninstallRun::removeHalfWritten() {
@@ -345,6 +406,8 @@ void UninstallRun::finish() {
   const RemoveResult r = owned_.removeFolder(inst);
   if (!IsRemoved(r) && r != RemoveResult::NotEmpty)
     leave(inst, Describe(r));
+  if (outcome_.left.isEmpty())
+    removeFamily();
   outcome_.complete = outcome_.left.isEmpty();
 }
 

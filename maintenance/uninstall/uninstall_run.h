@@ -3,6 +3,7 @@
 // checked against the places this installation owns before anything is deleted, run or
 // unregistered; a failing entry is left and the removal goes on.
 #include "maintenance/uninstall/safe_remove.h"
+#include "platform/desktop_places.h"
 #include "platform/ini_file.h"
 #include "platform/settings_store.h"
 
@@ -20,7 +21,9 @@ struct UninstallPlaces {
   QString serviceFolder;       // recorded in the settings; may be empty
   QString productDataFolder;   // the "#A#" folder: user data folder + product name
   QString userDataFolder;      // $XDG_DATA_HOME/tarvix: user data lives here
-  QStringList shortcutPlaces;  // desktop folder, applications menu folder
+  QString exportFolder;        // where the desktop exports drawings; goes with the user data
+  QStringList shortcutPlaces;  // desktop folder, the menus', icons' and file types' folders
+  DesktopPlaces desktop = DesktopPlaces::forUser();  // where the menus and file types went
 };
 
 // The system effects the removal asks for; the program wires them to the platform layers and
@@ -30,7 +33,10 @@ struct UninstallSystem {
   std::function<bool(const QString& program)> uninstallServiceProgram;
   std::function<bool(const QString& dll)> unregisterDll;
   // A classes-root key of a file association: its records, defaults and MIME type.
-  std::function<bool(const QString& key)> removeClassesKey;
+  std::function<bool(const QString& key, const DesktopPlaces& places)> removeClassesKey;
+  // The desktop's caches rebuilt after the removal, and their folders that hold nothing of
+  // anyone's removed.
+  std::function<void(const DesktopPlaces&)> refreshDesktop;
 };
 
 struct UninstallOutcome {
@@ -65,6 +71,8 @@ class UninstallRun {
   void removeServices(const QString& section);
   void removeDlls(const QString& section);
   void removeUserData();
+  // When no product of the family is left: the update folder's own files, the family's keys.
+  void removeFamily();
   void removeHalfWritten();
   void finish();
 

@@ -1,5 +1,6 @@
 #include "maintenance/uninstall/uninstall_start.h"
 
+#include "platform/desktop_places.h"
 #include "platform/places.h"
 #include "setup/common/install_log.h"
 #include "setup/common/path_checks.h"
@@ -20,8 +21,20 @@ QString UninstallText(const QString& languageFile, int id) {
   return setup::ReadLanguageText(id);
 }
 
+bool RecordsMachineInstall(const QString& logPath) {
+  if (logPath.isEmpty() || !QFileInfo(logPath).isFile())
+    return false;
+  const IniFile log(logPath, IniEncoding::Utf8, setup::InstallLog::kMaxSize);
+  const QString entry = QStringLiteral(
+      "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+  for (const QString& key : log.keys(QStringLiteral("Registry")))
+    if (key.startsWith(entry, Qt::CaseInsensitive))
+      return true;
+  return false;
+}
+
 UninstallStart OpenUninstall(const QString& logPath, const QString& programFolder,
-                             SettingsStore& settings) {
+                             SettingsStore& settings, bool machine) {
   UninstallStart start;
   const QString beside = QDir(programFolder).filePath(QStringLiteral("instlng.lce"));
   if (!programFolder.isEmpty() && QFileInfo(beside).isFile())
@@ -53,8 +66,15 @@ UninstallStart OpenUninstall(const QString& logPath, const QString& programFolde
   places.userDataFolder = Places::userDataFolder();
   if (!product.isEmpty() && !product.contains(u'/') && product != u"." && product != u"..")
     places.productDataFolder = QDir(places.userDataFolder).filePath(product);
-  places.shortcutPlaces = {Places::desktopFolder(),
-                           QDir(Places::dataHome()).filePath(QStringLiteral("applications"))};
+  // The desktop's folders the installation used: the machine's or the user's own.
+  const DesktopPlaces desktop = machine ? DesktopPlaces::forMachine() : DesktopPlaces::forUser();
+  places.desktop = desktop;
+  if (!desktop.machine)
+    places.shortcutPlaces << Places::desktopFolder();
+  places.shortcutPlaces << desktop.applications() << desktop.desktopDirectories()
+                        << desktop.mergedMenus() << desktop.iconTheme() << desktop.mimePackages();
+  places.exportFolder =
+      QDir(Places::desktopFolder()).filePath(QStringLiteral("Export - ") + product);
 
   const QString own = QDir(inst).filePath(QStringLiteral("instlng.lce"));
   if (QFileInfo(own).isFile())

@@ -24,8 +24,14 @@ struct UninstallStart {
 };
 
 // `programFolder` is where tvxremove lies (its own copy of instlng.lce may be there).
+// `machine`: the installation is the machine's and root removes it: the menus, icons and file
+// types are in the machine's desktop folders.
 UninstallStart OpenUninstall(const QString& logPath, const QString& programFolder,
-                             SettingsStore& settings);
+                             SettingsStore& settings, bool machine = false);
+
+// Whether the log records an installation for the machine: its uninstall entry lies under
+// HKEY_LOCAL_MACHINE.
+bool RecordsMachineInstall(const QString& logPath);
 
 // Text `id` of the language file; empty when it cannot be read.
 QString UninstallText(const QString& languageFile, int id);

@@ -28,9 +28,16 @@ UninstallSystem MakeUninstallSystem(ProcessControl& processes, SettingsStore& se
     }
     return ok;
   };
-  system.removeClassesKey = [&settings, &processes](const QString& key) {
-    Associations associations(settings, processes);
+  system.removeClassesKey = [&settings, &processes](const QString& key,
+                                                    const DesktopPlaces& places) {
+    Associations associations(settings, processes, places);
     return associations.unregisterFileType(key) == AssociationStatus::Ok;
+  };
+  system.refreshDesktop = [&processes](const DesktopPlaces& places) {
+    FreedesktopTools tools(processes, places);
+    tools.refreshDesktopDatabase();
+    tools.refreshMimeDatabase();
+    tools.refreshIcons();
   };
   return system;
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -90,12 +91,17 @@ TForm1::TForm1(UninstallStart start, SettingsStore& settings, UninstallSystem sy
   lblSucesso = BoldLabel(this);
   btnConclur = new QPushButton(this);
   lblFalha = BoldLabel(this);
+  leftList = new QPlainTextEdit(this);
+  leftList->setObjectName(QStringLiteral("leftList"));
+  leftList->setReadOnly(true);
+  leftList->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  leftList->setVisible(false);
   btnCancelar9 = new QPushButton(this);
 
   PageControl1->addWidget(Page(Image1, {stConfirma, lblConfirma, removeUserDataBox, ProgressBar1},
                                {BitBtn17, btnCancelar8}));
   PageControl1->addWidget(Page(Image2, {lblSucesso}, {btnConclur}));
-  PageControl1->addWidget(Page(Image3, {lblFalha}, {btnCancelar9}));
+  PageControl1->addWidget(Page(Image3, {lblFalha, leftList}, {btnCancelar9}));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(PageControl1);
@@ -158,6 +164,8 @@ void TForm1::BitBtn17Click() {
   run.progress = [this](int done) { ProgressBar1->setValue(done); };
   const UninstallOutcome outcome = run.run(removeUserDataBox->isChecked());
   left_ = outcome.left;
+  leftList->setPlainText(left_.join(QLatin1Char('\n')));
+  leftList->setVisible(!left_.isEmpty());
   if (outcome.complete)
     ProgressBar1->setValue(ProgressBar1->maximum());  // sections not acted upon count too
   QApplication::restoreOverrideCursor();

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -34,6 +35,8 @@ class TForm1 : public QDialog {
   QLabel* lblSucesso;
   QPushButton* btnConclur;
   QLabel* lblFalha;
+  // On the failure page: what stayed and why, one line each.
+  QPlainTextEdit* leftList;
   QPushButton* btnCancelar9;
 
   // What stayed after the last removal, for standard error.

@@ -1,9 +1,10 @@
 #include "maintenance/update/install_log_update.h"
 
-#include "setup/common/install_log.h"
 #include "setup/common/path_checks.h"
+#include "setup/common/product_work_area.h"
 
 namespace tvx::update {
+
 QString InstallLogPath(const Tipo_Programas& product) {
   if (product.LogName.isEmpty())
     return {};
@@ -11,18 +12,7 @@ QString InstallLogPath(const Tipo_Programas& product) {
 }
 
 void AddFilesToInstallLog(const Tipo_Programas& product, const QStringList& addedFiles) {
-  const QString path = InstallLogPath(product);
-  if (path.isEmpty() || addedFiles.isEmpty())
-    return;
-  setup::InstallLog log(path);
-  // A log that could not be read whole would lose its entries when written back.
-  if (log.ini().loadStatus() != IniStatus::Ok)
-    return;
-  const QString folder = setup::WithTrailingSlash(product.Folder);
-  for (const QString& file : addedFiles)
-    log.addFile(folder + file);
-  log.writeFolders(folder);
-  log.save();
+  setup::AddFilesToInstallLog(InstallLogPath(product), product.Folder, addedFiles);
 }
 
 }  // namespace tvx::update

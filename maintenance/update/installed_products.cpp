@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tvx::update {
 namespace {
 
@@ -58,6 +60,13 @@ std::vector<Tipo_Programas> ReadInstalledProducts(const SettingsStore& store, Se
   return products;
 }
 
+SettingsRoot ProductsRoot(const SettingsStore& store) {
+  if (ReadInstalledProducts(store, SettingsRoot::CurrentUser).empty() &&
+      !ReadInstalledProducts(store, SettingsRoot::LocalMachine).empty())
+    return SettingsRoot::LocalMachine;
+  return SettingsRoot::CurrentUser;
+}
+
 void SyncMachineVersions(SettingsStore& store, std::vector<Tipo_Programas>& products) {
   const auto machine = SettingsRoot::LocalMachine;
   if (!store.keyExists(machine, QString::fromLatin1(kTarvixKey)))
@@ -83,6 +92,17 @@ void SyncMachineVersions(SettingsStore& store, std::vector<Tipo_Programas>& prod
 QString UpdateServer(const SettingsStore& store, SettingsRoot root) {
   const QString server = UpdateValue(store, root, QStringLiteral("Servidor"));
   return server.isEmpty() ? QString::fromLatin1(kDefaultServer) : server;
+}
+
+HttpLimits PackageLimits(const SettingsStore& store, SettingsRoot root, HttpLimits limits) {
+  bool ok = false;
+  const qint64 seconds = UpdateValue(store, root, QStringLiteral("TempoLimite")).toLongLong(&ok);
+  if (ok && seconds > 0)
+    limits.totalMs = int(std::min<qint64>(seconds, 24 * 3600) * 1000);
+  const qint64 rate = UpdateValue(store, root, QStringLiteral("TaxaMinima")).toLongLong(&ok);
+  if (ok && rate > 0)
+    limits.minBytesPerSecond = rate;
+  return limits;
 }
 
 QString CustomerCode(const SettingsStore& store, SettingsRoot root) {

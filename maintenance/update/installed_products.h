@@ -2,6 +2,7 @@
 // The products the installer registered, read from the settings, and the updater's own values
 // there: the update server, the customer code, the next check date and a product's version.
 #include "maintenance/update/tracker_answer.h"
+#include "platform/http.h"
 #include "platform/settings_store.h"
 
 #include <QDate>
@@ -30,6 +31,8 @@ struct Tipo_Programas {
   std::optional<PackageCheck> Check;  // length and digest the server announced
   bool CheckMalformed = false;
   bool QueryFailed = false;  // the server could not be asked
+  bool NotUnderstood = false;  // the server's answer was not an update answer
+  QString Problem;  // why the product cannot be updated now (its folder is busy or unsound)
 };
 
 // Key names that are not products: "kelvaro", "update", anything holding "dumitex".
@@ -39,6 +42,10 @@ bool IsProductKeyName(const QString& name);
 // are not products.
 std::vector<Tipo_Programas> ReadInstalledProducts(const SettingsStore& store, SettingsRoot root);
 
+// Where the installed products are: the user's own installations first; without any, the
+// machine's, which root installed for every user.
+SettingsRoot ProductsRoot(const SettingsStore& store);
+
 // A per-user product whose machine-wide key names the same folder (as canonical paths) takes
 // the machine-wide version.
 void SyncMachineVersions(SettingsStore& store, std::vector<Tipo_Programas>& products);
@@ -46,6 +53,10 @@ void SyncMachineVersions(SettingsStore& store, std::vector<Tipo_Programas>& prod
 // Servidor and Cliente of the update key, from the install root first, then the user root.
 QString UpdateServer(const SettingsStore& store, SettingsRoot root);
 QString CustomerCode(const SettingsStore& store, SettingsRoot root);
+
+// The package transfer's limits from TempoLimite (seconds, the whole transfer) and TaxaMinima
+// (bytes per second), over `limits`' defaults; values below 1 are ignored.
+HttpLimits PackageLimits(const SettingsStore& store, SettingsRoot root, HttpLimits limits);
 
 // Prox := `today` + days, in the installer's date format.
 SettingsStatus ScheduleNextCheck(SettingsStore& store, SettingsRoot root, int days,

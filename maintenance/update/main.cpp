@@ -1,19 +1,37 @@
+#include "maintenance/update/installed_products.h"
 #include "maintenance/update/silent_run.h"
 #include "maintenance/update/update_window.h"
 #include "platform/places.h"
 #include "setup/common/setup_language.h"
 #include "setup/common/setup_utilities.h"
 
+#include "ui/command_line.h"
+
 #include <QApplication>
 #include <QTextStream>
 
-#include <cstring>
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[]) {
-  bool silent = false;
-  for (int i = 1; i < argc; ++i)
-    silent = silent || std::strcmp(argv[i], "--silent") == 0;
+  QCoreApplication::setApplicationVersion(QStringLiteral(TVX_PRODUCT_VERSION));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Fetches and puts in place newer versions of the installed products."));
+  const QCommandLineOption silentOption(
+      QStringLiteral("silent"),
+      QStringLiteral("No window: checks, then updates every product with a newer version."));
+  parser.addOption(silentOption);
+  if (const std::optional<int> code = tvx::ProcessCommandLine(parser, tvx::ArgumentsOf(argc, argv),
+                                                              QStringLiteral("tvxupdate")))
+    return *code;
+  if (!parser.positionalArguments().isEmpty()) {
+    std::fprintf(stderr, "tvxupdate: unexpected argument %s\n\n%s",
+                 parser.positionalArguments().constFirst().toLocal8Bit().constData(),
+                 tvx::UsageText(parser, QStringLiteral("tvxupdate")).toLocal8Bit().constData());
+    return tvx::kExitBadCommandLine;
+  }
+  const bool silent = parser.isSet(silentOption);
 
   std::unique_ptr<QCoreApplication> app;
   if (silent)
@@ -26,11 +44,12 @@ int main(int argc, char* argv[]) {
   tvx::setup::CurrentSetupLanguage() = {tvx::Places::programFolder(),
                                         QStringLiteral("instlng.lce")};
   tvx::SettingsStore store;
-  const tvx::SettingsRoot root = tvx::setup::GetInstallRootKey(store);
+  const tvx::SettingsRoot root = tvx::update::ProductsRoot(store);
 
   if (silent) {
     QTextStream out(stdout);
-    return tvx::update::RunSilently(store, root, &tvx::setup::ReadLanguageText, out);
+    QTextStream err(stderr);
+    return tvx::update::RunSilently(store, root, &tvx::setup::ReadLanguageText, out, err);
   }
   tvx::update::TfrmUpdate window(store, root, &tvx::setup::ReadLanguageText);
   window.show();

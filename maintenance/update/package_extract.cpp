@@ -1,6 +1,7 @@
 #include "maintenance/update/package_extract.h"
 
 #include "platform/zip.h"
+#include "setup/common/product_work_area.h"
 
 #include <QSet>
 
@@ -15,7 +16,8 @@ bool LogCanHold(const QString& name) {
 
 }  // namespace
 
-ExtractStatus ExtractPackage(const QString& zipPath, const QString& stagingFolder) {
+ExtractStatus ExtractPackage(const QString& zipPath, const QString& stagingFolder,
+                             const QStringList& reserved) {
   ZipLimits limits;
   limits.maxEntries = kMaxPackageEntries;
   limits.maxTotalSize = kMaxUnpackedBytes;
@@ -32,7 +34,8 @@ ExtractStatus ExtractPackage(const QString& zipPath, const QString& stagingFolde
     QString name = e.name;
     while (name.endsWith(QLatin1Char('/')))
       name.chop(1);
-    if (!LogCanHold(name) || names.contains(name))
+    if (!LogCanHold(name) || names.contains(name) ||
+        !setup::ProductWorkArea::IsPlaceablePath(name, reserved))
       return ExtractStatus::Refused;
     names.insert(name);
     switch (e.status) {

@@ -1,8 +1,10 @@
 #pragma once
 // A downloaded package unpacked into a staging folder, and refused whole when any entry is
 // unsafe, damaged or beyond the bounds, when two entries name one path, when a name could not
-// be recorded in the install log, or when it holds no file.
+// be recorded in the install log, when it names the updater's private names (its work folder,
+// `reserved`), or when it holds no file.
 #include <QString>
+#include <QStringList>
 
 namespace tvx::update {
 
@@ -16,6 +18,7 @@ enum class ExtractStatus {
 inline constexpr int kMaxPackageEntries = 100000;
 inline constexpr qint64 kMaxUnpackedBytes = qint64(4) << 30;
 
-ExtractStatus ExtractPackage(const QString& zipPath, const QString& stagingFolder);
+ExtractStatus ExtractPackage(const QString& zipPath, const QString& stagingFolder,
+                             const QStringList& reserved = {});
 
 }  // namespace tvx::update

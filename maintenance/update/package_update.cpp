@@ -2,7 +2,8 @@
 
 #include "maintenance/update/install_log_update.h"
 #include "maintenance/update/package_extract.h"
-#include "maintenance/update/product_work_area.h"
+#include "setup/common/product_folder_lock.h"
+#include "setup/common/product_work_area.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,11 +13,10 @@
 namespace tvx::update {
 namespace {
 
-int StatusOfAnswer(int code) {
-  if ((code >= 300 && code < 400) || code == 404 || code == 410)
-    return kNotFound;
-  return kFailed;
-}
+using setup::FolderLockStatus;
+using setup::ProductFolderLock;
+using setup::ProductWorkArea;
+using setup::RecoveryResult;
 
 // The product folder as an existing absolute folder's canonical path; empty otherwise.
 QString ProductFolder(const QString& folder) {
@@ -24,6 +24,53 @@ QString ProductFolder(const QString& folder) {
     return {};
   const QFileInfo info(folder);
   return info.isDir() ? info.canonicalFilePath() : QString();
+}
+
+UpdateOutcome Failure(int status, UpdateFault fault, const QString& detail = {}) {
+  return {status, fault, 0, detail};
+}
+
+UpdateOutcome OfTransfer(const HttpResult& got) {
+  switch (got.outcome) {
+    case HttpOutcome::Answered: {
+      const int code = got.code;
+      const bool gone = (code >= 300 && code < 400) || code == 404 || code == 410;
+      UpdateOutcome o = Failure(gone ? kNotFound : kFailed, UpdateFault::HttpStatus, got.detail);
+      o.httpCode = code;
+      return o;
+    }
+    case HttpOutcome::NotAllowed:
+    case HttpOutcome::ConnectFailed:
+    case HttpOutcome::TlsFailed:
+      return Failure(kFailed, UpdateFault::NoConnection, got.detail);
+    case HttpOutcome::TimedOut:
+    case HttpOutcome::Stalled:
+      return Failure(kFailed, UpdateFault::TimedOut, got.detail);
+    case HttpOutcome::TooLarge:
+    case HttpOutcome::Incomplete:
+      return Failure(kFailed, UpdateFault::Size, got.detail);
+    case HttpOutcome::SinkFailed:
+      return Failure(kCannotWrite, UpdateFault::CannotWrite, got.detail);
+    case HttpOutcome::Cancelled:
+    case HttpOutcome::Failed:
+      break;
+  }
+  return Failure(kFailed, UpdateFault::Other, got.detail);
+}
+
+// Takes the folder's lock and finishes what an interrupted run left there.
+UpdateOutcome LockAndRecover(const Tipo_Programas& product, const QString& folder,
+                             ProductFolderLock& lock) {
+  const FolderLockStatus locked = lock.lock(folder, 1000);
+  if (locked == FolderLockStatus::Busy)
+    return Failure(kFailed, UpdateFault::Busy, setup::FolderLockText(locked, folder));
+  if (locked != FolderLockStatus::Locked)
+    return Failure(kFailed, UpdateFault::Other, setup::FolderLockText(locked, folder));
+  ProductWorkArea area(folder);
+  const RecoveryResult recovered = area.recover(product.CurrentVersion, InstallLogPath(product));
+  if (!recovered.ok())
+    return Failure(kFailed, UpdateFault::Unfinished, recovered.detail);
+  return {kUpdated, UpdateFault::None, 0, {}};
 }
 
 }  // namespace
@@ -35,18 +82,28 @@ QUrl ServerUrl(const QString& server, const QString& pathAndQuery) {
   return QUrl(base + pathAndQuery, QUrl::StrictMode);
 }
 
-int UpdateProduct(const Tipo_Programas& product, PackageUpdateContext& context) {
+UpdateOutcome RecoverProduct(const Tipo_Programas& product) {
   const QString folder = ProductFolder(product.Folder);
-  if (folder.isEmpty() || product.CheckMalformed)
-    return kFailed;
-  ProductWorkArea area(folder);
-  if (!area.lock())
-    return kFailed;
-  area.recover(product.CurrentVersion);
+  if (folder.isEmpty())
+    return {kUpdated, UpdateFault::None, 0, {}};
+  ProductFolderLock lock;
+  return LockAndRecover(product, folder, lock);
+}
+
+UpdateOutcome UpdateProduct(const Tipo_Programas& product, PackageUpdateContext& context) {
+  const QString folder = ProductFolder(product.Folder);
+  if (folder.isEmpty())
+    return Failure(kFailed, UpdateFault::Other, QStringLiteral("no product folder"));
+  if (product.CheckMalformed)
+    return Failure(kFailed, UpdateFault::Digest, QStringLiteral("the announced digest is damaged"));
+  ProductFolderLock lock;
+  if (const UpdateOutcome recovered = LockAndRecover(product, folder, lock);
+      recovered.fault != UpdateFault::None)
+    return recovered;
 
   QTemporaryFile package(QDir::tempPath() + QStringLiteral("/tvxupdate-XXXXXX.zip"));
   if (!package.open())
-    return kCannotWrite;
+    return Failure(kCannotWrite, UpdateFault::CannotWrite, QStringLiteral("temporary file"));
   QCryptographicHash digest(QCryptographicHash::Sha256);
   HttpLimits limits = context.limits;
   limits.maxBytes = product.Check ? product.Check->bytes : kMaxPackageBytes;
@@ -59,37 +116,93 @@ int UpdateProduct(const Tipo_Programas& product, PackageUpdateContext& context) 
         return package.write(bytes.data(), bytes.size()) == bytes.size();
       },
       context.progress);
-  if (got.outcome == HttpOutcome::Answered && !got.succeeded())
-    return StatusOfAnswer(got.code);
-  if (got.outcome == HttpOutcome::SinkFailed)
-    return kCannotWrite;
-  if (!got.succeeded() || !package.flush())
-    return kFailed;
-  if (product.Check &&
-      (got.received != product.Check->bytes || digest.result() != product.Check->sha256))
-    return kFailed;
+  if (!got.succeeded())
+    return OfTransfer(got);
+  if (!package.flush())
+    return Failure(kCannotWrite, UpdateFault::CannotWrite, QStringLiteral("temporary file"));
+  if (product.Check && got.received != product.Check->bytes)
+    return Failure(kFailed, UpdateFault::Size);
+  if (product.Check && digest.result() != product.Check->sha256)
+    return Failure(kFailed, UpdateFault::Digest);
 
+  ProductWorkArea area(folder);
   if (!area.prepare(product.AvailableVersion)) {
     area.rollback();
-    return kCannotWrite;
+    return Failure(kCannotWrite, UpdateFault::CannotWrite, QStringLiteral("work folder"));
   }
-  const ExtractStatus unpacked = ExtractPackage(package.fileName(), area.stagingFolder());
+  // The install log is the updater's and the uninstaller's, never the package's.
+  const QStringList reserved = {product.LogName.isEmpty()
+                                    ? QString()
+                                    : product.LogName + QStringLiteral(".ini")};
+  const ExtractStatus unpacked = ExtractPackage(package.fileName(), area.stagingFolder(), reserved);
   if (unpacked != ExtractStatus::Ok) {
     area.rollback();
-    return unpacked == ExtractStatus::CannotWrite ? kCannotWrite : kFailed;
+    return unpacked == ExtractStatus::CannotWrite
+               ? Failure(kCannotWrite, UpdateFault::CannotWrite, QStringLiteral("unpacking"))
+               : Failure(kFailed, UpdateFault::Damaged);
   }
   area.beforeReplace = context.beforeReplace;
-  const PlaceResult placed = area.place();
-  if (placed.status != PlaceStatus::Ok)
-    return placed.status == PlaceStatus::CannotWrite ? kCannotWrite : kFailed;
+  const setup::PlaceResult placed = area.place(reserved);
+  if (placed.status == setup::PlaceStatus::CannotWrite)
+    return Failure(kCannotWrite, UpdateFault::CannotWrite, placed.detail);
+  if (placed.status != setup::PlaceStatus::Ok)
+    return Failure(kFailed, UpdateFault::Damaged, placed.detail);
   if (WriteProductVersion(context.store, context.installRoot, product.ProductName,
                           product.AvailableVersion) != SettingsStatus::Ok) {
     area.rollback();
-    return kFailed;
+    return Failure(kCannotWrite, UpdateFault::CannotWrite, QStringLiteral("settings"));
   }
-  area.commit();
-  AddFilesToInstallLog(product, placed.addedFiles);
-  return kUpdated;
+  // The new version is in place: a log that cannot take the added files is only reported.
+  area.commit(InstallLogPath(product));
+  return {kUpdated, UpdateFault::None, 0, {}};
+}
+
+QString FaultText(const UpdateOutcome& outcome, const std::function<QString(int)>& texts,
+                  const QString& folder) {
+  auto withName = [](QString text, const QString& name) {
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    if (at >= 0)
+      text.replace(at, 1, name);
+    return text;
+  };
+  QString text;
+  switch (outcome.fault) {
+    case UpdateFault::None:
+      return {};
+    case UpdateFault::NoConnection:
+      text = texts(kTextNoConnection);
+      break;
+    case UpdateFault::TimedOut:
+      text = texts(kTextTimedOut);
+      break;
+    case UpdateFault::HttpStatus:
+      text = withName(texts(kTextHttpStatus), QString::number(outcome.httpCode));
+      break;
+    case UpdateFault::Size:
+      text = texts(kTextSize);
+      break;
+    case UpdateFault::Digest:
+      text = texts(kTextDigest);
+      break;
+    case UpdateFault::Damaged:
+      text = texts(kTextDamaged);
+      break;
+    case UpdateFault::CannotWrite:
+      text = texts(ResultTextNumber(kCannotWrite));
+      break;
+    case UpdateFault::Busy:
+      text = withName(texts(kTextBusy), folder);
+      break;
+    case UpdateFault::Unfinished:
+      text = withName(texts(kTextUnfinished), folder);
+      break;
+    case UpdateFault::Other:
+      text = texts(174);
+      break;
+  }
+  if (!outcome.detail.isEmpty())
+    text += QStringLiteral(" (") + outcome.detail + QLatin1Char(')');
+  return text;
 }
 
 }  // namespace tvx::update

@@ -19,6 +19,39 @@ inline constexpr qint64 kMaxPackageBytes = qint64(1) << 30;
 
 // The DownloadStatus values.
 enum DownloadResult { kUpdated = 0, kNotFound = 1, kCannotWrite = 2, kFailed = 3 };
+// Why an update failed, each told by its own text.
+enum class UpdateFault {
+  None,
+  NoConnection,  // the server could not be reached
+  TimedOut,      // the transfer passed its time limit or fell below the minimum rate
+  HttpStatus,    // the server answered with a status other than success
+  Size,          // more or fewer bytes than announced or allowed
+  Digest,        // the bytes are not those the server announced
+  Damaged,       // not a sound package: a damaged archive, an unsafe or private entry
+  CannotWrite,   // a file could not be written
+  Busy,          // another installer, updater or uninstaller works in the folder
+  Unfinished,    // an interrupted update could not be finished or undone
+  Other,
+};
+
+struct UpdateOutcome {
+  int status = 3;  // DownloadStatus
+  UpdateFault fault = UpdateFault::Other;
+  int httpCode = 0;
+  QString detail;  // the failing step's own words
+};
+
+// Text numbers of the faults that have their own.
+inline constexpr int kTextNotUnderstood = 191;
+inline constexpr int kTextNoConnection = 192;
+inline constexpr int kTextTimedOut = 193;
+inline constexpr int kTextHttpStatus = 194;
+inline constexpr int kTextSize = 195;
+inline constexpr int kTextDigest = 196;
+inline constexpr int kTextDamaged = 197;
+inline constexpr int kTextBusy = 198;
+inline constexpr int kTextUnfinished = 199;
+
 // The number of the text that tells a download's result.
 inline int ResultTextNumber(int result) {
   static constexpr int kText[] = {168, 169, 180, 150};
@@ -39,7 +72,16 @@ struct PackageUpdateContext {
 // An address on the update server: server + path and query (already encoded).
 QUrl ServerUrl(const QString& server, const QString& pathAndQuery);
 
-// Brings `product` to AvailableVersion; answers its DownloadStatus.
-int UpdateProduct(const Tipo_Programas& product, PackageUpdateContext& context);
+// Brings `product` to AvailableVersion. Any interrupted earlier update of its folder is
+// finished or undone first, under the folder's lock.
+UpdateOutcome UpdateProduct(const Tipo_Programas& product, PackageUpdateContext& context);
+
+// Under the folder's lock, finishes or undoes an interrupted update of `product`. None when
+// the folder is sound (or missing: nothing to do), else Busy or Unfinished with the detail.
+UpdateOutcome RecoverProduct(const Tipo_Programas& product);
+
+// The cause of a fault in words of the language file: `texts` gives the text of a number.
+QString FaultText(const UpdateOutcome& outcome, const std::function<QString(int)>& texts,
+                  const QString& folder);
 
 }  // namespace tvx::update

@@ -5,7 +5,8 @@ namespace {
 
 class SilentView : public UpdateView {
  public:
-  SilentView(QTextStream& out, UpdateRun::Texts texts) : out_(out), texts_(std::move(texts)) {}
+  SilentView(QTextStream& out, QTextStream& err, UpdateRun::Texts texts)
+      : out_(out), err_(err), texts_(std::move(texts)) {}
 
   void showStatus(const QString&) override {}
   void showRows(const std::vector<UpdateRow>&) override {}
@@ -13,12 +14,18 @@ class SilentView : public UpdateView {
   void showBox(BoxKind kind, const QString&, const QString& text) override {
     failed_ = failed_ || kind == BoxKind::Error;
     out_ << text << Qt::endl;
+    if (kind == BoxKind::Error)
+      err_ << "tvxupdate: " << text << Qt::endl;
   }
   bool askToClose(const QString&, const QString& text) override {
     out_ << text << Qt::endl;
     return false;
   }
-  void productDone(const Tipo_Programas& p, int status) override {
+  // Told in the check's error message.
+  void productProblem(const Tipo_Programas&, const QString&) override { failed_ = true; }
+  void productDone(const Tipo_Programas& p, int status, const QString& cause) override {
+    if (!cause.isEmpty())
+      err_ << "tvxupdate: " << p.ProductName << ": " << cause << Qt::endl;
     QString result = texts_(ResultTextNumber(status));
     if (result.isEmpty())
       result = QString::number(status);
@@ -30,6 +37,7 @@ class SilentView : public UpdateView {
 
  private:
   QTextStream& out_;
+  QTextStream& err_;
   UpdateRun::Texts texts_;
   bool failed_ = false;
 };
@@ -37,8 +45,9 @@ class SilentView : public UpdateView {
 }  // namespace
 
 int RunSilently(SettingsStore& store, SettingsRoot installRoot, UpdateRun::Texts texts,
-                QTextStream& out, const std::function<void(UpdateRun&)>& adjust) {
-  SilentView view(out, texts);
+                QTextStream& out, QTextStream& err,
+                const std::function<void(UpdateRun&)>& adjust) {
+  SilentView view(out, err, texts);
   UpdateRun run(store, installRoot, view, texts);
   if (adjust)
     adjust(run);

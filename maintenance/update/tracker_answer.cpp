@@ -42,11 +42,15 @@ TrackerAnswer ParseTrackerAnswer(const QByteArray& page) {
     after = text.substr(quote + 1);
     text.erase(quote);
   }
-  if (text.empty())
+  if (text.empty()) {
+    answer.understood = start != std::string::npos;
     return answer;
+  }
   answer.version = QString::fromLatin1(NextToken(text, "&"));
   answer.fileName = QString::fromLatin1(NextToken(text, "&"));
   answer.sizeText = QString::fromLatin1(text);
+  answer.understood = start != std::string::npos && IsVersionText(answer.version) &&
+                      (answer.fileName.isEmpty() || IsAcceptablePackageName(answer.fileName));
   if (!IsAcceptablePackageName(answer.fileName))
     answer.fileName.clear();
 
@@ -66,6 +70,16 @@ bool IsAcceptablePackageName(const QString& name) {
     if (!((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-'))
       return false;
   }
+  return true;
+}
+
+bool IsVersionText(const QString& text) {
+  if (text.isEmpty() || text.size() > 64 || text.startsWith(QLatin1Char('.')) ||
+      text.endsWith(QLatin1Char('.')) || text.contains(QStringLiteral("..")))
+    return false;
+  for (QChar c : text)
+    if (!(c.unicode() == '.' || (c.unicode() >= '0' && c.unicode() <= '9')))
+      return false;
   return true;
 }
 

@@ -2,6 +2,8 @@
 // The update server's answer to the tracker query: "retorno=" followed by version, "&", package
 // file name, "&", size text and a closing "'". After that quote the server may add
 // "bytes=<n>&sha256=<hex>" (up to the next "'" or the end), which the package must then match.
+// A page without "retorno=", or whose fields are not a version and a package name, is not an
+// answer of the update server at all (an error page, a portal, garbage).
 #include <QByteArray>
 #include <QString>
 
@@ -25,11 +27,17 @@ struct TrackerAnswer {
   // and could not be read, which no package can then satisfy.
   std::optional<PackageCheck> check;
   bool checkMalformed = false;
+  // "retorno=" was there and what follows it is empty or a version (digits and dots),
+  // optionally with an acceptable package name.
+  bool understood = false;
 };
 
 TrackerAnswer ParseTrackerAnswer(const QByteArray& page);
 
 // A package name the updater will ask for: [a-z0-9._-], not starting with ".", at most 128.
 bool IsAcceptablePackageName(const QString& name);
+
+// Digits separated by single dots, at most 64 characters.
+bool IsVersionText(const QString& text);
 
 }  // namespace tvx::update

@@ -62,6 +62,10 @@ void UpdateRun::queryUpdateServer(Tipo_Programas& product) {
     return;
   }
   const TrackerAnswer answer = ParseTrackerAnswer(page);
+  if (!answer.understood) {
+    product.NotUnderstood = true;
+    return;
+  }
   product.AvailableVersion = answer.version;
   product.DownloadPath = answer.fileName;
   product.SizeText = answer.sizeText;
@@ -73,10 +77,22 @@ void UpdateRun::loadInstalledProducts() {
   products_ = ReadInstalledProducts(store_, installRoot_);
   server_ = UpdateServer(store_, installRoot_);
   customerCode_ = CustomerCode(store_, installRoot_);
+  packageLimits = PackageLimits(store_, installRoot_, packageLimits);
   if (installRoot_ == SettingsRoot::CurrentUser)
     SyncMachineVersions(store_, products_);
-  for (Tipo_Programas& p : products_)
+  for (Tipo_Programas& p : products_) {
+    recoverInterrupted(p);
     queryUpdateServer(p);
+  }
+}
+
+void UpdateRun::recoverInterrupted(Tipo_Programas& product) {
+  // Every run first makes each product wholly old or wholly new again.
+  const UpdateOutcome recovered = RecoverProduct(product);
+  if (recovered.fault == UpdateFault::None)
+    return;
+  product.Problem = FaultText(recovered, texts_, product.Folder);
+  view_.productProblem(product, product.Problem);
 }
 
 void UpdateRun::verify() {
@@ -90,17 +106,21 @@ void UpdateRun::verify() {
     return;
 
   rows_.clear();
-  bool queryFailed = false;
+  bool queryFailed = false, notUnderstood = false, unsound = false;
   if (products_.empty())
     view_.showBox(BoxKind::Warning, text(158), text(157));
   for (Tipo_Programas& p : products_) {
     queryFailed = queryFailed || p.QueryFailed;
+    notUnderstood = notUnderstood || p.NotUnderstood;
+    unsound = unsound || !p.Problem.isEmpty();
     UpdateRow row;
     row.Product = p.ProductName;
     row.Current = p.CurrentVersion;
     const bool named = !p.DownloadPath.isEmpty();
     p.DownloadPath = QStringLiteral("/atualizacao/") + p.DownloadPath;
-    if (named) {
+    if (!p.Problem.isEmpty()) {
+      row.Available = text(150);
+    } else if (named) {
       row.Available = p.AvailableVersion;
       if (setup::CompareVersions(p.CurrentVersion, p.AvailableVersion) == setup::kFirstOlder) {
         row.Size = p.SizeText;
@@ -114,17 +134,25 @@ void UpdateRun::verify() {
   view_.showRows(rows_);
   view_.showStatus(text(159));
 
-  if (queryFailed) {
-    // The server could not be asked: nothing is known, so the next check stays due.
+  // Whatever could not be checked keeps the next check due.
+  if (unsound) {
     view_.showStatus(text(175));
-    view_.showBox(BoxKind::Error, text(150), text(163));
-  } else if (!anyChecked()) {
+    QStringList problems;
+    for (const Tipo_Programas& p : products_)
+      if (!p.Problem.isEmpty())
+        problems.append(p.ProductName + QStringLiteral(": ") + p.Problem);
+    view_.showBox(BoxKind::Error, text(150), problems.join(QLatin1Char('\n')));
+  }
+  if (queryFailed || notUnderstood) {
+    view_.showStatus(text(175));
+    view_.showBox(BoxKind::Error, text(150), text(queryFailed ? 163 : kTextNotUnderstood));
+  } else if (!unsound && !anyChecked()) {
     ScheduleNextCheck(store_, installRoot_, 15);
     view_.showBox(BoxKind::Information, text(158), text(161));
   }
 }
 
-int UpdateRun::updateOne(Tipo_Programas& product) {
+UpdateOutcome UpdateRun::updateOne(Tipo_Programas& product) {
   PackageUpdateContext context{
       store_,        installRoot_,
       http_,         server_,
@@ -149,7 +177,7 @@ void UpdateRun::update() {
   Running running(running_);
   aborted_ = false;
   view_.showProgress(0, -1);
-  bool attempted = false;
+  bool attempted = false, updated = false;
   for (size_t i = 0; i < rows_.size() && i < products_.size() && !aborted_; ++i) {
     Tipo_Programas& p = products_[i];
     UpdateRow& row = rows_[i];
@@ -166,15 +194,17 @@ void UpdateRun::update() {
     if (skip)
       continue;
 
-    p.DownloadStatus = updateOne(p);
+    const UpdateOutcome outcome = updateOne(p);
+    p.DownloadStatus = outcome.status;
     row.Available = text(ResultTextNumber(p.DownloadStatus));
     if (p.DownloadStatus == kUpdated) {
       row.Checked = false;
       row.Current = p.AvailableVersion;
+      updated = true;
       sendReport(p);
     }
+    view_.productDone(p, p.DownloadStatus, FaultText(outcome, texts_, p.Folder));
     view_.showRows(rows_);
-    view_.productDone(p, p.DownloadStatus);
     if (p.DownloadStatus == kUpdated)
       p.CurrentVersion = p.AvailableVersion;
   }
@@ -194,9 +224,15 @@ void UpdateRun::update() {
     view_.showBox(BoxKind::Error, text(150), text(181) + QLatin1Char(' ') + text(182));
 
   if (attempted) {
-    ScheduleNextCheck(store_, installRoot_, 15);
-    view_.showStatus(text(160) + QLatin1Char('.'));
-    view_.showBox(BoxKind::Information, text(158), text(160) + QLatin1Char('!'));
+    // A failed product stays due: the next check is moved only when every one succeeded.
+    if (!cannotWrite && !otherFailure)
+      ScheduleNextCheck(store_, installRoot_, 15);
+    if (updated) {
+      view_.showStatus(text(160) + QLatin1Char('.'));
+      view_.showBox(BoxKind::Information, text(158), text(160) + QLatin1Char('!'));
+    } else {
+      view_.showStatus(text(174));
+    }
   } else {
     view_.showBox(BoxKind::Warning, text(158), text(173));
   }

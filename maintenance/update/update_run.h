@@ -35,8 +35,12 @@ class UpdateView {
   virtual void showBox(BoxKind kind, const QString& caption, const QString& text) = 0;
   // The running-product question: true for OK (look again), false for Cancel (skip it).
   virtual bool askToClose(const QString& caption, const QString& text) = 0;
-  // A product's update ended with `status` (DownloadStatus).
-  virtual void productDone(const Tipo_Programas& /*product*/, int /*status*/) {}
+  // A product's update ended with `status` (DownloadStatus); `cause` tells a failure's cause
+  // (empty on success).
+  virtual void productDone(const Tipo_Programas& /*product*/, int /*status*/,
+                           const QString& /*cause*/) {}
+  // A product that cannot be checked or updated now, and why.
+  virtual void productProblem(const Tipo_Programas& /*product*/, const QString& /*cause*/) {}
 };
 
 class UpdateRun {
@@ -59,16 +63,18 @@ class UpdateRun {
 
   // Limits of the tracker query, the package and the report (shortened by tests).
   HttpLimits queryLimits{15000, 30000, 30000, kMaxAnswerBytes};
-  HttpLimits packageLimits{15000, 30000, 0, kMaxPackageBytes};
+  // The package's whole transfer and minimum rate; the settings may set others.
+  HttpLimits packageLimits{15000, 30000, 3600 * 1000, kMaxPackageBytes, false, 1024, 30000};
   HttpLimits reportLimits{10000, 10000, 10000, kMaxAnswerBytes};
   // Passed on to each product's update (tests).
   std::function<bool(const QString& relativePath)> beforeReplace;
 
  private:
   void loadInstalledProducts();
+  void recoverInterrupted(Tipo_Programas& product);
   void queryUpdateServer(Tipo_Programas& product);
   void sendReport(const Tipo_Programas& product);
-  int updateOne(Tipo_Programas& product);
+  UpdateOutcome updateOne(Tipo_Programas& product);
   QString text(int number) const { return texts_(number); }
 
   SettingsStore& store_;

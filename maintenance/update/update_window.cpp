@@ -209,6 +209,7 @@ void TfrmUpdate::showRows(const std::vector<UpdateRow>& rows) {
     auto* item = new QTreeWidgetItem(ListView1, {r.Product, r.Available, r.Current, r.Size});
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(0, r.Checked ? Qt::Checked : Qt::Unchecked);
+    item->setToolTip(1, causes_.value(r.Product));
   }
   fillingList_ = false;
 }
@@ -227,6 +228,19 @@ void TfrmUpdate::showProgress(qint64 received, qint64 total) {
 void TfrmUpdate::showBox(BoxKind kind, const QString& caption, const QString& text) {
   if (MessageBox)
     MessageBox(kind, caption, text);
+}
+
+void TfrmUpdate::productDone(const Tipo_Programas& product, int, const QString& cause) {
+  productProblem(product, cause);
+  // Each failure says its own cause, beside the summary.
+  if (!cause.isEmpty())
+    showBox(BoxKind::Error, product.ProductName, cause);
+}
+
+void TfrmUpdate::productProblem(const Tipo_Programas& product, const QString& cause) {
+  causes_.insert(product.ProductName, cause);
+  if (!cause.isEmpty())
+    showStatus(product.ProductName + QStringLiteral(": ") + cause);
 }
 
 bool TfrmUpdate::askToClose(const QString& caption, const QString& text) {

@@ -5,6 +5,7 @@
 #include "platform/settings_store.h"
 
 #include <QMainWindow>
+#include <QMap>
 
 #include <functional>
 #include <memory>
@@ -58,6 +59,8 @@ class TfrmUpdate : public QMainWindow, public UpdateView {
   void showProgress(qint64 received, qint64 total) override;
   void showBox(BoxKind kind, const QString& caption, const QString& text) override;
   bool askToClose(const QString& caption, const QString& text) override;
+  void productDone(const Tipo_Programas& product, int status, const QString& cause) override;
+  void productProblem(const Tipo_Programas& product, const QString& cause) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -72,6 +75,7 @@ class TfrmUpdate : public QMainWindow, public UpdateView {
   std::unique_ptr<UpdateRun> run_;
   bool closeRequested_ = false;
   bool fillingList_ = false;
+  QMap<QString, QString> causes_;  // by product: why its last update or check failed
 };
 
 }  // namespace tvx::update

@@ -5,6 +5,8 @@
 #include <numbers>
 #include <optional>
 
+#include "engine/model/text_routines.h"
+
 namespace tvx::cadconverter {
 namespace {
 
@@ -302,11 +304,29 @@ bool MTextAsTexts(const DxfRecord& entity, const DxfReleaseForm& form,
   const std::string* style = nullptr;
   Extrusion normal;
   Numbers n;
+  // Release 2018's embedded object (group 101) reuses the codes with other
+  // meanings; of its groups only the column layout counts.
+  bool embedded = false;
+  int columnType = 0;
+  double columnWidth = 0, gutter = 0;
   for (std::size_t i = 1; i < entity.size(); ++i) {
     const DxfPair& p = entity[i];
     if (p.Code >= 1000)
       break;
+    if (embedded) {
+      const std::optional<double> v = DxfNumber(p.Value);
+      if (p.Code == 71 && v)
+        columnType = static_cast<int>(*v);
+      else if (p.Code == 44 && v)
+        columnWidth = std::fabs(*v);
+      else if (p.Code == 45 && v)
+        gutter = std::fabs(*v);
+      continue;
+    }
     switch (p.Code) {
+      case 101:
+        embedded = true;
+        break;
       case 1:
         tail = p.Value;
         break;
@@ -392,40 +412,50 @@ bool MTextAsTexts(const DxfRecord& entity, const DxfReleaseForm& form,
   if (spacing <= 0)
     spacing = 1;
   const double step = height * spacing * 5.0 / 3.0;
-  const std::vector<std::string> lines = PlainMTextLines(value);
-  const double total = height + step * static_cast<double>(lines.size() - 1);
+  // A text in columns starts each column, after a column break, one column
+  // width and gutter further along its direction.
+  const std::vector<std::string> columns = columnType != 0 && columnWidth > 0
+                                               ? SplitAtColumnBreaks(value)
+                                               : std::vector<std::string>{value};
   const int column = (attach - 1) % 3;  // left, centre, right
   const int row = (attach - 1) / 3;     // top, middle, bottom
-  const double firstBaseline = row == 0 ? -height : row == 1 ? total / 2 - height : total - height;
   const double c = std::cos(rotation), s = std::sin(rotation);
   double degrees = rotation * 180.0 / Pi;
   if (std::fabs(degrees) < 1e-12)
     degrees = 0;
   HandleSource none;
 
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (lines[k].empty())
-      continue;
-    const double up = firstBaseline - step * static_cast<double>(k);
-    const double px = x - s * up, py = y + c * up;
-    DxfRecord text = StartEntity("TEXT", entity, form, none, true);
-    PutNumber(text, 10, px);
-    PutNumber(text, 20, py);
-    PutNumber(text, 30, z);
-    PutNumber(text, 40, height);
-    Put(text, 1, lines[k]);
-    if (degrees != 0)
-      PutNumber(text, 50, degrees);
-    if (style != nullptr)
-      Put(text, 7, *style);
-    if (column != 0) {
-      Put(text, 72, std::to_string(column));
-      PutNumber(text, 11, px);
-      PutNumber(text, 21, py);
-      PutNumber(text, 31, z);
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const std::vector<std::string> lines = PlainMTextLines(columns[k]);
+    const double total = height + step * static_cast<double>(lines.size() - 1);
+    const double firstBaseline = row == 0   ? -height
+                                 : row == 1 ? total / 2 - height
+                                            : total - height;
+    const double along = (columnWidth + gutter) * static_cast<double>(k);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      if (lines[l].empty())
+        continue;
+      const double up = firstBaseline - step * static_cast<double>(l);
+      const double px = x + c * along - s * up, py = y + s * along + c * up;
+      DxfRecord text = StartEntity("TEXT", entity, form, none, true);
+      PutNumber(text, 10, px);
+      PutNumber(text, 20, py);
+      PutNumber(text, 30, z);
+      PutNumber(text, 40, height);
+      Put(text, 1, lines[l]);
+      if (degrees != 0)
+        PutNumber(text, 50, degrees);
+      if (style != nullptr)
+        Put(text, 7, *style);
+      if (column != 0) {
+        Put(text, 72, std::to_string(column));
+        PutNumber(text, 11, px);
+        PutNumber(text, 21, py);
+        PutNumber(text, 31, z);
+      }
+      PutExtrusion(text, normal, form);
+      out.push_back(std::move(text));
     }
-    PutExtrusion(text, normal, form);
-    out.push_back(std::move(text));
   }
   return true;
 }

@@ -186,6 +186,37 @@ TEST_F(HttpTest, TimeLimits) {
   }
 }
 
+TEST_F(HttpTest, AMinimumRateEndsATrickleButNotASteadyTransfer) {
+  const struct {
+    const char* name;
+    int trickleMs;  // between pieces of `chunk` bytes
+    int chunk;
+    qint64 minBytesPerSecond;
+    HttpOutcome outcome;
+  } cases[] = {
+      {"one byte a tick, far below the rate", 50, 1, 1000, HttpOutcome::TimedOut},
+      {"headers alone slower than the rate", 200, 1, 100, HttpOutcome::TimedOut},
+      {"pieces well above the rate", 10, 512, 1000, HttpOutcome::Answered},
+      {"no minimum", 5, 8, 0, HttpOutcome::Answered},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpAnswer a = Answer(200, QByteArray(2000, 'r'));
+    a.trickleMs = c.trickleMs;
+    a.chunk = c.chunk;
+    HttpTestServer server([&](const QByteArray&) { return a; });
+    HttpLimits limits = shortLimits();
+    limits.minBytesPerSecond = c.minBytesPerSecond;
+    limits.rateWindowMs = 300;
+    Http http;
+    QByteArray got;
+    const HttpResult r = http.get(QUrl(server.base() + "/"), limits, got);
+    EXPECT_EQ(r.outcome, c.outcome) << r.detail.toStdString();
+    if (c.outcome == HttpOutcome::Answered)
+      EXPECT_EQ(got.size(), 2000);
+  }
+}
+
 TEST_F(HttpTest, ConnectionRefused) {
   quint16 port;
   {

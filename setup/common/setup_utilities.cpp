@@ -1,5 +1,7 @@
 #include "setup/common/setup_utilities.h"
 
+#include "platform/desktop_places.h"
+
 #include "platform/ini_file.h"
 #include "setup/common/path_checks.h"
 
@@ -42,12 +44,16 @@ int CompareVersions(const QString& first, const QString& second) {
   return kVersionsEqual;
 }
 
-SettingsRoot GetInstallRootKey(SettingsStore& settings) {
-  return settings.canCreateMachineKey() ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
+SettingsRoot GetInstallRootKey(const SettingsStore&) {
+  return RunsForTheMachine() ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
 }
 
-bool IsMachineInstall(SettingsStore& settings) {
+bool IsMachineInstall(const SettingsStore& settings) {
   return GetInstallRootKey(settings) == SettingsRoot::LocalMachine;
+}
+
+SettingsStore SettingsForThisRun() {
+  return RunsForTheMachine() ? SettingsStore::forTheMachine() : SettingsStore();
 }
 
 QString RecordedFolder(const SettingsStore& settings, SettingsRoot root, const QString& key) {

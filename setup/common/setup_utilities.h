@@ -21,10 +21,13 @@ enum VersionOrder { kVersionsEqual = 0, kFirstNewer = 1, kFirstOlder = 2, kVersi
 // "." is ignored.
 int CompareVersions(const QString& first, const QString& second);
 
-// The machine root when this user may create "Software\Tarvix" under it (the key stays), else
-// the user's root.
-SettingsRoot GetInstallRootKey(SettingsStore& settings);
-bool IsMachineInstall(SettingsStore& settings);
+// The machine root when the program runs as root (effective user id 0), else the user's root.
+// Nothing is written: a start refused afterwards leaves no trace.
+SettingsRoot GetInstallRootKey(const SettingsStore& settings);
+bool IsMachineInstall(const SettingsStore& settings);
+// The settings a program of the family works with: as root the machine's, its user root
+// included, so a machine-wide run writes nothing into root's own home.
+SettingsStore SettingsForThisRun();
 // The folder a product family recorded as `Diretório` under `key` (the update or the service
 // key), used only in its clean absolute form without a trailing "/"; empty otherwise, and for
 // "/" itself.

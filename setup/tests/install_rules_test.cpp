@@ -212,10 +212,14 @@ TEST(InstallRulesTest, AssocPalmAndFileDates) {
   EXPECT_FALSE(KeepNewerFile(env.path("missing"), env.path("old")).has_value());
   EXPECT_FALSE(GetFileDate(env.path("missing")).has_value());
 
-  QDir().mkpath(env.path("home/.local/share/applications/Tarvix"));
-  QDir().mkpath(env.path("home/.local/share/applications/Other"));
+  // The submenus the menus know, by their directory files' names.
+  const QString menus = env.path("home/.local/share/desktop-directories/");
+  test::writeFile(menus + "tarvix-tarvix.directory", "[Desktop Entry]\nType=Directory\nName=Tarvix\n");
+  test::writeFile(menus + "other.directory", "[Desktop Entry]\nType=Directory\nName=Other\n");
+  test::writeFile(menus + "tarvix-again.directory", "[Desktop Entry]\nName=Tarvix\n");
+  test::writeFile(menus + "nameless.directory", "[Desktop Entry]\nType=Directory\n");
   test::writeFile(env.path("home/.local/share/applications/a.desktop"), "");
-  EXPECT_EQ(ListProgramGroups(), (QStringList{"Other", "Tarvix"}));
+  EXPECT_EQ(ListProgramGroups(DesktopPlaces::forUser()), (QStringList{"Other", "Tarvix"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "setup/install_run.h"
+#include "setup/system_routines.h"
 
+#include "platform/desktop_places.h"
 #include "platform/instance_channel.h"
 #include "platform/places.h"
 #include "platform/process_control.h"
@@ -123,7 +125,9 @@ class InstallRunTest : public ::testing::Test {
   }
   // A per-user or a machine installation, as the wizard would leave it.
   void prepare(bool machine = false, const std::vector<ZipItem>& payload = BasePayload()) {
-    settings_ = SettingsStore();  // the settings files of the current home
+    // As the installer: root's machine install keeps everything in the machine's places.
+    forMachine_ = machine && RunsForTheMachine();
+    settings_ = forMachine_ ? SettingsStore::forTheMachine() : SettingsStore();
     if (!state_.RuleFile)
       writeRules();
     writePayload(payload);
@@ -139,7 +143,7 @@ class InstallRunTest : public ::testing::Test {
     state_.HandheldFlag = true;
   }
   InstallRunResult run() {
-    InstallRun r(state_, {settings_, associations_, services_, dlls_});
+    InstallRun r(state_, {settings_, associations(), services_, dlls_});
     r.status = [this](int n) { statuses_.push_back(n); };
     r.progress = [this](qint64 done, qint64 total) { lastProgress_ = {done, total}; };
     return r.run();
@@ -174,8 +178,17 @@ class InstallRunTest : public ::testing::Test {
 
   test::TempEnv env_;
   SettingsStore settings_;
-  FakeProcessControl processes_;
-  Associations associations_{settings_, processes_};
+  // The freedesktop tools run for real, on the temporary folders.
+  ProcessControl processes_;
+  // The desktop places the run writes into, of the home and system folders of the moment.
+  Associations& associations() {
+    associations_ = std::make_unique<Associations>(
+        settings_, processes_,
+        forMachine_ ? DesktopPlaces::forMachine() : DesktopPlaces::forUser());
+    return *associations_;
+  }
+  std::unique_ptr<Associations> associations_;
+  bool forMachine_ = false;
   FakeServices services_;
   DllRegistration dlls_{settings_, SettingsRoot::CurrentUser};
   InstallState state_;
@@ -224,28 +237,46 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
       EXPECT_EQ(text(r2, "Software\\Tarvix\\Update", kDir), updateFolder());
     EXPECT_FALSE(settings_.valueExists(root, kProductKey, "PalmUsers"));  // nobody chosen
 
-    // Links, each logged; the association's keys and handler logged as made.
-    const QString menu = Places::startMenuFolder();
+    // Links, each logged; the group a submenu with the uninstaller's entry; the association's
+    // keys, handler, MIME package and icons logged as made.
+    Associations& associations_ = associations();
+    const QString menu = associations_.places().applications();
+    const QString group = QString("Tarvix\\") + kNome + "\\";
+    // A machine install puts no link on a desktop.
+    QStringList links = {
+        menu + "/tarvix-tarvix-cad-for-palm-desktop.desktop",
+        menu + "/" + MenuFileId(group + "Tarvix CAD for Palm - Desktop", ".desktop"),
+        menu + "/" + MenuFileId(group + "Manual", ".desktop"),
+        menu + "/" + MenuFileId(group + "Uninstall " + kNome, ".desktop")};
     const QString desktopLink = Places::desktopFolder() + "/Tarvix CAD for Palm - Desktop.desktop";
-    const QStringList links = {desktopLink, menu + "/Tarvix CAD for Palm - Desktop.desktop",
-                               menu +
-                                   "/Tarvix/Tarvix CAD for Palm/Tarvix CAD for "
-                                   "Palm - Desktop.desktop",
-                               menu + "/Tarvix/Tarvix CAD for Palm/Manual.desktop"};
+    if (!associations_.places().machine)
+      links.prepend(desktopLink);
+    EXPECT_EQ(QFileInfo::exists(desktopLink), !associations_.places().machine);
     const IniFile l = log();
     for (const QString& link : links) {
       EXPECT_TRUE(QFileInfo::exists(link)) << link.toStdString();
       EXPECT_TRUE(l.keyExists("Atalho", link)) << link.toStdString();
     }
+    EXPECT_TRUE(test::readFile(links.last()).contains(logPath().toUtf8()));
+    const QString directories = associations_.places().desktopDirectories();
+    for (const QString& file :
+         {directories + "/tarvix-tarvix.directory",
+          directories + "/tarvix-tarvix-tarvix-cad-for-palm.directory",
+          associations_.places().mergedMenus() + "/tarvix-tarvix-tarvix-cad-for-palm.menu"}) {
+      EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+      EXPECT_EQ(l.readString("Files", file, {}), "1") << file.toStdString();
+    }
     // Send To beside the start menu entry of the same name, offered for drawings.
-    const QString sendTo = menu + "/Tarvix CAD for Palm - Desktop (Send To).desktop";
+    const QString sendTo = menu + "/tarvix-tarvix-cad-for-palm-desktop-send-to.desktop";
     EXPECT_TRUE(l.keyExists("Atalho", sendTo));
     EXPECT_TRUE(test::readFile(sendTo).contains("MimeType="));
-    EXPECT_FALSE(test::readFile(links[1]).contains("MimeType="));
+    EXPECT_FALSE(
+        test::readFile(menu + "/tarvix-tarvix-cad-for-palm-desktop.desktop").contains("MimeType="));
     EXPECT_EQ(l.keys("Atalho").size(), links.size() + 1);
     EXPECT_EQ(l.readString("Registry", "HKEY_CLASSES_ROOT\\.DXF", {}), "0");
     EXPECT_EQ(l.readString("Registry", "HKEY_CLASSES_ROOT\\DXFfile", {}), "0");
-    EXPECT_EQ(l.readString("Files", menu + "/tarvix-dxffile.desktop", {}), "1");
+    for (const QString& file : associations_.filesOf("DXF"))
+      EXPECT_EQ(l.readString("Files", file, {}), "1") << file.toStdString();
     EXPECT_TRUE(QFileInfo::exists(menu + "/tarvix-dxffile.desktop"));
 
     // The log: sections in order, folders deepest first, the product and the uninstall entry.
@@ -275,7 +306,8 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
     for (const QString& link : links + QStringList{sendTo})
       EXPECT_FALSE(QFileInfo::exists(link)) << link.toStdString();
     EXPECT_FALSE(QFileInfo::exists(menu + "/tarvix-dxffile.desktop"));
-    EXPECT_FALSE(QFileInfo::exists(menu + "/Tarvix"));
+    EXPECT_FALSE(QFileInfo::exists(directories));
+    EXPECT_FALSE(QFileInfo::exists(associations_.places().mergedMenus()));
     EXPECT_FALSE(settings_.keyExists(root, kProductKey));
     EXPECT_FALSE(settings_.keyExists(root, kUninstallEntry));
     EXPECT_FALSE(settings_.keyExists(SettingsRoot::ClassesRoot, ".DXF"));
@@ -402,13 +434,13 @@ TEST_F(InstallRunTest, AssociationsFollowTheirModeAndAreLoggedAsMade) {
   prepare();
   // Another program opens DXF and DWG drawings already.
   for (const char* ext : {"DXF", "DWG"})
-    ASSERT_EQ(associations_.registerFileType(ext, "/usr/bin/other", "/x.png"),
+    ASSERT_EQ(associations().registerFileType(ext, "/usr/bin/other", "/x.png"),
               AssociationStatus::Ok);
   const InstallRunResult r = run();
   ASSERT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
   // Mode 0 leaves the other program's DXF; mode 1 takes DWG; another mode does nothing.
-  EXPECT_EQ(associations_.fileTypeCommand(".DXF"), "/usr/bin/other");
-  EXPECT_EQ(associations_.fileTypeCommand(".DWG"), inst("tvxdesk"));
+  EXPECT_EQ(associations().fileTypeCommand(".DXF"), "/usr/bin/other");
+  EXPECT_EQ(associations().fileTypeCommand(".DWG"), inst("tvxdesk"));
   EXPECT_FALSE(settings_.keyExists(SettingsRoot::ClassesRoot, ".DWT"));
   const IniFile l = log();
   EXPECT_FALSE(l.keyExists("Registry", "HKEY_CLASSES_ROOT\\.DXF"));
@@ -588,7 +620,7 @@ TEST_F(InstallRunTest, NothingIsWrittenForAnUnsafePayloadOrWhileTheProductRuns) 
 
   // Too little room: refused before the folder is made.
   prepare();
-  InstallRun full(state_, {settings_, associations_, services_, dlls_});
+  InstallRun full(state_, {settings_, associations(), services_, dlls_});
   QString askedFor;
   full.freeBytes = [&](const QString& folder) {
     askedFor = folder;
@@ -604,13 +636,13 @@ TEST_F(InstallRunTest, NothingIsWrittenForAnUnsafePayloadOrWhileTheProductRuns) 
   prepare();
   InstanceChannel product(QStringLiteral("TFordeskmainRunTest"));
   ASSERT_TRUE(product.listen([](const QByteArray&) { return 0u; }));
-  InstallRun cancelled(state_, {settings_, associations_, services_, dlls_});
+  InstallRun cancelled(state_, {settings_, associations(), services_, dlls_});
   int asked = 0;
   cancelled.askProductClosed = [&] { return ++asked > 1 ? false : true; };
   EXPECT_EQ(cancelled.run().outcome, InstallOutcome::Cancelled);
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(QFileInfo::exists(inst()));
-  InstallRun waited(state_, {settings_, associations_, services_, dlls_});
+  InstallRun waited(state_, {settings_, associations(), services_, dlls_});
   waited.askProductClosed = [&] {
     product.close();
     return true;
@@ -664,7 +696,7 @@ TEST_F(InstallRunTest, FreeSpaceCountsWhatTheFolderAlreadyHolds) {
   const qint64 payload = ListZip(state_.payload).totalSize;
   ASSERT_GT(payload, 20);
   auto runWith = [&](qint64 free) {
-    InstallRun r(state_, {settings_, associations_, services_, dlls_});
+    InstallRun r(state_, {settings_, associations(), services_, dlls_});
     r.freeBytes = [free](const QString&) { return free; };
     return r.run();
   };

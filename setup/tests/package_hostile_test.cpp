@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "maintenance/update/tests/folder_snapshot.h"
 #include "platform/ini_file.h"
 #include "platform/tests/test_env.h"
@@ -28,6 +30,8 @@ class PackageHostile : public ::testing::Test {
   static void SetUpTestSuite() {
     test::ensureApplication<QCoreApplication>();
     packages_ = new QTemporaryDir;
+    // Written and started by the other user of the per-user sandboxes too, as /tmp is.
+    ::chmod(QFile::encodeName(packages_->path()).constData(), 01777);
   }
   static void TearDownTestSuite() {
     delete packages_;
@@ -44,7 +48,7 @@ class PackageHostile : public ::testing::Test {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(test::ReadAll(test::kStub) + zip);
     f.close();
-    f.setPermissions(f.permissions() | QFile::ExeOwner);
+    f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     return path;
   }
 

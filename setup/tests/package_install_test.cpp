@@ -6,6 +6,8 @@
 
 #include "maintenance/update/tests/folder_snapshot.h"
 #include "platform/associations.h"
+#include "platform/desktop_places.h"
+#include "platform/freedesktop_tools.h"
 #include "platform/handheld_sync.h"
 #include "platform/ini_file.h"
 #include "platform/instance_channel.h"
@@ -15,12 +17,16 @@
 #include "setup/common/install_log.h"
 #include "ui/texts.h"
 
+#include <QDirIterator>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
 #include <set>
 
 namespace tvx::setup {
@@ -58,23 +64,10 @@ std::set<std::string> ChangedPaths(const test::FolderSnapshot& before,
   return changed;
 }
 
-// What a per-user removal leaves, exactly: the family's update folder, the desktop databases'
-// caches, the emptied defaults and file-type records, and the folders the places live in.
+// What removing the family's last product leaves, exactly: the standard folders the install
+// made for its entries (now empty) and the chosen folder's parent.
 std::set<std::string> FamilyLeftovers() {
-  std::set<std::string> kept{"home/.local/share/tarvix/Update",
-                             "home/.local/share/tarvix/Update/instlng.lce",
-                             "home/.local/share/tarvix/Update/tvxremove",
-                             "home/.local/share/applications",
-                             "home/.local/share/applications/mimeinfo.cache",
-                             "home/.config/mimeapps.list",
-                             "home/.config/tarvix/classes.reg",
-                             "home/Desktop",
-                             "prefix"};
-  for (const char* cache : {"", "/XMLnamespaces", "/aliases", "/application", "/generic-icons",
-                            "/globs", "/globs2", "/icons", "/magic", "/mime.cache", "/packages",
-                            "/subclasses", "/treemagic", "/types", "/version"})
-    kept.insert(std::string("home/.local/share/mime") + cache);
-  return kept;
+  return {"home/.local/share/applications", "home/Desktop", "prefix"};
 }
 
 struct InstallCase {
@@ -166,7 +159,8 @@ void ExpectPayloadInstalled(const Installed& i) {
 }
 
 void ExpectSettings(const Installed& i, bool machine) {
-  SettingsStore s;
+  // Root's install keeps what goes to the user's root in the machine's settings too.
+  const SettingsStore s = machine ? SettingsStore::forTheMachine() : SettingsStore();
   auto text = [&](SettingsRoot root, const QString& key, const char* name) {
     return s.readText(root, key, QString::fromUtf8(name)).value_or("<missing>");
   };
@@ -237,17 +231,35 @@ void ExpectLog(const Installed& i) {
   EXPECT_EQ(log.keys("Palm").size(), 3);
 }
 
-// Each desktop entry written (places, group, Send To, handlers) passes the freedesktop checker.
-void ExpectDesktopEntries(const Installed& i) {
+QString EntryValue(const QString& file, const QString& key) {
+  for (const QByteArray& line : test::ReadAll(file).split('\n'))
+    if (line.startsWith(key.toUtf8() + "="))
+      return QString::fromUtf8(line.mid(key.size() + 1));
+  return {};
+}
+
+// Runs a freedesktop tool in this environment; its standard output, trimmed.
+QString Ask(const QString& tool, const QStringList& args) {
+  const test::ProcessResult r = Sandbox::Run(tool, args);
+  EXPECT_EQ(r.code, 0) << tool.toStdString() << " " << args.join(' ').toStdString() << ": "
+                       << r.err.toStdString();
+  return r.out.trimmed();
+}
+
+// Each desktop entry written (places, group, Send To, handlers) passes the freedesktop checker
+// and shows an icon in a category; the group is a submenu holding the program, the manuals,
+// the updater and the uninstaller; the desktop's own tools find our handler for drawings.
+void ExpectDesktopEntries(const Installed& i, bool machine) {
+  const DesktopPlaces places = machine ? DesktopPlaces::forMachine() : DesktopPlaces::forUser();
   const IniFile log(i.log, IniEncoding::Utf8, InstallLog::kMaxSize);
   QStringList entries = log.keys("Atalho");
   for (const QString& file : log.keys("Files")) {
     if (file.endsWith(".desktop"))
       entries << file;
   }
-  // Desktop, menu, four group entries and Send To; three handlers.
-  EXPECT_EQ(log.keys("Atalho").size(), 7);
-  EXPECT_EQ(entries.size(), 10);
+  // The desktop (a user's only), the menu, six group entries and Send To; three handlers.
+  EXPECT_EQ(log.keys("Atalho").size(), machine ? 8 : 9);
+  EXPECT_EQ(entries.size(), machine ? 11 : 12);
   EXPECT_EQ(std::count_if(entries.cbegin(), entries.cend(),
                           [](const QString& e) {
                             const QByteArray text = test::ReadAll(e);
@@ -258,12 +270,56 @@ void ExpectDesktopEntries(const Installed& i) {
   for (const QString& entry : entries) {
     SCOPED_TRACE(entry.toStdString());
     ASSERT_TRUE(QFileInfo(entry).isFile());
+    EXPECT_TRUE(entry.startsWith(places.applications() + "/") ||
+                (!machine && entry.startsWith(Places::desktopFolder() + "/")));
     const test::ProcessResult v = Sandbox::Run("desktop-file-validate", {entry});
     EXPECT_EQ(v.code, 0) << v.out.toStdString() << v.err.toStdString();
     EXPECT_FALSE(v.out.contains("error:")) << v.out.toStdString();
+    EXPECT_FALSE(EntryValue(entry, "Icon").isEmpty());
+    EXPECT_FALSE(EntryValue(entry, "Categories").isEmpty());
   }
 
-  const IniFile defaults(Places::configHome() + "/mimeapps.list", IniEncoding::Utf8);
+  // The submenu: its directory files and the merge file naming its entries.
+  const QString merge = places.mergedMenus() + "/tarvix-tarvix-tarvix-cad-for-palm.menu";
+  const QByteArray menu = test::ReadAll(merge);
+  EXPECT_TRUE(menu.contains("<Directory>tarvix-tarvix-tarvix-cad-for-palm.directory</Directory>"))
+      << menu.toStdString();
+  QStringList names;
+  for (const QByteArray& line : menu.split('\n')) {
+    const QByteArray t = line.trimmed();
+    if (t.startsWith("<Filename>"))
+      names << EntryValue(places.applications() + "/" + QString::fromUtf8(t.mid(10, t.size() - 21)),
+                          "Name");
+  }
+  names.sort();
+  EXPECT_EQ(names,
+            (QStringList{"Tarvix CAD for Palm - Desktop", "Tarvix CAD for Palm - Manual (English)",
+                         "Tarvix CAD for Palm - Manual (Español)",
+                         "Tarvix CAD for Palm - Manual (Português)",
+                         "Uninstall Tarvix CAD for Palm", "Update Tarvix CAD for Palm"}));
+  for (const char* directory :
+       {"tarvix-tarvix.directory", "tarvix-tarvix-tarvix-cad-for-palm.directory"}) {
+    const QString file = places.desktopDirectories() + "/" + directory;
+    EXPECT_EQ(Sandbox::Run("desktop-file-validate", {file}).code, 0) << directory;
+    EXPECT_EQ(log.readString("Files", file, ""), "1") << directory;
+  }
+  EXPECT_EQ(log.readString("Files", merge, ""), "1");
+
+  // Icons in the theme; the drawing types known with their icons.
+  for (const char* icon : {"apps/tarvix-tvxdesk.png", "mimetypes/tarvix-dxf.png"})
+    for (const int size : FreedesktopTools::iconSizes())
+      EXPECT_EQ(QImage(places.iconTheme() + QString("/%1x%1/").arg(size) + icon).size(),
+                QSize(size, size))
+          << icon << size;
+  const QString drawing = Places::homeFolder() + "/../plan.dxf";
+  test::WriteAll(drawing, "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n");
+  const QString type = Ask("xdg-mime", {"query", "filetype", drawing});
+  EXPECT_EQ(type, "image/vnd.dxf");
+  EXPECT_EQ(Ask("xdg-mime", {"query", "default", type}), Associations::handlerId("dxf"));
+  EXPECT_TRUE(test::ReadAll(places.mimeFolder() + "/icons").contains("image/vnd.dxf:tarvix-dxf"));
+  QFile::remove(drawing);
+
+  const IniFile defaults(places.mimeDefaults(), IniEncoding::Utf8);
   for (const char* ext : {"dwg", "dxf", "dwt"}) {
     SCOPED_TRACE(ext);
     const QString handler =
@@ -287,7 +343,7 @@ TEST_P(PackageInstall, InstallsEveryEntryAndRecordsIt) {
   ExpectSettings(i, c.machine);
   ExpectQueued(box);
   ExpectLog(i);
-  ExpectDesktopEntries(i);
+  ExpectDesktopEntries(i, c.machine);
   EXPECT_TRUE(QDir(box.path("tmp"))
                   .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
@@ -384,23 +440,19 @@ TEST_F(PackageTest, TheUninstallerRemovesWhatTheInstallMade) {
     }
     EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kProductKey));
     EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kUninstallKey));
-    EXPECT_TRUE(settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update"));
-    // The user's settings keys, exactly: the family's, the desktop's unless removed, and the
-    // standing parents of the uninstall entries.
+    // The family's last product takes its update folder and keys along.
+    EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update"));
+    // The user's settings keys, exactly: the desktop's unless removed, nothing else.
     QStringList keys;
     for (const QByteArray& line : test::ReadAll(settingsFile).split('\n')) {
       if (line.startsWith('['))
         keys << QString::fromUtf8(line.mid(1, line.size() - 2));
     }
-    QStringList expectedKeys{"Software",
-                             "Software\\Microsoft",
-                             "Software\\Microsoft\\Windows",
-                             "Software\\Microsoft\\Windows\\CurrentVersion",
-                             "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
-                             "Software\\Tarvix"};
+    QStringList expectedKeys;
     if (!userDataToo)
-      expectedKeys << "Software\\Tarvix\\Tarvix CAD" << deskKey;
-    expectedKeys << "Software\\Tarvix\\Update";
+      expectedKeys << "Software"
+                   << "Software\\Tarvix"
+                   << "Software\\Tarvix\\Tarvix CAD" << deskKey;
     EXPECT_EQ(keys, expectedKeys) << keys.join(" | ").toStdString();
     EXPECT_FALSE(test::ReadAll(Places::configHome() + "/mimeapps.list").contains("tarvix"));
     for (const char* key : {".DWG", "DWGfile", ".DXF", "DXFfile", ".DWT", "DWTfile"})
@@ -475,12 +527,129 @@ TEST_F(PackageTest, TheInstalledUpdaterUpdatesARealInstall) {
     const test::ProcessResult r = Sandbox::Run(i.update + "/tvxremove", {"--silent", i.log});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(i.folder));
-    // The family's settings and data folders were first made by this install.
-    std::set<std::string> kept = FamilyLeftovers();
-    kept.insert({"home/.config/tarvix", "home/.local/share/tarvix"});
-    EXPECT_EQ(ChangedPaths(before, snapshot()), kept);
+    EXPECT_EQ(ChangedPaths(before, snapshot()), FamilyLeftovers());
     EXPECT_FALSE(settings.keyExists(SettingsRoot::CurrentUser, kProductKey));
   }
+}
+
+}  // namespace
+}  // namespace tvx::setup
+
+namespace tvx::setup {
+namespace {
+
+// Every entry below `root`, relative, with a "/" after folders; for the record and the checks.
+QStringList Listing(const QString& root) {
+  QStringList out;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    out << QDir(root).relativeFilePath(path) + (QFileInfo(path).isDir() ? "/" : "");
+  }
+  out.sort();
+  return out;
+}
+
+// Runs a program as the other user with `env`, the event loop turning meanwhile.
+test::ProcessResult RunAsOtherUser(const QString& program, const QStringList& args,
+                                   const QProcessEnvironment& env) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start("setpriv", QStringList{"--reuid=" + QString::number(test::kOtherUser),
+                                 "--regid=" + QString::number(test::kOtherGroup), "--clear-groups",
+                                 "--", program} +
+                         args);
+  test::ProcessResult r;
+  if (!p.waitForStarted(10000))
+    return r;
+  QElapsedTimer clock;
+  clock.start();
+  while (p.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    p.waitForFinished(20);
+  }
+  if (p.state() != QProcess::NotRunning) {
+    p.kill();
+    p.waitForFinished(5000);
+    return r;
+  }
+  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+  r.err = QString::fromLocal8Bit(p.readAllStandardError());
+  return r;
+}
+
+// Root installs for the machine: the menus, icons, file types and settings go into the shared
+// folders, nothing into root's own home; another user finds the product; the uninstaller
+// takes everything back.
+TEST_F(PackageTest, AMachineInstallServesEveryUserAndLeavesNothingBehind) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "only root installs for the machine: run the tests as root to check it";
+  Sandbox box(true);
+  // The other user reaches the shared folders.
+  QFile::setPermissions(box.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                        QFile::ExeOther);
+  const QString machineSettings = box.path("etc/xdg/tarvix/machine.reg");
+
+  // A start refused as root writes nothing, the machine's settings included.
+  const test::ProcessResult refused =
+      Sandbox::Run(test::kPackage, {"--unattended", "--folder", "relative/folder"});
+  EXPECT_EQ(refused.code, 3) << refused.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(machineSettings));
+
+  const QStringList homeBefore = Listing(box.path("home"));
+  const Installed i =
+      Install(box, {"Machine", true, "English", "InstRecENG.lce", false}, {"--users", "none"});
+  ASSERT_TRUE(QFileInfo::exists(i.log));
+  ExpectDesktopEntries(i, true);
+  EXPECT_TRUE(QFileInfo::exists(machineSettings));
+  EXPECT_EQ(Listing(box.path("home")), homeBefore) << "root's own home is not the machine's";
+
+  // Another user, with the same shared folders and a home of their own, finds the product.
+  auto server = std::make_unique<test::HttpTestServer>([](const QByteArray& target) {
+    if (target.startsWith("/site/tracker2.php"))
+      return test::Answer(200, "<html><body>retorno=9.9.9.9&pack.zip&1 kb'</body></html>");
+    // No package: the other user could not write the machine's folder anyway.
+    return test::Answer(404, "<html>not found</html>");
+  });
+  SettingsStore::forTheMachine().writeText(SettingsRoot::LocalMachine, "Software\\Tarvix\\Update",
+                                           "Servidor", QString::fromLatin1(server->base()));
+  const QString other = box.path("other");
+  for (const char* sub : {"", "/.config", "/.local/share", "/.cache"})
+    QDir().mkpath(other + sub);
+  for (const QString& path : QStringList{other, other + "/.config", other + "/.local",
+                                         other + "/.local/share", other + "/.cache"})
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), test::kOtherUser, test::kOtherGroup), 0);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", other);
+  env.insert("XDG_CONFIG_HOME", other + "/.config");
+  env.insert("XDG_DATA_HOME", other + "/.local/share");
+  env.insert("XDG_CACHE_HOME", other + "/.cache");
+  env.remove("XDG_RUNTIME_DIR");
+  const test::ProcessResult found = RunAsOtherUser(i.folder + "/tvxupdate", {"--silent"}, env);
+  EXPECT_FALSE(found.out.contains("None installed product!")) << found.out.toStdString();
+  EXPECT_TRUE(found.out.contains(test::kProduct + "\t" TVX_PRODUCT_VERSION "\t9.9.9.9\t"))
+      << found.out.toStdString() << found.err.toStdString();
+  server.reset();
+
+  // Removed by root: nothing of ours stays in the machine's folders or in root's home.
+  const test::ProcessResult removed = Sandbox::Run(i.update + "/tvxremove", {"--silent", i.log});
+  EXPECT_EQ(removed.code, 0) << removed.err.toStdString();
+  const IniFile log(i.log, IniEncoding::Utf8, InstallLog::kMaxSize);
+  EXPECT_FALSE(QFileInfo::exists(i.log));
+  for (const char* shared : {"usr/share", "etc/xdg", "opt"}) {
+    const QStringList left = Listing(box.path(shared));
+    std::cout << "after the removal, " << shared << ": " << left.join(' ').toStdString() << "\n";
+    for (const QString& entry : left)
+      EXPECT_TRUE(entry.endsWith('/')) << shared << "/" << entry.toStdString();
+    for (const QString& entry : left)
+      EXPECT_FALSE(entry.contains("tarvix", Qt::CaseInsensitive)) << entry.toStdString();
+  }
+  EXPECT_EQ(Listing(box.path("home")), homeBefore);
+  std::cout << "after the removal, root's home: "
+            << Listing(box.path("home")).join(' ').toStdString() << "\n";
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -55,11 +57,45 @@ struct ProcessResult {
   QString err;
 };
 
+// A user who is not root, for per-user installs in a test run as root.
+inline constexpr uid_t kOtherUser = 65534;
+inline constexpr gid_t kOtherGroup = 65534;
+
+// Root installs for the machine, so a per-user install is made by another user: a test run as
+// root takes that user's identity (real and effective, root kept as the saved id) while it
+// lives; the programs it starts are that user through and through.
+class OtherUserIdentity {
+ public:
+  explicit OtherUserIdentity(bool take) {
+    if (!take || ::geteuid() != 0)
+      return;
+    groups_.resize(static_cast<std::size_t>(::getgroups(0, nullptr)));
+    groups_.resize(
+        static_cast<std::size_t>(::getgroups(static_cast<int>(groups_.size()), groups_.data())));
+    taken_ = ::setgroups(0, nullptr) == 0 && ::setresgid(kOtherGroup, kOtherGroup, 0) == 0 &&
+             ::setresuid(kOtherUser, kOtherUser, 0) == 0;
+  }
+  ~OtherUserIdentity() {
+    if (!taken_)
+      return;
+    if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0 ||
+        ::setgroups(groups_.size(), groups_.data()) != 0)
+      std::abort();  // the rest of the tests must not run as someone else
+  }
+  OtherUserIdentity(const OtherUserIdentity&) = delete;
+  OtherUserIdentity& operator=(const OtherUserIdentity&) = delete;
+
+ private:
+  std::vector<gid_t> groups_;
+  bool taken_ = false;
+};
+
 class Sandbox {
  public:
-  // `machine`: the machine settings key can be created; else XDG_CONFIG_DIRS lies below a
-  // regular file, so the install is the user's.
-  explicit Sandbox(bool machine) {
+  // `machine`: run as root, the install is the machine's; else the user's, made as another
+  // user when the test runs as root (and XDG_CONFIG_DIRS lies below a regular file, so no
+  // machine settings could be written either).
+  explicit Sandbox(bool machine) : identity_(!machine) {
     const QString r = dir_.path();
     for (const char* sub :
          {"home/.config", "home/.local/share", "home/.cache", "usr/share", "tmp", "opt", "run"})
@@ -134,6 +170,7 @@ class Sandbox {
   }
 
  private:
+  OtherUserIdentity identity_;  // first in, last out: the folder is made and removed as that user
   QTemporaryDir dir_;
   std::vector<std::pair<const char*, QString>> vars_;
   std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;

@@ -3,6 +3,7 @@
 
 #include "platform/tests/test_env.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -83,55 +84,96 @@ class SystemRoutinesTest : public ::testing::Test {
 
 TEST_F(SystemRoutinesTest, LinksInEveryPlaceAreValidAndNameTheRightProgram) {
   ASSERT_FALSE(QStandardPaths::findExecutable("desktop-file-validate").isEmpty());
+  // The shared MIME database names the documents' icons.
+  ::setenv("XDG_DATA_DIRS", (env.path("usr/share") + ":/usr/share").toLocal8Bit().constData(), 1);
+  const DesktopPlaces user = DesktopPlaces::forUser();
   QStringList created;
-  ASSERT_TRUE(CreateShortcuts(created, program, "Tarvix\\Tarvix CAD for Palm",
-                              "Tarvix CAD for Palm - Desktop", true, true, true));
-  const QString name = "Tarvix CAD for Palm - Desktop.desktop";
-  EXPECT_EQ(created, (QStringList{env.path("home/Desktop/") + name,
-                                  env.path("home/.local/share/applications/") + name,
-                                  env.path("home/.local/share/applications/Tarvix/"
-                                           "Tarvix CAD for Palm/") +
-                                      name}));
+  ASSERT_TRUE(CreateShortcuts(
+      created, ShortcutEntry("Tarvix CAD for Palm - Desktop", program, MainMenuCategories(program)),
+      user, true, true));
+  EXPECT_EQ(created, (QStringList{env.path("home/Desktop/Tarvix CAD for Palm - Desktop.desktop"),
+                                  env.path("home/.local/share/applications/"
+                                           "tarvix-tarvix-cad-for-palm-desktop.desktop")}));
   const QString manual = env.path("opt/help/Manual Español.pdf");
   test::writeFile(manual, "%PDF");
   QStringList docs;
-  ASSERT_TRUE(CreateShortcuts(docs, manual, "Tarvix", "Manual/Español", false, true, false));
+  ASSERT_TRUE(CreateShortcuts(docs, ShortcutEntry("Manual/Español", manual, {kGroupCategory}), user,
+                              false, true));
   created += docs;
-  created << CreateSpecialFolderLink(kSendToFolder, program,
-                                     "Tarvix CAD for Palm - Desktop (send)");
-  created << CreateSpecialFolderLink(kDesktopFolder, program, "Another");
+  created << CreateSpecialFolderLink(kSendToFolder, program, "Tarvix CAD for Palm - Desktop (send)",
+                                     user);
+  created << CreateSpecialFolderLink(kDesktopFolder, program, "Another", user);
   for (const QString& file : created) {
     EXPECT_EQ(validate(file), QString()) << file.toStdString();
+    EXPECT_FALSE(entryValue(file, "Icon").isEmpty()) << file.toStdString();
+    EXPECT_FALSE(entryValue(file, "Categories").isEmpty()) << file.toStdString();
   }
   EXPECT_EQ(execArguments(entryValue(created[0], "Exec")), QStringList{program});
-  EXPECT_TRUE(docs[0].endsWith("/Manual_Español.desktop"));
-  EXPECT_EQ(entryValue(docs[0], "Type"), "Link");
+  EXPECT_EQ(entryValue(created[0], "Icon"), "tarvix-tvxdesk");
+  EXPECT_EQ(entryValue(created[0], "Categories"), "Graphics;Engineering;");
+  // A document opens through the desktop's opener, with its type's icon.
+  EXPECT_TRUE(docs[0].endsWith("/tarvix-manual-espa-ol.desktop")) << docs[0].toStdString();
+  EXPECT_EQ(entryValue(docs[0], "Type"), "Application");
+  EXPECT_EQ(execArguments(entryValue(docs[0], "Exec")), (QStringList{"xdg-open", manual}));
+  EXPECT_EQ(entryValue(docs[0], "Icon"), "application-pdf");
+  EXPECT_EQ(entryValue(docs[0], "Categories"), "X-Tarvix;");
   const QString sendTo = created[created.size() - 2];
   EXPECT_EQ(entryValue(sendTo, "NoDisplay"), "true");
   EXPECT_EQ(entryValue(sendTo, "MimeType"),
             "image/vnd.dwg;image/vnd.dxf;application/x-tarvix-dwt;");
   EXPECT_EQ(execArguments(entryValue(sendTo, "Exec")), (QStringList{program, "%F"}));
+
+  // For the machine: no desktop link, the menus in the first shared data folder.
+  created.clear();
+  const DesktopPlaces machine = DesktopPlaces::forMachine();
+  ASSERT_TRUE(
+      CreateShortcuts(created, ShortcutEntry("P", program, {"Graphics"}), machine, true, true));
+  EXPECT_EQ(created, QStringList{env.path("usr/share/applications/tarvix-p.desktop")});
+  EXPECT_EQ(CreateSpecialFolderLink(kDesktopFolder, program, "Another", machine), QString());
+  EXPECT_FALSE(QFileInfo::exists(env.path("home/Desktop/P.desktop")));
+}
+
+TEST_F(SystemRoutinesTest, MenuFileNamesAndGroupDirectories) {
+  const std::pair<const char*, const char*> ids[] = {
+      {"Tarvix CAD for Palm - Desktop", "tarvix-tarvix-cad-for-palm-desktop.desktop"},
+      {"Manual (Português)", "tarvix-manual-portugu-s.desktop"},
+      {"../../x", "tarvix-x.desktop"},
+      {"", "tarvix.desktop"},
+  };
+  for (const auto& [name, id] : ids)
+    EXPECT_EQ(MenuFileId(name, ".desktop"), id) << name;
+  EXPECT_LE(MenuFileId(QString(300, 'a'), ".desktop").size(), 140);
+
+  const QStringList dirs =
+      WriteGroupDirectories(env.path("menu"), "Tarvix\\Tarvix CAD for Palm", "tarvix-tvxdesk");
+  ASSERT_EQ(dirs, (QStringList{env.path("menu/tarvix-tarvix.directory"),
+                               env.path("menu/tarvix-tarvix-tarvix-cad-for-palm.directory")}));
+  for (const QString& file : dirs)
+    EXPECT_EQ(validate(file), QString()) << file.toStdString();
+  EXPECT_EQ(entryValue(dirs[1], "Name"), "Tarvix CAD for Palm");
+  EXPECT_EQ(entryValue(dirs[1], "Type"), "Directory");
+  test::writeFile(env.path("blocked"), "a file where the folder would go");
+  EXPECT_TRUE(WriteGroupDirectories(env.path("blocked/menu"), "G", "i").isEmpty());
 }
 
 TEST_F(SystemRoutinesTest, AnUnwritablePlaceIsReportedAndNotListedAndLinksAreReplaced) {
+  const DesktopPlaces user = DesktopPlaces::forUser();
   // A file where the desktop folder should be stops root too.
   test::writeFile(env.path("home/Desktop"), "not a folder");
   QStringList created;
-  EXPECT_FALSE(CreateShortcuts(created, program, "G", "P", true, true, false));
-  EXPECT_EQ(created, QStringList{env.path("home/.local/share/applications/P.desktop")});
+  EXPECT_FALSE(
+      CreateShortcuts(created, ShortcutEntry("P", program, {"Graphics"}), user, true, true));
+  EXPECT_EQ(created, QStringList{env.path("home/.local/share/applications/tarvix-p.desktop")});
   // A link planted at the link's path is replaced, its target untouched.
   test::writeFile(env.path("victim"), "keep");
-  const QString link = env.path("home/.local/share/applications/Q.desktop");
+  const QString link = env.path("home/.local/share/applications/tarvix-q.desktop");
   ASSERT_TRUE(QFile::link(env.path("victim"), link));
   created.clear();
-  EXPECT_TRUE(CreateShortcuts(created, program, "G", "Q", false, true, false));
+  EXPECT_TRUE(
+      CreateShortcuts(created, ShortcutEntry("Q", program, {"Graphics"}), user, false, true));
   EXPECT_EQ(test::readFile(env.path("victim")), "keep");
   EXPECT_FALSE(QFileInfo(link).isSymLink());
   EXPECT_TRUE(test::readFile(link).startsWith("[Desktop Entry]"));
-  // Group parts cannot climb out of the start menu.
-  created.clear();
-  EXPECT_TRUE(CreateShortcuts(created, program, "..\\..\\..\\x", "R", false, false, true));
-  EXPECT_EQ(created, QStringList{env.path("home/.local/share/applications/x/R.desktop")});
 }
 
 TEST_F(SystemRoutinesTest, AssociationsKeepOrReplaceDefaultsAndOtherLines) {
@@ -142,11 +184,14 @@ TEST_F(SystemRoutinesTest, AssociationsKeepOrReplaceDefaultsAndOtherLines) {
       "[Added Associations]\ntext/plain=editor.desktop;\n"
       "[Default Applications]\nimage/vnd.dxf=othercad.desktop\ntext/html=web.desktop\n");
   SettingsStore settings;
-  FakeProcessControl processes;
+  ProcessControl processes;
   Associations assoc(settings, processes);
-  const QString icon = env.path("opt/dxf_icon.ico");
+  const QString icon = env.path("opt/dxf_icon.png");
+  QImage picture(32, 32, QImage::Format_ARGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(icon, "PNG"));
   // Mode 0 and another program's default: left alone.
-  const AssocRule dxf0 = ParseAssocRule(".DXF", "dxf_icon.ico;0");
+  const AssocRule dxf0 = ParseAssocRule(".DXF", "dxf_icon.png;0");
   const QString present = GetFileTypeCommand(assoc, ".DXF");
   EXPECT_EQ(present, "othercad.desktop");
   EXPECT_FALSE(AssociationWanted(dxf0, present));
@@ -171,8 +216,41 @@ TEST_F(SystemRoutinesTest, AssociationsKeepOrReplaceDefaultsAndOtherLines) {
   const QString handler = env.path("home/.local/share/applications/tarvix-dxffile.desktop");
   EXPECT_EQ(validate(handler), QString());
   EXPECT_EQ(execArguments(entryValue(handler, "Exec")), (QStringList{program, "%F"}));
-  EXPECT_TRUE(QFile::exists(env.path("home/.local/share/mime/packages/tarvix-dwt.xml")));
+  // Each type's package and its icon in the theme, at every size; the caches rebuilt.
+  for (const char* ext : {"dxf", "dwt"}) {
+    EXPECT_TRUE(QFile::exists(env.path("home/.local/share/mime/packages/tarvix-%1.xml").arg(ext)));
+    for (const int size : FreedesktopTools::iconSizes()) {
+      const QImage installed(
+          env.path("home/.local/share/icons/hicolor/%1x%1/mimetypes/tarvix-%2.png")
+              .arg(size)
+              .arg(ext));
+      EXPECT_EQ(installed.size(), QSize(size, size)) << ext << " " << size;
+    }
+  }
+  EXPECT_TRUE(test::readFile(env.path("home/.local/share/mime/icons")).contains("tarvix-dxf"));
+  EXPECT_EQ(assoc.filesOf("DXF").size(), 2 + 2 * FreedesktopTools::iconSizes().size());
+  for (const QString& file : assoc.filesOf("DXF"))
+    EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+  // What the freedesktop tools answer for a drawing, with these folders.
+  const QString drawing = env.path("plan.dxf");
+  test::writeFile(drawing, "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n");
+  QProcess query;
+  query.start("xdg-mime", {"query", "default", "image/vnd.dxf"});
+  ASSERT_TRUE(query.waitForFinished(20000));
+  EXPECT_EQ(QString::fromUtf8(query.readAllStandardOutput()).trimmed(), "tarvix-dxffile.desktop");
   EXPECT_EQ(RegisterFileType(assoc, "../x", program, icon), AssociationStatus::InvalidName);
+
+  // Undone: the files, our defaults, and the folders that held nothing else.
+  EXPECT_EQ(assoc.unregisterFileType(".DXF"), AssociationStatus::Ok);
+  EXPECT_EQ(assoc.unregisterFileType(".DWT"), AssociationStatus::Ok);
+  for (const char* ext : {"DXF", "DWT"})
+    for (const QString& file : assoc.filesOf(ext))
+      EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+  for (const char* folder : {"mime", "icons", "applications/mimeinfo.cache"})
+    EXPECT_FALSE(QFileInfo::exists(env.path("home/.local/share/") + folder)) << folder;
+  const IniFile after(env.path("home/.config/mimeapps.list"), IniEncoding::Utf8);
+  EXPECT_EQ(after.readString("Default Applications", "image/vnd.dxf", ""), "");
+  EXPECT_EQ(after.readString("Default Applications", "text/html", ""), "web.desktop");
 }
 
 TEST(WindowsVersionTextTest, FormatsBothFamiliesAndNothingElse) {

@@ -62,8 +62,8 @@ TEST(CommandLine, ChoicesAndTheirDefaults) {
 
 TEST(CommandLine, UnusableOptionsAreNamed) {
   const std::pair<QStringList, const char*> cases[] = {
-      {{"--silent"}, "unknown option --silent"},
-      {{"--unattended", "--folder"}, "--folder needs a value"},
+      {{"--silent"}, "Unknown option 'silent'."},
+      {{"--unattended", "--folder"}, "Missing value after '--folder'."},
       {{"--language", "Deutsch"}, "unknown language Deutsch"},
       {{"--language", "english"}, "unknown language english"},
       {{"--shortcuts", "desktop,taskbar"}, "unknown shortcut places desktop,taskbar"},
@@ -236,7 +236,7 @@ TEST_F(Unattended, StartupFindsRulesFoldersAndAnEarlierInstallation) {
     EXPECT_EQ(state.InstallRootWord, "HKEY_CURRENT_USER");
   }
   EXPECT_EQ(StartupErrorText("it's gone"),
-            "An error with this message occurred: 'it''s gone', and the installation will be "
+            "An error with this message occurred: 'it's gone', and the installation will be "
             "concluded.");
 }
 
@@ -249,6 +249,10 @@ TEST_F(Unattended, RootRefusesAnotherUsersHome) {
   const Ran ran = install(program);
   EXPECT_EQ(ran.code, kExitStartupError);
   EXPECT_TRUE(ran.err.contains("XDG_DATA_HOME")) << ran.err.toStdString();
+  // Refused before the payload's texts are out: the error still says what it is.
+  EXPECT_TRUE(ran.err.startsWith("tvxsetup: An error with this message occurred: 'XDG_DATA_HOME"))
+      << ran.err.toStdString();
+  EXPECT_TRUE(ran.err.contains("and the installation will be concluded.")) << ran.err.toStdString();
   EXPECT_TRUE(home.tmpEntries().isEmpty());
 }
 

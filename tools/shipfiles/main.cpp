@@ -41,6 +41,10 @@ int Icons(const QString& out) {
     if (!KindPicture(kind).pixmap(32).save(path, "PNG"))
       return Fail(QStringLiteral("cannot write %1").arg(path));
   }
+  // The desktop program's picture beside it: its menu entries' icon in every size.
+  const QString program = QDir(out).filePath(QStringLiteral("tvxdesk.png"));
+  if (!ProductPicture(128).save(program, "PNG"))
+    return Fail(QStringLiteral("cannot write %1").arg(program));
   return 0;
 }
 

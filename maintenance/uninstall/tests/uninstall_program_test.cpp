@@ -55,7 +55,9 @@ TEST_F(RemoveProgram, SilentRemovalOfAnInstallationKeepsTheUsersDrawings) {
   EXPECT_FALSE(QFileInfo::exists(i.inst));
   EXPECT_FALSE(SettingsStore().keyExists(SettingsRoot::CurrentUser, product));
   EXPECT_TRUE(QFileInfo::exists(drawing));
-  EXPECT_TRUE(QFileInfo::exists(i.update + "/tvxremove"));
+  // The family's last product takes its update folder along.
+  EXPECT_FALSE(QFileInfo::exists(i.update + "/tvxremove"));
+  EXPECT_FALSE(QFileInfo::exists(i.update));
 }
 
 TEST_F(RemoveProgram, RemovingUserDataToo) {

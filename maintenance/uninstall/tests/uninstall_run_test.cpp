@@ -49,61 +49,82 @@ class Removal : public testing::Test {
   Recorder recorder;
 };
 
-TEST_F(Removal, RemovesWhatTheLogListsAndLeavesTheFamilysFolder) {
-  Installation i;
-  const auto before = test::Snapshot(i.env.path("home"));
-  i.updateFolder();
-  const auto family = test::Snapshot(i.env.path("home"));
-  i.language();
-  i.installRoot();
-  const QString a = i.file("tvxdesk");
-  const QString b = i.file("Language/English.lce");
-  const QString c = i.file("SkinPalm/One/skin.ini");
-  test::writeFile(i.applications + "/Tarvix/Tarvix CAD for Palm/tvxdesk.desktop",
-                  test::EntryStarting(i.inst));
-  test::writeFile(i.desktop + "/tvxdesk.desktop", test::EntryStarting(i.inst));
-  const QString product = QString("Software\\Tarvix\\") + test::kProduct;
-  i.settings.writeText(SettingsRoot::CurrentUser, product, QStringLiteral("Vers\u00e3o"),
-                       "2.0.4.3");
-  i.settings.writeText(
-      SettingsRoot::CurrentUser,
-      QString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + test::kProduct,
-      "DisplayName", test::kProduct);
-  i.settings.writeText(
-      SettingsRoot::CurrentUser,
-      QString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + test::kProduct,
-      "UninstallString", "\"" + i.inst + "/../Update/tvxremove\" \"" + i.logPath + "\"");
-  i.log(
-      QString("[Files]\n%1=1\n%2=1\n%3=1\n[Atalho]\n%4=0\n%5=0\n[Registry]\n"
+TEST_F(Removal, RemovesWhatTheLogListsAndTheFamilyWithTheLastProduct) {
+  // Another product of the family keeps the update folder and keys; the last one takes them.
+  for (const bool anotherProduct : {true, false}) {
+    SCOPED_TRACE(anotherProduct ? "another product stays" : "the last product");
+    Installation i;
+    const auto before = test::Snapshot(i.env.path("home"));
+    i.updateFolder();
+    if (anotherProduct)
+      i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Other",
+                           QStringLiteral("Vers\u00e3o"), "1.0.0.0");
+    const auto family = test::Snapshot(i.env.path("home"));
+    i.language();
+    i.installRoot();
+    const QString a = i.file("tvxdesk");
+    const QString b = i.file("Language/English.lce");
+    const QString c = i.file("SkinPalm/One/skin.ini");
+    test::writeFile(i.applications + "/tarvix-tarvix-cad-for-palm-desktop.desktop",
+                    test::EntryStarting(i.inst));
+    test::writeFile(i.desktop + "/tvxdesk.desktop", test::EntryStarting(i.inst));
+    // A submenu's files, as the menu tool puts them.
+    const QString directory =
+        i.env.path("home/.local/share/desktop-directories/tarvix-tarvix.directory");
+    const QString menu = i.env.path("home/.config/menus/applications-merged/tarvix-tarvix.menu");
+    test::writeFile(directory, "[Desktop Entry]");
+    test::writeFile(menu, "<Menu/>");
+    const QString product = QString("Software\\Tarvix\\") + test::kProduct;
+    i.settings.writeText(SettingsRoot::CurrentUser, product, QStringLiteral("Vers\u00e3o"),
+                         "2.0.4.3");
+    i.settings.writeText(
+        SettingsRoot::CurrentUser,
+        QString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + test::kProduct,
+        "DisplayName", test::kProduct);
+    i.settings.writeText(
+        SettingsRoot::CurrentUser,
+        QString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + test::kProduct,
+        "UninstallString", "\"" + i.inst + "/../Update/tvxremove\" \"" + i.logPath + "\"");
+    i.log(QString(
+              "[Files]\n%1=1\n%2=1\n%3=1\n%9=1\n%10=1\n[Atalho]\n%4=0\n%5=0\n[Registry]\n"
               "HKEY_LOCAL_MACHINE\\%6=0\nHKEY_CURRENT_USER\\%6=0\n"
               "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%7=0\n"
               "[Dir]\n0=%8/SkinPalm/One/\n1=%8/SkinPalm/\n2=%8/Language/\nInst=%8/\n"
               "[Dados]\nNome=%7\n")
-          .arg(a, b, c, i.applications + "/Tarvix/Tarvix CAD for Palm/tvxdesk.desktop",
-               i.desktop + "/tvxdesk.desktop", product, test::kProduct, i.inst));
+              .arg(a, b, c, i.applications + "/tarvix-tarvix-cad-for-palm-desktop.desktop",
+                   i.desktop + "/tvxdesk.desktop", product, test::kProduct, i.inst, directory)
+              .arg(menu));
 
-  const UninstallOutcome out = Run(i);
-  EXPECT_TRUE(out.complete) << out.left.join("\n").toStdString();
-  EXPECT_FALSE(QFileInfo::exists(i.inst));
-  EXPECT_FALSE(i.settings.keyExists(SettingsRoot::CurrentUser, product));
-  EXPECT_FALSE(i.settings.keyExists(SettingsRoot::CurrentUser,
-                                    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
-                                    "\\Tarvix CAD for Palm"));
-  EXPECT_TRUE(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update"));
-  // The menu's and the desktop's own folders stay; the program group goes.
-  EXPECT_TRUE(QFileInfo(i.applications).isDir());
-  EXPECT_TRUE(QFileInfo(i.desktop).isDir());
-  EXPECT_FALSE(QFileInfo::exists(i.applications + "/Tarvix"));
+    const UninstallOutcome out = Run(i);
+    EXPECT_TRUE(out.complete) << out.left.join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(i.inst));
+    EXPECT_FALSE(i.settings.keyExists(SettingsRoot::CurrentUser, product));
+    EXPECT_FALSE(i.settings.keyExists(SettingsRoot::CurrentUser,
+                                      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+                                      "\\Tarvix CAD for Palm"));
+    EXPECT_EQ(i.settings.keyExists(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update"),
+              anotherProduct);
+    EXPECT_EQ(QFileInfo::exists(i.update + "/tvxremove"), anotherProduct);
+    // The menu's and the desktop's own folders stay; the submenu's files and folders go.
+    EXPECT_TRUE(QFileInfo(i.applications).isDir());
+    EXPECT_TRUE(QFileInfo(i.desktop).isDir());
+    EXPECT_FALSE(QFileInfo::exists(i.env.path("home/.local/share/desktop-directories")));
+    EXPECT_FALSE(QFileInfo::exists(i.env.path("home/.config/menus")));
 
-  // Apart from the family's update folder and the settings file, the home is as it was.
-  auto after = test::Snapshot(i.env.path("home"));
-  auto expected = family;
-  const std::string settingsFile =
-      i.settings.fileOf(SettingsRoot::CurrentUser).mid(i.env.path("home").size() + 1).toStdString();
-  after.erase(settingsFile);
-  expected.erase(settingsFile);
-  expected.insert(before.begin(), before.end());
-  EXPECT_EQ(after, expected);
+    // Apart from the family's update folder and the settings file, the home is as it was.
+    auto after = test::Snapshot(i.env.path("home"));
+    auto expected = anotherProduct ? family : before;
+    const std::string settingsFile = i.settings.fileOf(SettingsRoot::CurrentUser)
+                                         .mid(i.env.path("home").size() + 1)
+                                         .toStdString();
+    after.erase(settingsFile);
+    expected.erase(settingsFile);
+    if (anotherProduct)
+      expected.insert(before.begin(), before.end());
+    EXPECT_EQ(after, expected);
+    // With the last product the family's keys are gone, and with them the settings file.
+    EXPECT_EQ(QFileInfo::exists(i.settings.fileOf(SettingsRoot::CurrentUser)), anotherProduct);
+  }
 }
 
 // The log's settings entries by the install root the installer recorded: "=0" goes and "=1"
@@ -147,6 +168,35 @@ TEST_F(Removal, RegistryEntriesFollowTheRecordedInstallRoot) {
       EXPECT_EQ(i.settings.keyExists(SettingsRoot::CurrentUser, c.userKey), c.userKeyStays);
     EXPECT_EQ(QFileInfo::exists(i.logPath), !c.complete);
   }
+}
+
+TEST_F(Removal, OtherProgramsMenuIconAndTypeFilesStay) {
+  Installation i;
+  i.language();
+  i.installRoot();
+  const QString share = i.env.path("home/.local/share/");
+  const QStringList foreign{share + "icons/hicolor/16x16/apps/other.png",
+                            share + "mime/packages/other.xml",
+                            share + "desktop-directories/other.directory",
+                            i.env.path("home/.config/menus/applications-merged/other.menu")};
+  const QStringList ours{share + "icons/hicolor/16x16/mimetypes/tarvix-dxf.png",
+                         share + "icons/hicolor/16x16/mimetypes/gnome-mime-tarvix-dxf.png",
+                         share + "mime/packages/tarvix-dxf.xml"};
+  QString files;
+  for (const QString& f : foreign + ours) {
+    test::writeFile(f, "x");
+    files += f + "=1\n";
+  }
+  i.log(
+      QString("[Files]\n%1[Dir]\nInst=%2/\n[Dados]\nNome=%3\n").arg(files, i.inst, test::kProduct));
+  const UninstallOutcome out = Run(i);
+  EXPECT_FALSE(out.complete);
+  for (const QString& f : foreign) {
+    EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_TRUE(out.left.join('\n').contains(f + ": another program's")) << f.toStdString();
+  }
+  for (const QString& f : ours)
+    EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
 }
 
 TEST_F(Removal, FilesMarkedZeroStayAndReadOnlyFilesGo) {
@@ -329,7 +379,7 @@ TEST(RemovalOfAssociations, OurDefaultsAndTypeGoWhileOtherProgramsLinesStay) {
   test::writeFile(list,
                   "[Added Associations]\ntext/plain=editor.desktop;\n"
                   "[Default Applications]\nimage/png=viewer.desktop\n");
-  FakeProcessControl processes;
+  ProcessControl processes;
   Associations associations(i.settings, processes);
   const QString program = i.file("tvxdesk");
   ASSERT_EQ(associations.registerFileType("dxf", program, "icon.png"), AssociationStatus::Ok);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+
 namespace tvx {
 namespace {
 
@@ -77,6 +79,10 @@ TEST_F(UninstallWindow, WhatStaysEndsOnTheFailurePage) {
   EXPECT_EQ(window.PageControl1->currentIndex(), 2);
   EXPECT_EQ(window.lblFalha->text(), "It was not possible to complete the uninstalling!");
   EXPECT_EQ(window.left().size(), 1);
+  // The page names what stayed and why, as the silent removal does.
+  EXPECT_TRUE(window.leftList->isVisible());
+  EXPECT_EQ(window.leftList->toPlainText(), window.left().join('\n'));
+  EXPECT_TRUE(window.leftList->toPlainText().contains(i.inst + "/blocked"));
   EXPECT_TRUE(QFileInfo::exists(i.logPath));
   SavePicture(window, "page2");
 }

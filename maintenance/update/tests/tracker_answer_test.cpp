@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 namespace tvx::update {
 namespace {
 
@@ -11,28 +14,36 @@ TEST(TrackerAnswerTest, ReadsTheThreeFieldsAfterRetorno) {
     const char* version;
     const char* file;
     const char* size;
+    bool understood;
   } cases[] = {
-      {"retorno=2.0.5.0&pack205.zip&1,5 mb'", "2.0.5.0", "pack205.zip", "1,5 mb"},
+      {"retorno=2.0.5.0&pack205.zip&1,5 mb'", "2.0.5.0", "pack205.zip", "1,5 mb", true},
       {"<html><body>RETORNO=2.0.5.0&Pack205.ZIP&1,5 MB'</body></html>", "2.0.5.0", "pack205.zip",
-       "1,5 mb"},
-      // Without "retorno=" the first seven characters go, as the old parse did.
-      {"xxxxxxx2.1.0.0&a.zip&3 kb'", "2.1.0.0", "a.zip", "3 kb"},
-      {"retorno=2.0.5.0&pack.zip", "2.0.5.0", "pack.zip", ""},
-      {"retorno=2.0.5.0'", "2.0.5.0", "", ""},
-      {"retorno='", "", "", ""},
-      {"", "", "", ""},
-      {"short", "", "", ""},
-      // Names the updater will not ask for count as no file named.
-      {"retorno=2.0.5.0&../etc/passwd&1'", "2.0.5.0", "", "1"},
-      {"retorno=2.0.5.0&.hidden.zip&1'", "2.0.5.0", "", "1"},
-      {"retorno=2.0.5.0&a b.zip&1'", "2.0.5.0", "", "1"},
-      {"retorno=2.0.5.0&a%2fb.zip&1'", "2.0.5.0", "", "1"},
+       "1,5 mb", true},
+      // Without "retorno=" the first seven characters go, as the old parse did; but a page
+      // without it is no answer of the update server.
+      {"xxxxxxx2.1.0.0&a.zip&3 kb'", "2.1.0.0", "a.zip", "3 kb", false},
+      {"retorno=2.0.5.0&pack.zip", "2.0.5.0", "pack.zip", "", true},
+      {"retorno=2.0.5.0'", "2.0.5.0", "", "", true},
+      {"retorno='", "", "", "", true},
+      {"", "", "", "", false},
+      {"short", "", "", "", false},
+      {"<html><body>Service unavailable</body></html>", "body>service unavailable</body></html>",
+       "", "", false},
+      {"retorno=2.0.4.-1&odd.zip&1 mb'", "2.0.4.-1", "odd.zip", "1 mb", false},
+      {"retorno=<script>x</script>'", "<script>x</script>", "", "", false},
+      {"retorno=2..0&a.zip&1'", "2..0", "a.zip", "1", false},
+      // Names the updater will not ask for count as no file named, and as no answer.
+      {"retorno=2.0.5.0&../etc/passwd&1'", "2.0.5.0", "", "1", false},
+      {"retorno=2.0.5.0&.hidden.zip&1'", "2.0.5.0", "", "1", false},
+      {"retorno=2.0.5.0&a b.zip&1'", "2.0.5.0", "", "1", false},
+      {"retorno=2.0.5.0&a%2fb.zip&1'", "2.0.5.0", "", "1", false},
   };
   for (const auto& c : cases) {
     const TrackerAnswer a = ParseTrackerAnswer(c.page);
     EXPECT_EQ(a.version, QString::fromLatin1(c.version)) << c.page;
     EXPECT_EQ(a.fileName, QString::fromLatin1(c.file)) << c.page;
     EXPECT_EQ(a.sizeText, QString::fromLatin1(c.size)) << c.page;
+    EXPECT_EQ(a.understood, c.understood) << c.page;
     EXPECT_FALSE(a.check) << c.page;
     EXPECT_FALSE(a.checkMalformed) << c.page;
   }
@@ -75,6 +86,25 @@ TEST(TrackerAnswerTest, AcceptablePackageNames) {
   EXPECT_FALSE(IsAcceptablePackageName("a/b.zip"));
   EXPECT_FALSE(IsAcceptablePackageName("a\\b.zip"));
   EXPECT_FALSE(IsAcceptablePackageName(QString::fromUtf8("pá.zip")));
+}
+
+// The pages the fuzzer kept: each is either not understood or gives fields the updater may use.
+TEST(TrackerAnswerTest, TheFuzzCorpusGivesUsableFieldsOrNone) {
+  const QDir corpus(QStringLiteral(TVX_SOURCE_DIR "/maintenance/update/fuzz/corpus-tracker_answer"));
+  const QStringList pages = corpus.entryList(QDir::Files);
+  ASSERT_FALSE(pages.isEmpty());
+  for (const QString& name : pages) {
+    QFile f(corpus.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray page = f.readAll();
+    const TrackerAnswer a = ParseTrackerAnswer(page);
+    EXPECT_TRUE(a.fileName.isEmpty() || IsAcceptablePackageName(a.fileName)) << name.toStdString();
+    if (a.understood)
+      EXPECT_TRUE(a.version.isEmpty() || IsVersionText(a.version)) << name.toStdString();
+    EXPECT_FALSE(a.check && a.checkMalformed) << name.toStdString();
+    if (a.check)
+      EXPECT_EQ(a.check->sha256.size(), 32) << name.toStdString();
+  }
 }
 
 }  // namespace

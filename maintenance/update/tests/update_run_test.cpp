@@ -2,14 +2,19 @@
 
 #include "maintenance/update/tests/update_test_env.h"
 #include "platform/instance_channel.h"
+#include "setup/common/product_folder_lock.h"
+#include "setup/common/product_work_area.h"
 #include "setup/common/setup_utilities.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <sys/stat.h>
+
+#include <stdexcept>
 
 namespace tvx::update {
 namespace {
@@ -61,8 +66,8 @@ TEST_F(UpdateRunTest, NothingNewerIsOfferedAndNothingIsFetched) {
       {"retorno=2.0.4.3&pack.zip&1 mb'", "2.0.4.3"},
       {"retorno=2.0.4.3&pack-new-name.zip&1 mb'", "2.0.4.3"},  // same version, new file name
       {"retorno=2.0.3.9&old.zip&1 mb'", "2.0.3.9"},
-      {"retorno=2.0.4.-1&odd.zip&1 mb'", "2.0.4.-1"},  // not a version: never newer
-      {"no answer here", "T156"},
+      {"retorno='", "T156"},
+      {"retorno=2.0.4.3'", "T156"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -126,6 +131,36 @@ TEST_F(UpdateRunTest, AServerThatCannotBeAskedEndsVerifyWithTheErrorAndKeepsTheD
     EXPECT_EQ(r->view.statuses.last(), "T175");
     EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({{BoxKind::Error, "T150", "T163"}}));
     EXPECT_EQ(t.nextCheck(), "2026-01-01");
+  }
+}
+
+TEST_F(UpdateRunTest, AnAnswerThatIsNotTheServersIsCouldNotCheck) {
+  const QByteArray binary("\x00\xff\x10retorno\x00='", 13);
+  for (const QByteArray& page :
+       {QByteArray(), QByteArray("<html><body>Service unavailable</body></html>"),
+        QByteArray("no answer here"), QByteArray("retorno=2.0.4.-1&odd.zip&1 mb'"),
+        QByteArray("retorno=<b>9.9</b>&pack.zip&1'"), QByteArray("retorno=9.0&../pack.zip&1'"),
+        binary}) {
+    SCOPED_TRACE(page.toStdString());
+    UpdateTestEnv t;
+    const QString folder = t.install(kProduct, 7, "2.0.4.3");
+    const auto before = Snapshot(folder);
+    // The test server wraps the answer in a page; these are sent as they stand.
+    auto* server = new test::HttpTestServer([&](const QByteArray&) { return Answer(200, page); });
+    t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Servidor",
+                      QString::fromLatin1(server->base()));
+    t.server.reset(server);
+    auto r = MakeRun(t);
+    r->run->verify();
+    ASSERT_EQ(r->view.rows.size(), 1u);
+    EXPECT_EQ(r->view.rows[0].Available, "T156");
+    EXPECT_FALSE(r->view.rows[0].Checked);
+    EXPECT_FALSE(r->run->anyChecked());
+    EXPECT_EQ(r->view.statuses.last(), "T175");
+    EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({{BoxKind::Error, "T150", "T191"}}));
+    EXPECT_EQ(t.nextCheck(), "2026-01-01");
+    EXPECT_EQ(t.server->targets.size(), 1);
+    EXPECT_EQ(Snapshot(folder), before);
   }
 }
 
@@ -210,35 +245,45 @@ TEST_F(UpdateRunTest, EveryFailedPackageLeavesTheProductAsItWas) {
     QByteArray extra;  // after the answer's closing quote
     int status;
     const char* rowText;
+    const char* cause;  // how the cause's text begins
   } cases[] = {
-      {"truncated", truncated, {}, 3, "T150"},
+      {"truncated", truncated, {}, 3, "T150", "T195"},
       {"bytes wrong", ZipAnswer("good.zip"),
-       "bytes=" + QByteArray::number(good.size() + 1) + "&sha256=" + sha(good) + "'", 3, "T150"},
+       "bytes=" + QByteArray::number(good.size() + 1) + "&sha256=" + sha(good) + "'", 3, "T150",
+       "T195"},
       {"digest wrong", ZipAnswer("good.zip"),
-       "bytes=" + QByteArray::number(good.size()) + "&sha256=" + sha("other") + "'", 3, "T150"},
-      {"check unreadable", ZipAnswer("good.zip"), "bytes=12&sha256=zz", 3, "T150"},
-      {"html page", Answer(200, "<html><body>Welcome</body></html>"), {}, 3, "T150"},
-      {"empty zip", ZipAnswer("empty.zip"), {}, 3, "T150"},
+       "bytes=" + QByteArray::number(good.size()) + "&sha256=" + sha("other") + "'", 3, "T150",
+       "T196"},
+      {"check unreadable", ZipAnswer("good.zip"), "bytes=12&sha256=zz", 3, "T150", "T196"},
+      {"html page", Answer(200, "<html><body>Welcome</body></html>"), {}, 3, "T150", "T197"},
+      {"empty zip", ZipAnswer("empty.zip"), {}, 3, "T150", "T197"},
       {"stalled",
        HttpAnswer{"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nPK", false},
        {},
        3,
-       "T150"},
+       "T150",
+       "T193"},
       {"redirect",
        Answer(302, "", "Location: http://127.0.0.2/atualizacao/pack205.zip\r\n"),
        {},
        1,
-       "T169"},
-      {"not found", Answer(404, "<html>no</html>"), {}, 1, "T169"},
-      {"gone", Answer(410, "<html>no</html>"), {}, 1, "T169"},
-      {"server error", Answer(500, "<html>no</html>"), {}, 3, "T150"},
-      {"parent folder", ZipAnswer("dotdot.zip"), {}, 3, "T150"},
-      {"absolute", ZipAnswer("absolute.zip"), {}, 3, "T150"},
-      {"backslash parent", ZipAnswer("backslash.zip"), {}, 3, "T150"},
-      {"link then a file through it", ZipAnswer("link.zip"), {}, 3, "T150"},
-      {"understated size", ZipAnswer("understated.zip"), {}, 3, "T150"},
-      {"names that clash", ZipAnswer("clash.zip"), {}, 3, "T150"},
-      {"name the log cannot hold", ZipAnswer("equals.zip"), {}, 3, "T150"},
+       "T169",
+       "T194 302"},
+      {"not found", Answer(404, "<html>no</html>"), {}, 1, "T169", "T194 404"},
+      {"gone", Answer(410, "<html>no</html>"), {}, 1, "T169", "T194 410"},
+      {"server error", Answer(500, "<html>no</html>"), {}, 3, "T150", "T194 500"},
+      {"parent folder", ZipAnswer("dotdot.zip"), {}, 3, "T150", "T197"},
+      {"absolute", ZipAnswer("absolute.zip"), {}, 3, "T150", "T197"},
+      {"backslash parent", ZipAnswer("backslash.zip"), {}, 3, "T150", "T197"},
+      {"link then a file through it", ZipAnswer("link.zip"), {}, 3, "T150", "T197"},
+      {"understated size", ZipAnswer("understated.zip"), {}, 3, "T150", "T197"},
+      {"names that clash", ZipAnswer("clash.zip"), {}, 3, "T150", "T197"},
+      {"name the log cannot hold", ZipAnswer("equals.zip"), {}, 3, "T150", "T197"},
+      {"the updater's journal", ZipAnswer("journal.zip"), {}, 3, "T150", "T197"},
+      {"its journal in other letters", ZipAnswer("journal_case.zip"), {}, 3, "T150", "T197"},
+      {"its journal in the old form", ZipAnswer("journal_old.zip"), {}, 3, "T150", "T197"},
+      {"its backups", ZipAnswer("work_backup.zip"), {}, 3, "T150", "T197"},
+      {"the install log", ZipAnswer("install_log.zip"), {}, 3, "T150", "T197"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -258,7 +303,12 @@ TEST_F(UpdateRunTest, EveryFailedPackageLeavesTheProductAsItWas) {
     EXPECT_EQ(r->run->products()[0].DownloadStatus, c.status);
     EXPECT_EQ(r->view.rows[0].Available, c.rowText);
     EXPECT_EQ(r->view.rows[0].Current, "2.0.4.3");
-    EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({kShortErrorBox, kConcludedBox}));
+    // Only the error: nothing was concluded, and the next check stays due.
+    EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({kShortErrorBox}));
+    ASSERT_EQ(r->view.causes.size(), 1);
+    EXPECT_TRUE(r->view.causes[0].startsWith(c.cause)) << r->view.causes[0].toStdString();
+    EXPECT_EQ(r->view.statuses.last(), "T174");
+    EXPECT_EQ(t.nextCheck(), "2026-01-01");
     // An announced check that cannot be read is not worth the download.
     EXPECT_EQ(t.requestsFor("/atualizacao/"), QByteArray(c.name) == "check unreadable" ? 0 : 1);
     EXPECT_EQ(t.requestsFor("/site/email.php"), 0);
@@ -276,7 +326,10 @@ TEST_F(UpdateRunTest, AServerGoneBeforeTheDownloadFailsIt) {
   r->run->update();
   EXPECT_EQ(r->run->products()[0].DownloadStatus, 3);
   EXPECT_EQ(Snapshot(folder), before);
-  EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({kShortErrorBox, kConcludedBox}));
+  EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({kShortErrorBox}));
+  ASSERT_EQ(r->view.causes.size(), 1);
+  EXPECT_TRUE(r->view.causes[0].startsWith("T192")) << r->view.causes[0].toStdString();
+  EXPECT_EQ(t.nextCheck(), "2026-01-01");
 }
 
 TEST_F(UpdateRunTest, SpecialBitsAreNeverWritten) {
@@ -325,7 +378,8 @@ TEST_F(UpdateRunTest, TwoProductsTheFirstRedirectedTheSecondUpdated) {
   EXPECT_EQ(r->view.rows[1].Available, "T168");
   EXPECT_EQ(test::readFile(beta + "a.txt"), "new a\n");
   EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({kShortErrorBox, kConcludedBox}));
-  EXPECT_EQ(t.nextCheck(), Today(15));
+  // Alpha failed: its next check stays due.
+  EXPECT_EQ(t.nextCheck(), "2026-01-01");
 }
 
 TEST_F(UpdateRunTest, ARunningProductIsSkippedOnCancelAndNothingSelectedIsSaid) {
@@ -393,6 +447,130 @@ TEST_F(UpdateRunTest, AProductFolderThatIsNotAnAbsoluteFolderFails) {
     EXPECT_EQ(t.requestsFor("/atualizacao/"), 0);
     EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/a.txt"));
   }
+}
+
+TEST_F(UpdateRunTest, ASlowPackageEndsWithTheTimeOut) {
+  const struct {
+    const char* name;
+    const char* seconds;  // TempoLimite
+    const char* rate;     // TaxaMinima
+    int rateWindowMs;
+    const char* detail;
+  } cases[] = {
+      {"whole transfer", "1", "", 60000, "too long"},
+      {"minimum rate", "", "100000", 500, "minimum rate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateTestEnv t;
+    const QString folder = t.install(kProduct, 7, "2.0.4.3");
+    const auto before = Snapshot(folder);
+    t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "TempoLimite",
+                      c.seconds);
+    t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "TaxaMinima",
+                      c.rate);
+    HttpAnswer slow = ZipAnswer("good.zip");
+    slow.trickleMs = 100;  // ten bytes a second: never stalled, always too slow
+    t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
+    t.packages["/atualizacao/pack205.zip"] = slow;
+    auto r = MakeRun(t);
+    r->run->packageLimits.rateWindowMs = c.rateWindowMs;
+    QElapsedTimer clock;
+    clock.start();
+    r->run->verify();
+    r->run->update();
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_EQ(r->view.causes.size(), 1);
+    EXPECT_TRUE(r->view.causes[0].startsWith("T193")) << r->view.causes[0].toStdString();
+    EXPECT_TRUE(r->view.causes[0].contains(c.detail)) << r->view.causes[0].toStdString();
+    EXPECT_EQ(r->run->products()[0].DownloadStatus, 3);
+    EXPECT_EQ(Snapshot(folder), before);
+    EXPECT_EQ(t.nextCheck(), "2026-01-01");
+  }
+}
+
+TEST_F(UpdateRunTest, TheLimitsComeFromTheSettingsOverSoundDefaults) {
+  UpdateTestEnv t;
+  test::RecordingView view;
+  UpdateRun run(t.store, SettingsRoot::CurrentUser, view, TestText);
+  EXPECT_EQ(run.packageLimits.totalMs, 3600 * 1000);
+  EXPECT_EQ(run.packageLimits.minBytesPerSecond, 1024);
+  EXPECT_GT(run.queryLimits.totalMs, 0);
+  const auto limits = [&](const char* seconds, const char* rate) {
+    t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "TempoLimite",
+                      seconds);
+    t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "TaxaMinima", rate);
+    return PackageLimits(t.store, SettingsRoot::CurrentUser, run.packageLimits);
+  };
+  EXPECT_EQ(limits("90", "10").totalMs, 90000);
+  EXPECT_EQ(limits("90", "10").minBytesPerSecond, 10);
+  for (const char* bad : {"", "0", "-5", "ten", "1e3"}) {
+    EXPECT_EQ(limits(bad, bad).totalMs, 3600 * 1000) << bad;
+    EXPECT_EQ(limits(bad, bad).minBytesPerSecond, 1024) << bad;
+  }
+}
+
+TEST_F(UpdateRunTest, EveryCheckFirstUndoesAnInterruptedUpdate) {
+  for (const char* recorded : {"2.0.4.3", "2.0.5.0"}) {
+    SCOPED_TRACE(recorded);
+    UpdateTestEnv t;
+    const QString folder = t.install(kProduct, 7, "2.0.4.3");
+    const auto before = Snapshot(folder);
+    {
+      // Stopped dead halfway through the replacement.
+      setup::ProductWorkArea area(QFileInfo(folder).canonicalFilePath());
+      ASSERT_TRUE(area.prepare("2.0.5.0"));
+      test::writeFile(area.stagingFolder() + "/a.txt", "new a\n");
+      test::writeFile(area.stagingFolder() + "/b/new.txt", "new\n");
+      test::writeFile(area.stagingFolder() + "/keep.txt", "new keep\n");
+      int seen = 0;
+      area.beforeReplace = [&](const QString&) {
+        if (seen++ == 2)
+          throw std::runtime_error("killed");
+        return true;
+      };
+      EXPECT_THROW(area.place(), std::runtime_error);
+    }
+    ASSERT_NE(Snapshot(folder), before);
+    t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\" + kProduct,
+                      QStringLiteral("Versão"), recorded);
+    // Nothing newer on the server: the run still leaves the product whole.
+    t.trackerAnswers["7"] = "retorno=2.0.4.3&pack.zip&1 kb'";
+    auto r = MakeRun(t);
+    r->run->verify();
+    EXPECT_TRUE(r->view.problems.isEmpty()) << r->view.problems.join("|").toStdString();
+    // Not every file was placed: whatever the settings say, the old version comes back.
+    EXPECT_EQ(Snapshot(folder), before);
+    EXPECT_EQ(t.requestsFor("/atualizacao/"), 0);
+  }
+}
+
+TEST_F(UpdateRunTest, AFolderHeldByAnotherProgramIsNamedAndLeftAlone) {
+  UpdateTestEnv t;
+  const QString folder = t.install(kProduct, 7, "2.0.4.3");
+  const auto before = Snapshot(folder);
+  setup::ProductFolderLock other;
+  ASSERT_EQ(other.lock(folder), setup::FolderLockStatus::Locked);
+  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
+  t.packages["/atualizacao/pack205.zip"] = ZipAnswer("good.zip");
+  auto r = MakeRun(t);
+  r->run->verify();
+  ASSERT_EQ(r->view.problems.size(), 1);
+  EXPECT_TRUE(r->view.problems[0].startsWith("T198 " + folder)) << r->view.problems[0].toStdString();
+  EXPECT_EQ(r->view.rows[0].Available, "T150");
+  EXPECT_FALSE(r->view.rows[0].Checked);
+  ASSERT_EQ(r->view.boxes.size(), 1u);
+  EXPECT_EQ(r->view.boxes[0].kind, BoxKind::Error);
+  EXPECT_TRUE(r->view.boxes[0].text.contains(folder));
+  EXPECT_EQ(t.nextCheck(), "2026-01-01");
+  // Still held when the update starts: the product fails, named, and stays as it was.
+  other.unlock();
+  r->run->setChecked(0, true);
+  ASSERT_EQ(other.lock(folder), setup::FolderLockStatus::Locked);
+  r->view.boxes.clear();
+  r->run->update();
+  EXPECT_EQ(Snapshot(folder), before);
+  EXPECT_EQ(t.requestsFor("/atualizacao/"), 0);
 }
 
 }  // namespace

@@ -53,17 +53,25 @@ class RecordingView : public update::UpdateView {
     asked.append(text);
     return false;
   }
+  void productDone(const update::Tipo_Programas&, int, const QString& cause) override {
+    causes.append(cause);
+  }
+  void productProblem(const update::Tipo_Programas&, const QString& cause) override {
+    problems.append(cause);
+  }
   QStringList statuses;
   std::vector<update::UpdateRow> rows;
   std::vector<std::pair<qint64, qint64>> progress;
   std::vector<ShownBox> boxes;
   QStringList asked;
+  QStringList causes;    // of each product's update, empty on success
+  QStringList problems;  // products that could not be checked or updated
   std::function<void(qint64)> onProgress;
 };
 
 // Texts by number as "T<number>", with the product name's "@" where the texts have it.
 inline QString TestText(int number) {
-  if (number == 165 || number == 166)
+  if (number == 165 || number == 166 || number == 194 || number == 198 || number == 199)
     return QStringLiteral("T%1 @").arg(number);
   return QStringLiteral("T%1").arg(number);
 }

@@ -155,5 +155,28 @@ TEST_F(UpdateWindowTest, DownloadShowsTheGaugeAndACloseWaitsForTheRollback) {
   EXPECT_EQ(t.version(kProduct), "2.0.4.3");
 }
 
+TEST_F(UpdateWindowTest, AFailedDownloadSaysItsCauseAndConcludesNothing) {
+  UpdateTestEnv t;
+  t.install(kProduct, 7, "2.0.4.3");
+  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
+  t.packages["/atualizacao/pack205.zip"] = test::Answer(503, "<html>busy</html>");
+  auto w = makeWindow(t);
+  w->show();
+  w->btnVerif->click();
+  ASSERT_TRUE(w->btnUpdate->isEnabled());
+  w->btnUpdate->click();
+  QApplication::processEvents();
+  const QString cause = text(194).replace("@", "503");
+  ASSERT_EQ(boxes.size(), 2) << boxes.join("|").toStdString();
+  EXPECT_TRUE(boxes[0].startsWith(cause)) << boxes[0].toStdString();
+  EXPECT_EQ(boxes[1], text(181) + " " + text(182));
+  EXPECT_FALSE(boxes.contains(text(160) + "!"));
+  EXPECT_EQ(w->StatusPanel0->text(), text(174));
+  EXPECT_TRUE(w->ListView1->topLevelItem(0)->toolTip(1).startsWith(cause));
+  EXPECT_EQ(w->ListView1->topLevelItem(0)->text(1), text(150));
+  EXPECT_EQ(t.nextCheck(), "2026-01-01");
+  SaveShot(*w, "update-failed-cause.png");
+}
+
 }  // namespace
 }  // namespace tvx::update

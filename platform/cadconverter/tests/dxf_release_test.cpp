@@ -114,6 +114,28 @@ std::string EzdxfSummary(const fs::path& dxf, const fs::path& report) {
   return Read(report);
 }
 
+// ezdxf's audit of a file: "" when it reads the file and finds no error,
+// else the errors (or why it could not read it). What it mends on the way is
+// no error: releases 13 and 14 name an object's owner among its reactors
+// only, which ezdxf takes as a missing owner.
+std::string EzdxfAuditFindings(const fs::path& dxf, const fs::path& report) {
+  static const char* const script =
+      "import sys, ezdxf\n"
+      "out = open(sys.argv[2], 'w')\n"
+      "try:\n"
+      "    d = ezdxf.readfile(sys.argv[1])\n"
+      "    a = d.audit()\n"
+      "    out.write(''.join('%s %s\\n' % (e.code, e.message) for e in a.errors))\n"
+      "except Exception as e:\n"
+      "    out.write('not read: %s %s\\n' % (type(e).__name__, e))\n";
+  fs::remove(report);
+  const ChildOutcome o =
+      RunChild("/usr/bin/python3", {"-c", script, dxf.string(), report.string()}, 120s);
+  if (o.kind != ChildOutcome::Kind::Exited || o.status != 0)
+    return "checker did not run";
+  return Read(report);
+}
+
 class DxfRelease : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -216,6 +238,27 @@ TEST_F(DxfRelease, EveryReleaseReadsBackWithItsVersionAndEntities) {
     EXPECT_EQ(b.Polylines.size(), a.Polylines.size() + (ellipses ? 0u : 1u));
     EXPECT_EQ(back.Layers.size(), original.Layers.size());
     EXPECT_EQ(back.Blocks.size(), original.Blocks.size());
+  }
+}
+
+// Every release the export offers is read by an independent reader whose
+// audit finds nothing, also with names that were outside the code page.
+TEST_F(DxfRelease, EveryReleasePassesAnIndependentAudit) {
+  if (!HaveEzdxf())
+    GTEST_SKIP() << "ezdxf not installed";
+  TObdDXF model;
+  SampleModel(model);
+  model.AddLayer("_____", 2, true, true, 0);
+  model.AddLayer("_____1", 3, false, true, 0);
+  model.AddLayer("A?B", 4, true, true, 0);
+  model.AddLine(0, 1, 0, 0, 0, 5, 5, 0, 256, 4, 0);
+  model.AddLine(0, 1, 0, 0, 0, 6, 5, 0, 256, 5, 0);
+  model.AddLine(0, 1, 0, 0, 0, 7, 5, 0, 256, 6, 0);
+  ASSERT_EQ(WriteDxfFile(model, source_, kTemplate), DxfWriteStatus::Ok);
+  for (const ReleaseCase& c : kReleases) {
+    SCOPED_TRACE("release code " + std::to_string(c.code));
+    ASSERT_EQ(Convert(c.code, source_), CadConvertDone);
+    EXPECT_EQ(EzdxfAuditFindings(target_, dir_ / "audit.txt"), "");
   }
 }
 
@@ -331,6 +374,53 @@ TEST(MTextLines, FormattingCodesAreRemoved) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(PlainMTextLines(c.text), c.lines);
+  }
+}
+
+// Release 2018's embedded object repeats the codes with other meanings
+// (ezdxf: direction in 10/20, the point in 11/21, a column height in 40);
+// the text keeps its own, and each column stands one width and gutter on.
+TEST(MTextLines, EmbeddedObjectKeepsTheTextAndPlacesItsColumns) {
+  const DxfRecord mtext = {{0, "MTEXT"},
+                           {8, "0"},
+                           {10, "100"},
+                           {20, "200"},
+                           {30, "0"},
+                           {40, "2.5"},
+                           {41, "10"},
+                           {71, "1"},
+                           {1, "One\\PTwo\\NThree"},
+                           {101, "Embedded Object"},
+                           {70, "1"},
+                           {10, "1"},
+                           {20, "0"},
+                           {11, "100"},
+                           {21, "200"},
+                           {40, "10"},
+                           {41, "20"},
+                           {71, "1"},
+                           {72, "2"},
+                           {44, "10"},
+                           {45, "1"},
+                           {73, "0"},
+                           {74, "0"}};
+  const DxfReleaseForm r12{DxfLevel::R12, "AC1009"};
+  std::vector<DxfRecord> out;
+  ASSERT_TRUE(MTextAsTexts(mtext, r12, out));
+  ASSERT_EQ(out.size(), 3u);
+  const struct {
+    const char* text;
+    double x, y;
+  } want[] = {{"One", 100, 197.5}, {"Two", 100, 197.5 - 2.5 * 5 / 3.0}, {"Three", 111, 197.5}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(want[i].text);
+    Pairs p;
+    for (const DxfPair& pair : out[i])
+      p.emplace_back(pair.Code, pair.Value);
+    EXPECT_TRUE(HasPair(p, 1, want[i].text));
+    EXPECT_NEAR(Num(p, 10), want[i].x, 1e-9);
+    EXPECT_NEAR(Num(p, 20), want[i].y, 1e-9);
+    EXPECT_DOUBLE_EQ(Num(p, 40), 2.5);
   }
 }
 

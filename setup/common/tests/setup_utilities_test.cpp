@@ -51,21 +51,30 @@ TEST(DateTextTest, TheSameWhateverTheLocale) {
   QLocale::setDefault(saved);
 }
 
-TEST(InstallRootTest, MachineRootWhenItCanBeWrittenElseTheUsers) {
+TEST(InstallRootTest, RootInstallsForTheMachineAndTheProbeWritesNothing) {
   test::TempEnv env;
-  SettingsStore machine;
-  EXPECT_EQ(GetInstallRootKey(machine), SettingsRoot::LocalMachine);
-  EXPECT_TRUE(IsMachineInstall(machine));
-  EXPECT_TRUE(machine.keyExists(SettingsRoot::LocalMachine, "Software\\Tarvix"));
+  SettingsStore settings;
+  const bool root = ::geteuid() == 0;
+  EXPECT_EQ(GetInstallRootKey(settings),
+            root ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser);
+  EXPECT_EQ(IsMachineInstall(settings), root);
   EXPECT_EQ(InstallRootWord(SettingsRoot::LocalMachine), "HKEY_LOCAL_MACHINE");
+  EXPECT_EQ(InstallRootWord(SettingsRoot::CurrentUser), "HKEY_CURRENT_USER");
+  // Whether the machine's file could be written is asked without writing it.
+  EXPECT_EQ(settings.canWrite(SettingsRoot::LocalMachine), root);
+  EXPECT_FALSE(QFileInfo::exists(settings.fileOf(SettingsRoot::LocalMachine)));
+  EXPECT_FALSE(QFileInfo::exists(env.path("etc/xdg/tarvix")));
   // A regular file where the machine folder's parent should be stops root too.
   test::writeFile(env.path("blocked"), "file");
   env.set("XDG_CONFIG_DIRS", env.path("blocked/xdg"));
-  ::setenv("XDG_CONFIG_DIRS", env.path("blocked/xdg").toLocal8Bit().constData(), 1);
-  SettingsStore user;
-  EXPECT_EQ(GetInstallRootKey(user), SettingsRoot::CurrentUser);
-  EXPECT_FALSE(IsMachineInstall(user));
-  EXPECT_EQ(InstallRootWord(SettingsRoot::CurrentUser), "HKEY_CURRENT_USER");
+  EXPECT_FALSE(SettingsStore().canWrite(SettingsRoot::LocalMachine));
+  // Root's run keeps its user root in the machine's file.
+  const SettingsStore machine = SettingsStore::forTheMachine();
+  EXPECT_EQ(machine.fileOf(SettingsRoot::CurrentUser), machine.fileOf(SettingsRoot::LocalMachine));
+  EXPECT_EQ(machine.fileOf(SettingsRoot::ClassesRoot), env.path("blocked/xdg/tarvix/classes.reg"));
+  EXPECT_EQ(
+      SettingsForThisRun().fileOf(SettingsRoot::CurrentUser),
+      root ? machine.fileOf(SettingsRoot::LocalMachine) : env.path("home/.config/tarvix/user.reg"));
 }
 
 // Zombie children of this process, from /proc.

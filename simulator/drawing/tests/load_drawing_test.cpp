@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/table/load_table.h"
+#include "engine/table/side_file.h"
+#include "recording_surface.h"
 #include "sim_test_files.h"
+#include "simulator/drawing/traversal.h"
 
 namespace tvx::sim {
 namespace {
@@ -67,6 +73,42 @@ TEST_F(LoadDrawing, NothingReadableLeavesAnEmptyModel) {
   fs::copy_file(Pdb(), Cut);
   fs::resize_file(Cut, fs::file_size(Cut) / 2);
   EXPECT_EQ(LoadSimDrawing(Cut, M, ""), LoadFailed);
+}
+
+// Points and multilines written to the table come back and are drawn as the
+// rest: a pixel per point, a line per segment of a multiline's centre line.
+TEST_F(LoadDrawing, PointsAndMultilinesOfATableAreDrawn) {
+  const fs::path Dxf = Dir.Path() / "pm.dxf";
+  {
+    std::ofstream Out(Dxf, std::ios::binary);
+    Out << "0\nSECTION\n2\nENTITIES\n"
+           "0\nPOINT\n8\n0\n10\n10\n20\n10\n"
+           "0\nPOINT\n8\n0\n10\n90\n20\n50\n"
+           "0\nMLINE\n8\n0\n40\n1\n71\n1\n72\n3\n"
+           "11\n0\n21\n0\n31\n0\n11\n100\n21\n0\n31\n0\n11\n100\n21\n100\n31\n0\n"
+           "0\nENDSEC\n0\nEOF\n";
+  }
+  const std::string SavedFolder = SideFileFolder;
+  SideFileFolder = (Dir.Path() / "side").string() + "/";
+  const fs::path Table = Dir.Path() / "Install" / "pm_dxf.pdb";
+  const TConvertResult R = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, Dxf.string(),
+                                           "pm.dxf", Table, "pm_dxf", 1);
+  SideFileFolder = SavedFolder;
+  ASSERT_EQ(R.Status, ConvertOk);
+
+  TObdDXF M;
+  ASSERT_EQ(LoadSimDrawing(Table, M, ""), LoadOk);
+  ASSERT_FALSE(M.Blocks.empty());
+  EXPECT_EQ(M.Blocks[0].Entities.Points.size(), 2u);
+  EXPECT_EQ(M.Blocks[0].Entities.Lines.size(), 2u);
+
+  TGraphbasic G;
+  test::TRecordingSurface S;
+  G.Canvas = &S;
+  G.SetWindow(-10, -10, 110, 110);
+  RedrawAll(M, G);
+  EXPECT_EQ(S.Of("SetPixel").size(), 2u);
+  EXPECT_EQ(S.Of("LineTo").size(), 2u);
 }
 
 }  // namespace

@@ -273,9 +273,36 @@ def drawing_nearly_full_arc(doc):
     msp.add_line((0, 0), (200, 100))
 
 
+def drawing_names_outside_cp1252(doc):
+    # Cyrillic, Chinese and Polish layer and block names: each layer keeps
+    # its own state (one is off), each insert its own block.
+    msp = doc.modelspace()
+    for k, name in enumerate(["\u0421\u0442\u0435\u043d\u044b", "\u0414\u0432\u0435\u0440\u0438",
+                              "\u5899", "\u95e8", "\u015aciana"]):
+        layer = doc.layers.add(name, color=k + 1)
+        if k == 1:
+            layer.off()
+        msp.add_line((0, 10 * k), (100, 10 * k + 5), dxfattribs={"layer": name})
+    for k, name in enumerate(["\u041e\u043a\u043d\u043e", "\u7a97"]):
+        block = doc.blocks.new(name)
+        block.add_circle((0, 0), 3 + 2 * k)
+        msp.add_blockref(name, (20 + 40 * k, 70))
+
+
+def drawing_mtext_embedded_object(doc):
+    # Release 2018 writes a text laid out in columns with an embedded object
+    # whose groups 10, 11 and 40 mean other things than the text's own.
+    msp = doc.modelspace()
+    msp.add_mtext_static_columns(["Column text"], width=30, gutter_width=2, height=20,
+                                 dxfattribs={"insert": (10, 50), "char_height": 4})
+    msp.add_line((0, 0), (100, 60))
+
+
 DRAWINGS = {
     "layer_colour_zero": drawing_layer_colour_zero,
     "nearly_full_arc": drawing_nearly_full_arc,
+    "names_outside_cp1252": drawing_names_outside_cp1252,
+    "mtext_embedded_object": drawing_mtext_embedded_object,
 }
 
 

@@ -60,3 +60,26 @@ for sig, offset in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
             struct.pack_into("<I", data, at + offset, 100)
         start = at + 4
 (HERE / "understated.zip").write_bytes(bytes(data))
+
+# Packages that reach for the updater's own work folder, its journal and the install log, each
+# with a clash (a file where the product has a folder) that makes the update fail.
+HOSTILE_JOURNAL = (b"tvxupdate journal 1\nfolder 0 0\nto 2.0.5.0\n"
+                   b"file ../../../canary.txt\nfile %2e%2e/%2e%2e/%2e%2e/canary.txt\n"
+                   b"dir ../../../outside\nfile /tmp/canary.txt\n")
+CLASH = (entry("Language"), b"a file where a folder stands")
+write("journal.zip", [(entry("a.txt"), b"x"), (entry(".tvxupdate/journal"), HOSTILE_JOURNAL), CLASH])
+write("journal_case.zip", [(entry("a.txt"), b"x"), (entry(".TvxUpdate/journal"), HOSTILE_JOURNAL), CLASH])
+write("journal_old.zip", [(entry("a.txt"), b"x"),
+                          (entry(".tvxupdate/journal"), b"to=2.0.5.0\nfile ../../../canary.txt\n"),
+                          CLASH])
+write("work_backup.zip", [(entry("a.txt"), b"x"), (entry(".tvxupdate/backup/a.txt"), b"y"), CLASH])
+write("install_log.zip", [(entry("a.txt"), b"x"),
+                          (entry("Tarvix CAD.ini"), b"[Files]\n/etc/passwd=1\n[Dir]\nInst=/\n")])
+
+# Hundreds of new files in a few folders, and one replaced: a long replacement to stop halfway.
+write("many.zip", [(entry("a.txt"), b"many a\n")] +
+      [(entry("many/%d/file%03d.txt" % (i // 100, i)), b"file %d\n" % i) for i in range(400)])
+
+# The updater's journal first, then hundreds of files: long enough to be stopped while unpacked.
+write("journal_many.zip", [(entry(".tvxupdate/journal"), HOSTILE_JOURNAL)] +
+      [(entry("many/%d/file%03d.txt" % (i // 100, i)), b"file %d\n" % i) for i in range(400)])

@@ -1,0 +1,215 @@
+// Drawings made by ezdxf, through the table and back to DXF: MTEXT of
+// release 2018 with columns, layer and block names outside Windows-1252,
+// points and multilines. ezdxf says what each drawing holds and reads what
+// the export writes; its audit must find no error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/model/model.h"
+#include "engine/model/units.h"
+#include "engine/table/convert_dxf_to_pdb.h"
+#include "engine/table/export.h"
+#include "engine/table/load_table.h"
+#include "engine/table/side_file.h"
+#include "engine/tests/test_files.h"
+
+namespace tvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kScript = fs::path(TVX_SOURCE_DIR) / "engine" / "tests" / "ezdxf_drawings.py";
+const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" / "fontef.dxf";
+constexpr double kTol = 1e-3;
+
+using Row = std::vector<std::string>;
+
+bool HaveEzdxf() {
+  static const bool Have = std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
+  return Have;
+}
+
+std::vector<Row> ReadRows(const fs::path& File) {
+  std::vector<Row> Rows;
+  std::istringstream In(testing_files::Read(File));
+  std::string Line;
+  while (std::getline(In, Line)) {
+    Row R;
+    std::size_t At = 0;
+    while (true) {
+      const std::size_t Tab = Line.find('\t', At);
+      R.push_back(Line.substr(At, Tab == std::string::npos ? std::string::npos : Tab - At));
+      if (Tab == std::string::npos)
+        break;
+      At = Tab + 1;
+    }
+    Rows.push_back(std::move(R));
+  }
+  return Rows;
+}
+
+std::vector<Row> RowsOf(const std::vector<Row>& Rows, const std::string& Kind) {
+  std::vector<Row> Out;
+  for (const Row& R : Rows)
+    if (!R.empty() && R[0] == Kind)
+      Out.push_back(R);
+  return Out;
+}
+
+double Num(const Row& R, std::size_t I) {
+  return std::stod(R.at(I));
+}
+
+class EzdxfDrawings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveEzdxf())
+      GTEST_SKIP() << "ezdxf not installed";
+    CreateDrawingModel();
+    Dir = testing_files::FreshTestFolder("tvx-ezdxf-drawings-");
+    SavedFolder = SideFileFolder;
+    SideFileFolder = (Dir / "side").string() + "/";
+  }
+  void TearDown() override {
+    SideFileFolder = SavedFolder;
+    if (!Dir.empty())
+      fs::remove_all(Dir);
+  }
+
+  // The drawing of that kind and what ezdxf says it holds.
+  fs::path Make(const std::string& Kind, std::vector<Row>& Expected) {
+    const fs::path Dxf = Dir / (Kind + ".dxf");
+    const fs::path Txt = Dir / (Kind + ".txt");
+    const std::string Cmd = "/usr/bin/python3 '" + kScript.string() + "' make " + Kind + " '" +
+                            Dxf.string() + "' '" + Txt.string() + "'";
+    EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
+    Expected = ReadRows(Txt);
+    return Dxf;
+  }
+
+  // Converted as the desktop does, then loaded back as the export does.
+  void ConvertAndLoad(const fs::path& Dxf, TObdDXF& Loaded) {
+    const TConvertResult R = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, Dxf.string(),
+                                             "plan.dxf", Dir / "plan_dxf.pdb", "plan_dxf", 1);
+    ASSERT_EQ(R.Status, ConvertOk);
+    EXPECT_EQ(R.LeftOut, 0);
+    ASSERT_EQ(LoadHandheldDrawing(Dir / "plan_dxf.pdb", Loaded), LoadOk);
+  }
+
+  // The export of the loaded table as ezdxf reads it; no error may be found.
+  std::vector<Row> Exported() {
+    const fs::path Out = Dir / "back.dxf";
+    TObdDXF Model;
+    EXPECT_TRUE(ConvertPdbToDxf(Dir / "plan_dxf.pdb", Out, kTemplate, Model));
+    const fs::path Report = Dir / "back.txt";
+    const std::string Cmd = "/usr/bin/python3 '" + kScript.string() + "' describe '" +
+                            Out.string() + "' '" + Report.string() + "'";
+    EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
+    std::vector<Row> Rows = ReadRows(Report);
+    for (const Row& R : Rows) {
+      EXPECT_NE(R.at(0), "unreadable") << R.back();
+      EXPECT_NE(R.at(0), "error") << R.back();
+    }
+    return Rows;
+  }
+
+  fs::path Dir;
+  std::string SavedFolder;
+};
+
+TEST_F(EzdxfDrawings, MTextColumnsOfRelease2018StandWhereEzdxfLaysThemOut) {
+  std::vector<Row> Expected;
+  const fs::path Dxf = Make("mtext_columns", Expected);
+  TObdDXF Loaded;
+  ConvertAndLoad(Dxf, Loaded);
+  const std::vector<RTexto>& Texts = Loaded.Blocks.at(0).Entities.Texts;
+  ASSERT_EQ(Texts.size(), Expected.size());
+  for (const Row& E : Expected) {
+    const double X = Num(E, 1);
+    const auto It = std::find_if(Texts.begin(), Texts.end(), [&](const RTexto& T) {
+      return std::fabs(static_cast<double>(T.X) - X) < kTol;
+    });
+    ASSERT_NE(It, Texts.end()) << "no text at x " << X;
+    // Top of the columns (a text's reference is its top-left corner), the
+    // plain text at its own place; the height is the text's, not the column's.
+    EXPECT_NEAR(static_cast<double>(It->Y), X == 5 ? 5 : 200, kTol) << It->Text;
+    EXPECT_NEAR(static_cast<double>(It->Height), X == 5 ? 1 : 2.5, kTol) << It->Text;
+    EXPECT_EQ(It->Text.substr(0, 6), X == 5 ? "Plain " : "Column") << It->Text;
+  }
+  EXPECT_EQ(RowsOf(Exported(), "MTEXT").size(), Expected.size());
+}
+
+TEST_F(EzdxfDrawings, NamesOutsideTheCodePageStayDistinctAndExportReadable) {
+  for (const char* Kind : {"names_2013", "names_2000"}) {
+    SCOPED_TRACE(Kind);
+    std::vector<Row> Expected;
+    const fs::path Dxf = Make(Kind, Expected);
+    TObdDXF Loaded;
+    ConvertAndLoad(Dxf, Loaded);
+    const TEntities& E = Loaded.Blocks.at(0).Entities;
+    std::set<int32_t> LineLayers;
+    for (const RLine& L : E.Lines)
+      LineLayers.insert(L.Layer);
+    EXPECT_EQ(E.Lines.size(), 5u);
+    EXPECT_EQ(LineLayers.size(), 5u);
+    std::set<std::string> Names;
+    for (const RLayer& L : Loaded.Layers)
+      Names.insert(L.Name);
+    EXPECT_EQ(Names.size(), Loaded.Layers.size());
+    std::set<int32_t> Blocks;
+    for (const RInsert& I : E.Inserts)
+      Blocks.insert(I.BlockIndex);
+    EXPECT_EQ(Blocks.size(), 2u);
+
+    const std::vector<Row> Back = Exported();
+    std::set<std::string> Layers, Inserted;
+    for (const Row& L : RowsOf(Back, "LINE"))
+      Layers.insert(L.at(1));
+    for (const Row& I : RowsOf(Back, "INSERT"))
+      Inserted.insert(I.at(2));
+    EXPECT_EQ(Layers.size(), 5u);
+    EXPECT_EQ(Inserted.size(), 2u);
+  }
+}
+
+TEST_F(EzdxfDrawings, PointsAndMultilinesComeBack) {
+  std::vector<Row> Expected;
+  const fs::path Dxf = Make("points_multilines", Expected);
+  TObdDXF Loaded;
+  ConvertAndLoad(Dxf, Loaded);
+  const TEntities& E = Loaded.Blocks.at(0).Entities;
+  EXPECT_EQ(E.Points.size(), RowsOf(Expected, "POINT").size());
+  EXPECT_EQ(E.Lines.size(), RowsOf(Expected, "LINE").size());
+
+  // Every point and every segment of a centre line, both ways.
+  const std::vector<Row> Back = Exported();
+  const auto SamePoint = [](const Row& A, std::size_t I, const Row& B, std::size_t J) {
+    return std::fabs(Num(A, I) - Num(B, J)) < kTol &&
+           std::fabs(Num(A, I + 1) - Num(B, J + 1)) < kTol;
+  };
+  const std::vector<Row> Points = RowsOf(Back, "POINT"), Lines = RowsOf(Back, "LINE");
+  EXPECT_EQ(Points.size(), RowsOf(Expected, "POINT").size());
+  EXPECT_EQ(Lines.size(), RowsOf(Expected, "LINE").size());
+  for (const Row& P : RowsOf(Expected, "POINT"))
+    EXPECT_TRUE(std::any_of(Points.begin(), Points.end(),
+                            [&](const Row& Q) { return SamePoint(P, 1, Q, 2); }))
+        << "point " << P[1] << " " << P[2] << " lost";
+  for (const Row& L : RowsOf(Expected, "LINE"))
+    EXPECT_TRUE(std::any_of(Lines.begin(), Lines.end(),
+                            [&](const Row& Q) {
+                              return (SamePoint(L, 1, Q, 2) && SamePoint(L, 3, Q, 4)) ||
+                                     (SamePoint(L, 1, Q, 4) && SamePoint(L, 3, Q, 2));
+                            }))
+        << "segment " << L[1] << " " << L[2] << " - " << L[3] << " " << L[4] << " lost";
+}
+
+}  // namespace
+}  // namespace tvx

@@ -1,0 +1,22 @@
+#pragma once
+// Before a removal: the install folder's lock, held until the program ends, and any update
+// interrupted there finished or undone, so the folder is wholly one version and the log lists
+// what it holds.
+#include "maintenance/uninstall/uninstall_start.h"
+#include "platform/settings_store.h"
+#include "setup/common/product_folder_lock.h"
+
+#include <QString>
+
+namespace tvx {
+
+struct RemovalGuard {
+  setup::ProductFolderLock lock;
+  QString problem;          // empty when the removal may go on; else what stops it
+  bool logChanged = false;  // a finished update added files to the log: read it again
+};
+
+RemovalGuard GuardRemoval(const UninstallStart& start, const QString& logPath,
+                          const SettingsStore& settings);
+
+}  // namespace tvx
