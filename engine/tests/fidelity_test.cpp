@@ -74,9 +74,6 @@ struct TKnownFault {
 };
 
 const TKnownFault kKnownFaults[] = {
-    {"mline", "*",
-     "a multiline comes back as its reference line only: the table has no multiline row and "
-     "its element lines, set off by its style, are not stored"},
     {"mtext", "*",
      "a multi-line text is placed as if it hung from its insertion point, whatever its "
      "attachment point"},
