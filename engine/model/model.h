@@ -154,7 +154,7 @@ struct RRectangle {
 };
 
 struct RMLine {
-  std::vector<RMLineVertex> Vertices;
+  std::vector<RMLineVertex> Vertices;  // its centre line, midway between the outermost elements
   long double Scale = 0;
   long double Value2 = 0;  // always passed as 0
   int32_t Colour = 0;
