@@ -224,43 +224,7 @@ bool IniFile::readBool(const QString& section, const QString& key, bool fallback
 }
 
 IniStatus IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-  if (section.isEmpty() || section.contains(QLatin1Char(']')) || !storable(section, encoding_) ||
-      key.isEmpty() || key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char('[')) ||
-      !storable(key, encoding_) || !storable(value, encoding_))
-    return IniStatus::InvalidName;
-  Line line;
-  line.kind = Line::Key;
-  line.name = key;
-  line.value = value;
-  line.text = key + QLatin1Char('=') + value;
-  int s = findSection(section);
-  if (s < 0) {
-    if (!lines_.empty() && !trimBlanks(lines_.back().text).isEmpty())
-      lines_.push_back(Line{});
-    Line head;
-    head.kind = Line::Section;
-    head.name = section;
-    head.text = QLatin1Char('[') + section + QLatin1Char(']');
-    lines_.push_back(std::move(head));
-    lines_.push_back(std::move(line));
-    return IniStatus::Ok;
-  }
-  const int k = findKey(s, key);
-  if (k >= 0) {
-    line.name = lines_[static_cast<std::size_t>(k)].name;  // the name keeps its spelling
-    line.text = line.name + QLatin1Char('=') + value;
-    lines_[static_cast<std::size_t>(k)] = std::move(line);
-    return IniStatus::Ok;
-  }
-  // After the section's last key, so blank lines and comments before the next section stay.
-  int at = s + 1;
-  const int end = sectionEnd(s);
-  for (int i = s + 1; i < end; ++i) {
-    if (lines_[static_cast<std::size_t>(i)].kind == Line::Key)
-      at = i + 1;
-  }
-  lines_.insert(lines_.begin() + at, std::move(line));
-  return IniStatus::Ok;
+  return writeStrings(section, {{key, value}});
 }
 
 IniStatus IniFile::deleteKey(const QString& section, const QString& key) {

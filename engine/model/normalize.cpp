@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/model/expansion_estimate.h"
 #include "engine/model/geometry.h"
 #include "engine/model/shape_extents.h"
 #include "engine/model/sorting.h"
@@ -123,6 +124,8 @@ bool TObdDXF::Normalize(bool AllLayers) {
   DeleteEmptyTexts();
   ClearBlockDimensions();
   DeleteEmptyBlocks();
+  if (!ExpansionFits())
+    return false;
   int64_t Left = EntityBudget;
   const bool Exploded = ExplodeNestedInserts(Left);
   PruneBlocksByInserts();
