@@ -42,7 +42,15 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
     outcome.SkipReason = kTextUnreadable;
     return outcome;
   }
-  if (!ConvertPdbToDxf(Native(table), Native(dxf), Native(job.TemplateFile))) {
+  // Whatever the engine throws (memory, a file it cannot handle) fails this
+  // table alone; the run and the program go on.
+  bool decoded = false;
+  try {
+    decoded = ConvertPdbToDxf(Native(table), Native(dxf), Native(job.TemplateFile));
+  } catch (...) {
+    decoded = false;
+  }
+  if (!decoded) {
     QFile::remove(dxf);
     outcome.SkipReason = kTextNotADrawing;
     return outcome;
@@ -56,24 +64,43 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
     return outcome;
   }
   std::int32_t failure = 0;
+  bool thrown = false;
+  // A file the converter was asked to make and that was not there before:
+  // when the conversion fails it is no export, whatever it holds.
+  std::filesystem::path made;
   // The export itself does not look at the converter's answer; keep the
   // one to a DWG request so the run can tell the user.
-  const TCadConvert convert = [&job, &outcome, &failure](bool asDxf, std::int32_t version,
-                                                         const std::filesystem::path& source,
-                                                         const std::filesystem::path& target) {
+  const TCadConvert convert = [&job, &outcome, &failure, &made](
+                                  bool asDxf, std::int32_t version,
+                                  const std::filesystem::path& source,
+                                  const std::filesystem::path& target) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
+      made = target;
+    if (!asDxf)
+      outcome.DwgAsked = true;
     const std::int32_t result = job.Convert ? job.Convert(asDxf, version, source, target)
                                             : ConvertCadVersion(asDxf, version, source, target);
-    if (!asDxf) {
-      outcome.DwgAsked = true;
+    if (!asDxf)
       outcome.DwgResult = result;
-    }
     failure = result;
     return result;
   };
-  ExportDxfAsVersion(Native(dxf), Native(job.ExportFolder),
-                     FileKindOfExtension(caption.toStdString()), job.ExportVersion,
-                     job.ExportFormat, convert);
-  if ((failure == CadConverterUnsupported || failure == CadConvertLibraryMissing) &&
+  try {
+    ExportDxfAsVersion(Native(dxf), Native(job.ExportFolder),
+                       FileKindOfExtension(caption.toStdString()), job.ExportVersion,
+                       job.ExportFormat, convert);
+  } catch (...) {
+    thrown = true;
+    QFile::remove(dxf);
+  }
+  if ((thrown || failure != 0) && !made.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(made, ec);
+  }
+  if (thrown)
+    outcome.SkipReason = kTextNotWritten;
+  else if ((failure == CadConverterUnsupported || failure == CadConvertLibraryMissing) &&
       outcome.DwgAsked)
     outcome.SkipReason = kTextDwgExportMissing;
   else if (failure == CadConverterTargetFailed)

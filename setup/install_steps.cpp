@@ -35,7 +35,8 @@ bool KeepExisting(const QString& existing, const QString& incoming) {
 
 // Why a line of the rules' `Ini` section must not reach the log (the uninstaller would refuse
 // it, or act outside what is ours); empty when it may.
-QString IniLineProblem(const QString& ruleKey, const QString& ruleValue, const QString& product) {
+QString IniLineProblem(const QString& ruleKey, const QString& ruleValue, const QString& product,
+                       const QStringList& ownFolders) {
   QString section = ruleKey;
   while (!section.isEmpty() && section.back().isDigit())
     section.chop(1);
@@ -51,10 +52,20 @@ QString IniLineProblem(const QString& ruleKey, const QString& ruleValue, const Q
                         : IsAssociationKey(key);
     return ok ? QString() : QStringLiteral("not a settings key of ours");
   }
-  if (lower == u"files" || lower == u"atalho" || lower == u"dlls" || lower == u"palm")
-    return IsAbsoluteNormalised(entry) ? QString() : QStringLiteral("not a clean absolute path");
-  if (lower == u"ws")
-    return IsAbsoluteNormalised(value) ? QString() : QStringLiteral("not a clean absolute path");
+  // Files, libraries and services the removal deletes or runs only in our folders: one
+  // elsewhere would fail every removal.
+  const auto inOwnFolder = [&ownFolders](const QString& path) {
+    return std::any_of(ownFolders.begin(), ownFolders.end(),
+                       [&path](const QString& f) { return !f.isEmpty() && IsInside(path, f); });
+  };
+  const QString path = lower == u"ws" ? value : entry;
+  if (lower == u"files" || lower == u"atalho" || lower == u"dlls" || lower == u"palm" ||
+      lower == u"ws") {
+    if (!IsAbsoluteNormalised(path))
+      return QStringLiteral("not a clean absolute path");
+    if (lower != u"atalho" && lower != u"palm" && !inOwnFolder(path))
+      return QStringLiteral("not in this installation's folders");
+  }
   return {};
 }
 
@@ -611,7 +622,9 @@ void RegisterRuleAssociations(RunContext& run) {
 
 void CopyRuleIniSection(RunContext& run) {
   for (const auto& [key, value] : run.section(QStringLiteral("Ini"))) {
-    const QString problem = IniLineProblem(key, value, run.rules.Nome);
+    const QString problem =
+        IniLineProblem(key, value, run.rules.Nome,
+                       {run.installFolder, run.updateFolder, run.state.appDataFolder});
     if (!problem.isEmpty()) {
       run.fail(QStringLiteral("Ini ") + key + QStringLiteral(": ") + problem +
                QStringLiteral("; not copied"));

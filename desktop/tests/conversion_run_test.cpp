@@ -25,6 +25,9 @@
 #include <QTreeWidget>
 
 #include <cstdlib>
+#include <fstream>
+#include <new>
+#include <stdexcept>
 
 namespace tvx {
 namespace {
@@ -668,6 +671,86 @@ INSTANTIATE_TEST_SUITE_P(
                     {"b.dwg", kTextNotADrawing},
                     {"c.dxf", kTextNotADrawing}}}),
     [](const ::testing::TestParamInfo<DwgRunCase>& info) { return std::string(info.param.name); });
+
+// A converter that fails on b.dxf alone, in one of the ways a library can:
+// the table is named with the export's own text, no file of it is left in
+// the export folder, and the tables around it are exported.
+struct ExportFailureCase {
+  const char* name;
+  bool writesHalf;  // a part of the file is written first
+  enum { Answer, ThrowsStd, ThrowsMemory, ThrowsOther } how;
+};
+
+void PrintTo(const ExportFailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ExportFailureTest : public ConversionRunTest,
+                          public ::testing::WithParamInterface<ExportFailureCase> {};
+
+TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
+  const ExportFailureCase& c = GetParam();
+  auto w = Open();
+  ASSERT_NO_FATAL_FAILURE(Receive(*w, {"a.dxf", "b.dxf", "c.dxf"}));
+  w->ExportConverter = [&c](bool, std::int32_t, const std::filesystem::path& s,
+                            const std::filesystem::path& t) -> std::int32_t {
+    if (t.filename() != "b.dxf")
+      return std::filesystem::copy_file(s, t) ? CadConvertDone : CadConvertCallFailed;
+    if (c.writesHalf)
+      std::ofstream(t, std::ios::binary) << "0\nSECTION\n2\nHEADER\n";
+    switch (c.how) {
+      case ExportFailureCase::ThrowsStd:
+        throw std::runtime_error("converter failed");
+      case ExportFailureCase::ThrowsMemory:
+        throw std::bad_alloc();
+      case ExportFailureCase::ThrowsOther:
+        throw 42;
+      default:
+        return CadConverterTargetFailed;
+    }
+  };
+  w->Settings.ExportFormat = 1;
+  for (int run = 1; run <= 2; ++run) {
+    w->messages.clear();
+    w->ToolButton2Click();
+    EXPECT_EQ(w->messages,
+              QStringList{SkippedFilesText(kTextNotExported, {{"b.dxf", kTextNotWritten}})});
+    EXPECT_EQ(ExportedFiles(), (QStringList{"a.dxf", "c.dxf"}));
+    EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+    EXPECT_FALSE(w->RunActive());
+    QFile::remove(Exported() + "a.dxf");
+    QFile::remove(Exported() + "c.dxf");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Converters, ExportFailureTest,
+    ::testing::Values(
+        ExportFailureCase{"HalfWrittenAndAnswered", true, ExportFailureCase::Answer},
+        ExportFailureCase{"ThrowsAnError", false, ExportFailureCase::ThrowsStd},
+        ExportFailureCase{"HalfWrittenThenOutOfMemory", true, ExportFailureCase::ThrowsMemory},
+        ExportFailureCase{"ThrowsSomethingElse", true, ExportFailureCase::ThrowsOther}),
+    [](const ::testing::TestParamInfo<ExportFailureCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A table already exported stays when a later export of it fails.
+TEST_F(ConversionRunTest, FailedExportKeepsTheEarlierFile) {
+  auto w = Open();
+  ASSERT_NO_FATAL_FAILURE(Receive(*w, {"b.dxf"}));
+  QDir().mkpath(Exported());
+  ASSERT_TRUE(test::WriteFile(Exported() + "b.dxf", 7));
+  w->ExportConverter = [](bool, std::int32_t, const std::filesystem::path&,
+                          const std::filesystem::path&) -> std::int32_t {
+    throw std::runtime_error("converter failed");
+  };
+  w->Settings.ExportFormat = 1;
+  w->ToolButton2Click();
+  EXPECT_EQ(w->messages,
+            QStringList{SkippedFilesText(kTextNotExported, {{"b.dxf", kTextNotWritten}})});
+  EXPECT_EQ(QFileInfo(Exported() + "b.dxf").size(), 7);
+  EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+}
 
 // The header's $ACADVER value of a DXF file; empty when it has none.
 QString AcadVer(const QString& path) {

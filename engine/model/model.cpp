@@ -56,6 +56,7 @@ void TObdDXF::Clear() {
   Blocks.clear();
   Layers.clear();
   Styles.TextStyles.clear();
+  ExpansionRefused = false;
   ForgetPointGrids();
 }
 

@@ -154,7 +154,7 @@ struct RRectangle {
 };
 
 struct RMLine {
-  std::vector<RMLineVertex> Vertices;
+  std::vector<RMLineVertex> Vertices;  // its centre line, midway between the outermost elements
   long double Scale = 0;
   long double Value2 = 0;  // always passed as 0
   int32_t Colour = 0;
@@ -325,6 +325,13 @@ class TObdDXF {
   // The most entities one Normalize may create; the insert that would need
   // more is dropped, and so is every later one that needs a copy.
   int64_t EntityBudget = kEntityBudget;
+  // Rows a table of the model may hold. Normalize counts what expanding the
+  // nested inserts would make before copying anything; when the expanded
+  // blocks certainly need more rows, or more entities than EntityBudget, it
+  // expands nothing and sets ExpansionRefused. No limit unless a conversion
+  // sets one.
+  int64_t ExpansionRowLimit = INT64_MAX;
+  bool ExpansionRefused = false;
 
   TObdDXF();   // Create
   ~TObdDXF();  // Destroy
@@ -417,6 +424,10 @@ class TObdDXF {
   // Normalize and the two steps that create entities answer false when
   // inserts were dropped because EntityBudget ran out.
   bool Normalize(bool AllLayers);
+  // False, with ExpansionRefused set, when expanding the nested inserts
+  // certainly passes ExpansionRowLimit or EntityBudget
+  // (expansion_estimate.cpp).
+  bool ExpansionFits();
   void DeleteUnreachableBlocks();
   void DeleteEmptyTexts();
   void ClearBlockDimensions();

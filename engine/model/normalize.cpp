@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/model/expansion_estimate.h"
 #include "engine/model/geometry.h"
 #include "engine/model/shape_extents.h"
 #include "engine/model/sorting.h"
@@ -122,6 +123,8 @@ bool TObdDXF::Normalize(bool AllLayers) {
   DeleteUnreachableBlocks();
   DeleteEmptyTexts();
   DeleteEmptyBlocks();
+  if (!ExpansionFits())
+    return false;
   int64_t Left = EntityBudget;
   const bool Exploded = ExplodeNestedInserts(Left);
   const bool Moved = MoveBlockDimensionsToModel(Left);

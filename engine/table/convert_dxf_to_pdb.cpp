@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "engine/dxf/dxf_pairs.h"
@@ -359,6 +360,9 @@ TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
   Rows.clear();
   if (Model.Blocks.empty())
     return Refused(ConvertNoDrawing);
+  // Normalize counted the nested inserts and found more than a table holds.
+  if (Model.ExpansionRefused)
+    return Refused(ConvertTooLarge, MessageTooLarge);
   // Layers that entities name past the list are appended now, before the
   // header counts them.
   if (!SettleLayers(Model))
@@ -437,6 +441,9 @@ TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize
       step("Inicio");
       step("Cria\xE7\xE3o dos Campos");
       LengthUnitOverride = 1;
+      // Nested inserts that expand beyond what a table holds are refused
+      // before they are copied.
+      model->ExpansionRowLimit = RowEstimateLimit;
       ReadDxfFile(*model, DxfPath, Hooks.Pump);
       TableScale = 1;
       TTableOptions options;
@@ -461,8 +468,10 @@ TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize
     result = Refused(ConvertFailed);
   }
   HandheldRows.clear();
-  if (model != nullptr)
+  if (model != nullptr) {
     model->Clear();
+    model->ExpansionRowLimit = INT64_MAX;  // the program's other readers have none
+  }
   step("Finalizar");
   return result;
 }

@@ -74,9 +74,6 @@ struct KnownFault {
 };
 
 const KnownFault kKnownFaults[] = {
-    {"mline", "*",
-     "a multiline comes back as its reference line only: the table has no multiline row and "
-     "its element lines, set off by its style, are not stored"},
     {"nested", "uneven",
      "ezdxf itself cannot explode an insert turned inside an unevenly scaled one: the "
      "shear it makes has no insert form, and the oracle's drawing is not what a CAD program "

@@ -4,6 +4,8 @@
 #include "engine/table/convert_dxf_to_pdb.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -189,8 +191,10 @@ class Convert : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info->name();
+    std::replace(name.begin(), name.end(), '/', '-');  // parameterised tests
     dir_ = fs::temp_directory_path() /
-           (std::string("tvx-table-") + info->name() + "-" + std::to_string(::getpid()));
+           (std::string("tvx-table-") + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     savedFolder_ = SideFileFolder;
@@ -456,6 +460,80 @@ TEST_F(Convert, DrawingAboveTheRowEstimateLeavesNoFiles) {
   ExpectNoFiles("big.dxf");
   EXPECT_TRUE(HandheldRows.empty());
 }
+
+// Nested blocks that each insert the next ten times describe up to 10^10
+// copies in a few kilobytes. They are counted before anything is copied: the
+// conversion is refused with the row-limit message, writes nothing, and
+// stays small (run in a child process so its peak memory is its own).
+struct FanOutCase {
+  const char* name;
+  bool hiddenLayer;  // no row at all, only copies
+  bool cycle;        // the deepest block inserts the first again
+};
+
+class FanOut : public Convert, public ::testing::WithParamInterface<FanOutCase> {};
+
+TEST_P(FanOut, RefusedBeforeCopyingWithTheRowLimitMessage) {
+  constexpr int kLevels = 11;
+  const FanOutCase& c = GetParam();
+  std::string blocks;
+  for (int level = 1; level <= kLevels; ++level) {
+    blocks += "0\nBLOCK\n8\n0\n2\nL" + std::to_string(level) + "\n70\n0\n10\n0\n20\n0\n";
+    if (level < kLevels) {
+      for (int k = 0; k < 10; ++k)
+        blocks += "0\nINSERT\n8\n0\n2\nL" + std::to_string(level + 1) + "\n10\n" +
+                  std::to_string(k) + "\n20\n0\n";
+    } else {
+      blocks += std::string("0\nLINE\n8\n") + (c.hiddenLayer ? "HIDDEN" : "0") +
+                "\n10\n0\n20\n0\n11\n1\n21\n1\n";
+      if (c.cycle)
+        blocks += "0\nINSERT\n8\n0\n2\nL1\n10\n0\n20\n0\n";
+    }
+    blocks += "0\nENDBLK\n";
+  }
+  const fs::path file = dir_ / "fanout.dxf";
+  std::ofstream(file, std::ios::binary)
+      << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n2\n"
+      << "0\nLAYER\n2\n0\n70\n0\n62\n7\n0\nLAYER\n2\nHIDDEN\n70\n0\n62\n-7\n"
+      << "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n"
+      << blocks << "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+      << "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n5\n"
+      << "0\nINSERT\n8\n0\n2\nL1\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+
+  int answer[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const TConvertResult result = Run(file, false, 5740, 500, "fanout.dxf");
+    // The limit is the conversion's own: the model's other readers have none.
+    const int32_t sent[3] = {result.Status, result.MessageId,
+                             DrawingModel->ExpansionRowLimit == INT64_MAX ? 1 : 0};
+    const bool ok = ::write(answer[1], sent, sizeof sent) == static_cast<ssize_t>(sizeof sent);
+    ::_exit(ok ? 0 : 1);
+  }
+  ::close(answer[1]);
+  int32_t got[3] = {-1, -1, -1};
+  const ssize_t n = ::read(answer[0], got, sizeof got);
+  ::close(answer[0]);
+  int status = 0;
+  struct rusage usage {};
+  ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+  fs::remove(file);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(n, static_cast<ssize_t>(sizeof got));
+  EXPECT_EQ(got[0], ConvertTooLarge);
+  EXPECT_EQ(got[1], MessageTooLarge);
+  EXPECT_EQ(got[2], 1);
+  EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak kilobytes";
+  ExpectNoFiles("fanout.dxf");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, FanOut,
+                         ::testing::Values(FanOutCase{"Visible", false, false},
+                                           FanOutCase{"OnAHiddenLayer", true, false},
+                                           FanOutCase{"BehindACycle", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Convert, FailedDatabaseWriteIsAFailure) {
   // The table's folder does not exist and cannot be made by the writer.

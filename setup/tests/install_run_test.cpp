@@ -667,7 +667,8 @@ TEST_F(InstallRunTest, ARepeatedRunUsesTheSameRulesAndLeavesOneLog) {
 TEST_F(InstallRunTest, RefusedRulesLeaveNothingInTheLogAndTheRemovalCompletes) {
   QString rules = QString::fromUtf8(kRules);
   rules.replace("[Ini]\n",
-                "[Ini]\nFiles9=../../../outside.txt;1\n"
+                "[Ini]\nFiles9=../../../outside.txt;1\nFiles8=" +
+                    env_.path("outside.txt") + ";1\n"
                 "Registry8=HKEY_CURRENT_USER\\Software\\Other Vendor;0\n"
                 "Registry9=HKEY_CURRENT_USER\\Software\\Tarvix\\..\\Other Vendor;0\n");
   writeRules(".D/../../x=dxf_icon.png;1\n../../outside=dxf_icon.png;0\n", rules);
@@ -675,10 +676,11 @@ TEST_F(InstallRunTest, RefusedRulesLeaveNothingInTheLogAndTheRemovalCompletes) {
   const InstallRunResult r = run();
   EXPECT_EQ(r.outcome, InstallOutcome::Failed);
   EXPECT_EQ(r.failures.filter("Assoc").size(), 2) << r.failures.join('\n').toStdString();
-  EXPECT_EQ(r.failures.filter("not copied").size(), 3) << r.failures.join('\n').toStdString();
+  EXPECT_EQ(r.failures.filter("not copied").size(), 4) << r.failures.join('\n').toStdString();
   const QByteArray text = test::readFile(logPath());
   EXPECT_FALSE(text.contains("..")) << text.toStdString();
   EXPECT_FALSE(text.contains("Other Vendor")) << text.toStdString();
+  EXPECT_FALSE(text.contains("outside.txt")) << text.toStdString();
 
   QProcess removal;
   removal.setProcessEnvironment(QProcessEnvironment::systemEnvironment());

@@ -397,6 +397,36 @@ def measured_box(e):
     return p.x, p.y, len(text_content(e)) * h * 0.35, h
 
 
+def mline_centre(mline):
+    """Where ezdxf's explode puts a multiline's outermost element lines at
+    each vertex, and the points midway between them."""
+    order = mline.style.ordered_indices()
+    points = []
+    for v in mline.vertices:
+        def at(index):
+            params = v.line_params[index] if index < len(v.line_params) else ()
+            return v.location + v.miter_direction * (params[0] if params else 0)
+        points.append(at(order[0]).lerp(at(order[-1]), 0.5))
+    if mline.is_closed and points:
+        points.append(points[0])
+    return points
+
+
+def centre_lines_for_mlines(doc):
+    """A multiline is held as its centre line: each multiline gives way to
+    that line, drawn where it stands, before inserts are expanded. ezdxf
+    rebuilds a multiline's elements when it moves one, which turns a
+    mirrored block's multilines back the other way; a line moves as the
+    block does."""
+    for layout in list(doc.layouts) + list(doc.blocks):
+        for m in list(layout.query("MLINE")):
+            points = mline_centre(m)
+            attribs = {"layer": m.dxf.layer, "color": m.dxf.get("color", 256)}
+            for a, b in zip(points, points[1:]):
+                layout.add_line(a, b, dxfattribs=attribs)
+            layout.delete_entity(m)
+
+
 def explode(path):
     """The drawing's geometry as (x, y, kind) samples, its texts as
     (x, y, text, measured) and the boxes its dimensions' texts cover;
@@ -404,6 +434,7 @@ def explode(path):
     anchor: the table keeps no place of its own for it, only the middle of
     the dimension line."""
     doc = ezdxf.readfile(path)
+    centre_lines_for_mlines(doc)
     flat = list(decompose(doc.modelspace()))
     layers = doc.layers
     visible = []
