@@ -2,6 +2,7 @@
 // and the style values, with the entity's own overrides (DSTYLE data).
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "engine/dxf/dxf_internal.h"
@@ -37,6 +38,18 @@ void DimensionLineEnd(long double P0X, long double P0Y, long double P1X, long do
 }
 
 namespace dxf {
+
+namespace {
+
+// "<>" in a dimension's own text stands for its measurement: what is kept is
+// the text the drawing shows, and none when that is the measurement alone.
+std::string ShownOverride(std::string Override, const std::string& Measurement) {
+  if (const std::size_t At = Override.find("<>"); At != std::string::npos)
+    Override.replace(At, 2, Measurement);
+  return Override == Measurement ? std::string() : Override;
+}
+
+}  // namespace
 
 namespace {
 
@@ -279,6 +292,7 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
     zeros.resize(4);
   if (!zeros.empty())
     measurement += "." + zeros;
+  overrideText = ShownOverride(std::move(overrideText), measurement);
   M.AddDimension(std::move(measurement), std::move(overrideText), tx, ty, p0x, p0y, 0, p1x, p1y, 0,
                  p2x, p2y, 0, p3x, p3y, 0, textHeight, arrow, dimColour, extColour, textColour,
                  EntityColour, LayerOfEntity(), Block);

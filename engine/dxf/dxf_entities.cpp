@@ -8,6 +8,7 @@
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
 #include "engine/model/geometry.h"
+#include "engine/model/multiline.h"
 
 namespace tvx::dxf {
 
@@ -581,15 +582,21 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
 bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
   EntityColour = 256;
   EntityFlags f;
-  std::vector<RMLineVertex> v;
+  std::vector<TMultilineVertex> v;
   std::size_t current = 0;
   long double scale = 0;
+  int32_t justification = 0;
   bool closed = false, s11 = false, s21 = false, s31 = false;
-  auto at = [&]() -> RMLineVertex& {
+  // The first distance of an element's list is where it passes the vertex;
+  // the rest are its breaks.
+  bool elementStarts = false;
+  auto at = [&]() -> TMultilineVertex& {
     if (current >= v.size())
       v.emplace_back();
     return v[current];
   };
+  // Directions and element distances follow their vertex's 31 group.
+  auto last = [&]() -> TMultilineVertex* { return current > 0 ? &v[current - 1] : nullptr; };
   while (NextInEntity()) {
     switch (Code()) {
       case 72: {
@@ -611,8 +618,41 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
         ++current;
         s31 = true;
         break;
+      case 12:
+      case 22:
+      case 32:
+      case 13:
+      case 23:
+      case 33:
+        if (TMultilineVertex* p = last()) {
+          const long double d = Number(Value());
+          const bool miter = Code() % 10 == 3;
+          const int axis = Code() / 10;
+          long double& slot = axis == 1   ? (miter ? p->MiterX : p->DirectionX)
+                              : axis == 2 ? (miter ? p->MiterY : p->DirectionY)
+                                          : (miter ? p->MiterZ : p->DirectionZ);
+          slot = d;
+        }
+        break;
+      case 74:
+        if (TMultilineVertex* p = last()) {
+          elementStarts = Integer(Value()) > 0;
+          // An element with no distances passes through the vertex.
+          if (!elementStarts)
+            p->ElementOffsets.push_back(0);
+        }
+        break;
+      case 41:
+        if (TMultilineVertex* p = last(); p != nullptr && elementStarts) {
+          p->ElementOffsets.push_back(Length(Value()));
+          elementStarts = false;
+        }
+        break;
       case 40:
         scale = Length(Value());
+        break;
+      case 70:
+        justification = Integer(Value());
         break;
       case 71:
         closed = (Integer(Value()) & 2) != 0;
@@ -624,12 +664,25 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
   }
   if (!(s11 && s21 && s31) || v.size() < 2 || !Accepted(f))
     return false;
-  for (const RMLineVertex& p : v)
-    if (!AllFinite({p.X, p.Y, p.Z}))
+  for (const TMultilineVertex& p : v) {
+    if (!AllFinite({p.X, p.Y, p.Z, p.DirectionX, p.DirectionY, p.DirectionZ, p.MiterX, p.MiterY,
+                    p.MiterZ}))
       return false;
+    for (long double d : p.ElementOffsets)
+      if (!std::isfinite(d))
+        return false;
+  }
   if (!std::isfinite(scale))
     return false;
-  M.AddMLine(std::move(v), scale, 0, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
+  const auto j = justification == 1   ? TMultilineJustification::Zero
+                 : justification == 2 ? TMultilineJustification::Bottom
+                                      : TMultilineJustification::Top;
+  std::vector<RMLineVertex> centre = MultilineCentreLine(v, scale, j, closed);
+  for (const RMLineVertex& p : centre)
+    if (!AllFinite({p.X, p.Y, p.Z}))
+      return false;
+  M.AddMLine(std::move(centre), scale, 0, f.LineType, EntityColour, LayerOfEntity(), Block,
+             closed);
   return true;
 }
 

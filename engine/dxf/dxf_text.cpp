@@ -7,6 +7,7 @@
 
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
+#include "engine/dxf/dxf_text_anchor.h"
 #include "engine/model/cp1252.h"
 #include "engine/model/geometry.h"
 #include "engine/model/text_routines.h"
@@ -297,7 +298,7 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
   long double x = 0, y = 0, height = 0, rotation = 0, dirX = 1, dirY = 0, ez = 1;
   int32_t generation = 0;
   std::string text, chunks;
-  bool s10 = false, s20 = false, sHeight = false, sText = false;
+  bool s10 = false, s20 = false, sHeight = false, sText = false, sDirection = false;
   const bool multi = Mode == TextMode::MultiLine;
   // Release 2018 appends an embedded object (group 101) with groups of its
   // own that repeat the text's codes with other meanings (an MTEXT's column
@@ -353,9 +354,11 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
         break;
       case 11:
         dirX = Number(Value());
+        sDirection = true;
         break;
       case 21:
         dirY = Number(Value());
+        sDirection = true;
         break;
       case 40:
         height = Length(Value());
@@ -392,13 +395,16 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
     if (!text.empty())
       sHeight = sText = true;
   }
-  x *= ez;
+  // A multi-line text's point is a world point already; only a single-line
+  // text's lies in its own (possibly turned over) plane.
+  if (!multi)
+    x *= ez;
   if (OwnerLayer != nullptr && IsZeroLayer(EntityLayer))
     EntityLayer = *OwnerLayer;
   if (!(s10 && s20 && sHeight && sText) || !Accepted(f))
     return false;
   if (multi) {
-    rotation = RadToDeg360(static_cast<float>(std::atan2(dirY, dirX)));
+    rotation = MultiLineTextTurn(dirX, dirY, ez, sDirection);
   }
   // Formatting codes are MTEXT's own; a single-line text keeps its
   // backslashes (a path such as C:\temp stays as written). A text laid out
@@ -477,6 +483,8 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
       t.Y += std::sin(o) * r;
     }
   }
+  if (multi)
+    HangFromAttachment(texts, first, generation, height, rotation);
   return true;
 }
 

@@ -154,7 +154,7 @@ struct RRectangle {
 };
 
 struct RMLine {
-  std::vector<RMLineVertex> Vertices;
+  std::vector<RMLineVertex> Vertices;  // its centre line, midway between the outermost elements
   long double Scale = 0;
   long double Value2 = 0;  // always passed as 0
   int32_t Colour = 0;
@@ -433,6 +433,9 @@ class TObdDXF {
   void ClearBlockDimensions();
   void DeleteEmptyBlocks();
   bool ExplodeNestedInserts();
+  // Every model-space insert brings its block's dimensions into model space,
+  // placed as it places the block; then no block but 0 holds dimensions.
+  bool MoveBlockDimensionsToModel();
   void SortInserts();
   void PruneBlocksByInserts();
   bool MakeRotatedBlockCopies();
@@ -484,6 +487,7 @@ class TObdDXF {
   // The budgeted steps; Left is what may still be created, below 0 once an
   // insert was refused.
   bool ExplodeNestedInserts(int64_t& Left);
+  bool MoveBlockDimensionsToModel(int64_t& Left);
   bool MakeRotatedBlockCopies(int64_t& Left);
 };
 

@@ -122,12 +122,13 @@ bool TObdDXF::Normalize(bool AllLayers) {
   }
   DeleteUnreachableBlocks();
   DeleteEmptyTexts();
-  ClearBlockDimensions();
   DeleteEmptyBlocks();
   if (!ExpansionFits())
     return false;
   int64_t Left = EntityBudget;
   const bool Exploded = ExplodeNestedInserts(Left);
+  const bool Moved = MoveBlockDimensionsToModel(Left);
+  DeleteEmptyBlocks();
   PruneBlocksByInserts();
   DeleteEmptyBlocks();
   for (int32_t B = 0; B < Size(Blocks.size()); ++B)
@@ -135,7 +136,7 @@ bool TObdDXF::Normalize(bool AllLayers) {
   const bool Copied = MakeRotatedBlockCopies(Left);
   SortByLength();
   ComputeExtents(AllLayers);
-  return Exploded && Copied;
+  return Exploded && Moved && Copied;
 }
 
 void TObdDXF::DeleteUnreachableBlocks() {
@@ -175,6 +176,52 @@ void TObdDXF::DeleteEmptyTexts() {
 void TObdDXF::ClearBlockDimensions() {
   for (std::size_t B = 1; B < Blocks.size(); ++B)
     Blocks[B].Entities.Dimensions.clear();
+}
+
+bool TObdDXF::MoveBlockDimensionsToModel() {
+  int64_t Left = EntityBudget;
+  return MoveBlockDimensionsToModel(Left);
+}
+
+bool TObdDXF::MoveBlockDimensionsToModel(int64_t& Left) {
+  bool Whole = true;
+  if (!Blocks.empty()) {
+    // A copy: the scratch block below may move the lists.
+    const std::vector<RInsert> Inserts = Blocks[0].Entities.Inserts;
+    for (const RInsert& I : Inserts) {
+      if (I.BlockIndex <= 0 || !IsBlock(I.BlockIndex) ||
+          Blocks[static_cast<std::size_t>(I.BlockIndex)].Entities.Dimensions.empty())
+        continue;
+      const std::vector<RCota>& Own =
+          Blocks[static_cast<std::size_t>(I.BlockIndex)].Entities.Dimensions;
+      if (!Grant(Left, static_cast<int64_t>(Own.size()))) {
+        Whole = false;  // more than the budget allows: left out
+        continue;
+      }
+      const int32_t Scratch = AddBlock("temp");
+      std::vector<RCota>& Placed = Blocks[static_cast<std::size_t>(Scratch)].Entities.Dimensions;
+      Placed = Blocks[static_cast<std::size_t>(I.BlockIndex)].Entities.Dimensions;
+      if (I.ScaleX != 1 || I.ScaleY != 1)
+        ScaleBlock(Scratch, I.ScaleX, I.ScaleY);
+      if (I.Rotation != 0)
+        RotateBlock(Scratch, I.Rotation);
+      TranslateBlock(Scratch, -I.X, -I.Y);
+      for (RCota& D : Placed) {
+        // The text is scaled with the block and stands where the reader
+        // puts it, at the middle of the dimension line; the measurement
+        // stays what the block's dimension measures.
+        D.TextHeight *= std::fabs(I.ScaleY);
+        D.TextX = (D.P0.X + D.P3.X) / 2;
+        D.TextY = (D.P0.Y + D.P3.Y) / 2;
+      }
+      std::vector<RCota>& Model = Blocks[0].Entities.Dimensions;
+      Model.insert(Model.end(), Placed.begin(), Placed.end());
+      Blocks.pop_back();
+    }
+  }
+  ClearBlockDimensions();
+  ForgetPointGrids();
+  return Whole;
 }
 
 void TObdDXF::DeleteEmptyBlocks() {

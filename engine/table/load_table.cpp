@@ -109,6 +109,18 @@ std::string MeasureText(long double Length) {
   return (N < 0 ? "-" : "") + std::to_string(Abs / 10000) + "." + Frac;
 }
 
+// What a dimension shows: the measurement its rows keep (Z over the scale)
+// when that is not the dimension line's length, as for a dimension of a
+// scaled block; the length otherwise, and for rows that keep none. The
+// margin covers the rounding of the kept value and of four decimals.
+long double ShownMeasure(float KeptZ, long double Scale, long double Length) {
+  if (!(KeptZ > 0) || !(Scale > 0) || !std::isfinite(Length))
+    return Length;
+  const long double Kept = static_cast<long double>(KeptZ) / Scale;
+  const long double Margin = 1 / Scale + 1e-4L + 1e-6L * std::fabs(Length);
+  return std::fabs(Kept - Length) > Margin ? Kept : Length;
+}
+
 // Decoding state of one range of rows: multi-row objects may only be
 // completed by rows of the same range that follow their first row.
 struct TPendingRows {
@@ -281,7 +293,8 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
         if (!Pending.HasDimP1 || !Pending.HasDimP2)
           return true;  // its first rows are missing
         Pending.HasDimP1 = Pending.HasDimP2 = false;
-        const std::string Measure = MeasureText(Dist({R.X, R.Y}, {R.H, R.W}, G_));
+        const std::string Measure = MeasureText(ShownMeasure(
+            R.Z, static_cast<long double>(Scale_), Dist({R.X, R.Y}, {R.H, R.W}, G_)));
         const long double TextHeight =
             static_cast<long double>(R.E2) / static_cast<long double>(Scale_);
         Model_.AddDimension(Measure, R.Text, kNoTextPosition, kNoTextPosition, R.X, R.Y, 0,

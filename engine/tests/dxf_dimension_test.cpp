@@ -87,6 +87,30 @@ TEST_F(DxfTest, MeasurementText) {
   EXPECT_TRUE(E().Dimensions.empty());
 }
 
+// "<>" in a dimension's own text is its measurement; the text kept is the
+// one the drawing shows, none when that is the measurement alone.
+TEST_F(DxfTest, OwnTextShowsTheMeasurementForItsMark) {
+  struct Case {
+    const char* own;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"<>", ""},
+      {"<> mm", "10.0000 mm"},
+      {"W=<>", "W=10.0000"},
+      {"<> <>", "10.0000 <>"},  // only the first mark is the measurement
+      {"10.0000", ""},
+      {"ABOUT 10", "ABOUT 10"},
+      {"<", "<"},
+  };
+  for (const Case& c : cases) {
+    Read(Drawing(Pairs("0 DIMENSION|8 0|" + kPoints + "|42 10|1 " + c.own)));
+    ASSERT_EQ(E().Dimensions.size(), 1u) << c.own;
+    EXPECT_EQ(E().Dimensions[0].OverrideText, c.kept) << c.own;
+    EXPECT_EQ(E().Dimensions[0].Text, "10.0000") << c.own;
+  }
+}
+
 TEST_F(DxfTest, DimensionStyleAndOverrides) {
   const std::string tables = Pairs(
       "0 TABLE|2 STYLE|0 STYLE|2 S|5 2A|40 4.5|3 txt.shx|0 ENDTAB|"

@@ -333,6 +333,48 @@ TEST_F(DxfTest, MultilineClosedFlag) {
   }
 }
 
+// The rows follow the line midway between the outermost elements: each
+// vertex's first distance per element, along its miter; breaks after it do
+// not move the element. Without distances, the standard style (+0.5, -0.5)
+// as the scale and the justification place it.
+TEST_F(DxfTest, MultilineCentreLine) {
+  struct Case {
+    const char* head;
+    const char* first;   // groups after the first vertex
+    const char* second;  // groups after the second vertex
+    double y0, y1;
+  };
+  const std::string mitered = "12 1|22 0|32 0|13 0|23 1|33 0|";
+  const Case cases[] = {
+      {"40 1|70 0|73 2", "74 1|41 0|75 0|74 1|41 -1|75 0", "74 1|41 0|75 0|74 1|41 -1|75 0",
+       -0.5, -0.5},
+      {"40 2|70 1|73 3", "74 1|41 5|75 0|74 1|41 1|75 0|74 1|41 -3|75 0",
+       "74 1|41 -3|75 0|74 1|41 1|75 0|74 1|41 5|75 0", 1, 1},
+      // Breaks and an element with no distances.
+      {"40 1|70 0|73 2", "74 3|41 4|41 0.5|41 9|75 0|74 0|75 0",
+       "74 2|41 2|41 7|75 1|42 8|74 0|75 0", 2, 1},
+      // Bottom and top, scale 2, nothing stored per vertex.
+      {"40 2|70 2|73 2", "", "", 1, 1},
+      {"40 2|70 0|73 2", "", "", -1, -1},
+      {"40 2|70 1|73 2", "", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const bool stored = *c.first != 0;
+    const std::string text = std::string("0 MLINE|8 0|") + c.head + "|71 1|72 2|11 0|21 0|31 7|" +
+                             (stored ? mitered + c.first + "|" : "") + "11 10|21 0|31 7|" +
+                             (stored ? mitered + c.second : "");
+    Read(Drawing(Pairs(text)));
+    ASSERT_EQ(E().MLines.size(), 1u) << text;
+    const auto& v = E().MLines[0].Vertices;
+    ASSERT_EQ(v.size(), 2u) << text;
+    EXPECT_DOUBLE_EQ(D(v[0].X), 0) << text;
+    EXPECT_DOUBLE_EQ(D(v[0].Y), c.y0) << text;
+    EXPECT_DOUBLE_EQ(D(v[1].X), 10) << text;
+    EXPECT_DOUBLE_EQ(D(v[1].Y), c.y1) << text;
+    EXPECT_DOUBLE_EQ(D(v[1].Z), 7) << text;
+  }
+}
+
 TEST_F(DxfTest, InsertsAndAttributes) {
   const std::string blocks =
       Pairs("0 BLOCK|8 0|2 DOOR|70 0|10 0|20 0|30 0|0 LINE|8 0|10 0|20 0|11 1|21 0|0 ENDBLK");

@@ -101,6 +101,70 @@ TEST_F(DxfTest, MultiLineText) {
   EXPECT_NEAR(D(E().Texts[0].Y), 2, 1e-5);
 }
 
+// A multi-line text names the point of its attachment; the model keeps the
+// top-left corner of each line. Height 2, lines "ABCD" (4 wide) and "AB"
+// (2 wide), stacked 3 apart: the block is 2 + 3 = 5 high.
+TEST_F(DxfTest, MultiLineTextHangsFromItsAttachmentPoint) {
+  struct Case {
+    const char* attachment;
+    const char* direction;  // codes 11 and 21
+    double x0, y0, x1, y1;  // top-left corners of both lines
+  };
+  const Case cases[] = {
+      {"1", "1|21 0", 10, 20, 10, 17},
+      {"2", "1|21 0", 8, 20, 9, 17},
+      {"3", "1|21 0", 6, 20, 8, 17},
+      {"4", "1|21 0", 10, 22.5, 10, 19.5},
+      {"6", "1|21 0", 6, 22.5, 8, 19.5},
+      {"7", "1|21 0", 10, 25, 10, 22},
+      {"8", "1|21 0", 8, 25, 9, 22},
+      {"9", "1|21 0", 6, 25, 8, 22},
+      // Turned a quarter: up is -X, the line runs along +Y.
+      {"7", "0|21 1", 5, 20, 8, 20},
+      {"9", "0|21 1", 5, 16, 8, 18},
+      // Not an attachment: left where it hangs.
+      {"0", "1|21 0", 10, 20, 10, 17},
+      {"12", "1|21 0", 10, 20, 10, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("attachment ") + c.attachment + " direction " + c.direction);
+    Read(Drawing(Pairs(std::string("0 MTEXT|8 0|10 10|20 20|40 2|71 ") + c.attachment +
+                       "|11 " + c.direction + "|1 ABCD\\PAB")));
+    ASSERT_EQ(E().Texts.size(), 2u);
+    EXPECT_NEAR(D(E().Texts[0].X), c.x0, 1e-4);
+    EXPECT_NEAR(D(E().Texts[0].Y), c.y0, 1e-4);
+    EXPECT_NEAR(D(E().Texts[1].X), c.x1, 1e-4);
+    EXPECT_NEAR(D(E().Texts[1].Y), c.y1, 1e-4);
+  }
+}
+
+// Turned over (extrusion 0, 0, -1): a single-line text's point lies in the
+// turned plane, a multi-line text's point is a world point as written. A
+// turned-over multi-line text reads the other way round, upright as drawn:
+// its up is the turned plane's, and it hangs from its attachment by it.
+TEST_F(DxfTest, TurnedOverTextsLandWhereTheyWereDrawn) {
+  struct Case {
+    const char* entity;
+    double x, y, turn;
+  };
+  const Case cases[] = {
+      {"0 TEXT|8 0|10 10|20 20|40 2|230 -1|1 T", -10, 22, 0},
+      {"0 MTEXT|8 0|10 -10|20 20|40 2|11 -1|21 0|230 -1|1 M", -10, 20, 0},
+      {"0 MTEXT|8 0|10 -10|20 20|40 2|230 -1|1 M", -10, 20, 0},
+      {"0 MTEXT|8 0|10 -10|20 20|40 2|71 7|11 -1|21 0|230 -1|1 B", -10, 22, 0},
+      {"0 MTEXT|8 0|10 -10|20 20|40 2|71 4|11 0|21 1|230 -1|1 U", -9, 20, 270},
+      {"0 MTEXT|8 0|10 -10|20 20|40 2|71 4|11 0|21 1|1 U", -11, 20, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entity);
+    Read(Drawing(Pairs(c.entity)));
+    ASSERT_EQ(E().Texts.size(), 1u);
+    EXPECT_NEAR(D(E().Texts[0].X), c.x, 1e-4);
+    EXPECT_NEAR(D(E().Texts[0].Y), c.y, 1e-4);
+    EXPECT_NEAR(D(E().Texts[0].Rotation), c.turn, 1e-3);
+  }
+}
+
 TEST_F(DxfTest, LongMultiLineTextKeepsEveryChunkInOrder) {
   const std::string a(250, 'a'), b(250, 'b');
   Read(Drawing(Entity(

@@ -76,7 +76,14 @@ def make_points_and_multilines(path):
     for points, closed in [([(0, 0), (40, 0), (40, 30)], False),
                            ([(50, 40), (80, 40), (80, 60), (50, 60)], True)]:
         mline = msp.add_mline(points, close=closed)
-        v = [tuple(x.location)[:2] for x in mline.vertices]
+        # Its rows follow the centre line: midway between the outermost
+        # elements, which ezdxf places along each vertex's miter.
+        order = mline.style.ordered_indices()
+        v = []
+        for x in mline.vertices:
+            low, high = (x.location + x.miter_direction * x.line_params[i][0]
+                         for i in (order[0], order[-1]))
+            v.append(tuple(low.lerp(high, 0.5))[:2])
         pairs = list(zip(v, v[1:])) + ([(v[-1], v[0])] if mline.is_closed else [])
         for a, b in pairs:
             rows.append(("LINE", a[0], a[1], b[0], b[1]))

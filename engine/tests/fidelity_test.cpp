@@ -34,15 +34,15 @@ const fs::path kScript = fs::path(TVX_TEST_DATA) / "fidelity" / "fidelity.py";
 const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" / "fontef.dxf";
 const char* const kPython = "/usr/bin/python3";
 
-struct TFidelityCase {
+struct FidelityCase {
   std::string Kind;
   std::string Placement;
   // Not empty: the case is known to fail for this reason; it is reported as
   // skipped while it fails and as a failure once it passes.
-  std::string KnownFault;
+  std::string Fault;
 };
 
-void PrintTo(const TFidelityCase& c, std::ostream* os) {
+void PrintTo(const FidelityCase& c, std::ostream* os) {
   *os << c.Kind << "/" << c.Placement;
 }
 
@@ -67,32 +67,23 @@ const std::vector<std::string> kDrawings = {
     "mtext_embedded_object",
 };
 
-struct TKnownFault {
+struct KnownFault {
   const char* Kind;
   const char* Placement;  // "*": every placement
   const char* Reason;
 };
 
-const TKnownFault kKnownFaults[] = {
-    {"mline", "*",
-     "a multiline comes back as its reference line only: the table has no multiline row and "
-     "its element lines, set off by its style, are not stored"},
-    {"mtext", "*",
-     "a multi-line text is placed as if it hung from its insertion point, whatever its "
-     "attachment point"},
-    {"dimension", "*",
-     "a table keeps a dimension's measurement with four decimals (\"80.0000\" for \"80\") and "
-     "its line runs through the text; dimensions inside blocks are dropped"},
+const KnownFault kKnownFaults[] = {
     {"nested", "uneven",
      "ezdxf itself cannot explode an insert turned inside an unevenly scaled one: the "
      "shear it makes has no insert form, and the oracle's drawing is not what a CAD program "
      "shows"},
 };
 
-std::vector<TFidelityCase> Cases() {
-  std::vector<TFidelityCase> cases;
+std::vector<FidelityCase> Cases() {
+  std::vector<FidelityCase> cases;
   auto fault = [](const std::string& kind, const std::string& placement) -> std::string {
-    for (const TKnownFault& f : kKnownFaults)
+    for (const KnownFault& f : kKnownFaults)
       if (kind == f.Kind && (std::string(f.Placement) == "*" || placement == f.Placement))
         return f.Reason;
     return {};
@@ -136,7 +127,7 @@ std::string Quoted(const fs::path& p) {
   return "'" + p.string() + "'";
 }
 
-class Fidelity : public ::testing::TestWithParam<TFidelityCase> {
+class Fidelity : public ::testing::TestWithParam<FidelityCase> {
  protected:
   void SetUp() override {
     CreateDrawingModel();
@@ -158,7 +149,7 @@ class Fidelity : public ::testing::TestWithParam<TFidelityCase> {
 };
 
 TEST_P(Fidelity, DrawingComesBackWhereItWasDrawn) {
-  const TFidelityCase& c = GetParam();
+  const FidelityCase& c = GetParam();
   const fs::path source = dir_ / "source.dxf";
   const fs::path table = dir_ / "drawing.pdb";
   const fs::path back = dir_ / "back.dxf";
@@ -185,10 +176,10 @@ TEST_P(Fidelity, DrawingComesBackWhereItWasDrawn) {
   const bool texts_back = texts.substr(0, texts.find('/')) == texts.substr(texts.find('/') + 1);
   const bool same = w.at("ab") == "1.0000" && w.at("ba") == "1.0000" && texts_back;
 
-  if (!c.KnownFault.empty()) {
-    EXPECT_FALSE(same) << "passes now: take it off the known faults (" << c.KnownFault << ")";
+  if (!c.Fault.empty()) {
+    EXPECT_FALSE(same) << "passes now: take it off the known faults (" << c.Fault << ")";
     if (!same)
-      GTEST_SKIP() << "known fault: " << c.KnownFault << "; " << line;
+      GTEST_SKIP() << "known fault: " << c.Fault << "; " << line;
     return;
   }
   EXPECT_TRUE(same) << c.Kind << " " << c.Placement << " drifted: drawn that came back "
@@ -198,7 +189,7 @@ TEST_P(Fidelity, DrawingComesBackWhereItWasDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Fidelity, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<TFidelityCase>& info) {
+                         [](const ::testing::TestParamInfo<FidelityCase>& info) {
                            std::string name = info.param.Kind + "_" + info.param.Placement;
                            for (char& ch : name)
                              if (!std::isalnum(static_cast<unsigned char>(ch)))

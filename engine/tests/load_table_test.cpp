@@ -228,6 +228,37 @@ TEST_F(LoadTable, EveryRowKindDecodes) {
   EXPECT_EQ(E.Points[1].Layer, 1);
 }
 
+// A dimension shows the measurement its rows keep when that is not the
+// length of its line (a dimension of a scaled block), else its length.
+TEST_F(LoadTable, DimensionShowsTheMeasurementItsRowsKeep) {
+  struct Case {
+    int64_t Z;  // kept measurement x 1000, on every row
+    const char* Shown;
+  };
+  const Case cases[] = {
+      {7000, "7.0000"},    // the line's length
+      {7001, "7.0000"},    // one step of the scale off: the length
+      {14000, "14.0000"},  // drawn at half scale
+      {3500, "3.5000"},    // drawn at double scale
+      {0, "7.0000"},       // none kept
+      {-5000, "7.0000"},   // none kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Z);
+    CreateDrawingModel();
+    TTableSpec S;
+    S.Model = {
+        Row(TipoDimension, 0, -1000, 0, 0, c.Z, 0, 250, 1, 0, 0, "", 0, 1),
+        Row(TipoDimension, 7000, -1000, 7000, 0, c.Z, 1, 250, 2, 0, 0, "", 0, 1),
+        Row(TipoDimension, 0, 0, 7000, 0, c.Z, 2, 250, 3, 0, 0, "", 0, 1),
+    };
+    TObdDXF Loaded;
+    ASSERT_EQ(LoadTableRows(S.Build(), Loaded), LoadOk);
+    ASSERT_EQ(Loaded.Blocks.at(0).Entities.Dimensions.size(), 1u);
+    EXPECT_EQ(Loaded.Blocks[0].Entities.Dimensions[0].Text, c.Shown);
+  }
+}
+
 TEST_F(LoadTable, OneRowRectangleCornersAreFigured80BitOnTheDecodedValues) {
   // Corner sums and differences are not rounded back to 32 bits: both
   // corners keep what the 32-bit cells give in 80 bits.

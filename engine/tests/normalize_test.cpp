@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "engine/dxf/dxf_reader.h"
 #include "engine/model/geometry.h"
@@ -200,6 +202,83 @@ TEST_F(NormalizeTest, EmptyTextsAndBlockDimensionsGo) {
   M.ClearBlockDimensions();
   EXPECT_EQ(E(0).Dimensions.size(), 1u);
   EXPECT_TRUE(E(B).Dimensions.empty());
+}
+
+// A block's dimension is drawn wherever the block is inserted: each insert
+// brings it into model space, placed, turned and scaled as the block.
+TEST_F(NormalizeTest, BlockDimensionsComeToModelSpaceWhereTheirInsertsPlaceThem) {
+  struct Case {
+    long double X, Y, Degrees, Sx, Sy;
+  };
+  const Case cases[] = {
+      {100, 50, 0, 1, 1},     {100, 50, 90, 1, 1},  {100, 50, 0, -0.5, 0.5},
+      {100, 50, -135, 0.5, 0.5}, {-3e6, 4e6, 30, 2, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.X << "," << c.Y << " turned " << c.Degrees << " scaled "
+                                    << c.Sx << "," << c.Sy);
+    TObdDXF Model;
+    Model.AddLayer("0", 7, true, true, 0);
+    Model.AddBlock("");
+    const int32_t B = Model.AddBlock("DIMS");
+    Model.AddDimension("10.0000", "<> mm", 5, 5, 10, 5, 0, 0, 0, 0, 10, 0, 0, 0, 5, 0, 2, 0.15, 1,
+                       2, 3, 4, 0, B);
+    Model.AddLine(0, 0, 0, 0, 0, 10, 0, 0, 1, 0, B);
+    Model.AddInsert(1, B + 1, c.X, c.Y, 0, c.Sx, c.Sy, 1, DegreesToRad(c.Degrees), 0, 0);
+    ASSERT_TRUE(Model.MoveBlockDimensionsToModel());
+    const TEntities& InBlock = Model.Blocks.at(static_cast<std::size_t>(B)).Entities;
+    EXPECT_TRUE(InBlock.Dimensions.empty());
+    ASSERT_EQ(Model.Blocks[0].Entities.Dimensions.size(), 1u);
+    const RCota& D = Model.Blocks[0].Entities.Dimensions[0];
+    const long double A = DegreesToRad(c.Degrees);
+    const auto Placed = [&](long double X, long double Y, const RCotaPoint& P) {
+      const long double Sx = c.Sx * X, Sy = c.Sy * Y;
+      EXPECT_NEAR(static_cast<double>(P.X), static_cast<double>(c.X + Sx * std::cos(A) -
+                                                                Sy * std::sin(A)),
+                  1e-6);
+      EXPECT_NEAR(static_cast<double>(P.Y), static_cast<double>(c.Y + Sx * std::sin(A) +
+                                                                Sy * std::cos(A)),
+                  1e-6);
+    };
+    Placed(10, 5, D.P0);
+    Placed(0, 0, D.P1);
+    Placed(10, 0, D.P2);
+    Placed(0, 5, D.P3);
+    EXPECT_NEAR(static_cast<double>(D.TextX), static_cast<double>((D.P0.X + D.P3.X) / 2), 1e-6);
+    EXPECT_NEAR(static_cast<double>(D.TextY), static_cast<double>((D.P0.Y + D.P3.Y) / 2), 1e-6);
+    EXPECT_NEAR(static_cast<double>(D.TextHeight), static_cast<double>(2 * std::fabs(c.Sy)),
+                1e-9);
+    // What it measures and shows stays the block's.
+    EXPECT_EQ(D.Text, "10.0000");
+    EXPECT_EQ(D.OverrideText, "<> mm");
+    EXPECT_EQ(D.TextColour, 3);
+    EXPECT_EQ(InBlock.Lines.size(), 1u);  // the rest stays in the block
+  }
+}
+
+// Through the whole normalisation: a block holding nothing but a dimension,
+// inserted twice and once more through another block, gives three
+// dimensions in model space and no block.
+TEST_F(NormalizeTest, DimensionsOfNestedBlocksAreKept) {
+  const int32_t Dims = M.AddBlock("DIMS");
+  const int32_t Outer = M.AddBlock("OUTER");
+  M.AddDimension("10.0000", "", 5, 0, 10, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 2, 0.15, 1, 2, 3, 4,
+                 0, Dims);
+  Insert(0, Dims, 0, 0);
+  Insert(0, Dims, 100, 0);
+  Insert(Outer, Dims, 0, 50);
+  Insert(0, Outer, 200, 0);
+  M.Normalize(true);
+  ASSERT_EQ(E(0).Dimensions.size(), 3u);
+  std::vector<long double> Xs;
+  for (const RCota& D : E(0).Dimensions)
+    Xs.push_back(D.P0.X);
+  std::sort(Xs.begin(), Xs.end());
+  EXPECT_NEAR(static_cast<double>(Xs[0]), 10, 1e-9);
+  EXPECT_NEAR(static_cast<double>(Xs[1]), 110, 1e-9);
+  EXPECT_NEAR(static_cast<double>(Xs[2]), 210, 1e-9);
+  for (std::size_t B = 1; B < M.Blocks.size(); ++B)
+    EXPECT_TRUE(M.Blocks[B].Entities.Dimensions.empty()) << B;
 }
 
 TEST_F(NormalizeTest, SortInsertsOrdersByTextKey) {

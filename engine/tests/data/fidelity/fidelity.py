@@ -98,8 +98,15 @@ def kind_text(doc, lay, ox, oy):
 
 
 def kind_mtext(doc, lay, ox, oy):
+    # Anchored at the bottom, the middle and the top of their left side, one turned.
     lay.add_mtext("ROOM 12", dxfattribs={"char_height": 4, "insert": (ox + 10, oy + 50),
                                          "attachment_point": 7})
+    lay.add_mtext("HALL", dxfattribs={"char_height": 3, "insert": (ox + 60, oy + 10),
+                                      "attachment_point": 4})
+    lay.add_mtext("STAIRS", dxfattribs={"char_height": 2.5, "insert": (ox + 85, oy + 20),
+                                        "attachment_point": 1, "text_direction": (0, 1, 0)})
+    lay.add_mtext("LIFT", dxfattribs={"char_height": 2, "insert": (ox + 40, oy + 35),
+                                      "attachment_point": 7, "text_direction": (1, 1, 0)})
     lay.add_line((ox, oy), (ox + 100, oy + 60))
 
 
@@ -334,13 +341,26 @@ def text_point(e):
     coordinates: a multi-line text hangs from its attachment point."""
     if e.dxftype() == "MTEXT":
         p = Vec3(e.dxf.insert)
-        direction = Vec3(e.dxf.get("text_direction", (1, 0, 0)))
-        if e.dxf.hasattr("rotation") and not e.dxf.hasattr("text_direction"):
-            direction = Vec3.from_deg_angle(e.dxf.rotation)
-        up = direction.normalize().orthogonal()
+        if e.dxf.hasattr("text_direction"):
+            direction = Vec3(e.dxf.text_direction)
+        else:
+            direction = e.ocs().to_wcs(Vec3.from_deg_angle(e.dxf.get("rotation", 0)))
+        # Up is turned from the direction about the text's own normal: a
+        # text turned over (extrusion 0, 0, -1) has it on the other side.
+        up = Vec3(e.dxf.get("extrusion", (0, 0, 1))).cross(direction).normalize()
         row = (e.dxf.get("attachment_point", 1) - 1) // 3
         drop = (1.0, 0.5, 0.0)[row] * e.dxf.get("char_height", 1)
         return p - up * drop
+    if (e.dxf.get("halign", 0) or e.dxf.get("valign", 0)) and e.dxf.hasattr("align_point"):
+        return e.ocs().to_wcs(Vec3(e.dxf.align_point))
+    return e.ocs().to_wcs(Vec3(e.dxf.insert))
+
+
+def text_anchor(e):
+    """Where a dimension places its text: the point the text is aligned on,
+    in world coordinates."""
+    if e.dxftype() == "MTEXT":
+        return Vec3(e.dxf.insert)
     if (e.dxf.get("halign", 0) or e.dxf.get("valign", 0)) and e.dxf.hasattr("align_point"):
         return e.ocs().to_wcs(Vec3(e.dxf.align_point))
     return e.ocs().to_wcs(Vec3(e.dxf.insert))
@@ -350,20 +370,84 @@ def text_content(e):
     return e.plain_text() if e.dxftype() == "MTEXT" else e.dxf.text
 
 
+def decompose(entities, measured=False):
+    """Entities with inserts and other composites taken apart, each with
+    whether it belongs to what a dimension shows."""
+    for e in entities:
+        if isinstance(e, disassemble.Insert):
+            if e.mcount > 1:
+                yield from decompose(e.multi_insert(), measured)
+            else:
+                for a in e.attribs:
+                    yield a, measured
+                yield from decompose(disassemble.virtual_entities(e), measured)
+        elif isinstance(e, disassemble.SupportsVirtualEntities):
+            yield from decompose(disassemble.virtual_entities(e),
+                                 measured or e.dxftype() == "DIMENSION")
+        else:
+            yield e, measured
+
+
+def measured_box(e):
+    """The box a dimension's text covers: centred on its anchor, 0.7 of a
+    height wide for each character (generously) and a height above and
+    below."""
+    p = text_anchor(e)
+    h = e.dxf.get("char_height" if e.dxftype() == "MTEXT" else "height", 1)
+    return p.x, p.y, len(text_content(e)) * h * 0.35, h
+
+
+def mline_centre(mline):
+    """Where ezdxf's explode puts a multiline's outermost element lines at
+    each vertex, and the points midway between them."""
+    order = mline.style.ordered_indices()
+    points = []
+    for v in mline.vertices:
+        def at(index):
+            params = v.line_params[index] if index < len(v.line_params) else ()
+            return v.location + v.miter_direction * (params[0] if params else 0)
+        points.append(at(order[0]).lerp(at(order[-1]), 0.5))
+    if mline.is_closed and points:
+        points.append(points[0])
+    return points
+
+
+def centre_lines_for_mlines(doc):
+    """A multiline is held as its centre line: each multiline gives way to
+    that line, drawn where it stands, before inserts are expanded. ezdxf
+    rebuilds a multiline's elements when it moves one, which turns a
+    mirrored block's multilines back the other way; a line moves as the
+    block does."""
+    for layout in list(doc.layouts) + list(doc.blocks):
+        for m in list(layout.query("MLINE")):
+            points = mline_centre(m)
+            attribs = {"layer": m.dxf.layer, "color": m.dxf.get("color", 256)}
+            for a, b in zip(points, points[1:]):
+                layout.add_line(a, b, dxfattribs=attribs)
+            layout.delete_entity(m)
+
+
 def explode(path):
-    """The drawing's geometry as (x, y, kind) samples and its texts as
-    (x, y, text); inserts expanded, curves flattened."""
+    """The drawing's geometry as (x, y, kind) samples, its texts as
+    (x, y, text, measured) and the boxes its dimensions' texts cover;
+    inserts expanded, curves flattened. A dimension's text is placed by its
+    anchor: the table keeps no place of its own for it, only the middle of
+    the dimension line."""
     doc = ezdxf.readfile(path)
-    flat = list(disassemble.recursive_decompose(doc.modelspace()))
+    centre_lines_for_mlines(doc)
+    flat = list(decompose(doc.modelspace()))
     layers = doc.layers
     visible = []
-    for e in flat:
+    for e, measured in flat:
         layer = layers.get(e.dxf.get("layer", "0")) if e.dxf.hasattr("layer") else None
         if layer is not None and (layer.dxf.color < 0 or layer.is_frozen()):
             continue
-        visible.append(e)
-    texts = [(text_point(e), text_content(e).strip()) for e in visible if e.dxftype() in TEXTS]
-    texts = [(p.x, p.y, t) for p, t in texts if t]
+        visible.append((e, measured))
+    texts = [((text_anchor(e) if m else text_point(e)), text_content(e).strip(), m)
+             for e, m in visible if e.dxftype() in TEXTS]
+    texts = [(p.x, p.y, t, m) for p, t, m in texts if t]
+    boxes = [measured_box(e) for e, m in visible if m and e.dxftype() in TEXTS]
+    visible = [e for e, _ in visible]
     segments = []
     for e in visible:
         if e.dxftype() in SKIPPED:
@@ -384,7 +468,7 @@ def explode(path):
             pts = list(prim.vertices())
             if pts:
                 segments.append((e.dxftype(), pts))
-    return segments, texts
+    return segments, texts, boxes
 
 
 def size_of(segments, texts):
@@ -434,23 +518,45 @@ class Grid:
         return False
 
 
-def share(points, other, tol):
-    """Share of points near the other side, and the missing ones by kind."""
+def under_box(x, y, boxes, tol):
+    return any(abs(x - bx) <= w + tol and abs(y - by) <= h + tol for bx, by, w, h in boxes)
+
+
+def share(points, other, tol, boxes=()):
+    """Share of points near the other side, and the missing ones by kind.
+    Points under one of the boxes count as near: the handheld draws a
+    dimension's text on an opaque box, what lies under it does not show."""
     grid = Grid(other, tol)
     missing = {}
     total = {}
     for x, y, kind in points:
         total[kind] = total.get(kind, 0) + 1
-        if not grid.near(x, y, tol):
+        if not grid.near(x, y, tol) and not under_box(x, y, boxes, tol):
             missing[kind] = missing.get(kind, 0) + 1
     lost = sum(missing.values())
     text = ",".join(f"{k}:{missing[k]}/{total[k]}" for k in sorted(missing))
     return (1.0 if not points else 1 - lost / len(points)), text
 
 
+def number(text):
+    try:
+        return float(text)
+    except ValueError:
+        return None
+
+
+def same_text(t, u, measured):
+    """Texts alike; a dimension's measurement comes back as a number with
+    four decimals ("80.0000" for "80"), the form the table gives it."""
+    if t == u:
+        return True
+    a, b = (number(t), number(u)) if measured else (None, None)
+    return a is not None and b is not None and abs(a - b) <= 5e-5 * max(1.0, abs(a))
+
+
 def compare(source, back):
-    seg_a, texts_a = explode(source)
-    seg_b, texts_b = explode(back)
+    seg_a, texts_a, _ = explode(source)
+    seg_b, texts_b, boxes_b = explode(back)
     size = size_of(seg_a, texts_a)
     # A table keeps coordinates in 32 bits: far from the origin its step
     # may pass 0.5 % of a small drawing.
@@ -458,11 +564,12 @@ def compare(source, back):
     a = samples(seg_a, tol / 2)
     b = samples(seg_b, tol / 2)
     ab, lost_ab = share(a, b, tol)
-    ba, lost_ba = share(b, a, tol)
+    ba, lost_ba = share(b, a, tol, boxes_b)
     found = 0
     lost_texts = []
-    for x, y, t in texts_a:
-        if any(t == u and math.hypot(x - p, y - q) <= tol for p, q, u in texts_b):
+    for x, y, t, m in texts_a:
+        if any(same_text(t, u, m and n) and math.hypot(x - p, y - q) <= tol
+               for p, q, u, n in texts_b):
             found += 1
         else:
             lost_texts.append(t.replace(" ", "_"))
