@@ -17,12 +17,16 @@
 #include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/table/export.h"
 #include "engine/table/side_file.h"
+#include "engine/tests/script_runs.h"
 #include "engine/tests/test_files.h"
 
 namespace tvx {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_files::Quoted;
+using testing_files::RunCommand;
+using testing_files::Words;
 
 const fs::path kData = fs::path(TVX_TEST_DATA) / "fidelity";
 const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" / "fontef.dxf";
@@ -54,36 +58,6 @@ const TMultilineCase kCases[] = {
     {"bottom", "1", "standard", "closed", "bare"},
     {"zero", "2", "standard", "closed", "bare"},
 };
-
-std::string RunCommand(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    status = -1;
-    return out;
-  }
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-    out += buffer;
-  status = ::pclose(pipe);
-  return out;
-}
-
-std::string Quoted(const fs::path& p) {
-  return "'" + p.string() + "'";
-}
-
-std::map<std::string, std::string> Words(const std::string& line) {
-  std::map<std::string, std::string> words;
-  std::istringstream in(line);
-  std::string word;
-  while (in >> word) {
-    const auto eq = word.find('=');
-    if (eq != std::string::npos)
-      words[word.substr(0, eq)] = word.substr(eq + 1);
-  }
-  return words;
-}
 
 class MultilineCentre : public ::testing::TestWithParam<TMultilineCase> {
  protected:

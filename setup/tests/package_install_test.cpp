@@ -554,30 +554,11 @@ QStringList Listing(const QString& root) {
 // Runs a program as the other user with `env`, the event loop turning meanwhile.
 test::ProcessResult RunAsOtherUser(const QString& program, const QStringList& args,
                                    const QProcessEnvironment& env) {
-  QProcess p;
-  p.setProcessEnvironment(env);
-  p.start("setpriv", QStringList{"--reuid=" + QString::number(test::kOtherUser),
-                                 "--regid=" + QString::number(test::kOtherGroup), "--clear-groups",
-                                 "--", program} +
-                         args);
-  test::ProcessResult r;
-  if (!p.waitForStarted(10000))
-    return r;
-  QElapsedTimer clock;
-  clock.start();
-  while (p.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    p.waitForFinished(20);
-  }
-  if (p.state() != QProcess::NotRunning) {
-    p.kill();
-    p.waitForFinished(5000);
-    return r;
-  }
-  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-  r.err = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
+  return test::Sandbox::RunWith(env, "setpriv",
+                                QStringList{"--reuid=" + QString::number(test::kOtherUser),
+                                            "--regid=" + QString::number(test::kOtherGroup),
+                                            "--clear-groups", "--", program} +
+                                    args);
 }
 
 // Root installs for the machine: the menus, icons, file types and settings go into the shared

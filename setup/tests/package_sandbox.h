@@ -146,8 +146,14 @@ class Sandbox {
   // Runs a program in this environment; the event loop turns meanwhile, so channels this
   // process listens on answer.
   static ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs = 60000) {
+    return RunWith(QProcessEnvironment::systemEnvironment(), program, args, timeoutMs);
+  }
+
+  // The same with an environment of the caller's.
+  static ProcessResult RunWith(const QProcessEnvironment& env, const QString& program,
+                               const QStringList& args, int timeoutMs = 60000) {
     QProcess p;
-    p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    p.setProcessEnvironment(env);
     p.start(program, args);
     ProcessResult r;
     if (!p.waitForStarted(10000))
