@@ -1,5 +1,6 @@
 #include "simulator/sim_command_line.h"
 #include "simulator/simulator_run.h"
+#include "ui/command_line.h"
 #include "ui/file_version.h"
 
 #include <QApplication>
@@ -18,7 +19,7 @@ void NameProgram() {
 
 int main(int argc, char* argv[]) {
   // Help and version need no display.
-  if (tvx::sim::AsksHelpOrVersion(argc, argv)) {
+  if (tvx::AsksForHelpOrVersion(tvx::ArgumentsOf(argc, argv))) {
     QCoreApplication app(argc, argv);
     NameProgram();
     return tvx::sim::ReadSimCommandLine(QCoreApplication::arguments()).exit.value_or(0);

@@ -42,20 +42,6 @@ void Describe(QCommandLineParser& parser) {
 
 }  // namespace
 
-bool AsksHelpOrVersion(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const QByteArray arg(argv[i]);
-    if (arg == "--")
-      return false;
-    if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" ||
-        arg == "--version")
-      return true;
-    if (!arg.startsWith('-'))
-      return false;  // the user: arguments from here on
-  }
-  return false;
-}
-
 QString SimUsageText() {
   QCommandLineParser parser;
   Describe(parser);

@@ -20,9 +20,6 @@ struct SimCommandLine {
 // or an unknown option's error and the usage on standard error.
 SimCommandLine ReadSimCommandLine(const QStringList& args);
 
-// True when `argv` asks only for the help or the version: answered without a display.
-bool AsksHelpOrVersion(int argc, char** argv);
-
 // The usage text: arguments, the table each page opens and the folders the program reads.
 QString SimUsageText();
 
