@@ -23,6 +23,7 @@
 #include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/table/export.h"
 #include "engine/table/side_file.h"
+#include "engine/tests/oracle_case_test.h"
 #include "engine/tests/script_runs.h"
 #include "engine/tests/test_files.h"
 
@@ -36,7 +37,7 @@ using testing_files::Words;
 
 const fs::path kScript = fs::path(TVX_TEST_DATA) / "fidelity" / "fidelity.py";
 const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" / "fontef.dxf";
-const char* const kPython = "/usr/bin/python3";
+using testing_files::kOraclePython;
 
 struct FidelityCase {
   std::string Kind;
@@ -100,26 +101,9 @@ std::vector<FidelityCase> Cases() {
   return cases;
 }
 
-// The comparison's line: "key=value" words.
-class Fidelity : public ::testing::TestWithParam<FidelityCase> {
+class Fidelity : public testing_files::OracleCaseTest<FidelityCase> {
  protected:
-  void SetUp() override {
-    CreateDrawingModel();
-    dir_ = testing_files::FreshTestFolder("tvx-fidelity-");
-    savedFolder_ = SideFileFolder;
-    SideFileFolder.clear();  // the database is what comes back
-  }
-  void TearDown() override {
-    SideFileFolder = savedFolder_;
-    // TVX_FIDELITY_KEEP=1 keeps the drawings of a case to look at.
-    if (std::getenv("TVX_FIDELITY_KEEP") != nullptr)
-      std::printf("kept in %s\n", dir_.string().c_str());
-    else
-      fs::remove_all(dir_);
-  }
-
-  fs::path dir_;
-  std::string savedFolder_;
+  Fidelity() : OracleCaseTest("tvx-fidelity-") {}
 };
 
 TEST_P(Fidelity, DrawingComesBackWhereItWasDrawn) {
@@ -129,7 +113,7 @@ TEST_P(Fidelity, DrawingComesBackWhereItWasDrawn) {
   const fs::path back = dir_ / "back.dxf";
 
   int status = 0;
-  const std::string made = RunCommand(std::string(kPython) + " " + Quoted(kScript) + " make " +
+  const std::string made = RunCommand(std::string(kOraclePython) + " " + Quoted(kScript) + " make " +
                                    c.Kind + " " + c.Placement + " " + Quoted(source) + " 2>&1",
                                status);
   ASSERT_EQ(status, 0) << "ezdxf could not make the drawing: " << made;
@@ -139,7 +123,7 @@ TEST_P(Fidelity, DrawingComesBackWhereItWasDrawn) {
   ASSERT_EQ(r.Status, ConvertOk);
   ASSERT_TRUE(ConvertPdbToDxf(table, back, kTemplate)) << "the table did not come back as DXF";
 
-  const std::string line = RunCommand(std::string(kPython) + " " + Quoted(kScript) + " compare " +
+  const std::string line = RunCommand(std::string(kOraclePython) + " " + Quoted(kScript) + " compare " +
                                    Quoted(source) + " " + Quoted(back) + " 2>&1",
                                status);
   ASSERT_EQ(status, 0) << "ezdxf could not compare the drawings: " << line;

@@ -17,6 +17,7 @@
 #include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/table/export.h"
 #include "engine/table/side_file.h"
+#include "engine/tests/oracle_case_test.h"
 #include "engine/tests/script_runs.h"
 #include "engine/tests/test_files.h"
 
@@ -30,7 +31,7 @@ using testing_files::Words;
 
 const fs::path kData = fs::path(TVX_TEST_DATA) / "fidelity";
 const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" / "fontef.dxf";
-const char* const kPython = "/usr/bin/python3";
+using testing_files::kOraclePython;
 
 struct TMultilineCase {
   const char* Justification;  // top, zero, bottom
@@ -59,21 +60,9 @@ const TMultilineCase kCases[] = {
     {"zero", "2", "standard", "closed", "bare"},
 };
 
-class MultilineCentre : public ::testing::TestWithParam<TMultilineCase> {
+class MultilineCentre : public testing_files::OracleCaseTest<TMultilineCase> {
  protected:
-  void SetUp() override {
-    CreateDrawingModel();
-    dir_ = testing_files::FreshTestFolder("tvx-multiline-");
-    savedFolder_ = SideFileFolder;
-    SideFileFolder.clear();
-  }
-  void TearDown() override {
-    SideFileFolder = savedFolder_;
-    fs::remove_all(dir_);
-  }
-
-  fs::path dir_;
-  std::string savedFolder_;
+  MultilineCentre() : OracleCaseTest("tvx-multiline-") {}
 };
 
 TEST_P(MultilineCentre, RowsFollowTheCentreLine) {
@@ -82,7 +71,7 @@ TEST_P(MultilineCentre, RowsFollowTheCentreLine) {
   const fs::path table = dir_ / "drawing.pdb", back = dir_ / "back.dxf";
   int status = 0;
   const std::string made =
-      RunCommand(std::string(kPython) + " " + Quoted(kData / "multiline.py") + " " +
+      RunCommand(std::string(kOraclePython) + " " + Quoted(kData / "multiline.py") + " " +
                      c.Justification + " " + c.Scale + " " + c.Style + " " + c.Closed + " " +
                      c.Detail + " " + Quoted(source) + " " + Quoted(oracle) + " 2>&1",
                  status);
@@ -94,7 +83,7 @@ TEST_P(MultilineCentre, RowsFollowTheCentreLine) {
   EXPECT_EQ(r.RowCount > 0, true);
   ASSERT_TRUE(ConvertPdbToDxf(table, back, kTemplate));
 
-  const std::string line = RunCommand(std::string(kPython) + " " +
+  const std::string line = RunCommand(std::string(kOraclePython) + " " +
                                           Quoted(kData / "fidelity.py") + " compare " +
                                           Quoted(oracle) + " " + Quoted(back) + " 2>&1",
                                       status);
