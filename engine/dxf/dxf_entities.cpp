@@ -34,6 +34,16 @@ Plane PlaneOf(long double X, long double Y, long double Z) {
   return Plane::Tilted;
 }
 
+// An entity's extrusion direction (groups 210, 220, 230); the drawing
+// plane's normal when the entity gives none.
+struct Extrusion {
+  long double X = 0, Y = 0, Z = 1;
+
+  static bool Holds(int32_t Code) { return Code == 210 || Code == 220 || Code == 230; }
+  void Take(int32_t Code, long double V) { (Code == 210 ? X : Code == 220 ? Y : Z) = V; }
+  Plane OwnPlane() const { return PlaneOf(X, Y, Z); }
+};
+
 // X of a point of a plane seen from below, in the drawing, for a value from
 // which the base point's X was already taken.
 long double FromBelow(long double X, const BasePoint& B) {
@@ -126,7 +136,7 @@ bool Reader::ReadArc(int32_t Block, const BasePoint& B) {
   EntityColour = 256;
   EntityFlags f;
   long double x = 0, y = 0, elevation = 0, r = 0, start = 0, end = 0;
-  long double ex = 0, ey = 0, ez = 1;
+  Extrusion ext;
   bool s10 = false, s20 = false, s40 = false, s50 = false, s51 = false;
   while (NextInEntity()) {
     switch (Code()) {
@@ -154,13 +164,9 @@ bool Reader::ReadArc(int32_t Block, const BasePoint& B) {
         s51 = true;
         break;
       case 210:
-        ex = Number(Value());
-        break;
       case 220:
-        ey = Number(Value());
-        break;
       case 230:
-        ez = Number(Value());
+        ext.Take(Code(), Number(Value()));
         break;
       default:
         TakeCommon(f);
@@ -173,7 +179,7 @@ bool Reader::ReadArc(int32_t Block, const BasePoint& B) {
     return false;
   // Arcs tilted out of the drawing plane are not drawn; one seen from below
   // runs clockwise in the drawing.
-  const Plane plane = PlaneOf(ex, ey, ez);
+  const Plane plane = ext.OwnPlane();
   if (plane == Plane::Tilted)
     return false;
   if (plane == Plane::Below) {
@@ -192,7 +198,7 @@ bool Reader::ReadCircle(int32_t Block, const BasePoint& B) {
   EntityColour = 256;
   EntityFlags f;
   long double x = 0, y = 0, r = 0;
-  long double ex = 0, ey = 0, ez = 1;
+  Extrusion ext;
   bool s10 = false, s20 = false, s40 = false;
   while (NextInEntity()) {
     switch (Code()) {
@@ -212,13 +218,9 @@ bool Reader::ReadCircle(int32_t Block, const BasePoint& B) {
         s40 = true;
         break;
       case 210:
-        ex = Number(Value());
-        break;
       case 220:
-        ey = Number(Value());
-        break;
       case 230:
-        ez = Number(Value());
+        ext.Take(Code(), Number(Value()));
         break;
       default:
         TakeCommon(f);
@@ -227,7 +229,7 @@ bool Reader::ReadCircle(int32_t Block, const BasePoint& B) {
   }
   if (!(s10 && s20 && s40) || !Accepted(f))
     return false;
-  const Plane plane = PlaneOf(ex, ey, ez);
+  const Plane plane = ext.OwnPlane();
   if (plane == Plane::Tilted)
     return false;
   if (plane == Plane::Below)
@@ -331,15 +333,11 @@ bool Reader::ReadFace(int32_t Block, const BasePoint& B, bool Solid) {
   long double px[4] = {0, 0, 0, 0}, py[4] = {0, 0, 0, 0};
   int seen = 0;
   int32_t edges = 0;
-  long double ex = 0, ey = 0, ez = 1;
+  Extrusion ext;
   while (NextInEntity()) {
     const int32_t c = Code();
-    if (Solid && c == 210) {
-      ex = Number(Value());
-    } else if (Solid && c == 220) {
-      ey = Number(Value());
-    } else if (Solid && c == 230) {
-      ez = Number(Value());
+    if (Solid && Extrusion::Holds(c)) {
+      ext.Take(c, Number(Value()));
     } else if (c >= 10 && c <= 13) {
       px[c - 10] = Length(Value()) - B.X;
       seen |= 1 << (c - 10);
@@ -358,7 +356,7 @@ bool Reader::ReadFace(int32_t Block, const BasePoint& B, bool Solid) {
     if (!AllFinite({px[i], py[i]}))
       return false;
   // A solid's corners lie in its own plane; a face's are drawing points.
-  if (Solid && PlaneOf(ex, ey, ez) == Plane::Below)
+  if (Solid && ext.OwnPlane() == Plane::Below)
     for (long double& x : px)
       x = FromBelow(x, B);
   const int32_t layer = LayerOfEntity();
@@ -389,18 +387,14 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
   std::vector<RVertex> v;
   std::size_t current = 0;
   long double elevation = 0;
-  long double ex = 0, ey = 0, ez = 1;
+  Extrusion ext;
   bool closed = false, s10 = false, s20 = false;
   while (NextInEntity()) {
     switch (Code()) {
       case 210:
-        ex = Number(Value());
-        break;
       case 220:
-        ey = Number(Value());
-        break;
       case 230:
-        ez = Number(Value());
+        ext.Take(Code(), Number(Value()));
         break;
       case 90: {
         // The count only sizes the list ahead; vertices are taken as they come.
@@ -447,7 +441,7 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
       return false;
   if (!std::isfinite(elevation))
     return false;
-  if (PlaneOf(ex, ey, ez) == Plane::Below)
+  if (ext.OwnPlane() == Plane::Below)
     TurnOver(v, B);
 
   // Arcs smaller than the handheld can show become straight segments.
@@ -503,7 +497,7 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
   EntityFlags f;
   std::vector<RVertex> v;
   long double elevation = 0;
-  long double ex = 0, ey = 0, ez = 1;
+  Extrusion ext;
   bool closed = false, anyVertex = false, enabled = false, s10 = false, s20 = false;
   while (true) {
     const PairResult r = Pairs_.Next();
@@ -528,12 +522,8 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
     if (!anyVertex) {
       if (c == 70)
         closed = (Integer(Value()) & 1) != 0;
-      else if (c == 210)
-        ex = Number(Value());
-      else if (c == 220)
-        ey = Number(Value());
-      else if (c == 230)
-        ez = Number(Value());
+      else if (Extrusion::Holds(c))
+        ext.Take(c, Number(Value()));
       continue;
     }
     if (!enabled)
@@ -573,7 +563,7 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
       return false;
   if (!std::isfinite(elevation))
     return false;
-  if (PlaneOf(ex, ey, ez) == Plane::Below)
+  if (ext.OwnPlane() == Plane::Below)
     TurnOver(v, B);
   M.AddPolyline(std::move(v), elevation, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
   return true;
