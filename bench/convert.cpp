@@ -73,7 +73,7 @@ fs::path ScratchFolder() {
 }
 
 struct TDrawingResult {
-  tvx::TConvertResult Table;
+  tvx::ConvertResult Table;
   int Status = 0;
 };
 

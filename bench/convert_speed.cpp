@@ -184,22 +184,22 @@ int main(int argc, char** argv) {
   tvx::SideFileFolder = dir.string() + "/";
   double read = 1e9, convert = 1e9;
   int32_t readStatus = -1;
-  tvx::TConvertResult result;
+  tvx::ConvertResult result;
   // Where the conversion's time goes: the time up to each named step, kept
   // from the fastest run and told on the error stream.
   std::vector<std::pair<std::string, double>> steps, bestSteps;
   Clock::time_point started;
-  tvx::TConvertHooks hooks;
+  tvx::ConvertHooks hooks;
   hooks.OnStep = [&](std::string_view name) {
     steps.emplace_back(std::string(name), Seconds(Clock::now() - started));
   };
   for (int run = 0; run < 5; ++run) {
-    tvx::DrawingModel->Clear();
+    tvx::ActiveDrawingModel->Clear();
     tvx::LengthUnitOverride = 1;
     auto t0 = Clock::now();
-    readStatus = tvx::ReadDxfFile(*tvx::DrawingModel, path);
+    readStatus = tvx::ReadDxfFile(*tvx::ActiveDrawingModel, path);
     read = std::min(read, Seconds(Clock::now() - t0));
-    tvx::DrawingModel->Clear();
+    tvx::ActiveDrawingModel->Clear();
 
     steps.clear();
     started = t0 = Clock::now();

@@ -293,16 +293,16 @@ int main(int argc, char** argv) {
     lines = CountLines(path);
     count = std::min(count, Seconds(Clock::now() - t0));
 
-    tvx::DrawingModel->Clear();
+    tvx::ActiveDrawingModel->Clear();
     tvx::LengthUnitOverride = 1;
     t0 = Clock::now();
-    status = tvx::ReadDxfFile(*tvx::DrawingModel, path);
+    status = tvx::ReadDxfFile(*tvx::ActiveDrawingModel, path);
     const double thisRead = Seconds(Clock::now() - t0);
     read = std::min(read, thisRead);
     // Where the time goes: the extents pass the read ends with, timed again
     // alone on the same model so both figures come from one run.
     t0 = Clock::now();
-    tvx::DrawingModel->ComputeExtents(false);
+    tvx::ActiveDrawingModel->ComputeExtents(false);
     const double thisExtents = Seconds(Clock::now() - t0);
     extents = std::min(extents, thisExtents);
     withoutExtents = std::min(withoutExtents, thisRead - thisExtents);

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   if (W < 1 || H < 1 || W > 16384 || H > 16384 || Files.size() != 2)
     return Usage();
 
-  tvx::TObdDXF Model;
+  tvx::DrawingModel Model;
   const auto LoadStart = std::chrono::steady_clock::now();
   const int32_t Status = User.isEmpty()
                              ? tvx::sim::LoadSimDrawing(Files[0].toStdString(), Model, {})

@@ -40,9 +40,9 @@ double Median(const std::function<void()>& Run) {
 }
 
 // Entities in runs of one layer, as drawings group them; every drawn kind.
-void MakeDrawing(tvx::TObdDXF& M, tvx::TObdDXF& Straight) {
-  for (tvx::TObdDXF* D : {&M, &Straight}) {
-    D->Precision = tvx::TDecodeGeometry::Extended;
+void MakeDrawing(tvx::DrawingModel& M, tvx::DrawingModel& Straight) {
+  for (tvx::DrawingModel* D : {&M, &Straight}) {
+    D->Precision = tvx::GeometryPrecision::Extended;
     for (int L = 0; L < 8; ++L)
       D->AddLayer("L" + std::to_string(L), 1 + L * 20, true, true, L % 5);
     D->AddBlock("0");
@@ -51,16 +51,16 @@ void MakeDrawing(tvx::TObdDXF& M, tvx::TObdDXF& Straight) {
   std::uniform_real_distribution<double> X(0, 1000), Y(0, 1500), Size(1, 12), Turn(0, 6.28);
   int Made = 0;
   const auto Layer = [&] { return (Made++ / 500) % 8; };
-  tvx::TfontX Font;
+  tvx::InlineFont Font;
   Font.FontName = "txt";
   for (int I = 0; I < 20000; ++I) {
     const double X0 = X(Rng), Y0 = Y(Rng), A = Turn(Rng), S = Size(Rng);
     const int L = Layer();
-    for (tvx::TObdDXF* D : {&M, &Straight})
+    for (tvx::DrawingModel* D : {&M, &Straight})
       D->AddLine(0, 0, X0, Y0, 0, X0 + S * std::cos(A), Y0 + S * std::sin(A), 0, 256, L, 0);
   }
   for (int I = 0; I < 10000; ++I) {
-    std::vector<tvx::RVertex> V;
+    std::vector<tvx::PolylineVertex> V;
     double Px = X(Rng), Py = Y(Rng);
     const bool Bulged = I % 5 == 0;
     for (int K = 0; K < 5; ++K) {
@@ -100,12 +100,12 @@ void MakeDrawing(tvx::TObdDXF& M, tvx::TObdDXF& Straight) {
   for (int I = 0; I < 6000; ++I)
     M.AddText("Room " + std::to_string(I), Font, X(Rng), Y(Rng), Size(Rng) / 2, I % 4 * 30, 256,
               Layer(), 0);
-  for (tvx::TObdDXF* D : {&M, &Straight})
+  for (tvx::DrawingModel* D : {&M, &Straight})
     D->ComputeExtents(false);
 }
 
-int Entities(const tvx::TObdDXF& M) {
-  const tvx::TEntities& E = M.Blocks[0].Entities;
+int Entities(const tvx::DrawingModel& M) {
+  const tvx::EntityLists& E = M.Blocks[0].Entities;
   return static_cast<int>(E.Lines.size() + E.Polylines.size() + E.MLines.size() +
                           E.Rectangles.size() + E.Arcs.size() + E.Circles.size() +
                           E.Ellipses.size() + E.Dimensions.size() + E.Points.size() +
@@ -113,14 +113,14 @@ int Entities(const tvx::TObdDXF& M) {
 }
 
 // The straight segments of lines and polylines, mapped once.
-std::vector<QLine> MappedSegments(const tvx::TObdDXF& M, const tvx::sim::DisplayWindow& G) {
+std::vector<QLine> MappedSegments(const tvx::DrawingModel& M, const tvx::sim::DisplayWindow& G) {
   std::vector<QLine> Out;
   const auto P = [&](long double X, long double Y) {
     return QPoint(G.WorldToScreenX(static_cast<float>(X)), G.WorldToScreenY(static_cast<float>(Y)));
   };
-  for (const tvx::RLine& L : M.Blocks[0].Entities.Lines)
+  for (const tvx::LineEntity& L : M.Blocks[0].Entities.Lines)
     Out.emplace_back(P(L.X1, L.Y1), P(L.X2, L.Y2));
-  for (const tvx::RPolyLine& Pl : M.Blocks[0].Entities.Polylines) {
+  for (const tvx::PolylineEntity& Pl : M.Blocks[0].Entities.Polylines) {
     const auto& V = Pl.Vertices;
     for (std::size_t K = 0; K + 1 < V.size(); ++K)
       Out.emplace_back(P(V[K].X, V[K].Y), P(V[K + 1].X, V[K + 1].Y));
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication App(argc, argv);
-  tvx::TObdDXF M, Straight;
+  tvx::DrawingModel M, Straight;
   MakeDrawing(M, Straight);
 
   tvx::sim::DisplayWindow G;

@@ -121,8 +121,8 @@ void PruneProjects(CatalogueTable& projects, const QString& userFolder) {
 
 bool ReadCatalogue(const QString& path, CatalogueTable& rows) {
   rows.clear();
-  TarrayofTvariant cells;
-  Tarrayboolean flags;
+  TextRows cells;
+  BoolList flags;
   arrayTlistacampo fields = CatalogueFields();
   if (ReadPalmDatabase(false, NativePath(path), cells, flags, fields) != 0)
     return false;
@@ -135,7 +135,7 @@ bool ReadCatalogue(const QString& path, CatalogueTable& rows) {
 }
 
 bool WriteCatalogue(const QString& path, const char* dbName, const CatalogueTable& rows) {
-  TarrayofTvariant cells;
+  TextRows cells;
   cells.reserve(rows.size());
   for (const CatalogueRow& row : rows)
     cells.push_back({ui::ToWindows1252(row.Name), ui::ToWindows1252(row.Number)});

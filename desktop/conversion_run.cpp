@@ -135,9 +135,9 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
     tempTable = temp + tableFile;
     QFile::remove(tempTable);
 
-    TConvertHooks hooks;
+    ConvertHooks hooks;
     hooks.Pump = job.Pump;
-    const TConvertResult result =
+    const ConvertResult result =
         ConvertDxfToPdb(job.LayersOnly, job.Quadrant, job.SplitSize, job.BlockRowLimit,
                         Native(dxfPath), ui::ToWindows1252(name), Native(tempTable),
                         ui::ToWindows1252(out.TableName), job.Kind, hooks);

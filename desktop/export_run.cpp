@@ -70,7 +70,7 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
   std::filesystem::path made;
   // The export itself does not look at the converter's answer; keep the
   // one to a DWG request so the run can tell the user.
-  const TCadConvert convert = [&job, &outcome, &failure, &made](
+  const CadConvertFunction convert = [&job, &outcome, &failure, &made](
                                   bool asDxf, std::int32_t version,
                                   const std::filesystem::path& source,
                                   const std::filesystem::path& target) {

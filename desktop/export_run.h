@@ -23,7 +23,7 @@ struct ExportJob {
   QString ExportFolder;
   int ExportVersion = 8;
   int ExportFormat = 2;
-  TCadConvert Convert;  // the converter library when empty
+  CadConvertFunction Convert;  // the converter library when empty
 };
 
 struct ExportOutcome {

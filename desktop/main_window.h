@@ -61,7 +61,7 @@ class TFordeskmain : public QMainWindow {
 
   // Replaceable in tests: the converter library calls of the two runs.
   CadConvertCall CadConverter;
-  TCadConvert ExportConverter;
+  CadConvertFunction ExportConverter;
 
   // Menus and tool bar.
   QToolBar* toolBar;

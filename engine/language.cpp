@@ -35,8 +35,8 @@ std::size_t FindIgnoringCase(std::string_view text, std::string_view needle) {
 
 }  // namespace
 
-RLanguageText DecodeLanguageRecord(std::span<const std::uint8_t, kLanguageRecordSize> bytes) {
-  RLanguageText record;
+LanguageText DecodeLanguageRecord(std::span<const std::uint8_t, kLanguageRecordSize> bytes) {
+  LanguageText record;
   record.Length = bytes[0];
   std::copy_n(bytes.begin() + 1, kLanguageTextSize,
               reinterpret_cast<std::uint8_t*>(record.Text.data()));
@@ -45,7 +45,7 @@ RLanguageText DecodeLanguageRecord(std::span<const std::uint8_t, kLanguageRecord
   return record;
 }
 
-LanguageRecordBytes EncodeLanguageRecord(const RLanguageText& record) {
+LanguageRecordBytes EncodeLanguageRecord(const LanguageText& record) {
   LanguageRecordBytes bytes{};
   bytes[0] = record.Length;
   std::copy_n(reinterpret_cast<const std::uint8_t*>(record.Text.data()), kLanguageTextSize,
@@ -56,16 +56,16 @@ LanguageRecordBytes EncodeLanguageRecord(const RLanguageText& record) {
   return bytes;
 }
 
-std::string LanguageRecordText(const RLanguageText& record) {
+std::string LanguageRecordText(const LanguageText& record) {
   std::size_t length = std::min<std::size_t>(record.Length, kLanguageTextSize);
   return std::string(record.Text.data(), length);
 }
 
 bool MakeLanguageRecord(std::uint16_t id, std::string_view text, std::uint8_t filler,
-                        RLanguageText& record) {
+                        LanguageText& record) {
   if (text.size() > kLanguageTextSize)
     return false;
-  RLanguageText made;
+  LanguageText made;
   made.Length = static_cast<std::uint8_t>(text.size());
   std::copy(text.begin(), text.end(), made.Text.begin());
   made.Filler = filler;
@@ -89,7 +89,7 @@ std::string ReadLanguageText(const std::filesystem::path& file, int Id) {
     return {};
 
   LanguageRecordBytes bytes{};
-  RLanguageText record;
+  LanguageText record;
   for (std::uint64_t i = 0; i < count; ++i) {
     if (!in.read(reinterpret_cast<char*>(bytes.data()), bytes.size()))
       return {};

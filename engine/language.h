@@ -27,7 +27,7 @@ inline constexpr std::size_t kLanguageTextSize = 60;
 inline constexpr std::uint8_t kDesktopLanguageFiller = 0xF6;
 
 // One record: length byte, 60 text bytes, one filler byte, number (LE).
-struct RLanguageText {
+struct LanguageText {
   std::uint8_t Length = 0;
   std::array<char, kLanguageTextSize> Text{};
   std::uint8_t Filler = 0;
@@ -36,15 +36,15 @@ struct RLanguageText {
 
 using LanguageRecordBytes = std::array<std::uint8_t, kLanguageRecordSize>;
 
-RLanguageText DecodeLanguageRecord(std::span<const std::uint8_t, kLanguageRecordSize> bytes);
-LanguageRecordBytes EncodeLanguageRecord(const RLanguageText& record);
+LanguageText DecodeLanguageRecord(std::span<const std::uint8_t, kLanguageRecordSize> bytes);
+LanguageRecordBytes EncodeLanguageRecord(const LanguageText& record);
 
 // The record's text, never more than 60 characters whatever the length byte says.
-std::string LanguageRecordText(const RLanguageText& record);
+std::string LanguageRecordText(const LanguageText& record);
 
 // Fills a record; false (record untouched) when the text exceeds 60 bytes.
 bool MakeLanguageRecord(std::uint16_t id, std::string_view text, std::uint8_t filler,
-                        RLanguageText& record);
+                        LanguageText& record);
 
 // Text of number `Id` in a language file: the first record with that number;
 // when none has it, the text of the last whole record. Empty when the file

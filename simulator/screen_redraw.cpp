@@ -5,7 +5,7 @@
 
 namespace tvx::sim {
 
-void RedrawScreen(Canvas& C, QImage& Image, DisplayWindow& G, TObdDXF& Model) {
+void RedrawScreen(Canvas& C, QImage& Image, DisplayWindow& G, DrawingModel& Model) {
   C.begin(Image);
   C.clear(0);
   CanvasSurface Surface(C);
@@ -16,7 +16,7 @@ void RedrawScreen(Canvas& C, QImage& Image, DisplayWindow& G, TObdDXF& Model) {
   C.end();
 }
 
-bool ZoomToDrawing(Canvas& C, QImage& Image, DisplayWindow& G, TObdDXF& Model, PixelArea Area) {
+bool ZoomToDrawing(Canvas& C, QImage& Image, DisplayWindow& G, DrawingModel& Model, PixelArea Area) {
   C.begin(Image);
   CanvasSurface Measure(C);
   const bool Drawn = FitDrawnExtents(G, Model, Measure, Area);

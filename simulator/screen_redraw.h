@@ -14,11 +14,11 @@ namespace tvx::sim {
 // Draws Model on Image with Canvas (which keeps its fonts between redraws).
 // The display window's background becomes black; its canvas is set for the
 // redraw and cleared again afterwards.
-void RedrawScreen(Canvas& C, QImage& Image, DisplayWindow& G, TObdDXF& Model);
+void RedrawScreen(Canvas& C, QImage& Image, DisplayWindow& G, DrawingModel& Model);
 
 // Zoom extents: what a redraw of Model draws on Image, fitted into Area of
 // the device (texts measured with Canvas's fonts; Image is not changed).
 // False, with the model's extents fitted, when nothing would be drawn.
-bool ZoomToDrawing(Canvas& C, QImage& Image, DisplayWindow& G, TObdDXF& Model, PixelArea Area);
+bool ZoomToDrawing(Canvas& C, QImage& Image, DisplayWindow& G, DrawingModel& Model, PixelArea Area);
 
 }  // namespace tvx::sim

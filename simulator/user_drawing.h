@@ -12,6 +12,6 @@ namespace tvx::sim {
 
 // Loads PdbFile into Model reading side files only from the user's folder
 // (none for a name that cannot be a folder name). LoadOk or LoadFailed.
-int32_t LoadUserDrawing(const QString& PdbFile, TObdDXF& Model, const QString& User);
+int32_t LoadUserDrawing(const QString& PdbFile, DrawingModel& Model, const QString& User);
 
 }  // namespace tvx::sim

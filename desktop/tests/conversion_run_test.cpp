@@ -166,12 +166,12 @@ void WriteSeparateLines(const QString& path, int count) {
   ASSERT_EQ(file.write(dxf), dxf.size());
 }
 
-TarrayofTvariant TableRows(const QString& pdb) {
+TextRows TableRows(const QString& pdb) {
   const std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
   const std::vector<int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
   arrayTlistacampo fields = MakeFieldList(names, types);
-  TarrayofTvariant rows;
-  Tarrayboolean flags;
+  TextRows rows;
+  BoolList flags;
   EXPECT_EQ(ReadPalmDatabase(false, pdb.toStdString(), rows, flags, fields), 0) << pdb.toStdString();
   return rows;
 }
@@ -190,7 +190,7 @@ TEST_F(ConversionRunTest, TablesFromTheWindowSplitBehind5740ModelRows) {
     SCOPED_TRACE(c.drawing);
     WriteSeparateLines(In(c.drawing), c.lines);
     w->InsertFiles({In(c.drawing)});
-    const TarrayofTvariant rows = TableRows(Install() + c.drawing + ".pdb");
+    const TextRows rows = TableRows(Install() + c.drawing + ".pdb");
     ASSERT_GT(rows.size(), 3u);
     const int64_t firstModelRow = CellNumber(rows, 2, colE);
     const int64_t last = static_cast<int64_t>(rows.size()) - 1;
@@ -398,7 +398,7 @@ TEST_F(ConversionRunTest, SampleDwgConvertsThroughTheConverterLibrary) {
   w->InsertFiles({In("example_2000.dwg")});
   EXPECT_EQ(w->messages, QStringList{});
   ASSERT_TRUE(QFileInfo::exists(Install() + "example_2000.dwg.pdb"));
-  TObdDXF model;
+  DrawingModel model;
   EXPECT_EQ(LoadHandheldDrawing((Install() + "example_2000.dwg.pdb").toStdString(), model), LoadOk);
   EXPECT_GT(model.RowCount(true), 100);
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();

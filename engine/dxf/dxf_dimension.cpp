@@ -156,7 +156,7 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
         const int32_t s = M.DimStyleIndex(name);
         if (s < 0 || s >= static_cast<int32_t>(M.Styles.DimStyles.size()))
           break;
-        const RStyleCota& st = M.Styles.DimStyles[static_cast<std::size_t>(s)];
+        const DimensionStyle& st = M.Styles.DimStyles[static_cast<std::size_t>(s)];
         if (st.TextHeight > kStyleHeightFloor)
           textHeight = st.TextHeight;
         arrow = st.ArrowSize;

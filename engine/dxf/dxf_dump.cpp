@@ -67,27 +67,27 @@ class Out {
   bool First_ = true;
 };
 
-void Font(Out& o, const TfontX& F) {
+void Font(Out& o, const InlineFont& F) {
   o.Word("font").Quoted(F.FontName).Int(F.Flags);
 }
 
 }  // namespace
 
-std::string DumpDrawingModel(const TObdDXF& M) {
+std::string DumpDrawingModel(const DrawingModel& M) {
   Out o;
   o.Word("version").Int(M.DxfVersion);
   o.End();
   o.Word("extents").Num(M.Xmin).Num(M.Ymin).Num(M.Xmax).Num(M.Ymax);
   o.End();
-  for (const RLayer& l : M.Layers) {
+  for (const LayerRecord& l : M.Layers) {
     o.Word("layer").Quoted(l.Name).Int(l.Colour).Int(l.On).Int(l.Thawed).Int(l.LineType);
     o.End();
   }
-  for (const RStylefont& s : M.Styles.TextStyles) {
+  for (const TextStyle& s : M.Styles.TextStyles) {
     o.Word("textstyle").Quoted(s.Name).Quoted(s.FontFile).Quoted(s.Handle).Num(s.Height);
     o.End();
   }
-  for (const RStyleCota& s : M.Styles.DimStyles) {
+  for (const DimensionStyle& s : M.Styles.DimStyles) {
     o.Word("dimstyle")
         .Quoted(s.Name)
         .Num(s.TextHeight)
@@ -99,8 +99,8 @@ std::string DumpDrawingModel(const TObdDXF& M) {
     o.End();
   }
   for (std::size_t b = 0; b < M.Blocks.size(); ++b) {
-    const RBloco& B = M.Blocks[b];
-    const TEntities& E = B.Entities;
+    const BlockRecord& B = M.Blocks[b];
+    const EntityLists& E = B.Entities;
     o.Word("block")
         .Int(static_cast<long long>(b))
         .Quoted(B.Name)
@@ -109,7 +109,7 @@ std::string DumpDrawingModel(const TObdDXF& M) {
         .Num(B.Width)
         .Num(B.Height);
     o.End();
-    for (const RLine& e : E.Lines) {
+    for (const LineEntity& e : E.Lines) {
       o.Word(" line")
           .Num(e.X1)
           .Num(e.Y1)
@@ -123,11 +123,11 @@ std::string DumpDrawingModel(const TObdDXF& M) {
           .Int(e.Style);
       o.End();
     }
-    for (const RPoint& e : E.Points) {
+    for (const PointEntity& e : E.Points) {
       o.Word(" point").Num(e.X).Num(e.Y).Num(e.Z).Int(e.Width).Int(e.Colour).Int(e.Layer);
       o.End();
     }
-    for (const RArc& e : E.Arcs) {
+    for (const ArcEntity& e : E.Arcs) {
       o.Word(" arc")
           .Num(e.X)
           .Num(e.Y)
@@ -139,11 +139,11 @@ std::string DumpDrawingModel(const TObdDXF& M) {
           .Int(e.Style);
       o.End();
     }
-    for (const RCircle& e : E.Circles) {
+    for (const CircleEntity& e : E.Circles) {
       o.Word(" circle").Num(e.X).Num(e.Y).Num(e.Radius).Int(e.Colour).Int(e.Layer).Int(e.Style);
       o.End();
     }
-    for (const REllipse& e : E.Ellipses) {
+    for (const EllipseEntity& e : E.Ellipses) {
       o.Word(" ellipse")
           .Num(e.X)
           .Num(e.Y)
@@ -157,7 +157,7 @@ std::string DumpDrawingModel(const TObdDXF& M) {
           .Int(e.Style);
       o.End();
     }
-    for (const RPolyLine& e : E.Polylines) {
+    for (const PolylineEntity& e : E.Polylines) {
       o.Word(" polyline")
           .Int(static_cast<long long>(e.Vertices.size()))
           .Int(e.Closed)
@@ -165,11 +165,11 @@ std::string DumpDrawingModel(const TObdDXF& M) {
           .Int(e.Colour)
           .Int(e.Layer)
           .Int(e.Style);
-      for (const RVertex& v : e.Vertices)
+      for (const PolylineVertex& v : e.Vertices)
         o.Num(v.X).Num(v.Y).Num(v.Bulge);
       o.End();
     }
-    for (const RMLine& e : E.MLines) {
+    for (const MultilineEntity& e : E.MLines) {
       o.Word(" mline")
           .Int(static_cast<long long>(e.Vertices.size()))
           .Int(e.Closed)
@@ -177,11 +177,11 @@ std::string DumpDrawingModel(const TObdDXF& M) {
           .Int(e.Colour)
           .Int(e.Layer)
           .Int(e.Style);
-      for (const RMLineVertex& v : e.Vertices)
+      for (const MultilinePoint& v : e.Vertices)
         o.Num(v.X).Num(v.Y).Num(v.Z);
       o.End();
     }
-    for (const RInsert& e : E.Inserts) {
+    for (const InsertEntity& e : E.Inserts) {
       o.Word(" insert")
           .Int(e.BlockIndex)
           .Num(e.X)
@@ -197,7 +197,7 @@ std::string DumpDrawingModel(const TObdDXF& M) {
           .Int(e.Layer);
       o.End();
     }
-    for (const RTexto& e : E.Texts) {
+    for (const TextEntity& e : E.Texts) {
       o.Word(" text")
           .Quoted(e.Text)
           .Num(e.X)
@@ -209,7 +209,7 @@ std::string DumpDrawingModel(const TObdDXF& M) {
       Font(o, e.Font);
       o.End();
     }
-    for (const RCota& e : E.Dimensions) {
+    for (const DimensionEntity& e : E.Dimensions) {
       o.Word(" dimension")
           .Quoted(e.Text)
           .Quoted(e.OverrideText)

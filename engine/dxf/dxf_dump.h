@@ -8,6 +8,6 @@
 
 namespace tvx {
 
-std::string DumpDrawingModel(const TObdDXF& Model);
+std::string DumpDrawingModel(const DrawingModel& Model);
 
 }  // namespace tvx

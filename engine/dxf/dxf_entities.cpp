@@ -52,8 +52,8 @@ long double FromBelow(long double X, const BasePoint& B) {
 
 // The vertices of a polyline seen from below as the drawing shows them: X
 // the other way round, and every arc segment turning the other way.
-void TurnOver(std::vector<RVertex>& Vertices, const BasePoint& B) {
-  for (RVertex& p : Vertices) {
+void TurnOver(std::vector<PolylineVertex>& Vertices, const BasePoint& B) {
+  for (PolylineVertex& p : Vertices) {
     p.X = FromBelow(p.X, B);
     p.Bulge = -p.Bulge;
   }
@@ -384,7 +384,7 @@ bool Reader::ReadFace(int32_t Block, const BasePoint& B, bool Solid) {
 bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
   EntityColour = 256;
   EntityFlags f;
-  std::vector<RVertex> v;
+  std::vector<PolylineVertex> v;
   std::size_t current = 0;
   long double elevation = 0;
   Extrusion ext;
@@ -436,7 +436,7 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
   }
   if (!(s10 && s20) || v.size() < 2 || !Accepted(f))
     return false;
-  for (const RVertex& p : v)
+  for (const PolylineVertex& p : v)
     if (!AllFinite({p.X, p.Y, p.Bulge}))
       return false;
   if (!std::isfinite(elevation))
@@ -449,10 +449,10 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
   for (std::size_t j = 0; j < n; ++j) {
     if (j + 1 == n && !closed)
       break;
-    RVertex& a = v[j];
+    PolylineVertex& a = v[j];
     if (a.Bulge == 0)
       continue;
-    const RVertex& b = v[(j + 1) % n];
+    const PolylineVertex& b = v[(j + 1) % n];
     long double cx, cy, r, s, e;
     ArcFromBulge(a.X, a.Y, b.X, b.Y, a.Bulge, cx, cy, r, s, e);
     if (NearlyEqual(100, std::fabs(r), 0))
@@ -461,8 +461,8 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
 
   const int32_t layer = LayerOfEntity();
   if (n == 2) {
-    const RVertex& p0 = v[0];
-    const RVertex& p1 = v[1];
+    const PolylineVertex& p0 = v[0];
+    const PolylineVertex& p1 = v[1];
     const float d = PointDistance(static_cast<float>(p0.X), static_cast<float>(p0.Y),
                                   static_cast<float>(p1.X), static_cast<float>(p1.Y));
     if (NearlyEqual(1000, d, 0)) {
@@ -471,7 +471,7 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
         M.AddCircle(f.LineType, EntityColour, p0.X, p0.Y - r, r, layer, Block);
       return true;
     }
-    auto segment = [&](const RVertex& a, const RVertex& b) {
+    auto segment = [&](const PolylineVertex& a, const PolylineVertex& b) {
       if (std::fabs(static_cast<long double>(a.Bulge)) < 0.01L) {
         M.AddLine(f.LineType, 0, a.X, a.Y, 0, b.X, b.Y, 0, EntityColour, layer, Block);
         return;
@@ -495,7 +495,7 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
 bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
   EntityColour = 256;
   EntityFlags f;
-  std::vector<RVertex> v;
+  std::vector<PolylineVertex> v;
   long double elevation = 0;
   Extrusion ext;
   bool closed = false, anyVertex = false, enabled = false, s10 = false, s20 = false;
@@ -558,7 +558,7 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
   }
   if (!(s10 && s20) || v.size() < 2 || !Accepted(f))
     return false;
-  for (const RVertex& p : v)
+  for (const PolylineVertex& p : v)
     if (!AllFinite({p.X, p.Y, p.Bulge}))
       return false;
   if (!std::isfinite(elevation))
@@ -572,7 +572,7 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
 bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
   EntityColour = 256;
   EntityFlags f;
-  std::vector<TMultilineVertex> v;
+  std::vector<MultilineVertex> v;
   std::size_t current = 0;
   long double scale = 0;
   int32_t justification = 0;
@@ -580,13 +580,13 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
   // The first distance of an element's list is where it passes the vertex;
   // the rest are its breaks.
   bool elementStarts = false;
-  auto at = [&]() -> TMultilineVertex& {
+  auto at = [&]() -> MultilineVertex& {
     if (current >= v.size())
       v.emplace_back();
     return v[current];
   };
   // Directions and element distances follow their vertex's 31 group.
-  auto last = [&]() -> TMultilineVertex* { return current > 0 ? &v[current - 1] : nullptr; };
+  auto last = [&]() -> MultilineVertex* { return current > 0 ? &v[current - 1] : nullptr; };
   while (NextInEntity()) {
     switch (Code()) {
       case 72: {
@@ -614,7 +614,7 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
       case 13:
       case 23:
       case 33:
-        if (TMultilineVertex* p = last()) {
+        if (MultilineVertex* p = last()) {
           const long double d = Number(Value());
           const bool miter = Code() % 10 == 3;
           const int axis = Code() / 10;
@@ -625,7 +625,7 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
         }
         break;
       case 74:
-        if (TMultilineVertex* p = last()) {
+        if (MultilineVertex* p = last()) {
           elementStarts = Integer(Value()) > 0;
           // An element with no distances passes through the vertex.
           if (!elementStarts)
@@ -633,7 +633,7 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
         }
         break;
       case 41:
-        if (TMultilineVertex* p = last(); p != nullptr && elementStarts) {
+        if (MultilineVertex* p = last(); p != nullptr && elementStarts) {
           p->ElementOffsets.push_back(Length(Value()));
           elementStarts = false;
         }
@@ -654,7 +654,7 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
   }
   if (!(s11 && s21 && s31) || v.size() < 2 || !Accepted(f))
     return false;
-  for (const TMultilineVertex& p : v) {
+  for (const MultilineVertex& p : v) {
     if (!AllFinite({p.X, p.Y, p.Z, p.DirectionX, p.DirectionY, p.DirectionZ, p.MiterX, p.MiterY,
                     p.MiterZ}))
       return false;
@@ -664,11 +664,11 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
   }
   if (!std::isfinite(scale))
     return false;
-  const auto j = justification == 1   ? TMultilineJustification::Zero
-                 : justification == 2 ? TMultilineJustification::Bottom
-                                      : TMultilineJustification::Top;
-  std::vector<RMLineVertex> centre = MultilineCentreLine(v, scale, j, closed);
-  for (const RMLineVertex& p : centre)
+  const auto j = justification == 1   ? MultilineJustification::Zero
+                 : justification == 2 ? MultilineJustification::Bottom
+                                      : MultilineJustification::Top;
+  std::vector<MultilinePoint> centre = MultilineCentreLine(v, scale, j, closed);
+  for (const MultilinePoint& p : centre)
     if (!AllFinite({p.X, p.Y, p.Z}))
       return false;
   M.AddMLine(std::move(centre), scale, 0, f.LineType, EntityColour, LayerOfEntity(), Block,

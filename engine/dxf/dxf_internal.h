@@ -58,7 +58,7 @@ class TurnMemo {
 
 class Reader {
  public:
-  Reader(TObdDXF& Model, std::string_view Bytes, const DxfPump* Pump);
+  Reader(DrawingModel& Model, std::string_view Bytes, const DxfPump* Pump);
   int32_t Run();
 
   // ---- pairs ----
@@ -101,7 +101,7 @@ class Reader {
                              int32_t& ZeroSuppression, int32_t& Decimals, int32_t& TextColour,
                              int32_t& ExtLineColour, int32_t& DimLineColour);
 
-  TObdDXF& M;
+  DrawingModel& M;
   int32_t CurrentCode = -1;
   int32_t EntityColour = 256;
   std::string EntityLayer;
@@ -148,8 +148,8 @@ class Reader {
   };
   std::vector<Forward> Forwards_;
 
-  friend int32_t tvx::ReadDxfBytes(TObdDXF&, std::string_view, const DxfPump&);
-  friend int32_t ReadFileImpl(TObdDXF&, const std::string&, const DxfPump&);
+  friend int32_t tvx::ReadDxfBytes(DrawingModel&, std::string_view, const DxfPump&);
+  friend int32_t ReadFileImpl(DrawingModel&, const std::string&, const DxfPump&);
 };
 
 // Entity sections from this size on have their model-space lists sized ahead.

@@ -168,7 +168,7 @@ bool EqualsUpper(std::string_view Value, std::string_view Keyword) {
   return true;
 }
 
-Reader::Reader(TObdDXF& Model, std::string_view Bytes, const DxfPump* Pump)
+Reader::Reader(DrawingModel& Model, std::string_view Bytes, const DxfPump* Pump)
     : M(Model), Pairs_(Bytes), Pump_(Pump && *Pump ? Pump : nullptr) {
   LastPump_ = std::chrono::steady_clock::now();
 }
@@ -219,7 +219,7 @@ void Reader::ReadSectionPair() {
 // The factors TextToBaseUnit applies for the three entries the reader uses.
 void Reader::SetUnitFactors() {
   auto factor = [](int entry) {
-    const RUnitEntry& e = UnitTable[static_cast<std::size_t>(entry)];
+    const UnitEntry& e = UnitTable[static_cast<std::size_t>(entry)];
     return UnitFactor(e.Quantity, e.UnitIndex);
   };
   LengthFactor_ = factor(UnitEntryLength);
@@ -294,7 +294,7 @@ bool Reader::TakeCommon(EntityFlags& Flags) {
   }
 }
 
-void RefreshLayerCache(const TObdDXF& M, const std::string& Name, std::string& Cached,
+void RefreshLayerCache(const DrawingModel& M, const std::string& Name, std::string& Cached,
                        int32_t& Index, bool& Thawed) {
   if (Index >= 0 && Cached == Name)
     return;
@@ -432,7 +432,7 @@ void Reader::FinishLayers() {
   }
   if (n > 1)
     SortStringsFromSecond(keys, order);
-  std::vector<RLayer> sorted;
+  std::vector<LayerRecord> sorted;
   sorted.reserve(static_cast<std::size_t>(n));
   for (int32_t i : order)
     sorted.push_back(std::move(layers[static_cast<std::size_t>(i)]));
@@ -590,12 +590,12 @@ void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
     // Most of a large drawing is lines in model space, each at least about
     // 100 bytes of file: room for them at once spares regrowing (and copying)
     // the list again and again. Pages never written cost nothing.
-    std::vector<RLine>& lines = M.Blocks[0].Entities.Lines;
+    std::vector<LineEntity>& lines = M.Blocks[0].Entities.Lines;
     const std::size_t estimate = Pairs_.Left() / 100;
     if (estimate > lines.capacity() && estimate >= 4096) {
       try {
         lines.reserve(estimate);
-        AdviseHugePages(lines.data(), lines.capacity() * sizeof(RLine));
+        AdviseHugePages(lines.data(), lines.capacity() * sizeof(LineEntity));
       } catch (...) {
         // Grown as needed instead.
       }
@@ -849,7 +849,7 @@ void Reader::ResolveForwardInserts() {
       continue;
     auto& inserts = M.Blocks[b].Entities.Inserts;
     inserts.erase(std::remove_if(inserts.begin(), inserts.end(),
-                                 [](const RInsert& i) { return i.BlockIndex < 0; }),
+                                 [](const InsertEntity& i) { return i.BlockIndex < 0; }),
                   inserts.end());
   }
   Forwards_.clear();
@@ -912,7 +912,7 @@ uint8_t LineTypeOfName(std::string_view Name) {
   return 0;
 }
 
-int32_t ReadDxfBytes(TObdDXF& Model, std::string_view Bytes, const DxfPump& Pump) {
+int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes, const DxfPump& Pump) {
   const std::size_t total = Bytes.size() / 128;
   DxfReadTotal.store(
       static_cast<int32_t>(std::min<std::size_t>(total, std::numeric_limits<int32_t>::max())),
@@ -942,7 +942,7 @@ int32_t ReadDxfBytes(TObdDXF& Model, std::string_view Bytes, const DxfPump& Pump
   return status;
 }
 
-int32_t ReadDxfFile(TObdDXF& Model, const std::string& FileName, const DxfPump& Pump) {
+int32_t ReadDxfFile(DrawingModel& Model, const std::string& FileName, const DxfPump& Pump) {
   FileBytes bytes;
   std::error_code ec;
   bool loaded = false;
@@ -964,9 +964,9 @@ int32_t ReadDxfFile(TObdDXF& Model, const std::string& FileName, const DxfPump& 
 }
 
 int32_t ReadDxfFile(const std::string& FileName, const DxfPump& Pump) {
-  if (DrawingModel == nullptr)
+  if (ActiveDrawingModel == nullptr)
     return DxfStatusCannotOpen;
-  return ReadDxfFile(*DrawingModel, FileName, Pump);
+  return ReadDxfFile(*ActiveDrawingModel, FileName, Pump);
 }
 
 }  // namespace tvx

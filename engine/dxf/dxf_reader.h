@@ -42,11 +42,11 @@ using DxfPump = std::function<void()>;
 
 // Reads the file into the model, then normalises it. The model is expected
 // empty (Clear). The unit table must exist.
-int32_t ReadDxfFile(TObdDXF& Model, const std::string& FileName, const DxfPump& Pump = {});
-// The same into the program's DrawingModel (22 when there is none).
+int32_t ReadDxfFile(DrawingModel& Model, const std::string& FileName, const DxfPump& Pump = {});
+// The same into the program's ActiveDrawingModel (22 when there is none).
 int32_t ReadDxfFile(const std::string& FileName, const DxfPump& Pump = {});
 // The same from bytes already in memory.
-int32_t ReadDxfBytes(TObdDXF& Model, std::string_view Bytes, const DxfPump& Pump = {});
+int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes, const DxfPump& Pump = {});
 
 // Line-type code of a DXF line-type name: 0 continuous, 1 dashed, 2 dotted
 // or hidden, 3 dash-dot or centre, 4 dash.
@@ -54,7 +54,7 @@ uint8_t LineTypeOfName(std::string_view Name);
 
 // MTEXT inline formatting removed; font, colour and height taken from it.
 // False when a code holds a number or colour that does not convert.
-bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height, int32_t& EntityColour,
+bool StripTextCodes(InlineFont& Font, std::string_view Text, long double& Height, int32_t& EntityColour,
                     std::string& Out);
 
 // %% codes and \U+XXXX character codes replaced by Windows-1252 characters

@@ -104,7 +104,7 @@ std::string ReplaceTextSymbols(std::string_view Text) {
   return out;
 }
 
-bool StripTextCodes(TfontX& Font, std::string_view Text, long double& Height, int32_t& EntityColour,
+bool StripTextCodes(InlineFont& Font, std::string_view Text, long double& Height, int32_t& EntityColour,
                     std::string& Out) {
   Out.clear();
   const std::string_view t = Text;
@@ -293,7 +293,7 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
                       const BasePoint& B) {
   EntityColour = 256;
   EntityFlags f;
-  TfontX font;
+  InlineFont font;
   font.FontName = "txt";
   long double x = 0, y = 0, height = 0, rotation = 0, dirX = 1, dirY = 0, ez = 1;
   int32_t generation = 0;
@@ -336,7 +336,7 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
         } else {
           const int32_t s = M.TextStyleIndex(name);
           if (s >= 0 && s < static_cast<int32_t>(M.Styles.TextStyles.size())) {
-            const RStylefont& st = M.Styles.TextStyles[static_cast<std::size_t>(s)];
+            const TextStyle& st = M.Styles.TextStyles[static_cast<std::size_t>(s)];
             font.FontName = st.FontFile;
             if (height == 0 && st.Height > kStyleHeightFloor)
               height = st.Height;
@@ -472,7 +472,7 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
   if (generation == 5 && texts.size() > first) {
     const long double count = static_cast<long double>(texts.size() - first);
     for (std::size_t i = first; i < texts.size(); ++i) {
-      RTexto& t = texts[i];
+      TextEntity& t = texts[i];
       const long double w = static_cast<long double>(t.Text.size()) * height / 4;
       const long double v = (count + 1) * height / 2;
       const long double r = std::sqrt(w * w + v * v);

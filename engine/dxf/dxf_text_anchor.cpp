@@ -15,7 +15,7 @@ long double MultiLineTextTurn(long double DirX, long double DirY, long double Ex
   return RadToDeg360(static_cast<float>(std::atan2(DirY, DirX)));
 }
 
-void HangFromAttachment(std::vector<RTexto>& Texts, std::size_t First, int32_t Attachment,
+void HangFromAttachment(std::vector<TextEntity>& Texts, std::size_t First, int32_t Attachment,
                         long double Height, long double RotationDegrees) {
   if (Attachment < 1 || Attachment > 9 || Attachment == 1 || Attachment == 5 ||
       First >= Texts.size())
@@ -29,7 +29,7 @@ void HangFromAttachment(std::vector<RTexto>& Texts, std::size_t First, int32_t A
   const long double Turn = DegreesToRadians(static_cast<float>(RotationDegrees));
   const long double Cos = std::cos(Turn), Sin = std::sin(Turn);
   for (std::size_t I = First; I < Texts.size(); ++I) {
-    RTexto& T = Texts[I];
+    TextEntity& T = Texts[I];
     const long double Width = static_cast<long double>(T.Text.size()) * Height / 2;
     const long double Left = Width * Column / 2;
     const long double X = T.X - Cos * Left - Sin * Up;

@@ -24,7 +24,7 @@ long double MultiLineTextTurn(long double DirX, long double DirY, long double Ex
 // line's width is taken as half a height per character. Attachments 1
 // (already the top-left corner) and 5 (placed by the reader as it always
 // was) and values outside 1 to 9 move nothing.
-void HangFromAttachment(std::vector<RTexto>& Texts, std::size_t First, int32_t Attachment,
+void HangFromAttachment(std::vector<TextEntity>& Texts, std::size_t First, int32_t Attachment,
                         long double Height, long double RotationDegrees);
 
 }  // namespace tvx::dxf

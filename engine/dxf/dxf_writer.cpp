@@ -127,19 +127,19 @@ std::string DimensionBlockName(std::size_t Index) {
   return "*D" + std::to_string(Index + 1);
 }
 
-struct TKeptEntry {
+struct KeptEntry {
   std::string Name;
   bool Header = false;
   std::vector<int32_t> Codes;
   std::vector<std::string> Values;
 };
-using TarrayListaBloco = std::vector<TKeptEntry>;
+using TarrayListaBloco = std::vector<KeptEntry>;
 
-enum class TStep { Ok, Unusable };
+enum class WriteStep { Ok, Unusable };
 
-class TDxfWriter {
+class DxfWriter {
  public:
-  TDxfWriter(const TObdDXF& Model, std::string_view Template, std::string& Out)
+  DxfWriter(const DrawingModel& Model, std::string_view Template, std::string& Out)
       : M_(Model), Out_(Out) {
     In_.Reset(Template);
   }
@@ -165,39 +165,39 @@ class TDxfWriter {
   std::string NewHandle() { return Hex(++Handle_); }
 
   // Template parts.
-  TStep Extents();
-  TStep HandleSeed();
-  TStep Viewport();
-  TStep LayerTable();
-  TStep BlockRecordTable();
-  TStep BlocksSection();
-  TStep EntitiesSection();
+  WriteStep Extents();
+  WriteStep HandleSeed();
+  WriteStep Viewport();
+  WriteStep LayerTable();
+  WriteStep BlockRecordTable();
+  WriteStep BlocksSection();
+  WriteStep EntitiesSection();
 
   // Model parts.
   std::string LayerName(int32_t Layer) const;
   void EntityHead(std::string_view Kind, std::string_view Owner, int32_t Colour,
                   std::string_view Layer);
-  void WriteLayerRecord(const RLayer& Layer, const std::string& Name, bool& ZeroDone);
+  void WriteLayerRecord(const LayerRecord& Layer, const std::string& Name, bool& ZeroDone);
   void WriteBlockRecord(std::string_view Name, const std::string& Handle);
   void WriteBlockBegin(std::string_view Name, const std::string& Owner, bool Anonymous = false);
   void WriteEndBlk(const std::string& Owner);
   void WriteBlockEntities(int32_t Block, std::string_view Owner);
-  void WriteLine(std::string_view Owner, const RLine& E);
-  void WriteLwPolyline(std::string_view Owner, const RPolyLine& E);
-  void WritePoint(std::string_view Owner, const RPoint& E);
-  void WriteCircle(std::string_view Owner, const RCircle& E);
-  void WriteArc(std::string_view Owner, const RArc& E);
-  void WriteMText(std::string_view Owner, const RTexto& E);
-  void WriteEllipse(std::string_view Owner, const REllipse& E);
-  void WriteRectangle(std::string_view Owner, const RRectangle& E);
-  void WriteDimension(std::string_view Owner, const RCota& E);
-  void WriteDimensionBlock(const RCota& E, const std::string& Name, const std::string& Owner);
-  void WriteInsert(std::string_view Owner, const RInsert& E);
+  void WriteLine(std::string_view Owner, const LineEntity& E);
+  void WriteLwPolyline(std::string_view Owner, const PolylineEntity& E);
+  void WritePoint(std::string_view Owner, const PointEntity& E);
+  void WriteCircle(std::string_view Owner, const CircleEntity& E);
+  void WriteArc(std::string_view Owner, const ArcEntity& E);
+  void WriteMText(std::string_view Owner, const TextEntity& E);
+  void WriteEllipse(std::string_view Owner, const EllipseEntity& E);
+  void WriteRectangle(std::string_view Owner, const RectangleEntity& E);
+  void WriteDimension(std::string_view Owner, const DimensionEntity& E);
+  void WriteDimensionBlock(const DimensionEntity& E, const std::string& Name, const std::string& Owner);
+  void WriteInsert(std::string_view Owner, const InsertEntity& E);
   bool IsModelBlockName(const std::string& UpperName) const {
     return BlockNames_.count(UpperName) != 0;
   }
 
-  const TObdDXF& M_;
+  const DrawingModel& M_;
   std::string& Out_;
   DxfPairReader In_;
   bool Broken_ = false;
@@ -205,7 +205,7 @@ class TDxfWriter {
   std::vector<std::string> BlockHandles_;  // block record handle per model block
   // Every dimension's geometry block, in the order the dimensions are
   // written (blocks 1 on, then model space): its record handle.
-  std::vector<const RCota*> Dimensions_;
+  std::vector<const DimensionEntity*> Dimensions_;
   std::vector<std::string> DimensionHandles_;
   std::size_t DimensionsWritten_ = 0;
   std::unordered_set<std::string> BlockNames_;  // upper case
@@ -217,20 +217,20 @@ class TDxfWriter {
        SawBlockRecords_ = false, SawBlocks_ = false, SawEntities_ = false;
 };
 
-DxfWriteStatus TDxfWriter::Run() {
+DxfWriteStatus DxfWriter::Run() {
   std::vector<std::string> Names;
-  for (const RLayer& L : M_.Layers)
+  for (const LayerRecord& L : M_.Layers)
     Names.push_back(LayerNameText(L.Name));
   LayerNames_ = WrittenNames(Names, false);
   Names.clear();
-  for (const RBloco& B : M_.Blocks)
+  for (const BlockRecord& B : M_.Blocks)
     Names.push_back(OneLine(B.Name));
   WrittenBlockNames_ = WrittenNames(Names, true);
   for (std::size_t B = 1; B < M_.Blocks.size(); ++B)
     BlockNames_.insert(Upper(WrittenBlockNames_[B]));
   BlockHandles_.assign(M_.Blocks.size(), std::string());
   for (std::size_t B = 1; B <= M_.Blocks.size() && !M_.Blocks.empty(); ++B)
-    for (const RCota& D : M_.Blocks[B % M_.Blocks.size()].Entities.Dimensions)
+    for (const DimensionEntity& D : M_.Blocks[B % M_.Blocks.size()].Entities.Dimensions)
       Dimensions_.push_back(&D);
 
   bool SectionName = false;  // the pair after 0 SECTION names it
@@ -239,7 +239,7 @@ DxfWriteStatus TDxfWriter::Run() {
   while (Next()) {
     const int32_t Code = In_.Code();
     const std::string K = Key(In_.Value());
-    TStep Step = TStep::Ok;
+    WriteStep Step = WriteStep::Ok;
     if (SectionName && Code == 2) {
       SectionName = false;
       Section_ = K;
@@ -280,7 +280,7 @@ DxfWriteStatus TDxfWriter::Run() {
         Current();
       }
     }
-    if (Step != TStep::Ok)
+    if (Step != WriteStep::Ok)
       return DxfWriteStatus::TemplateUnusable;
   }
   if (Broken_ || !SawExtents_ || !SawSeed_ || !SawViewport_ || !SawLayers_ || !SawBlockRecords_ ||
@@ -289,14 +289,14 @@ DxfWriteStatus TDxfWriter::Run() {
   return DxfWriteStatus::Ok;
 }
 
-TStep TDxfWriter::Extents() {
+WriteStep DxfWriter::Extents() {
   // The template's 10, 20, 30, 9 $EXTMAX, 10, 20, 30 are replaced.
   static constexpr int32_t Expected[7] = {10, 20, 30, 9, 10, 20, 30};
   for (int32_t C : Expected) {
     if (!Next() || In_.Code() != C)
-      return TStep::Unusable;
+      return WriteStep::Unusable;
     if (C == 9 && Key(In_.Value()) != "$EXTMAX")
-      return TStep::Unusable;
+      return WriteStep::Unusable;
   }
   Pair(9, "$EXTMIN");
   PairNum(10, M_.Xmin);
@@ -307,16 +307,16 @@ TStep TDxfWriter::Extents() {
   PairNum(20, M_.Ymax);
   Pair(30, "1.000000000000000");
   SawExtents_ = true;
-  return TStep::Ok;
+  return WriteStep::Ok;
 }
 
-TStep TDxfWriter::HandleSeed() {
+WriteStep DxfWriter::HandleSeed() {
   Current();
   if (!Next() || In_.Code() != 5)
-    return TStep::Unusable;
+    return WriteStep::Unusable;
   const std::optional<uint64_t> Seed = ParseHex(In_.Value());
   if (!Seed || *Seed > (uint64_t{1} << 40))
-    return TStep::Unusable;
+    return WriteStep::Unusable;
   Handle_ = *Seed;
   // Room for every handle this file adds, with margin.
   const uint64_t Used = static_cast<uint64_t>(std::max(0, M_.TotalEntityCount())) +
@@ -324,14 +324,14 @@ TStep TDxfWriter::HandleSeed() {
                         kDimensionBlockHandles * Dimensions_.size();
   Pair(5, Hex(2 * (*Seed + Used), 6));
   SawSeed_ = true;
-  return TStep::Ok;
+  return WriteStep::Ok;
 }
 
-TStep TDxfWriter::Viewport() {
+WriteStep DxfWriter::Viewport() {
   Current();
   while (true) {
     if (!Next() || In_.Code() == 0)
-      return TStep::Unusable;
+      return WriteStep::Unusable;
     if (In_.Code() == 12)
       break;
     Current();
@@ -339,10 +339,10 @@ TStep TDxfWriter::Viewport() {
   PairNum(12, (M_.Xmax + M_.Xmin) / 2);
   PairNum(22, (M_.Ymax + M_.Ymin) / 2);
   if (!Next() || In_.Code() != 22)
-    return TStep::Unusable;
+    return WriteStep::Unusable;
   while (true) {
     if (!Next() || In_.Code() == 0)
-      return TStep::Unusable;
+      return WriteStep::Unusable;
     if (In_.Code() == 40)
       break;
     Current();
@@ -356,19 +356,19 @@ TStep TDxfWriter::Viewport() {
     PairNum(41, (M_.Xmax - M_.Xmin) / Height);
   }
   if (!Next() || In_.Code() != 41)
-    return TStep::Unusable;
+    return WriteStep::Unusable;
   SawViewport_ = true;
-  return TStep::Ok;
+  return WriteStep::Ok;
 }
 
-std::string TDxfWriter::LayerName(int32_t Layer) const {
+std::string DxfWriter::LayerName(int32_t Layer) const {
   // An entity whose layer number names no layer goes to layer 0.
   if (Layer < 0 || static_cast<std::size_t>(Layer) >= M_.Layers.size())
     return "0";
   return LayerNames_[static_cast<std::size_t>(Layer)];
 }
 
-void TDxfWriter::WriteLayerRecord(const RLayer& L, const std::string& Name, bool& ZeroDone) {
+void DxfWriter::WriteLayerRecord(const LayerRecord& L, const std::string& Name, bool& ZeroDone) {
   Pair(0, "LAYER");
   // Only one record can own the fixed handle of layer 0.
   if (L.Name == "0" && !ZeroDone) {
@@ -390,7 +390,7 @@ void TDxfWriter::WriteLayerRecord(const RLayer& L, const std::string& Name, bool
   Pair(390, kPlotStyleHandle);
 }
 
-TStep TDxfWriter::LayerTable() {
+WriteStep DxfWriter::LayerTable() {
   Pair(2, "LAYER");
   Pair(5, kLayerTableHandle);
   Pair(330, "0");
@@ -404,13 +404,13 @@ TStep TDxfWriter::LayerTable() {
   while (Next()) {
     if (In_.Code() == 0 && Key(In_.Value()) == "ENDTAB") {
       SawLayers_ = true;
-      return TStep::Ok;
+      return WriteStep::Ok;
     }
   }
-  return TStep::Unusable;
+  return WriteStep::Unusable;
 }
 
-void TDxfWriter::WriteBlockRecord(std::string_view Name, const std::string& Handle) {
+void DxfWriter::WriteBlockRecord(std::string_view Name, const std::string& Handle) {
   Pair(0, "BLOCK_RECORD");
   Pair(5, Handle);
   Pair(330, kBlockRecordTableHandle);
@@ -440,9 +440,9 @@ void TDxfWriter::WriteBlockRecord(std::string_view Name, const std::string& Hand
   Pair(1002, "}");
 }
 
-TStep TDxfWriter::BlockRecordTable() {
+WriteStep DxfWriter::BlockRecordTable() {
   TarrayListaBloco Kept;
-  Kept.push_back(TKeptEntry{"", true, {In_.Code()}, {std::string(In_.Value())}});
+  Kept.push_back(KeptEntry{"", true, {In_.Code()}, {std::string(In_.Value())}});
   bool Ended = false;
   while (Next()) {
     const int32_t Code = In_.Code();
@@ -452,22 +452,22 @@ TStep TDxfWriter::BlockRecordTable() {
       break;
     }
     if (Code == 0 && K == "BLOCK_RECORD")
-      Kept.push_back(TKeptEntry{});
-    TKeptEntry& E = Kept.back();
+      Kept.push_back(KeptEntry{});
+    KeptEntry& E = Kept.back();
     if (Code == 2 && !E.Header && E.Name.empty())
       E.Name = std::string(In_.Value());
     E.Codes.push_back(Code);
     E.Values.emplace_back(In_.Value());
   }
   if (!Ended)
-    return TStep::Unusable;
+    return WriteStep::Unusable;
 
   // Template records of a block the model brings are replaced by the model's.
   int64_t Dropped = 0;
-  for (const TKeptEntry& E : Kept)
+  for (const KeptEntry& E : Kept)
     if (!E.Header && IsModelBlockName(Upper(E.Name)))
       ++Dropped;
-  TKeptEntry& Head = Kept.front();
+  KeptEntry& Head = Kept.front();
   for (std::size_t I = 0; I < Head.Codes.size(); ++I) {
     if (Head.Codes[I] != 70)
       continue;
@@ -478,7 +478,7 @@ TStep TDxfWriter::BlockRecordTable() {
                                     static_cast<int64_t>(Dimensions_.size()));
     break;
   }
-  for (const TKeptEntry& E : Kept) {
+  for (const KeptEntry& E : Kept) {
     if (!E.Header && IsModelBlockName(Upper(E.Name)))
       continue;
     for (std::size_t I = 0; I < E.Codes.size(); ++I)
@@ -494,10 +494,10 @@ TStep TDxfWriter::BlockRecordTable() {
   }
   Pair(0, "ENDTAB");
   SawBlockRecords_ = true;
-  return TStep::Ok;
+  return WriteStep::Ok;
 }
 
-void TDxfWriter::WriteBlockBegin(std::string_view Name, const std::string& Owner, bool Anonymous) {
+void DxfWriter::WriteBlockBegin(std::string_view Name, const std::string& Owner, bool Anonymous) {
   Pair(0, "BLOCK");
   Pair(5, NewHandle());
   Pair(330, Owner);
@@ -513,7 +513,7 @@ void TDxfWriter::WriteBlockBegin(std::string_view Name, const std::string& Owner
   Pair(1, "");
 }
 
-void TDxfWriter::WriteEndBlk(const std::string& Owner) {
+void DxfWriter::WriteEndBlk(const std::string& Owner) {
   Pair(0, "ENDBLK");
   Pair(5, NewHandle());
   Pair(330, Owner);
@@ -522,7 +522,7 @@ void TDxfWriter::WriteEndBlk(const std::string& Owner) {
   Pair(100, "AcDbBlockEnd");
 }
 
-TStep TDxfWriter::BlocksSection() {
+WriteStep DxfWriter::BlocksSection() {
   Current();
   // The template's blocks, up to the section's end (which is written anew).
   TarrayListaBloco Kept;
@@ -535,16 +535,16 @@ TStep TDxfWriter::BlocksSection() {
       break;
     }
     if ((Code == 0 && V == "BLOCK") || Kept.empty())
-      Kept.push_back(TKeptEntry{});
-    TKeptEntry& E = Kept.back();
+      Kept.push_back(KeptEntry{});
+    KeptEntry& E = Kept.back();
     if (Code == 2 && E.Name.empty())
       E.Name = std::string(V);
     E.Codes.push_back(Code);
     E.Values.emplace_back(V);
   }
   if (!Ended)
-    return TStep::Unusable;
-  for (const TKeptEntry& E : Kept) {
+    return WriteStep::Unusable;
+  for (const KeptEntry& E : Kept) {
     if (IsModelBlockName(Upper(E.Name)))
       continue;
     for (std::size_t I = 0; I < E.Codes.size(); ++I)
@@ -554,26 +554,26 @@ TStep TDxfWriter::BlocksSection() {
     // Blocks come after their records; a template without a block record
     // table gives them handles here.
     if (BlockHandles_[B].empty())
-      return TStep::Unusable;
+      return WriteStep::Unusable;
     WriteBlockBegin(WrittenBlockNames_[B], BlockHandles_[B]);
     WriteBlockEntities(static_cast<int32_t>(B), BlockHandles_[B]);
     WriteEndBlk(BlockHandles_[B]);
   }
   if (DimensionHandles_.size() != Dimensions_.size())
-    return TStep::Unusable;
+    return WriteStep::Unusable;
   for (std::size_t D = 0; D < Dimensions_.size(); ++D)
     WriteDimensionBlock(*Dimensions_[D], DimensionBlockName(D), DimensionHandles_[D]);
   Pair(0, "ENDSEC");
   Section_.clear();
   SawBlocks_ = true;
-  return TStep::Ok;
+  return WriteStep::Ok;
 }
 
-TStep TDxfWriter::EntitiesSection() {
+WriteStep DxfWriter::EntitiesSection() {
   Pair(2, "ENTITIES");
   while (true) {
     if (!Next())
-      return TStep::Unusable;
+      return WriteStep::Unusable;
     if (In_.Code() == 0 && Key(In_.Value()) == "ENDSEC")
       break;
     Current();
@@ -583,10 +583,10 @@ TStep TDxfWriter::EntitiesSection() {
   Pair(0, "ENDSEC");
   Section_.clear();
   SawEntities_ = true;
-  return TStep::Ok;
+  return WriteStep::Ok;
 }
 
-void TDxfWriter::EntityHead(std::string_view Kind, std::string_view Owner, int32_t Colour,
+void DxfWriter::EntityHead(std::string_view Kind, std::string_view Owner, int32_t Colour,
                             std::string_view Layer) {
   Pair(0, Kind);
   Pair(5, NewHandle());
@@ -597,7 +597,7 @@ void TDxfWriter::EntityHead(std::string_view Kind, std::string_view Owner, int32
     Pair(62, std::to_string(Colour));
 }
 
-void TDxfWriter::WriteLine(std::string_view Owner, const RLine& E) {
+void DxfWriter::WriteLine(std::string_view Owner, const LineEntity& E) {
   EntityHead("LINE", Owner, E.Colour, LayerName(E.Layer));
   Pair(100, "AcDbLine");
   PairNum(10, E.X1);
@@ -608,14 +608,14 @@ void TDxfWriter::WriteLine(std::string_view Owner, const RLine& E) {
   PairNum(31, E.Z2);
 }
 
-void TDxfWriter::WriteLwPolyline(std::string_view Owner, const RPolyLine& E) {
+void DxfWriter::WriteLwPolyline(std::string_view Owner, const PolylineEntity& E) {
   EntityHead("LWPOLYLINE", Owner, E.Colour, LayerName(E.Layer));
   Pair(100, "AcDbPolyline");
   Pair(90, std::to_string(E.Vertices.size()));
   Pair(70, E.Closed ? "1" : "0");
   Pair(39, "0");
   PairNum(38, E.Elevation);
-  for (const RVertex& V : E.Vertices) {
+  for (const PolylineVertex& V : E.Vertices) {
     PairNum(10, V.X);
     PairNum(20, V.Y);
     if (V.Bulge != 0)
@@ -623,14 +623,14 @@ void TDxfWriter::WriteLwPolyline(std::string_view Owner, const RPolyLine& E) {
   }
 }
 
-void TDxfWriter::WritePoint(std::string_view Owner, const RPoint& E) {
+void DxfWriter::WritePoint(std::string_view Owner, const PointEntity& E) {
   EntityHead("POINT", Owner, E.Colour, LayerName(E.Layer));
   Pair(100, "AcDbPoint");
   PairNum(10, E.X);
   PairNum(20, E.Y);
 }
 
-void TDxfWriter::WriteCircle(std::string_view Owner, const RCircle& E) {
+void DxfWriter::WriteCircle(std::string_view Owner, const CircleEntity& E) {
   EntityHead("CIRCLE", Owner, E.Colour, LayerName(E.Layer));
   Pair(100, "AcDbCircle");
   PairNum(10, E.X);
@@ -646,7 +646,7 @@ long double AngleDegrees(long double Radians) {
   return RoundToUnitDecimals(UnitEntryAngleDegree, static_cast<double>(Radians));
 }
 
-void TDxfWriter::WriteArc(std::string_view Owner, const RArc& E) {
+void DxfWriter::WriteArc(std::string_view Owner, const ArcEntity& E) {
   EntityHead("ARC", Owner, E.Colour, LayerName(E.Layer));
   Pair(100, "AcDbCircle");
   PairNum(10, E.X);
@@ -658,7 +658,7 @@ void TDxfWriter::WriteArc(std::string_view Owner, const RArc& E) {
   PairNum(51, AngleDegrees(E.EndAngle));
 }
 
-void TDxfWriter::WriteMText(std::string_view Owner, const RTexto& E) {
+void DxfWriter::WriteMText(std::string_view Owner, const TextEntity& E) {
   EntityHead("MTEXT", Owner, E.Colour, LayerName(E.Layer));
   Pair(100, "AcDbMText");
   PairNum(10, E.X);
@@ -683,7 +683,7 @@ namespace {
 constexpr std::string_view kFullTurnText = "6.283185307179586";
 }  // namespace
 
-void TDxfWriter::WriteEllipse(std::string_view Owner, const REllipse& E) {
+void DxfWriter::WriteEllipse(std::string_view Owner, const EllipseEntity& E) {
   const long double A = E.MajorRadius;
   const long double B = E.MinorRadius;
   const long double Rho = E.Rotation;
@@ -719,7 +719,7 @@ void TDxfWriter::WriteEllipse(std::string_view Owner, const REllipse& E) {
     PairNum(42, static_cast<long double>(End));
 }
 
-void TDxfWriter::WriteRectangle(std::string_view Owner, const RRectangle& E) {
+void DxfWriter::WriteRectangle(std::string_view Owner, const RectangleEntity& E) {
   EntityHead("LWPOLYLINE", Owner, E.Colour, LayerName(E.Layer));
   Pair(100, "AcDbPolyline");
   Pair(90, "4");
@@ -737,7 +737,7 @@ void TDxfWriter::WriteRectangle(std::string_view Owner, const RRectangle& E) {
   }
 }
 
-void TDxfWriter::WriteDimension(std::string_view Owner, const RCota& E) {
+void DxfWriter::WriteDimension(std::string_view Owner, const DimensionEntity& E) {
   float Theta = RadToDeg(static_cast<float>(LineAngle(E.P0.X, E.P0.Y, E.P3.X, E.P3.Y)));
   if (Theta == 270.0f)
     Theta = 90.0f;
@@ -777,10 +777,10 @@ void TDxfWriter::WriteDimension(std::string_view Owner, const RCota& E) {
 
 // What a CAD program shows of a dimension: its extension lines, its
 // dimension line and its text, as the handheld draws them.
-void TDxfWriter::WriteDimensionBlock(const RCota& E, const std::string& Name,
+void DxfWriter::WriteDimensionBlock(const DimensionEntity& E, const std::string& Name,
                                      const std::string& Owner) {
   WriteBlockBegin(Name, Owner, true);
-  const auto Segment = [&](const RCotaPoint& A, const RCotaPoint& B, int32_t Colour) {
+  const auto Segment = [&](const DimensionPoint& A, const DimensionPoint& B, int32_t Colour) {
     EntityHead("LINE", Owner, Colour, "0");
     Pair(100, "AcDbLine");
     PairNum(10, A.X);
@@ -815,7 +815,7 @@ void TDxfWriter::WriteDimensionBlock(const RCota& E, const std::string& Name,
   WriteEndBlk(Owner);
 }
 
-void TDxfWriter::WriteInsert(std::string_view Owner, const RInsert& E) {
+void DxfWriter::WriteInsert(std::string_view Owner, const InsertEntity& E) {
   // An insert of no block has no name to write.
   if (E.BlockIndex <= 0 || static_cast<std::size_t>(E.BlockIndex) >= M_.Blocks.size())
     return;
@@ -831,27 +831,27 @@ void TDxfWriter::WriteInsert(std::string_view Owner, const RInsert& E) {
   PairNum(50, E.Rotation * 180.0L / kPi);
 }
 
-void TDxfWriter::WriteBlockEntities(int32_t Block, std::string_view Owner) {
-  const TEntities& E = M_.Blocks[static_cast<std::size_t>(Block)].Entities;
-  for (const RLine& X : E.Lines)
+void DxfWriter::WriteBlockEntities(int32_t Block, std::string_view Owner) {
+  const EntityLists& E = M_.Blocks[static_cast<std::size_t>(Block)].Entities;
+  for (const LineEntity& X : E.Lines)
     WriteLine(Owner, X);
-  for (const RPolyLine& X : E.Polylines)
+  for (const PolylineEntity& X : E.Polylines)
     WriteLwPolyline(Owner, X);
-  for (const RPoint& X : E.Points)
+  for (const PointEntity& X : E.Points)
     WritePoint(Owner, X);
-  for (const RCircle& X : E.Circles)
+  for (const CircleEntity& X : E.Circles)
     WriteCircle(Owner, X);
-  for (const RArc& X : E.Arcs)
+  for (const ArcEntity& X : E.Arcs)
     WriteArc(Owner, X);
-  for (const RTexto& X : E.Texts)
+  for (const TextEntity& X : E.Texts)
     WriteMText(Owner, X);
-  for (const REllipse& X : E.Ellipses)
+  for (const EllipseEntity& X : E.Ellipses)
     WriteEllipse(Owner, X);
-  for (const RRectangle& X : E.Rectangles)
+  for (const RectangleEntity& X : E.Rectangles)
     WriteRectangle(Owner, X);
-  for (const RCota& X : E.Dimensions)
+  for (const DimensionEntity& X : E.Dimensions)
     WriteDimension(Owner, X);
-  for (const RInsert& X : E.Inserts)
+  for (const InsertEntity& X : E.Inserts)
     WriteInsert(Owner, X);
 }
 
@@ -924,13 +924,13 @@ std::string EscapeMText(std::string_view Text) {
   return R;
 }
 
-DxfWriteStatus WriteDxfText(const TObdDXF& Model, std::string_view Template, std::string& Out) {
+DxfWriteStatus WriteDxfText(const DrawingModel& Model, std::string_view Template, std::string& Out) {
   Out.clear();
-  TDxfWriter Writer(Model, Template, Out);
+  DxfWriter Writer(Model, Template, Out);
   return Writer.Run();
 }
 
-DxfWriteStatus WriteDxfFile(const TObdDXF& Model, const std::filesystem::path& DxfFile,
+DxfWriteStatus WriteDxfFile(const DrawingModel& Model, const std::filesystem::path& DxfFile,
                             const std::filesystem::path& TemplateFile) {
   std::string Template;
   {

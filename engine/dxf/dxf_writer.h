@@ -37,10 +37,10 @@ std::string EscapeMText(std::string_view Text);
 
 // Writes Model as DxfFile through TemplateFile. The file appears whole or
 // not at all: it is written under a temporary name and renamed into place.
-DxfWriteStatus WriteDxfFile(const TObdDXF& Model, const std::filesystem::path& DxfFile,
+DxfWriteStatus WriteDxfFile(const DrawingModel& Model, const std::filesystem::path& DxfFile,
                             const std::filesystem::path& TemplateFile);
 
 // The same into memory, from the template's bytes.
-DxfWriteStatus WriteDxfText(const TObdDXF& Model, std::string_view Template, std::string& Out);
+DxfWriteStatus WriteDxfText(const DrawingModel& Model, std::string_view Template, std::string& Out);
 
 }  // namespace tvx

@@ -14,7 +14,7 @@ using tvxfuzz::CheckModel;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   tvxfuzz::InitUnits();
   tvx::LengthUnitOverride = 1;
-  tvx::TObdDXF model;
+  tvx::DrawingModel model;
   const int32_t status =
       tvx::ReadDxfBytes(model, std::string_view(reinterpret_cast<const char*>(Data), Size));
   Check(status == tvx::DxfStatusOk || status == tvx::DxfStatusFailed ||

@@ -28,11 +28,11 @@ inline void Check(bool Condition) {
     std::abort();
 }
 
-inline void CheckModel(const tvx::TObdDXF& M) {
+inline void CheckModel(const tvx::DrawingModel& M) {
   Check(Ok(M.Xmin) && Ok(M.Xmax) && Ok(M.Ymin) && Ok(M.Ymax));
   const auto blocks = static_cast<int32_t>(M.Blocks.size());
-  for (const tvx::RBloco& b : M.Blocks) {
-    const tvx::TEntities& e = b.Entities;
+  for (const tvx::BlockRecord& b : M.Blocks) {
+    const tvx::EntityLists& e = b.Entities;
     for (const auto& x : e.Lines)
       Check(Ok(x.X1) && Ok(x.Y1) && Ok(x.X2) && Ok(x.Y2));
     for (const auto& x : e.Points)

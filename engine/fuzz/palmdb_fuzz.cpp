@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
 
   const auto file = tvxfuzz::WriteScratch("fuzz.pdb", bytes);
-  tvx::TarrayofTvariant rows;
-  tvx::Tarrayboolean flags;
+  tvx::TextRows rows;
+  tvx::BoolList flags;
   tvx::arrayTlistacampo fields;
   const int read = tvx::ReadPalmDatabase(true, file, rows, flags, fields);
   Check(read == 0 || read == 1);

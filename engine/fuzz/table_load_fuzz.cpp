@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     tvxfuzz::WriteScratch("drawing.pdb", bytes);
   }
 
-  for (const tvx::TDecodeGeometry g :
-       {tvx::TDecodeGeometry::Single, tvx::TDecodeGeometry::Extended}) {
-    tvx::TObdDXF model;
+  for (const tvx::GeometryPrecision g :
+       {tvx::GeometryPrecision::Single, tvx::GeometryPrecision::Extended}) {
+    tvx::DrawingModel model;
     const int32_t status = tvx::LoadHandheldDrawing(pdb, model, g);
     Check(status == tvx::LoadOk || status == tvx::LoadFailed);
     tvxfuzz::CheckModel(model);

@@ -18,34 +18,34 @@ int32_t Size(std::size_t N) {
 
 // Every position the entities hold (inserts aside), for the block transforms.
 template <typename Fn>
-void ForEachPosition(TEntities& E, Fn At) {
-  for (RPoint& P : E.Points)
+void ForEachPosition(EntityLists& E, Fn At) {
+  for (PointEntity& P : E.Points)
     At(P.X, P.Y);
-  for (RLine& L : E.Lines) {
+  for (LineEntity& L : E.Lines) {
     At(L.X1, L.Y1);
     At(L.X2, L.Y2);
   }
-  for (RRectangle& R : E.Rectangles) {
+  for (RectangleEntity& R : E.Rectangles) {
     At(R.X1, R.Y1);
     At(R.X2, R.Y2);
   }
-  for (RPolyLine& P : E.Polylines)
-    for (RVertex& V : P.Vertices)
+  for (PolylineEntity& P : E.Polylines)
+    for (PolylineVertex& V : P.Vertices)
       At(V.X, V.Y);
-  for (RMLine& M : E.MLines)
-    for (RMLineVertex& V : M.Vertices)
+  for (MultilineEntity& M : E.MLines)
+    for (MultilinePoint& V : M.Vertices)
       At(V.X, V.Y);
-  for (REllipse& El : E.Ellipses)
+  for (EllipseEntity& El : E.Ellipses)
     At(El.X, El.Y);
-  for (RArc& A : E.Arcs)
+  for (ArcEntity& A : E.Arcs)
     At(A.X, A.Y);
-  for (RCircle& C : E.Circles)
+  for (CircleEntity& C : E.Circles)
     At(C.X, C.Y);
-  for (RTexto& T : E.Texts)
+  for (TextEntity& T : E.Texts)
     At(T.X, T.Y);
-  for (RAtributo& A : E.Attributes)
+  for (AttributeEntity& A : E.Attributes)
     At(A.X, A.Y);
-  for (RCota& D : E.Dimensions) {
+  for (DimensionEntity& D : E.Dimensions) {
     At(D.P0.X, D.P0.Y);
     At(D.P1.X, D.P1.Y);
     At(D.P2.X, D.P2.Y);
@@ -55,38 +55,38 @@ void ForEachPosition(TEntities& E, Fn At) {
 
 }  // namespace
 
-void TObdDXF::MergeEntities(TEntities& Target, const TEntities& Source) {
+void DrawingModel::MergeEntities(EntityLists& Target, const EntityLists& Source) {
   if (&Target == &Source) {
-    const TEntities Copy = Source;  // appending a list to itself
+    const EntityLists Copy = Source;  // appending a list to itself
     MergeEntities(Target, Copy);
     return;
   }
   ForEachEntityList(
       [](auto& To, const auto& From) {
-        if constexpr (!std::is_same_v<EntityOf<decltype(To)>, RSpline>)  // splines stay behind
+        if constexpr (!std::is_same_v<EntityOf<decltype(To)>, SplineEntity>)  // splines stay behind
           To.insert(To.end(), From.begin(), From.end());
       },
       Target, Source);
   ForgetPointGrids();
 }
 
-void TObdDXF::DeleteBlock(int32_t Block) {
+void DrawingModel::DeleteBlock(int32_t Block) {
   if (!IsBlock(Block))
     return;
   Blocks.erase(Blocks.begin() + Block);
-  for (RBloco& B : Blocks) {
-    std::vector<RInsert>& Inserts = B.Entities.Inserts;
+  for (BlockRecord& B : Blocks) {
+    std::vector<InsertEntity>& Inserts = B.Entities.Inserts;
     Inserts.erase(std::remove_if(Inserts.begin(), Inserts.end(),
-                                 [Block](const RInsert& I) { return I.BlockIndex == Block; }),
+                                 [Block](const InsertEntity& I) { return I.BlockIndex == Block; }),
                   Inserts.end());
-    for (RInsert& I : Inserts)
+    for (InsertEntity& I : Inserts)
       if (I.BlockIndex > Block)
         --I.BlockIndex;
   }
   ForgetPointGrids();
 }
 
-void TObdDXF::TranslateBlock(int32_t Block, long double Dx, long double Dy) {
+void DrawingModel::TranslateBlock(int32_t Block, long double Dx, long double Dy) {
   if (!IsBlock(Block))
     return;
   ForEachPosition(Blocks[static_cast<std::size_t>(Block)].Entities,
@@ -97,7 +97,7 @@ void TObdDXF::TranslateBlock(int32_t Block, long double Dx, long double Dy) {
   ForgetPointGrids();
 }
 
-void TObdDXF::RotatePoint(long double& X, long double& Y, long double Angle) {
+void DrawingModel::RotatePoint(long double& X, long double& Y, long double Angle) {
   const long double C = std::cos(Angle);
   const long double S = std::sin(Angle);
   const long double NX = X * C - Y * S;
@@ -106,41 +106,41 @@ void TObdDXF::RotatePoint(long double& X, long double& Y, long double Angle) {
   Y = NY;
 }
 
-void TObdDXF::RotateBlock(int32_t Block, long double Angle) {
+void DrawingModel::RotateBlock(int32_t Block, long double Angle) {
   if (!IsBlock(Block))
     return;
-  RBloco& B = Blocks[static_cast<std::size_t>(Block)];
+  BlockRecord& B = Blocks[static_cast<std::size_t>(Block)];
   B.Rotation = Angle;
-  TEntities& E = B.Entities;
+  EntityLists& E = B.Entities;
   ForEachPosition(E, [Angle](long double& X, long double& Y) { RotatePoint(X, Y, Angle); });
-  for (REllipse& El : E.Ellipses) {
+  for (EllipseEntity& El : E.Ellipses) {
     El.Rotation += Angle;
     El.StartAngle -= Angle;  // the mirrored form counts against the rotation
     El.EndAngle -= Angle;
   }
-  for (RArc& A : E.Arcs) {
+  for (ArcEntity& A : E.Arcs) {
     A.StartAngle += Angle;
     A.EndAngle += Angle;
   }
   const long double Degrees = RadToDeg360(static_cast<float>(Angle));
-  for (RTexto& T : E.Texts)
+  for (TextEntity& T : E.Texts)
     T.Rotation += Degrees;
-  for (RAtributo& A : E.Attributes)
+  for (AttributeEntity& A : E.Attributes)
     A.Rotation += Angle;
   ForgetPointGrids();
 }
 
-void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
+void DrawingModel::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
   if (!IsBlock(Block))
     return;
-  TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
+  EntityLists& E = Blocks[static_cast<std::size_t>(Block)].Entities;
   const long double AbsX = std::fabs(Sx);
   const long double AbsY = std::fabs(Sy);
   // Scaled unevenly, a round arc is round no more: polyline arcs become
   // straight segments first (their bulges describe the unscaled curve).
   const bool Uneven = std::fabs(AbsX - AbsY) > 1e-12L * std::max(AbsX, AbsY);
   if (Uneven)
-    for (RPolyLine& P : E.Polylines)
+    for (PolylineEntity& P : E.Polylines)
       P.Vertices = FlattenedBulges(P.Vertices, P.Closed);
   ForEachPosition(E, [Sx, Sy](long double& X, long double& Y) {
     X *= Sx;
@@ -148,9 +148,9 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
   });
   // ... and circles and arcs become ellipses (their centres moved above).
   if (Uneven) {
-    for (const RCircle& C : E.Circles)
+    for (const CircleEntity& C : E.Circles)
       E.Ellipses.push_back(EllipseOfCircle(C));
-    for (const RArc& A : E.Arcs)
+    for (const ArcEntity& A : E.Arcs)
       E.Ellipses.push_back(EllipseOfArc(A));
     E.Circles.clear();
     E.Arcs.clear();
@@ -158,10 +158,10 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
   // A mirror in one axis turns every arc segment the other way.
   const bool Mirrored = (Sx < 0) != (Sy < 0);
   if (Mirrored)
-    for (RPolyLine& P : E.Polylines)
-      for (RVertex& V : P.Vertices)
+    for (PolylineEntity& P : E.Polylines)
+      for (PolylineVertex& V : P.Vertices)
         V.Bulge = -V.Bulge;
-  for (REllipse& El : E.Ellipses) {
+  for (EllipseEntity& El : E.Ellipses) {
     if (Uneven || Sx < 0 || Sy < 0) {
       El = ScaledEllipse(El, Sx, Sy);
     } else {
@@ -169,7 +169,7 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
       El.MinorRadius *= AbsY;
     }
   }
-  for (RArc& A : E.Arcs) {
+  for (ArcEntity& A : E.Arcs) {
     if (Sx < 0 || Sy < 0) {
       const auto Direction = [&](long double Angle) -> long double {
         return ReduceAngle(static_cast<float>(
@@ -184,9 +184,9 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
     }
     A.Radius *= AbsX;
   }
-  for (RCircle& C : E.Circles)
+  for (CircleEntity& C : E.Circles)
     C.Radius *= AbsX;
-  for (RTexto& T : E.Texts) {
+  for (TextEntity& T : E.Texts) {
     if (!Uneven && Sx >= 0 && Sy >= 0) {
       T.Height *= AbsX;
       continue;
@@ -206,7 +206,7 @@ void TObdDXF::ScaleBlock(int32_t Block, long double Sx, long double Sy) {
   ForgetPointGrids();
 }
 
-void TObdDXF::SetEntitiesBlock(int32_t Block, int32_t Value) {
+void DrawingModel::SetEntitiesBlock(int32_t Block, int32_t Value) {
   if (!IsBlock(Block))
     return;
   ForEachEntityList(
@@ -222,20 +222,20 @@ void TObdDXF::SetEntitiesBlock(int32_t Block, int32_t Value) {
 // Counts
 // ---------------------------------------------------------------------------
 
-int32_t TObdDXF::BlockShapeCount(int32_t Block) const {
+int32_t DrawingModel::BlockShapeCount(int32_t Block) const {
   if (!IsBlock(Block))
     return 0;
-  const TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
+  const EntityLists& E = Blocks[static_cast<std::size_t>(Block)].Entities;
   return Size(KeptEntityCount(E) - E.Points.size());
 }
 
-int32_t TObdDXF::BlockEntityCount(int32_t Block) const {
+int32_t DrawingModel::BlockEntityCount(int32_t Block) const {
   if (!IsBlock(Block))
     return 0;
   return Size(KeptEntityCount(Blocks[static_cast<std::size_t>(Block)].Entities));
 }
 
-int32_t TObdDXF::TotalEntityCount() const {
+int32_t DrawingModel::TotalEntityCount() const {
   int32_t Total = 0;
   for (int32_t B = 0; B < Size(Blocks.size()); ++B)
     Total += BlockEntityCount(B);
@@ -245,23 +245,23 @@ int32_t TObdDXF::TotalEntityCount() const {
 namespace {
 
 // Rows of one polyline: one per segment, the closing one included.
-int32_t RowsOf(const RPolyLine& P) {
+int32_t RowsOf(const PolylineEntity& P) {
   const int32_t N = static_cast<int32_t>(P.Vertices.size());
   if (P.Closed)
     return N;
   return N > 0 ? N - 1 : 0;
 }
 // A multiline's centre line: one row per segment, the closing one included.
-int32_t RowsOf(const RMLine& M) {
+int32_t RowsOf(const MultilineEntity& M) {
   const int32_t N = static_cast<int32_t>(M.Vertices.size());
   if (N < 2)
     return 0;
   return M.Closed && N > 2 ? N : N - 1;
 }
-int32_t RowsOf(const RRectangle&) {
+int32_t RowsOf(const RectangleEntity&) {
   return 2;
 }
-int32_t RowsOf(const RCota&) {
+int32_t RowsOf(const DimensionEntity&) {
   return 3;
 }
 int32_t RowsOf(const auto&) {
@@ -270,13 +270,13 @@ int32_t RowsOf(const auto&) {
 
 // Table rows of the entities for which Counted(entity) holds; splines give none.
 template <typename Pred>
-int32_t RowsOf(const TEntities& E, bool WithInserts, Pred Counted) {
+int32_t RowsOf(const EntityLists& E, bool WithInserts, Pred Counted) {
   int32_t Rows = 0;
   ForEachEntityList(
       [&](const auto& List) {
         using T = EntityOf<decltype(List)>;
-        if constexpr (!std::is_same_v<T, RSpline>) {
-          if (std::is_same_v<T, RInsert> && !WithInserts)
+        if constexpr (!std::is_same_v<T, SplineEntity>) {
+          if (std::is_same_v<T, InsertEntity> && !WithInserts)
             return;
           for (const T& X : List)
             if (Counted(X))
@@ -289,14 +289,14 @@ int32_t RowsOf(const TEntities& E, bool WithInserts, Pred Counted) {
 
 }  // namespace
 
-int32_t TObdDXF::BlockRowCount(int32_t Block) const {
+int32_t DrawingModel::BlockRowCount(int32_t Block) const {
   if (!IsBlock(Block))
     return 0;
   return RowsOf(Blocks[static_cast<std::size_t>(Block)].Entities, true,
                 [](const auto&) { return true; });
 }
 
-int32_t TObdDXF::VisibleBlockRowCount(int32_t Block) const {
+int32_t DrawingModel::VisibleBlockRowCount(int32_t Block) const {
   if (!IsBlock(Block))
     return 0;
   // Inserts are left out of the visible count.
@@ -304,14 +304,14 @@ int32_t TObdDXF::VisibleBlockRowCount(int32_t Block) const {
                 [this](const auto& X) { return LayerIsOn(X.Layer); });
 }
 
-int32_t TObdDXF::RowCount(bool VisibleOnly) const {
+int32_t DrawingModel::RowCount(bool VisibleOnly) const {
   int32_t Rows = 0;
   for (int32_t B = 0; B < Size(Blocks.size()); ++B)
     Rows += VisibleOnly ? VisibleBlockRowCount(B) : BlockRowCount(B);
   return Rows;
 }
 
-int32_t TObdDXF::UsedBlockCount() const {
+int32_t DrawingModel::UsedBlockCount() const {
   int32_t Used = 0;
   for (int32_t B = 1; B < Size(Blocks.size()); ++B)
     if (Blocks[static_cast<std::size_t>(B)].Index == B)
@@ -319,7 +319,7 @@ int32_t TObdDXF::UsedBlockCount() const {
   return Used;
 }
 
-int32_t TObdDXF::UsedBlocksRowCount() const {
+int32_t DrawingModel::UsedBlocksRowCount() const {
   int32_t Rows = 0;
   for (int32_t B = 1; B < Size(Blocks.size()); ++B)
     if (Blocks[static_cast<std::size_t>(B)].Index == B)

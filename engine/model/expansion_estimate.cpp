@@ -12,14 +12,14 @@ int64_t AddCapped(int64_t A, int64_t B) {
   return B > kExpansionCountCap - A ? kExpansionCountCap : A + B;
 }
 
-int64_t OwnEntities(const TEntities& E) {
+int64_t OwnEntities(const EntityLists& E) {
   return static_cast<int64_t>(KeptEntityCount(E) - E.Inserts.size());
 }
 
 }  // namespace
 
-TExpansionEstimate EstimateExpansion(const TObdDXF& Model) {
-  TExpansionEstimate Estimate;
+ExpansionEstimate EstimateExpansion(const DrawingModel& Model) {
+  ExpansionEstimate Estimate;
   const std::size_t N = Model.Blocks.size();
   if (N == 0)
     return Estimate;
@@ -28,47 +28,47 @@ TExpansionEstimate EstimateExpansion(const TObdDXF& Model) {
   // cycle, and each of its chains of inserts names every block once, which
   // is a chain the expansion copies in full. A block's count is taken when
   // its walk ends: every block it inserts that counts has ended before.
-  enum class TState : uint8_t { Unseen, Walking, Done };
-  std::vector<TState> State(N, TState::Unseen);
+  enum class VisitState : uint8_t { Unseen, Walking, Done };
+  std::vector<VisitState> State(N, VisitState::Unseen);
   std::vector<int64_t> Rows(N, 0), Entities(N, 0);
-  struct TFrame {
+  struct Frame {
     std::size_t Block;
     std::size_t Next;
   };
-  std::vector<TFrame> Walk;
+  std::vector<Frame> Walk;
   for (std::size_t Root = 0; Root < N; ++Root) {
-    if (State[Root] != TState::Unseen)
+    if (State[Root] != VisitState::Unseen)
       continue;
-    State[Root] = TState::Walking;
+    State[Root] = VisitState::Walking;
     Walk.push_back({Root, 0});
     while (!Walk.empty()) {
-      TFrame& F = Walk.back();
-      const std::vector<RInsert>& Inserts = Model.Blocks[F.Block].Entities.Inserts;
+      Frame& F = Walk.back();
+      const std::vector<InsertEntity>& Inserts = Model.Blocks[F.Block].Entities.Inserts;
       if (F.Next < Inserts.size()) {
         const int32_t Target = Inserts[F.Next++].BlockIndex;
         if (Model.IsBlock(Target) &&
-            State[static_cast<std::size_t>(Target)] == TState::Unseen) {
-          State[static_cast<std::size_t>(Target)] = TState::Walking;
+            State[static_cast<std::size_t>(Target)] == VisitState::Unseen) {
+          State[static_cast<std::size_t>(Target)] = VisitState::Walking;
           Walk.push_back({static_cast<std::size_t>(Target), 0});
         }
         continue;
       }
       const std::size_t B = F.Block;
-      const TEntities& E = Model.Blocks[B].Entities;
+      const EntityLists& E = Model.Blocks[B].Entities;
       int64_t R = Model.VisibleBlockRowCount(static_cast<int32_t>(B));
       int64_t C = OwnEntities(E);
-      for (const RInsert& I : Inserts) {
+      for (const InsertEntity& I : Inserts) {
         if (!Model.IsBlock(I.BlockIndex))
           continue;
         const std::size_t T = static_cast<std::size_t>(I.BlockIndex);
-        if (State[T] != TState::Done)
+        if (State[T] != VisitState::Done)
           continue;  // closes a cycle: the expansion may drop it
         R = AddCapped(R, Rows[T]);
         C = AddCapped(C, Entities[T]);
       }
       Rows[B] = R;
       Entities[B] = C;
-      State[B] = TState::Done;
+      State[B] = VisitState::Done;
       // Every block but model space is expanded in place: what it gains is
       // copied.
       if (B > 0)
@@ -81,7 +81,7 @@ TExpansionEstimate EstimateExpansion(const TObdDXF& Model) {
   // content once.
   std::vector<bool> Counted(N, false);
   Estimate.VisibleRows = Model.VisibleBlockRowCount(0);
-  for (const RInsert& I : Model.Blocks[0].Entities.Inserts) {
+  for (const InsertEntity& I : Model.Blocks[0].Entities.Inserts) {
     if (!Model.IsBlock(I.BlockIndex) || I.BlockIndex == 0)
       continue;
     const std::size_t T = static_cast<std::size_t>(I.BlockIndex);
@@ -96,11 +96,11 @@ TExpansionEstimate EstimateExpansion(const TObdDXF& Model) {
 
 namespace tvx {
 
-bool TObdDXF::ExpansionFits() {
+bool DrawingModel::ExpansionFits() {
   ExpansionRefused = false;
   if (ExpansionRowLimit == INT64_MAX)
     return true;
-  const TExpansionEstimate Estimate = EstimateExpansion(*this);
+  const ExpansionEstimate Estimate = EstimateExpansion(*this);
   ExpansionRefused =
       Estimate.VisibleRows > ExpansionRowLimit || Estimate.CopiedEntities > EntityBudget;
   return !ExpansionRefused;

@@ -12,7 +12,7 @@ namespace tvx {
 
 // Lower bounds: what the expansion certainly makes, whatever the inserts
 // closing a cycle drop. Saturates at kExpansionCountCap.
-struct TExpansionEstimate {
+struct ExpansionEstimate {
   // Visible rows of model space and of the blocks it inserts, once each
   // block holds its expanded content (inserts themselves not counted).
   int64_t VisibleRows = 0;
@@ -25,6 +25,6 @@ inline constexpr int64_t kExpansionCountCap = int64_t{1} << 62;
 // An insert that closes a cycle of blocks (as a walk from model space meets
 // it) is left out; every other insert counts once per copy of the block
 // holding it.
-TExpansionEstimate EstimateExpansion(const TObdDXF& Model);
+ExpansionEstimate EstimateExpansion(const DrawingModel& Model);
 
 }  // namespace tvx

@@ -173,8 +173,8 @@ float PowerOf(float Base, float Exponent) {
   return F32(SignOf(Base) * Magnitude);
 }
 
-TArcSpan ArcSpan(float Start, float End) {
-  TArcSpan Span;
+AngleSpan ArcSpan(float Start, float End) {
+  AngleSpan Span;
   Span.Start = NormalizeAngle(TruncDecimals(3, Start));
   Span.End = NormalizeAngle(TruncDecimals(3, End));
   if (Span.End < Span.Start)
@@ -182,7 +182,7 @@ TArcSpan ArcSpan(float Start, float End) {
   return Span;
 }
 
-bool AngleInSpan(bool Inclusive, float Angle, const TArcSpan& Span) {
+bool AngleInSpan(bool Inclusive, float Angle, const AngleSpan& Span) {
   const long double S = Span.Start, E = Span.End;
   long double A = NormalizeAngle(TruncDecimals(3, Angle));
   if (A < S)
@@ -208,9 +208,9 @@ float PointDistance(float X1, float Y1, float X2, float Y2) {
   return Distance(X1, Y1, X2, Y2);
 }
 
-long double PointDistanceAt(TDecodeGeometry Precision, long double X1, long double Y1,
+long double PointDistanceAt(GeometryPrecision Precision, long double X1, long double Y1,
                             long double X2, long double Y2) {
-  if (Precision == TDecodeGeometry::Single)
+  if (Precision == GeometryPrecision::Single)
     return PointDistance(F32(X1), F32(Y1), F32(X2), F32(Y2));
   const long double Dx = X1 - X2;
   const long double Dy = Y1 - Y2;
@@ -377,7 +377,7 @@ bool SegmentsCollinear(long double AX, long double AY, long double BX, long doub
 
 void ArcFromBulge(long double X1, long double Y1, long double X2, long double Y2, long double Bulge,
                   long double& CenterX, long double& CenterY, long double& Radius,
-                  long double& StartAngle, long double& EndAngle, TDecodeGeometry Chord) {
+                  long double& StartAngle, long double& EndAngle, GeometryPrecision Chord) {
   const long double MX = (X1 + X2) / 2;
   const long double MY = (Y1 + Y2) / 2;
   const long double L = PointDistanceAt(Chord, X1, Y1, X2, Y2);

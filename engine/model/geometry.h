@@ -18,7 +18,7 @@ inline constexpr float kInfiniteSlope = 1e35f;
 
 // Precision of measured distances: the desktop narrows coordinates to 32-bit
 // floats and rounds the result; the simulator keeps 80 bits throughout.
-enum class TDecodeGeometry { Single, Extended };
+enum class GeometryPrecision { Single, Extended };
 
 // --- tolerant comparison and small routines --------------------------------
 bool NearlyEqual(int32_t N, long double A, long double B);
@@ -49,18 +49,18 @@ bool AngleInArc(bool Inclusive, float Angle, float Start, float End);
 
 // An arc's ends as AngleInArc compares them, made once where several angles
 // are tested against the same arc.
-struct TArcSpan {
+struct AngleSpan {
   long double Start = 0;
   long double End = 0;
 };
-TArcSpan ArcSpan(float Start, float End);
-bool AngleInSpan(bool Inclusive, float Angle, const TArcSpan& Span);
+AngleSpan ArcSpan(float Start, float End);
+bool AngleInSpan(bool Inclusive, float Angle, const AngleSpan& Span);
 
 // --- distances, lines, intersections ----------------------------------------
 float Distance(float X1, float Y1, float X2, float Y2);
 float PointDistance(float X1, float Y1, float X2, float Y2);
 // PointDistance at the given precision (Single: the float routine above).
-long double PointDistanceAt(TDecodeGeometry Precision, long double X1, long double Y1,
+long double PointDistanceAt(GeometryPrecision Precision, long double X1, long double Y1,
                             long double X2, long double Y2);
 long double LineAngle(long double X1, long double Y1, long double X2, long double Y2);
 // Slope and intercept come back rounded to 32 bits; a vertical line gives
@@ -88,7 +88,7 @@ bool SegmentsCollinear(long double AX, long double AY, long double BX, long doub
 void ArcFromBulge(long double X1, long double Y1, long double X2, long double Y2, long double Bulge,
                   long double& CenterX, long double& CenterY, long double& Radius,
                   long double& StartAngle, long double& EndAngle,
-                  TDecodeGeometry Chord = TDecodeGeometry::Single);
+                  GeometryPrecision Chord = GeometryPrecision::Single);
 // Radius of the circle through three points (1e18 and centre P1 when they
 // are collinear).
 long double CircleFrom3Points(long double X1, long double Y1, long double X2, long double Y2,

@@ -46,13 +46,13 @@ int32_t FindByName(const std::vector<T>& List, const std::string& Name, std::str
 
 }  // namespace
 
-TObdDXF::TObdDXF() = default;
+DrawingModel::DrawingModel() = default;
 
-TObdDXF::~TObdDXF() {
+DrawingModel::~DrawingModel() {
   Clear();
 }
 
-void TObdDXF::Clear() {
+void DrawingModel::Clear() {
   Blocks.clear();
   Layers.clear();
   Styles.TextStyles.clear();
@@ -64,50 +64,50 @@ void TObdDXF::Clear() {
 // Finders
 // ---------------------------------------------------------------------------
 
-int32_t TObdDXF::LayerIndex(const std::string& Name) const {
-  return FindByName(Layers, Name, &RLayer::Name);
+int32_t DrawingModel::LayerIndex(const std::string& Name) const {
+  return FindByName(Layers, Name, &LayerRecord::Name);
 }
 
-int32_t TObdDXF::TextStyleIndex(const std::string& Name) const {
-  return FindByName(Styles.TextStyles, Name, &RStylefont::Name);
+int32_t DrawingModel::TextStyleIndex(const std::string& Name) const {
+  return FindByName(Styles.TextStyles, Name, &TextStyle::Name);
 }
 
-int32_t TObdDXF::TextStyleIndexByHandle(const std::string& Handle) const {
-  return FindByName(Styles.TextStyles, Handle, &RStylefont::Handle);
+int32_t DrawingModel::TextStyleIndexByHandle(const std::string& Handle) const {
+  return FindByName(Styles.TextStyles, Handle, &TextStyle::Handle);
 }
 
-int32_t TObdDXF::DimStyleIndex(const std::string& Name) const {
-  return FindByName(Styles.DimStyles, Name, &RStyleCota::Name);
+int32_t DrawingModel::DimStyleIndex(const std::string& Name) const {
+  return FindByName(Styles.DimStyles, Name, &DimensionStyle::Name);
 }
 
-int32_t TObdDXF::BlockIndexOf(const std::string& Name) const {
-  return FindByName(Blocks, Name, &RBloco::Name);
+int32_t DrawingModel::BlockIndexOf(const std::string& Name) const {
+  return FindByName(Blocks, Name, &BlockRecord::Name);
 }
 
 // ---------------------------------------------------------------------------
 // Table adders
 // ---------------------------------------------------------------------------
 
-void TObdDXF::AddLayer(const std::string& Name, int32_t Colour, bool On, bool Thawed,
+void DrawingModel::AddLayer(const std::string& Name, int32_t Colour, bool On, bool Thawed,
                        uint8_t LineType) {
   Layers.push_back({Name, Colour, On, Thawed, LineType});
 }
 
-int32_t TObdDXF::AddTextStyle(const std::string& Name, const std::string& FontFile,
+int32_t DrawingModel::AddTextStyle(const std::string& Name, const std::string& FontFile,
                               const std::string& Handle, long double Height) {
   Styles.TextStyles.push_back({Height, FontFile, Name, Handle});
   return static_cast<int32_t>(Styles.TextStyles.size()) - 1;
 }
 
-void TObdDXF::AddDimStyle(const std::string& Name, int32_t DimLineColour, long double TextHeight,
+void DrawingModel::AddDimStyle(const std::string& Name, int32_t DimLineColour, long double TextHeight,
                           long double ArrowSize, int32_t ExtLineColour, int32_t TextColour,
                           int32_t Decimals) {
   Styles.DimStyles.push_back(
       {TextHeight, ArrowSize, DimLineColour, ExtLineColour, TextColour, Decimals, {}, Name});
 }
 
-int32_t TObdDXF::AddBlock(const std::string& Name) {
-  RBloco& B = Blocks.emplace_back();
+int32_t DrawingModel::AddBlock(const std::string& Name) {
+  BlockRecord& B = Blocks.emplace_back();
   B.Index = static_cast<int32_t>(Blocks.size()) - 1;
   B.Name = Name;
   return B.Index;
@@ -117,26 +117,26 @@ int32_t TObdDXF::AddBlock(const std::string& Name) {
 // Helpers
 // ---------------------------------------------------------------------------
 
-int32_t TObdDXF::WidthFromLineWeight(int32_t LineWeight) {
+int32_t DrawingModel::WidthFromLineWeight(int32_t LineWeight) {
   const int64_t W = (static_cast<int64_t>(LineWeight) - 20) / 10;  // truncates toward zero
   return W < 1 ? 1 : static_cast<int32_t>(W);
 }
 
-bool TObdDXF::IsBlock(int32_t Block) const {
+bool DrawingModel::IsBlock(int32_t Block) const {
   return Block >= 0 && static_cast<std::size_t>(Block) < Blocks.size();
 }
 
-bool TObdDXF::LayerIsOn(int32_t Layer) const {
+bool DrawingModel::LayerIsOn(int32_t Layer) const {
   if (Layer < 0 || static_cast<std::size_t>(Layer) >= Layers.size())
     return true;
   return Layers[static_cast<std::size_t>(Layer)].On;
 }
 
-TObdDXF::TPointGrid& TObdDXF::PointGridOf(int32_t Block) {
+DrawingModel::PointGrid& DrawingModel::PointGridOf(int32_t Block) {
   if (PointGrids.size() < Blocks.size())
     PointGrids.resize(Blocks.size());
-  TPointGrid& G = PointGrids[static_cast<std::size_t>(Block)];
-  const std::vector<RPoint>& Points = Blocks[static_cast<std::size_t>(Block)].Entities.Points;
+  PointGrid& G = PointGrids[static_cast<std::size_t>(Block)];
+  const std::vector<PointEntity>& Points = Blocks[static_cast<std::size_t>(Block)].Entities.Points;
   const bool Valid = G.Data == Points.data() && G.Count == Points.size() &&
                      (Points.empty() ||
                       (SameValue(Points.back().X, G.LastX) && SameValue(Points.back().Y, G.LastY)));
@@ -145,7 +145,7 @@ TObdDXF::TPointGrid& TObdDXF::PointGridOf(int32_t Block) {
   // The list was changed behind the index: rebuild it.
   G.Cells.clear();
   for (std::size_t I = 0; I < Points.size(); ++I) {
-    const RPoint& P = Points[I];
+    const PointEntity& P = Points[I];
     if (!std::isfinite(P.X) || !std::isfinite(P.Y))
       continue;  // never near anything
     G.Cells[CellKey(CellOf(P.X), CellOf(P.Y))].push_back(static_cast<int32_t>(I));
@@ -159,7 +159,7 @@ TObdDXF::TPointGrid& TObdDXF::PointGridOf(int32_t Block) {
   return G;
 }
 
-void TObdDXF::ForgetPointGrids() {
+void DrawingModel::ForgetPointGrids() {
   PointGrids.clear();
 }
 
@@ -167,7 +167,7 @@ void TObdDXF::ForgetPointGrids() {
 // Entity adders
 // ---------------------------------------------------------------------------
 
-void TObdDXF::AddLine(uint8_t Style, int32_t LineWeight, long double X1, long double Y1,
+void DrawingModel::AddLine(uint8_t Style, int32_t LineWeight, long double X1, long double Y1,
                       long double Z1, long double X2, long double Y2, long double Z2,
                       int32_t Colour, int32_t Layer, int32_t Block) {
   if (!IsBlock(Block))
@@ -178,19 +178,19 @@ void TObdDXF::AddLine(uint8_t Style, int32_t LineWeight, long double X1, long do
     return;
   }
   try {
-    Append(Block, &TEntities::Lines,
+    Append(Block, &EntityLists::Lines,
            {X1, Y1, Z1, X2, Y2, Z2, WidthFromLineWeight(LineWeight), Colour, Layer, Block, Style});
   } catch (const std::bad_alloc&) {
     // Nothing is added.
   }
 }
 
-void TObdDXF::AddPoint(int32_t LineWeight, int32_t Colour, long double X, long double Y,
+void DrawingModel::AddPoint(int32_t LineWeight, int32_t Colour, long double X, long double Y,
                        long double Z, int32_t Layer, int32_t Block) {
   if (!IsBlock(Block))
     return;
-  TPointGrid& G = PointGridOf(Block);
-  std::vector<RPoint>& Points = Blocks[static_cast<std::size_t>(Block)].Entities.Points;
+  PointGrid& G = PointGridOf(Block);
+  std::vector<PointEntity>& Points = Blocks[static_cast<std::size_t>(Block)].Entities.Points;
 
   const bool Indexable = std::isfinite(X) && std::isfinite(Y);
   int64_t CX = 0, CY = 0;
@@ -203,7 +203,7 @@ void TObdDXF::AddPoint(int32_t LineWeight, int32_t Colour, long double X, long d
         if (Cell == G.Cells.end())
           continue;
         for (const int32_t Index : Cell->second) {
-          const RPoint& P = Points[static_cast<std::size_t>(Index)];
+          const PointEntity& P = Points[static_cast<std::size_t>(Index)];
           if (NearlyEqual(kPointTolerance, P.X, X) && NearlyEqual(kPointTolerance, P.Y, Y))
             return;  // already there
         }
@@ -211,7 +211,7 @@ void TObdDXF::AddPoint(int32_t LineWeight, int32_t Colour, long double X, long d
     }
   }
 
-  Append(Block, &TEntities::Points,
+  Append(Block, &EntityLists::Points,
          {X, Y, Z, WidthFromLineWeight(LineWeight), Colour, Layer, Block});
   if (Indexable)
     G.Cells[CellKey(CX, CY)].push_back(static_cast<int32_t>(Points.size() - 1));
@@ -221,28 +221,28 @@ void TObdDXF::AddPoint(int32_t LineWeight, int32_t Colour, long double X, long d
   G.LastY = Y;
 }
 
-void TObdDXF::AddArc(uint8_t Style, int32_t Colour, long double X, long double Y,
+void DrawingModel::AddArc(uint8_t Style, int32_t Colour, long double X, long double Y,
                      long double Radius, long double StartAngle, long double EndAngle,
                      int32_t Layer, int32_t Block) {
   if (IsBlock(Block))
-    Append(Block, &TEntities::Arcs,
+    Append(Block, &EntityLists::Arcs,
            {X, Y, Radius, StartAngle, EndAngle, Colour, Layer, Block, Style});
 }
 
-void TObdDXF::AddCircle(uint8_t Style, int32_t Colour, long double X, long double Y,
+void DrawingModel::AddCircle(uint8_t Style, int32_t Colour, long double X, long double Y,
                         long double Radius, int32_t Layer, int32_t Block) {
   if (IsBlock(Block))
-    Append(Block, &TEntities::Circles, {X, Y, Radius, Colour, Layer, Block, Style});
+    Append(Block, &EntityLists::Circles, {X, Y, Radius, Colour, Layer, Block, Style});
 }
 
-TArcSweep DrawnEllipseSweep(const REllipse& Ellipse) {
-  TArcSweep Sweep;
+ArcSweep DrawnEllipseSweep(const EllipseEntity& Ellipse) {
+  ArcSweep Sweep;
   Sweep.Start = kTwoPi - Ellipse.EndAngle - Ellipse.Rotation;
   Sweep.End = Sweep.Start + (Ellipse.EndAngle - Ellipse.StartAngle);
   return Sweep;
 }
 
-void TObdDXF::AddEllipse(uint8_t Style, int32_t Colour, long double X, long double Y,
+void DrawingModel::AddEllipse(uint8_t Style, int32_t Colour, long double X, long double Y,
                          long double MajorRadius, long double MinorRadius, long double Rotation,
                          long double StartAngle, long double EndAngle, int32_t Layer,
                          int32_t Block) {
@@ -260,36 +260,36 @@ void TObdDXF::AddEllipse(uint8_t Style, int32_t Colour, long double X, long doub
     for (int Guard = 0; EndAngle <= StartAngle && Guard < 2000; ++Guard)
       EndAngle += kTwoPi;
   }
-  Append(Block, &TEntities::Ellipses,
+  Append(Block, &EntityLists::Ellipses,
          {X, Y, MajorRadius, MinorRadius, Rotation, StartAngle, EndAngle, Colour, Layer, Block,
           Style});
 }
 
-void TObdDXF::AddRectangle(uint8_t Style, int32_t /*Unused*/, long double X1, long double Y1,
+void DrawingModel::AddRectangle(uint8_t Style, int32_t /*Unused*/, long double X1, long double Y1,
                            long double Z1, long double X2, long double Y2, long double Z2,
                            long double RectWidth, long double RectHeight, long double Angle,
                            int32_t Colour, int32_t Layer, int32_t Block) {
   if (IsBlock(Block))
-    Append(Block, &TEntities::Rectangles,
+    Append(Block, &EntityLists::Rectangles,
            {X1, Y1, Z1, X2, Y2, Z2, RectWidth, RectHeight, Angle, Colour, Layer, Block, Style});
 }
 
-void TObdDXF::AddMLine(std::vector<RMLineVertex> Vertices, long double Scale, long double Value2,
+void DrawingModel::AddMLine(std::vector<MultilinePoint> Vertices, long double Scale, long double Value2,
                        uint8_t Style, int32_t Colour, int32_t Layer, int32_t Block, bool Closed) {
   if (IsBlock(Block))
-    Append(Block, &TEntities::MLines,
+    Append(Block, &EntityLists::MLines,
            {std::move(Vertices), Scale, Value2, Colour, Layer, Block, Closed, Style});
 }
 
-void TObdDXF::AddPolyline(std::vector<RVertex> Vertices, long double Elevation, uint8_t Style,
+void DrawingModel::AddPolyline(std::vector<PolylineVertex> Vertices, long double Elevation, uint8_t Style,
                           int32_t Colour, int32_t Layer, int32_t Block, bool Closed) {
   if (!IsBlock(Block))
     return;
-  RPolyLine P{std::move(Vertices), Elevation, Colour, Layer, Block, Closed, Style};
+  PolylineEntity P{std::move(Vertices), Elevation, Colour, Layer, Block, Closed, Style};
   // A single vertex is no closing vertex of anything.
   if (P.Vertices.size() >= 2) {
-    const RVertex& First = P.Vertices.front();
-    const RVertex& Last = P.Vertices.back();
+    const PolylineVertex& First = P.Vertices.front();
+    const PolylineVertex& Last = P.Vertices.back();
     if (NearlyEqual(100, Last.X, First.X) && NearlyEqual(100, Last.Y, First.Y)) {
       P.Vertices.pop_back();
       P.Closed = true;
@@ -299,10 +299,10 @@ void TObdDXF::AddPolyline(std::vector<RVertex> Vertices, long double Elevation, 
       P.Closed = true;
     }
   }
-  Append(Block, &TEntities::Polylines, std::move(P));
+  Append(Block, &EntityLists::Polylines, std::move(P));
 }
 
-void TObdDXF::AddInsert(int32_t Colour, int32_t BlockNumber, long double X, long double Y,
+void DrawingModel::AddInsert(int32_t Colour, int32_t BlockNumber, long double X, long double Y,
                         long double Z, long double ScaleX, long double ScaleY, long double ScaleZ,
                         long double Rotation, int32_t Layer, int32_t Block) {
   if (!IsBlock(Block))
@@ -310,20 +310,20 @@ void TObdDXF::AddInsert(int32_t Colour, int32_t BlockNumber, long double X, long
   // The reader passes the block's index plus one; INT32_MIN stays an unknown block.
   const int32_t Index =
       BlockNumber == std::numeric_limits<int32_t>::min() ? BlockNumber : BlockNumber - 1;
-  Append(Block, &TEntities::Inserts,
+  Append(Block, &EntityLists::Inserts,
          {X, Y, Z, ScaleX, ScaleY, ScaleZ, Rotation, ScaleX, ScaleY, Colour, Index, Layer});
 }
 
-void TObdDXF::AddText(std::string Text, TfontX Font, long double X, long double Y,
+void DrawingModel::AddText(std::string Text, InlineFont Font, long double X, long double Y,
                       long double Height, long double Rotation, int32_t Colour, int32_t Layer,
                       int32_t Block) {
   // A text's Block stays 0: the list it is in says its block.
   if (IsBlock(Block))
-    Append(Block, &TEntities::Texts,
+    Append(Block, &EntityLists::Texts,
            {X, Y, Height, Rotation, Colour, Layer, 0, std::move(Text), std::move(Font)});
 }
 
-void TObdDXF::AddDimension(std::string Text, std::string OverrideText, long double TextX,
+void DrawingModel::AddDimension(std::string Text, std::string OverrideText, long double TextX,
                            long double TextY, long double P0X, long double P0Y, long double /*P0Z*/,
                            long double P1X, long double P1Y, long double /*P1Z*/, long double P2X,
                            long double P2Y, long double /*P2Z*/, long double P3X, long double P3Y,
@@ -336,7 +336,7 @@ void TObdDXF::AddDimension(std::string Text, std::string OverrideText, long doub
     TextX = (P0X + P3X) / 2;
     TextY = (P0Y + P3Y) / 2;
   }
-  Append(Block, &TEntities::Dimensions,
+  Append(Block, &EntityLists::Dimensions,
          {TextX,
           TextY,
           {P0X, P0Y, 0},

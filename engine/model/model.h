@@ -23,25 +23,25 @@ namespace tvx {
 // Records
 // ---------------------------------------------------------------------------
 
-struct RKeyPoint {
+struct KeyPoint {
   long double X = 0;
   long double Y = 0;
   int16_t Kind = 0;
 };
 
-struct RVertex {
+struct PolylineVertex {
   long double X = 0;
   long double Y = 0;
   float Bulge = 0;  // tan(included angle / 4) of the arc to the next vertex
 };
 
-struct RMLineVertex {
+struct MultilinePoint {
   long double X = 0;
   long double Y = 0;
   long double Z = 0;
 };
 
-struct RLayer {
+struct LayerRecord {
   std::string Name;
   int32_t Colour = 0;
   bool On = false;
@@ -49,14 +49,14 @@ struct RLayer {
   uint8_t LineType = 0;
 };
 
-struct RStylefont {
+struct TextStyle {
   long double Height = 0;
   std::string FontFile;  // without its extension
   std::string Name;
   std::string Handle;  // DXF handle; dimension styles refer to it
 };
 
-struct RStyleCota {
+struct DimensionStyle {
   long double TextHeight = 0;
   long double ArrowSize = 0;
   int32_t DimLineColour = 0;
@@ -67,20 +67,20 @@ struct RStyleCota {
   std::string Name;
 };
 
-struct TTable {
-  std::vector<RStylefont> TextStyles;
-  std::vector<RStyleCota> DimStyles;
+struct StyleTables {
+  std::vector<TextStyle> TextStyles;
+  std::vector<DimensionStyle> DimStyles;
 };
 
 // Formatting taken from a text's inline codes.
-struct TfontX {
+struct InlineFont {
   int32_t Value1 = 0;  // never set
   int32_t Value2 = 0;  // never set
   std::string FontName;
   uint8_t Flags = 0;  // bit 0 bold, bit 1 italic, bit 2 underlined
 };
 
-struct RLine {
+struct LineEntity {
   long double X1 = 0, Y1 = 0, Z1 = 0;
   long double X2 = 0, Y2 = 0, Z2 = 0;
   int32_t Width = 1;
@@ -90,7 +90,7 @@ struct RLine {
   uint8_t Style = 0;
 };
 
-struct RPoint {
+struct PointEntity {
   long double X = 0, Y = 0, Z = 0;
   int32_t Width = 1;
   int32_t Colour = 0;
@@ -98,7 +98,7 @@ struct RPoint {
   int32_t Block = 0;
 };
 
-struct RArc {
+struct ArcEntity {
   long double X = 0, Y = 0;
   long double Radius = 0;
   long double StartAngle = 0;
@@ -109,7 +109,7 @@ struct RArc {
   uint8_t Style = 0;
 };
 
-struct RCircle {
+struct CircleEntity {
   long double X = 0, Y = 0;
   long double Radius = 0;
   int32_t Colour = 0;
@@ -120,7 +120,7 @@ struct RCircle {
 
 // Angles in the mirrored form: StartAngle = 2pi - end - Rotation,
 // EndAngle = 2pi - start - Rotation; EndAngle > StartAngle after AddEllipse.
-struct REllipse {
+struct EllipseEntity {
   long double X = 0, Y = 0;
   long double MajorRadius = 0;
   long double MinorRadius = 0;
@@ -135,13 +135,13 @@ struct REllipse {
 
 // An elliptic arc as drawn: the directions of its start and end seen from
 // the major axis, counter-clockwise; End - Start is the stored sweep.
-struct TArcSweep {
+struct ArcSweep {
   long double Start = 0;
   long double End = 0;
 };
-TArcSweep DrawnEllipseSweep(const REllipse& Ellipse);
+ArcSweep DrawnEllipseSweep(const EllipseEntity& Ellipse);
 
-struct RRectangle {
+struct RectangleEntity {
   long double X1 = 0, Y1 = 0, Z1 = 0;
   long double X2 = 0, Y2 = 0, Z2 = 0;
   long double RectWidth = 0;
@@ -153,8 +153,8 @@ struct RRectangle {
   uint8_t Style = 0;
 };
 
-struct RMLine {
-  std::vector<RMLineVertex> Vertices;  // its centre line, midway between the outermost elements
+struct MultilineEntity {
+  std::vector<MultilinePoint> Vertices;  // its centre line, midway between the outermost elements
   long double Scale = 0;
   long double Value2 = 0;  // always passed as 0
   int32_t Colour = 0;
@@ -164,8 +164,8 @@ struct RMLine {
   uint8_t Style = 0;
 };
 
-struct RPolyLine {
-  std::vector<RVertex> Vertices;
+struct PolylineEntity {
+  std::vector<PolylineVertex> Vertices;
   long double Elevation = 0;
   int32_t Colour = 0;
   int32_t Layer = 0;
@@ -174,11 +174,11 @@ struct RPolyLine {
   uint8_t Style = 0;
 };
 
-struct RSpline {
-  std::vector<RVertex> Vertices;
+struct SplineEntity {
+  std::vector<PolylineVertex> Vertices;
 };
 
-struct RInsert {
+struct InsertEntity {
   long double X = 0, Y = 0, Z = 0;
   long double ScaleX = 0, ScaleY = 0, ScaleZ = 0;
   long double Rotation = 0;
@@ -189,7 +189,7 @@ struct RInsert {
   int32_t Layer = 0;
 };
 
-struct RTexto {
+struct TextEntity {
   long double X = 0, Y = 0;  // top-left corner
   long double Height = 0;
   long double Rotation = 0;  // degrees
@@ -197,10 +197,10 @@ struct RTexto {
   int32_t Layer = 0;
   int32_t Block = 0;
   std::string Text;
-  TfontX Font;
+  InlineFont Font;
 };
 
-struct RAtributo {
+struct AttributeEntity {
   long double X = 0, Y = 0;
   long double Height = 0;
   long double Rotation = 0;  // radians
@@ -211,19 +211,19 @@ struct RAtributo {
   std::string Tag;
   std::string Prompt;
   std::string Text;
-  TfontX Font;
+  InlineFont Font;
 };
 
-struct RCotaPoint {
+struct DimensionPoint {
   long double X = 0, Y = 0, Z = 0;
 };
 
-struct RCota {
+struct DimensionEntity {
   long double TextX = 0, TextY = 0;
-  RCotaPoint P0;  // definition point: one end of the dimension line
-  RCotaPoint P1;  // origin of the first extension line
-  RCotaPoint P2;  // origin of the second extension line
-  RCotaPoint P3;  // other end of the dimension line
+  DimensionPoint P0;  // definition point: one end of the dimension line
+  DimensionPoint P1;  // origin of the first extension line
+  DimensionPoint P2;  // origin of the second extension line
+  DimensionPoint P3;  // other end of the dimension line
   long double TextHeight = 0;
   long double ArrowSize = 0;
   int32_t DimLineColour = 0;
@@ -235,24 +235,24 @@ struct RCota {
   std::string OverrideText;
 };
 
-struct TEntities {
-  std::vector<RCota> Dimensions;
-  std::vector<REllipse> Ellipses;
-  std::vector<RPoint> Points;
-  std::vector<RArc> Arcs;
-  std::vector<RLine> Lines;
-  std::vector<RRectangle> Rectangles;
-  std::vector<RMLine> MLines;
-  std::vector<RCircle> Circles;
-  std::vector<RPolyLine> Polylines;
-  std::vector<RSpline> Splines;
-  std::vector<RInsert> Inserts;
-  std::vector<RTexto> Texts;
-  std::vector<RAtributo> Attributes;
+struct EntityLists {
+  std::vector<DimensionEntity> Dimensions;
+  std::vector<EllipseEntity> Ellipses;
+  std::vector<PointEntity> Points;
+  std::vector<ArcEntity> Arcs;
+  std::vector<LineEntity> Lines;
+  std::vector<RectangleEntity> Rectangles;
+  std::vector<MultilineEntity> MLines;
+  std::vector<CircleEntity> Circles;
+  std::vector<PolylineEntity> Polylines;
+  std::vector<SplineEntity> Splines;
+  std::vector<InsertEntity> Inserts;
+  std::vector<TextEntity> Texts;
+  std::vector<AttributeEntity> Attributes;
 };
 
 // Calls Visit once per entity list, in the order above, with the same list of
-// each TEntities given (MergeEntities passes target and source).
+// each EntityLists given (MergeEntities passes target and source).
 template <typename Fn, typename... Entities>
 void ForEachEntityList(Fn&& Visit, Entities&... E) {
   Visit(E.Dimensions...);
@@ -275,22 +275,22 @@ template <typename List>
 using EntityOf = typename std::remove_cvref_t<List>::value_type;
 
 // Entities in all lists but the splines, which nothing keeps or copies.
-inline std::size_t KeptEntityCount(const TEntities& E) {
+inline std::size_t KeptEntityCount(const EntityLists& E) {
   std::size_t N = 0;
   ForEachEntityList(
       [&N](const auto& List) {
-        if constexpr (!std::is_same_v<EntityOf<decltype(List)>, RSpline>)
+        if constexpr (!std::is_same_v<EntityOf<decltype(List)>, SplineEntity>)
           N += List.size();
       },
       E);
   return N;
 }
 
-struct RBloco {
+struct BlockRecord {
   int32_t Index = 0;
   long double Rotation = 0;  // last rotation applied by RotateBlock
   std::string Name;          // empty for model space
-  TEntities Entities;
+  EntityLists Entities;
   long double Width = 0;
   long double Height = 0;
 };
@@ -299,21 +299,21 @@ struct RBloco {
 // The model
 // ---------------------------------------------------------------------------
 
-class TObdDXF {
+class DrawingModel {
  public:
   long double Xmax = 0;
   long double Ymax = 0;
   long double Xmin = 0;
   long double Ymin = 0;
-  std::vector<RKeyPoint> KeyPoints;
-  std::vector<RBloco> Blocks;
-  std::vector<RLayer> Layers;
-  TTable Styles;
+  std::vector<KeyPoint> KeyPoints;
+  std::vector<BlockRecord> Blocks;
+  std::vector<LayerRecord> Layers;
+  StyleTables Styles;
   int32_t DxfVersion = 1012;
   bool IgnoreLayerState = false;
   // Precision of the distances of AddLine's short-line test, TransformByInsert,
   // SortByLength and the bulge arcs of the extents. Clear keeps it.
-  TDecodeGeometry Precision = TDecodeGeometry::Single;
+  GeometryPrecision Precision = GeometryPrecision::Single;
 
   // Expanding nested inserts and copying blocks for rotated or scaled inserts
   // multiply what a file holds: a few nested levels that each insert the next
@@ -333,10 +333,10 @@ class TObdDXF {
   int64_t ExpansionRowLimit = INT64_MAX;
   bool ExpansionRefused = false;
 
-  TObdDXF();   // Create
-  ~TObdDXF();  // Destroy
-  TObdDXF(const TObdDXF&) = delete;
-  TObdDXF& operator=(const TObdDXF&) = delete;
+  DrawingModel();   // Create
+  ~DrawingModel();  // Destroy
+  DrawingModel(const DrawingModel&) = delete;
+  DrawingModel& operator=(const DrawingModel&) = delete;
 
   // Empties blocks, layers and text styles; dimension styles, key points,
   // extents and version stay.
@@ -376,15 +376,15 @@ class TObdDXF {
                     long double X2, long double Y2, long double Z2, long double RectWidth,
                     long double RectHeight, long double Angle, int32_t Colour, int32_t Layer,
                     int32_t Block);
-  void AddMLine(std::vector<RMLineVertex> Vertices, long double Scale, long double Value2,
+  void AddMLine(std::vector<MultilinePoint> Vertices, long double Scale, long double Value2,
                 uint8_t Style, int32_t Colour, int32_t Layer, int32_t Block, bool Closed);
-  void AddPolyline(std::vector<RVertex> Vertices, long double Elevation, uint8_t Style,
+  void AddPolyline(std::vector<PolylineVertex> Vertices, long double Elevation, uint8_t Style,
                    int32_t Colour, int32_t Layer, int32_t Block, bool Closed);
   // BlockNumber is the referenced block's index plus one.
   void AddInsert(int32_t Colour, int32_t BlockNumber, long double X, long double Y, long double Z,
                  long double ScaleX, long double ScaleY, long double ScaleZ, long double Rotation,
                  int32_t Layer, int32_t Block);
-  void AddText(std::string Text, TfontX Font, long double X, long double Y, long double Height,
+  void AddText(std::string Text, InlineFont Font, long double X, long double Y, long double Height,
                long double Rotation, int32_t Colour, int32_t Layer, int32_t Block);
   // TextX above 1e17 means "no text position": the midpoint of P0 and P3.
   void AddDimension(std::string Text, std::string OverrideText, long double TextX,
@@ -404,7 +404,7 @@ class TObdDXF {
   bool LayerIsOn(int32_t Layer) const;
 
   // ---- block operations and counts (block_ops.cpp) ----
-  void MergeEntities(TEntities& Target, const TEntities& Source);
+  void MergeEntities(EntityLists& Target, const EntityLists& Source);
   void DeleteBlock(int32_t Block);
   void TranslateBlock(int32_t Block, long double Dx, long double Dy);
   static void RotatePoint(long double& X, long double& Y, long double Angle);
@@ -449,12 +449,12 @@ class TObdDXF {
   void InsertExtents(int32_t Insert, long double& MinX, long double& MinY, long double& MaxX,
                      long double& MaxY) const;
   // The box of an insert's block (as BlockExtents gives it) placed by the insert.
-  void PlaceBlockBox(const RInsert& I, long double& MinX, long double& MinY, long double& MaxX,
+  void PlaceBlockBox(const InsertEntity& I, long double& MinX, long double& MinY, long double& MaxX,
                      long double& MaxY) const;
   static void TransformByInsert(long double& X, long double& Y, long double InsertX,
                                 long double InsertY, long double Rotation, long double ScaleX,
                                 long double ScaleY,
-                                TDecodeGeometry Precision = TDecodeGeometry::Single);
+                                GeometryPrecision Precision = GeometryPrecision::Single);
   static void GrowBox(long double& MinX, long double& MinY, long double& MaxX, long double& MaxY,
                       long double X, long double Y);
   static void GrowBoxByArc(long double& MinX, long double& MinY, long double& MaxX,
@@ -467,20 +467,20 @@ class TObdDXF {
  private:
   // Spatial index of one block's points, so AddPoint finds a near point
   // without scanning them all. Rebuilt whenever it no longer matches the list.
-  struct TPointGrid {
-    const RPoint* Data = nullptr;
+  struct PointGrid {
+    const PointEntity* Data = nullptr;
     std::size_t Count = 0;
     long double LastX = 0, LastY = 0;
     std::unordered_map<uint64_t, std::vector<int32_t>> Cells;
   };
-  std::vector<TPointGrid> PointGrids;
+  std::vector<PointGrid> PointGrids;
 
-  TPointGrid& PointGridOf(int32_t Block);
+  PointGrid& PointGridOf(int32_t Block);
   void ForgetPointGrids();
 
   // Adds an entity to a list of a valid block.
   template <typename T>
-  void Append(int32_t Block, std::vector<T> TEntities::*List, T&& Entity) {
+  void Append(int32_t Block, std::vector<T> EntityLists::*List, T&& Entity) {
     (Blocks[static_cast<std::size_t>(Block)].Entities.*List).push_back(std::move(Entity));
   }
 

@@ -43,19 +43,19 @@ bool IsBlankText(const std::string& Text) {
 
 // The box grown by an arc's two ends and the axis points its angles take in.
 void GrowBoxByArcAngles(long double& MinX, long double& MinY, long double& MaxX, long double& MaxY,
-                        float CenterX, float CenterY, float Radius, const TArcAngles& A) {
+                        float CenterX, float CenterY, float Radius, const ArcEndAngles& A) {
   const auto F = [](long double V) { return static_cast<float>(V); };
   const long double CX = CenterX, CY = CenterY, R = Radius;
-  TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R * A.CosStart), F(CY + R * A.SinStart));
-  TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R * A.CosEnd), F(CY + R * A.SinEnd));
+  DrawingModel::GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R * A.CosStart), F(CY + R * A.SinStart));
+  DrawingModel::GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R * A.CosEnd), F(CY + R * A.SinEnd));
   if (A.Top)
-    TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY + R));
+    DrawingModel::GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY + R));
   if (A.Bottom)
-    TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY - R));
+    DrawingModel::GrowBox(MinX, MinY, MaxX, MaxY, CX, F(CY - R));
   if (A.Right)
-    TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R), CY);
+    DrawingModel::GrowBox(MinX, MinY, MaxX, MaxY, F(CX + R), CY);
   if (A.Left)
-    TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, F(CX - R), CY);
+    DrawingModel::GrowBox(MinX, MinY, MaxX, MaxY, F(CX - R), CY);
 }
 
 // Rounded key of a length for the longest-first order.
@@ -82,15 +82,15 @@ void RebuildReversed(std::vector<T>& List, const std::vector<int32_t>& Positions
 
 // What copying the entities costs against the budget: each entity one, each
 // vertex and each 64 characters of text one more. Splines are never copied.
-int64_t CopyWeight(const TEntities& E) {
+int64_t CopyWeight(const EntityLists& E) {
   int64_t W = static_cast<int64_t>(KeptEntityCount(E));
-  for (const RMLine& M : E.MLines)
+  for (const MultilineEntity& M : E.MLines)
     W += static_cast<int64_t>(M.Vertices.size());
-  for (const RPolyLine& P : E.Polylines)
+  for (const PolylineEntity& P : E.Polylines)
     W += static_cast<int64_t>(P.Vertices.size());
-  for (const RTexto& T : E.Texts)
+  for (const TextEntity& T : E.Texts)
     W += static_cast<int64_t>(T.Text.size() / 64);
-  for (const RAtributo& A : E.Attributes)
+  for (const AttributeEntity& A : E.Attributes)
     W += static_cast<int64_t>((A.Tag.size() + A.Prompt.size() + A.Text.size()) / 64);
   return W;
 }
@@ -112,12 +112,12 @@ bool Grant(int64_t& Left, int64_t Weight) {
 // Normalize and its steps
 // ---------------------------------------------------------------------------
 
-bool TObdDXF::Normalize(bool AllLayers) {
+bool DrawingModel::Normalize(bool AllLayers) {
   // Inserts that name no block (an unknown block name) cannot be placed.
-  for (RBloco& B : Blocks) {
-    std::vector<RInsert>& Inserts = B.Entities.Inserts;
+  for (BlockRecord& B : Blocks) {
+    std::vector<InsertEntity>& Inserts = B.Entities.Inserts;
     Inserts.erase(std::remove_if(Inserts.begin(), Inserts.end(),
-                                 [this](const RInsert& I) { return !IsBlock(I.BlockIndex); }),
+                                 [this](const InsertEntity& I) { return !IsBlock(I.BlockIndex); }),
                   Inserts.end());
   }
   DeleteUnreachableBlocks();
@@ -139,7 +139,7 @@ bool TObdDXF::Normalize(bool AllLayers) {
   return Exploded && Moved && Copied;
 }
 
-void TObdDXF::DeleteUnreachableBlocks() {
+void DrawingModel::DeleteUnreachableBlocks() {
   if (Blocks.empty())
     return;
   std::vector<bool> Reached(Blocks.size(), false);
@@ -150,7 +150,7 @@ void TObdDXF::DeleteUnreachableBlocks() {
   while (!Pending.empty()) {
     const int32_t B = Pending.back();
     Pending.pop_back();
-    const std::vector<RInsert>& Inserts = Blocks[static_cast<std::size_t>(B)].Entities.Inserts;
+    const std::vector<InsertEntity>& Inserts = Blocks[static_cast<std::size_t>(B)].Entities.Inserts;
     for (auto It = Inserts.rbegin(); It != Inserts.rend(); ++It) {
       const int32_t Target = It->BlockIndex;
       if (!IsBlock(Target) || Reached[static_cast<std::size_t>(Target)])
@@ -164,49 +164,49 @@ void TObdDXF::DeleteUnreachableBlocks() {
       DeleteBlock(B);
 }
 
-void TObdDXF::DeleteEmptyTexts() {
-  for (RBloco& B : Blocks) {
-    std::vector<RTexto>& Texts = B.Entities.Texts;
+void DrawingModel::DeleteEmptyTexts() {
+  for (BlockRecord& B : Blocks) {
+    std::vector<TextEntity>& Texts = B.Entities.Texts;
     Texts.erase(std::remove_if(Texts.begin(), Texts.end(),
-                               [](const RTexto& T) { return IsBlankText(T.Text); }),
+                               [](const TextEntity& T) { return IsBlankText(T.Text); }),
                 Texts.end());
   }
 }
 
-void TObdDXF::ClearBlockDimensions() {
+void DrawingModel::ClearBlockDimensions() {
   for (std::size_t B = 1; B < Blocks.size(); ++B)
     Blocks[B].Entities.Dimensions.clear();
 }
 
-bool TObdDXF::MoveBlockDimensionsToModel() {
+bool DrawingModel::MoveBlockDimensionsToModel() {
   int64_t Left = EntityBudget;
   return MoveBlockDimensionsToModel(Left);
 }
 
-bool TObdDXF::MoveBlockDimensionsToModel(int64_t& Left) {
+bool DrawingModel::MoveBlockDimensionsToModel(int64_t& Left) {
   bool Whole = true;
   if (!Blocks.empty()) {
     // A copy: the scratch block below may move the lists.
-    const std::vector<RInsert> Inserts = Blocks[0].Entities.Inserts;
-    for (const RInsert& I : Inserts) {
+    const std::vector<InsertEntity> Inserts = Blocks[0].Entities.Inserts;
+    for (const InsertEntity& I : Inserts) {
       if (I.BlockIndex <= 0 || !IsBlock(I.BlockIndex) ||
           Blocks[static_cast<std::size_t>(I.BlockIndex)].Entities.Dimensions.empty())
         continue;
-      const std::vector<RCota>& Own =
+      const std::vector<DimensionEntity>& Own =
           Blocks[static_cast<std::size_t>(I.BlockIndex)].Entities.Dimensions;
       if (!Grant(Left, static_cast<int64_t>(Own.size()))) {
         Whole = false;  // more than the budget allows: left out
         continue;
       }
       const int32_t Scratch = AddBlock("temp");
-      std::vector<RCota>& Placed = Blocks[static_cast<std::size_t>(Scratch)].Entities.Dimensions;
+      std::vector<DimensionEntity>& Placed = Blocks[static_cast<std::size_t>(Scratch)].Entities.Dimensions;
       Placed = Blocks[static_cast<std::size_t>(I.BlockIndex)].Entities.Dimensions;
       if (I.ScaleX != 1 || I.ScaleY != 1)
         ScaleBlock(Scratch, I.ScaleX, I.ScaleY);
       if (I.Rotation != 0)
         RotateBlock(Scratch, I.Rotation);
       TranslateBlock(Scratch, -I.X, -I.Y);
-      for (RCota& D : Placed) {
+      for (DimensionEntity& D : Placed) {
         // The text is scaled with the block and stands where the reader
         // puts it, at the middle of the dimension line; the measurement
         // stays what the block's dimension measures.
@@ -214,7 +214,7 @@ bool TObdDXF::MoveBlockDimensionsToModel(int64_t& Left) {
         D.TextX = (D.P0.X + D.P3.X) / 2;
         D.TextY = (D.P0.Y + D.P3.Y) / 2;
       }
-      std::vector<RCota>& Model = Blocks[0].Entities.Dimensions;
+      std::vector<DimensionEntity>& Model = Blocks[0].Entities.Dimensions;
       Model.insert(Model.end(), Placed.begin(), Placed.end());
       Blocks.pop_back();
     }
@@ -224,18 +224,18 @@ bool TObdDXF::MoveBlockDimensionsToModel(int64_t& Left) {
   return Whole;
 }
 
-void TObdDXF::DeleteEmptyBlocks() {
+void DrawingModel::DeleteEmptyBlocks() {
   for (int32_t B = Size(Blocks.size()) - 1; B >= 1; --B)
     if (BlockEntityCount(B) == 0)
       DeleteBlock(B);
 }
 
-bool TObdDXF::ExplodeNestedInserts() {
+bool DrawingModel::ExplodeNestedInserts() {
   int64_t Left = EntityBudget;
   return ExplodeNestedInserts(Left);
 }
 
-bool TObdDXF::ExplodeNestedInserts(int64_t& Left) {
+bool DrawingModel::ExplodeNestedInserts(int64_t& Left) {
   bool Whole = true;
   const int32_t Existing = Size(Blocks.size());
   for (int32_t Target = 1; Target < Existing; ++Target) {
@@ -245,7 +245,7 @@ bool TObdDXF::ExplodeNestedInserts(int64_t& Left) {
         Blocks[static_cast<std::size_t>(Target)].Entities.Inserts.size(),
         std::vector<int32_t>{Target});
     while (!Blocks[static_cast<std::size_t>(Target)].Entities.Inserts.empty()) {
-      const RInsert I = Blocks[static_cast<std::size_t>(Target)].Entities.Inserts.back();
+      const InsertEntity I = Blocks[static_cast<std::size_t>(Target)].Entities.Inserts.back();
       std::vector<int32_t> Chain = std::move(Chains.back());
       Chains.pop_back();
       Blocks[static_cast<std::size_t>(Target)].Entities.Inserts.pop_back();
@@ -260,14 +260,14 @@ bool TObdDXF::ExplodeNestedInserts(int64_t& Left) {
       const int32_t Scratch = AddBlock("temp");
       MergeEntities(Blocks[static_cast<std::size_t>(Scratch)].Entities,
                     Blocks[static_cast<std::size_t>(Source)].Entities);
-      std::vector<RInsert>& Carried = Blocks[static_cast<std::size_t>(Scratch)].Entities.Inserts;
+      std::vector<InsertEntity>& Carried = Blocks[static_cast<std::size_t>(Scratch)].Entities.Inserts;
       const bool Scaled = I.ScaleX != 1 || I.ScaleY != 1;
       const bool Rotated = I.Rotation != 0;
       if (Scaled) {
         ScaleBlock(Scratch, I.ScaleX, I.ScaleY);
         // Inserts brought along take the same scale; a mirror turns them back.
         const bool Mirror = (I.ScaleX < 0) != (I.ScaleY < 0);
-        for (RInsert& C : Carried) {
+        for (InsertEntity& C : Carried) {
           C.X *= I.ScaleX;
           C.Y *= I.ScaleY;
           C.ScaleX *= I.ScaleX;
@@ -278,13 +278,13 @@ bool TObdDXF::ExplodeNestedInserts(int64_t& Left) {
       }
       if (Rotated) {
         RotateBlock(Scratch, I.Rotation);
-        for (RInsert& C : Carried) {
+        for (InsertEntity& C : Carried) {
           RotatePoint(C.X, C.Y, I.Rotation);
           C.Rotation += I.Rotation;
         }
       }
       TranslateBlock(Scratch, -I.X, -I.Y);
-      for (RInsert& C : Carried) {
+      for (InsertEntity& C : Carried) {
         C.X += I.X;
         C.Y += I.Y;
       }
@@ -300,19 +300,19 @@ bool TObdDXF::ExplodeNestedInserts(int64_t& Left) {
   return Whole;
 }
 
-void TObdDXF::SortInserts() {
+void DrawingModel::SortInserts() {
   if (Blocks.empty())
     return;
-  std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
+  std::vector<InsertEntity>& Inserts = Blocks[0].Entities.Inserts;
   std::vector<std::string> Keys;
   std::vector<int32_t> Positions;
   Keys.reserve(Inserts.size());
   Positions.reserve(Inserts.size());
   // Inserts mostly share a few blocks, turns and scales: a key is made once.
-  TShapeMemo<7, std::string> Made;
+  ShapeMemo<7, std::string> Made;
   for (std::size_t P = 0; P < Inserts.size(); ++P) {
-    const RInsert& I = Inserts[P];
-    TShapeMemo<7, std::string>::Key Bits;
+    const InsertEntity& I = Inserts[P];
+    ShapeMemo<7, std::string>::Key Bits;
     Bits[0] = static_cast<uint32_t>(I.BlockIndex);
     PutBits(I.Rotation, Bits[1], Bits[2]);
     PutBits(I.ScaleX, Bits[3], Bits[4]);
@@ -330,19 +330,19 @@ void TObdDXF::SortInserts() {
     Positions.push_back(static_cast<int32_t>(P));
   }
   SortStrings(Keys, Positions);
-  std::vector<RInsert> Sorted;
+  std::vector<InsertEntity> Sorted;
   Sorted.reserve(Inserts.size());
   for (const int32_t P : Positions)
     Sorted.push_back(Inserts[static_cast<std::size_t>(P)]);
   Inserts = std::move(Sorted);
 }
 
-void TObdDXF::PruneBlocksByInserts() {
+void DrawingModel::PruneBlocksByInserts() {
   if (Blocks.empty())
     return;
   SortInserts();
   std::vector<int32_t> Used;
-  for (const RInsert& I : Blocks[0].Entities.Inserts)
+  for (const InsertEntity& I : Blocks[0].Entities.Inserts)
     if (Used.empty() || Used.back() != I.BlockIndex)
       Used.push_back(I.BlockIndex);
   // Downwards: deleting a block renumbers only references to higher blocks.
@@ -353,20 +353,20 @@ void TObdDXF::PruneBlocksByInserts() {
 
 namespace {
 
-enum class TPass { ScaleY, ScaleX, Rotation };
+enum class ScalePass { ScaleY, ScaleX, Rotation };
 
-long double PassScale(const RInsert& I, TPass Pass) {
-  return Pass == TPass::ScaleX ? I.ScaleX : I.ScaleY;
+long double PassScale(const InsertEntity& I, ScalePass Pass) {
+  return Pass == ScalePass::ScaleX ? I.ScaleX : I.ScaleY;
 }
 
 }  // namespace
 
-bool TObdDXF::MakeRotatedBlockCopies() {
+bool DrawingModel::MakeRotatedBlockCopies() {
   int64_t Left = EntityBudget;
   return MakeRotatedBlockCopies(Left);
 }
 
-bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
+bool DrawingModel::MakeRotatedBlockCopies(int64_t& Left) {
   if (Blocks.empty())
     return true;
   // An insert whose copy the budget refuses; the inserts that would share
@@ -378,13 +378,13 @@ bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
   //    must still leave the block itself unrotated.
   SortInserts();
   {
-    std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
+    std::vector<InsertEntity>& Inserts = Blocks[0].Entities.Inserts;
     const std::size_t Count = Inserts.size();
     int32_t Previous = -1;
     for (std::size_t P = 0; P < Count; ++P) {
-      const RInsert I = Inserts[P];
+      const InsertEntity I = Inserts[P];
       if (I.BlockIndex != Previous && WholeDegrees(I.Rotation) != 0) {
-        RInsert Anchor;
+        InsertEntity Anchor;
         Anchor.Colour = 0;
         Anchor.BlockIndex = I.BlockIndex;
         Anchor.ScaleX = Anchor.ScaleXAsRead = I.ScaleX;
@@ -400,16 +400,16 @@ bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
 
   // 2. One pass per value: copy blocks so that every distinct value gets a
   //    block of its own, then bake the value into that block.
-  for (const TPass Pass : {TPass::ScaleY, TPass::ScaleX, TPass::Rotation}) {
+  for (const ScalePass Pass : {ScalePass::ScaleY, ScalePass::ScaleX, ScalePass::Rotation}) {
     // Copy step.
     int32_t PreviousBlock = -1;
     int32_t PreviousDegrees = -999;
     long double PreviousScale = -1;
     SortInserts();
     for (std::size_t P = 0; P < Blocks[0].Entities.Inserts.size(); ++P) {
-      RInsert& I = Blocks[0].Entities.Inserts[P];
+      InsertEntity& I = Blocks[0].Entities.Inserts[P];
       const int32_t Degrees = WholeDegrees(I.Rotation);
-      const bool SameValue = Pass == TPass::Rotation
+      const bool SameValue = Pass == ScalePass::Rotation
                                  ? Degrees == PreviousDegrees
                                  : NearlyEqual(100, PreviousScale, PassScale(I, Pass));
       if (I.BlockIndex == PreviousBlock && SameValue && P > 0) {
@@ -437,9 +437,9 @@ bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
       PreviousScale = PassScale(Blocks[0].Entities.Inserts[P], Pass);
     }
     if (!Whole) {
-      std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
+      std::vector<InsertEntity>& Inserts = Blocks[0].Entities.Inserts;
       Inserts.erase(std::remove_if(Inserts.begin(), Inserts.end(),
-                                   [](const RInsert& I) { return I.BlockIndex == kRefused; }),
+                                   [](const InsertEntity& I) { return I.BlockIndex == kRefused; }),
                     Inserts.end());
     }
 
@@ -451,26 +451,26 @@ bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
     // Both scales are applied together, in the X pass, when every block
     // has one pair of them: a block scaled in two steps would look scaled
     // unevenly in between, and its circles would stop being circles.
-    if (Pass == TPass::ScaleY)
+    if (Pass == ScalePass::ScaleY)
       continue;
     long double PreviousScaleY = -1;
-    for (RInsert& I : Blocks[0].Entities.Inserts) {
+    for (InsertEntity& I : Blocks[0].Entities.Inserts) {
       const int32_t Degrees = WholeDegrees(I.Rotation);
       const long double Scale = PassScale(I, Pass);
-      const bool Needed = Pass == TPass::Rotation
+      const bool Needed = Pass == ScalePass::Rotation
                               ? Degrees != 0
                               : !NearlyEqual(100, 1, Scale) || !NearlyEqual(100, 1, I.ScaleY);
-      const bool Changed = Pass == TPass::Rotation
+      const bool Changed = Pass == ScalePass::Rotation
                                ? Degrees != PreviousDegrees
                                : !NearlyEqual(100, PreviousScale, Scale) ||
                                      !NearlyEqual(100, PreviousScaleY, I.ScaleY);
       if (Needed && (I.BlockIndex != PreviousBlock || Changed)) {
         switch (Pass) {
-          case TPass::Rotation:
+          case ScalePass::Rotation:
             RotateBlock(I.BlockIndex, I.Rotation);
             break;
-          case TPass::ScaleX:
-          case TPass::ScaleY:
+          case ScalePass::ScaleX:
+          case ScalePass::ScaleY:
             ScaleBlock(I.BlockIndex, NearlyEqual(100, 1, I.ScaleX) ? 1 : I.ScaleX,
                        NearlyEqual(100, 1, I.ScaleY) ? 1 : I.ScaleY);
             break;
@@ -481,11 +481,11 @@ bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
       PreviousScale = Scale;
       PreviousScaleY = I.ScaleY;
       switch (Pass) {
-        case TPass::Rotation:
+        case ScalePass::Rotation:
           I.Rotation = 0;
           break;
-        case TPass::ScaleX:
-        case TPass::ScaleY:
+        case ScalePass::ScaleX:
+        case ScalePass::ScaleY:
           I.ScaleX = 1;
           I.ScaleY = 1;
           break;
@@ -498,14 +498,14 @@ bool TObdDXF::MakeRotatedBlockCopies(int64_t& Left) {
     MeasureBlock(B);
 
   // 6. The anchors go.
-  std::vector<RInsert>& Inserts = Blocks[0].Entities.Inserts;
+  std::vector<InsertEntity>& Inserts = Blocks[0].Entities.Inserts;
   Inserts.erase(std::remove_if(Inserts.begin(), Inserts.end(),
-                               [](const RInsert& I) { return I.Layer == kAnchorLayer; }),
+                               [](const InsertEntity& I) { return I.Layer == kAnchorLayer; }),
                 Inserts.end());
   return Whole;
 }
 
-void TObdDXF::MeasureBlock(int32_t Block) {
+void DrawingModel::MeasureBlock(int32_t Block) {
   if (Block < 1 || !IsBlock(Block))
     return;
   const bool Ignore = IgnoreLayerState;
@@ -521,7 +521,7 @@ void TObdDXF::MeasureBlock(int32_t Block) {
     MaxX = 0;
   if (std::isinf(MaxY))
     MaxY = 0;
-  RBloco& B = Blocks[static_cast<std::size_t>(Block)];
+  BlockRecord& B = Blocks[static_cast<std::size_t>(Block)];
   B.Width = MaxX - MinX;
   B.Height = MaxY - MinY;
   if (B.Width == 0)
@@ -530,13 +530,13 @@ void TObdDXF::MeasureBlock(int32_t Block) {
     B.Height = 0.1L;
 }
 
-void TObdDXF::SortByLength() {
+void DrawingModel::SortByLength() {
   for (std::size_t B = 1; B < Blocks.size(); ++B) {
-    TEntities& E = Blocks[B].Entities;
+    EntityLists& E = Blocks[B].Entities;
     {
       std::vector<int32_t> Keys, Positions;
       for (std::size_t P = 0; P < E.Lines.size(); ++P) {
-        const RLine& L = E.Lines[P];
+        const LineEntity& L = E.Lines[P];
         const long double Length = PointDistanceAt(Precision, L.X1, L.Y1, L.X2, L.Y2);
         Keys.push_back(LengthKey(Length));
         Positions.push_back(static_cast<int32_t>(P));
@@ -547,7 +547,7 @@ void TObdDXF::SortByLength() {
     {
       std::vector<int32_t> Keys, Positions;
       for (std::size_t P = 0; P < E.Polylines.size(); ++P) {
-        const std::vector<RVertex>& V = E.Polylines[P].Vertices;
+        const std::vector<PolylineVertex>& V = E.Polylines[P].Vertices;
         long double Length = 0;
         for (std::size_t J = 1; J < V.size(); ++J)
           Length += PointDistanceAt(Precision, V[J - 1].X, V[J - 1].Y, V[J].X, V[J].Y);
@@ -564,7 +564,7 @@ void TObdDXF::SortByLength() {
 // Extents
 // ---------------------------------------------------------------------------
 
-void TObdDXF::ComputeExtents(bool AllLayers) {
+void DrawingModel::ComputeExtents(bool AllLayers) {
   Xmax = -1e18L;
   Ymax = -1e18L;
   Xmin = 1e18L;
@@ -587,7 +587,7 @@ void TObdDXF::ComputeExtents(bool AllLayers) {
     // Every insert of a block places the same block box: worked out once per block.
     std::vector<std::array<long double, 4>> BlockBox(Blocks.size());
     std::vector<bool> Known(Blocks.size(), false);
-    for (const RInsert& In : Blocks[0].Entities.Inserts) {
+    for (const InsertEntity& In : Blocks[0].Entities.Inserts) {
       if (!LayerIsOn(In.Layer))
         continue;
       MinX = kInf;
@@ -621,46 +621,46 @@ void TObdDXF::ComputeExtents(bool AllLayers) {
     Ymax = 10;
 }
 
-void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, long double& MinY,
+void DrawingModel::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, long double& MinY,
                            long double& MaxX, long double& MaxY) const {
   if (!IsBlock(Block))
     return;
-  const TEntities& E = Blocks[static_cast<std::size_t>(Block)].Entities;
+  const EntityLists& E = Blocks[static_cast<std::size_t>(Block)].Entities;
   const auto Counts = [&](int32_t Layer) {
     return AllLayers || IgnoreLayerState || LayerIsOn(Layer);
   };
   const auto Add = [&](long double X, long double Y) { GrowBox(MinX, MinY, MaxX, MaxY, X, Y); };
   const auto F = [](long double V) { return static_cast<float>(V); };
-  TShapeMemo<1, TArcAngles> ArcMemo;
-  TShapeMemo<10, TEllipseOffsets> EllipseMemo;
-  const auto AnglesOf = [&ArcMemo](float Start, float End) -> const TArcAngles& {
+  ShapeMemo<1, ArcEndAngles> ArcMemo;
+  ShapeMemo<10, EllipseExtentOffsets> EllipseMemo;
+  const auto AnglesOf = [&ArcMemo](float Start, float End) -> const ArcEndAngles& {
     uint32_t S, En;
     std::memcpy(&S, &Start, 4);
     std::memcpy(&En, &End, 4);
     return ArcMemo.Get({uint64_t{S} << 32 | En}, [&] { return ArcAngles(Start, End); });
   };
 
-  for (const RPoint& P : E.Points)
+  for (const PointEntity& P : E.Points)
     if (Counts(P.Layer))
       Add(P.X, P.Y);
-  for (const RLine& L : E.Lines)
+  for (const LineEntity& L : E.Lines)
     if (Counts(L.Layer)) {
       Add(L.X1, L.Y1);
       Add(L.X2, L.Y2);
     }
-  for (const RRectangle& R : E.Rectangles)
+  for (const RectangleEntity& R : E.Rectangles)
     if (Counts(R.Layer)) {
       Add(R.X1, R.Y1);
       Add(R.X2, R.Y2);
     }
-  for (const RMLine& M : E.MLines)
+  for (const MultilineEntity& M : E.MLines)
     if (Counts(M.Layer))
-      for (const RMLineVertex& V : M.Vertices)
+      for (const MultilinePoint& V : M.Vertices)
         Add(V.X, V.Y);
-  for (const RPolyLine& P : E.Polylines) {
+  for (const PolylineEntity& P : E.Polylines) {
     if (!Counts(P.Layer))
       continue;
-    const std::vector<RVertex>& V = P.Vertices;
+    const std::vector<PolylineVertex>& V = P.Vertices;
     for (std::size_t J = 0; J < V.size(); ++J) {
       if (V[J].Bulge != 0 && J + 1 < V.size()) {
         long double CX, CY, R, Start, End;
@@ -672,14 +672,14 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
       }
     }
   }
-  for (const RCota& D : E.Dimensions)
+  for (const DimensionEntity& D : E.Dimensions)
     if (Counts(D.Layer)) {
       Add(D.P0.X, D.P0.Y);
       Add(D.P1.X, D.P1.Y);
       Add(D.P2.X, D.P2.Y);
       Add(D.P3.X, D.P3.Y);
     }
-  for (const RCircle& C : E.Circles)
+  for (const CircleEntity& C : E.Circles)
     if (Counts(C.Layer)) {
       Add(C.X - C.Radius, C.Y - C.Radius);
       Add(C.X + C.Radius, C.Y + C.Radius);
@@ -688,7 +688,7 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
   // again only when the angle changes.
   long double LastA = 0, CosA = 1, SinA = 0, CosDrop = std::cos(-kPi / 2),
               SinDrop = std::sin(-kPi / 2);
-  for (const RTexto& T : E.Texts) {
+  for (const TextEntity& T : E.Texts) {
     if (!Counts(T.Layer))
       continue;
     const long double A = DegToRad(F(T.Rotation));
@@ -710,7 +710,7 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
     Add(T.X + DownX, T.Y + DownY);
     Add(EndX + DownX, EndY + DownY);
   }
-  for (const RArc& A : E.Arcs)
+  for (const ArcEntity& A : E.Arcs)
     if (Counts(A.Layer))
       GrowBoxByArcAngles(MinX, MinY, MaxX, MaxY, F(A.X), F(A.Y), F(A.Radius),
                          AnglesOf(F(A.StartAngle), F(A.EndAngle)));
@@ -722,15 +722,15 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
     if (High > Max)
       Max = High;
   };
-  for (const REllipse& El : E.Ellipses) {
+  for (const EllipseEntity& El : E.Ellipses) {
     if (!Counts(El.Layer))
       continue;
-    TShapeMemo<10, TEllipseOffsets>::Key Key;
+    ShapeMemo<10, EllipseExtentOffsets>::Key Key;
     const long double Shape[] = {El.MajorRadius, El.MinorRadius, El.Rotation, El.StartAngle,
                                  El.EndAngle};
     for (std::size_t I = 0; I < 5; ++I)
       PutBits(Shape[I], Key[2 * I], Key[2 * I + 1]);
-    const TEllipseOffsets& O = EllipseMemo.Get(Key, [&] { return EllipseOffsets(El); });
+    const EllipseExtentOffsets& O = EllipseMemo.Get(Key, [&] { return EllipseOffsets(El); });
     for (int End = 0; End < 2; ++End)
       Add(El.X + O.EndDx[End], El.Y + O.EndDy[End]);
     if (O.WalkX)
@@ -742,7 +742,7 @@ void TObdDXF::BlockExtents(bool AllLayers, int32_t Block, long double& MinX, lon
   }
 }
 
-void TObdDXF::InsertExtents(int32_t Insert, long double& MinX, long double& MinY, long double& MaxX,
+void DrawingModel::InsertExtents(int32_t Insert, long double& MinX, long double& MinY, long double& MaxX,
                             long double& MaxY) const {
   MinX = kInf;
   MinY = kInf;
@@ -750,14 +750,14 @@ void TObdDXF::InsertExtents(int32_t Insert, long double& MinX, long double& MinY
   MaxY = -kInf;
   if (Blocks.empty() || Insert < 0 || Insert >= Size(Blocks[0].Entities.Inserts.size()))
     return;
-  const RInsert& I = Blocks[0].Entities.Inserts[static_cast<std::size_t>(Insert)];
+  const InsertEntity& I = Blocks[0].Entities.Inserts[static_cast<std::size_t>(Insert)];
   if (BlockEntityCount(I.BlockIndex) < 1)
     return;
   BlockExtents(true, I.BlockIndex, MinX, MinY, MaxX, MaxY);
   PlaceBlockBox(I, MinX, MinY, MaxX, MaxY);
 }
 
-void TObdDXF::PlaceBlockBox(const RInsert& I, long double& MinX, long double& MinY,
+void DrawingModel::PlaceBlockBox(const InsertEntity& I, long double& MinX, long double& MinY,
                             long double& MaxX, long double& MaxY) const {
   if (MinX == kInf)
     return;
@@ -767,9 +767,9 @@ void TObdDXF::PlaceBlockBox(const RInsert& I, long double& MinX, long double& Mi
   OrderPair(MinY, MaxY);
 }
 
-void TObdDXF::TransformByInsert(long double& X, long double& Y, long double InsertX,
+void DrawingModel::TransformByInsert(long double& X, long double& Y, long double InsertX,
                                 long double InsertY, long double Rotation, long double ScaleX,
-                                long double ScaleY, TDecodeGeometry Precision) {
+                                long double ScaleY, GeometryPrecision Precision) {
   X *= ScaleX;
   Y *= ScaleY;
   const long double A = LineAngle(0, 0, X, Y) + Rotation;
@@ -778,7 +778,7 @@ void TObdDXF::TransformByInsert(long double& X, long double& Y, long double Inse
   Y = InsertY + R * std::sin(A);
 }
 
-void TObdDXF::GrowBox(long double& MinX, long double& MinY, long double& MaxX, long double& MaxY,
+void DrawingModel::GrowBox(long double& MinX, long double& MinY, long double& MaxX, long double& MaxY,
                       long double X, long double Y) {
   if (X < MinX)
     MinX = X;
@@ -790,13 +790,13 @@ void TObdDXF::GrowBox(long double& MinX, long double& MinY, long double& MaxX, l
     MaxY = Y;
 }
 
-void TObdDXF::GrowBoxByArc(long double& MinX, long double& MinY, long double& MaxX,
+void DrawingModel::GrowBoxByArc(long double& MinX, long double& MinY, long double& MaxX,
                            long double& MaxY, float CenterX, float CenterY, float Radius,
                            float Start, float End) {
   GrowBoxByArcAngles(MinX, MinY, MaxX, MaxY, CenterX, CenterY, Radius, ArcAngles(Start, End));
 }
 
-long double TObdDXF::EllipsePointAt(long double& Dx, long double& Dy, long double Angle,
+long double DrawingModel::EllipsePointAt(long double& Dx, long double& Dy, long double Angle,
                                     long double Offset, long double K, long double Major,
                                     long double Minor) {
   const long double S = Angle + Offset;

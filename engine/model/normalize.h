@@ -1,5 +1,5 @@
 // Normalisation of a loaded drawing model and its extents. The operations are
-// members of TObdDXF (Normalize, ComputeExtents, BlockExtents, ...).
+// members of DrawingModel (Normalize, ComputeExtents, BlockExtents, ...).
 #pragma once
 
 #include "engine/model/model.h"

@@ -10,27 +10,27 @@ namespace tvx {
 
 namespace {
 
-struct TVector {
+struct Vec2 {
   long double X = 0, Y = 0;
 };
 
-TVector Times(TVector V, long double K) {
+Vec2 Times(Vec2 V, long double K) {
   return {V.X * K, V.Y * K};
 }
-TVector Plus(TVector A, TVector B) {
+Vec2 Plus(Vec2 A, Vec2 B) {
   return {A.X + B.X, A.Y + B.Y};
 }
-long double Dot(TVector A, TVector B) {
+long double Dot(Vec2 A, Vec2 B) {
   return A.X * B.X + A.Y * B.Y;
 }
-long double Cross(TVector A, TVector B) {
+long double Cross(Vec2 A, Vec2 B) {
   return A.X * B.Y - A.Y * B.X;
 }
-long double Length(TVector V) {
+long double Length(Vec2 V) {
   return std::hypot(V.X, V.Y);
 }
 
-bool IsFull(const REllipse& E) {
+bool IsFull(const EllipseEntity& E) {
   return E.EndAngle - E.StartAngle >= kTwoPi - 1e-9L;
 }
 
@@ -44,7 +44,7 @@ long double DirectionOf(long double T, long double A, long double B) {
 
 // The model's form of an arc from parameter Ts to Te (counter-clockwise)
 // of the ellipse with axes A, B turned by Theta: the directions mirrored.
-void SetAngles(REllipse& E, long double Ts, long double Te) {
+void SetAngles(EllipseEntity& E, long double Ts, long double Te) {
   const long double Alpha = DirectionOf(Ts, E.MajorRadius, E.MinorRadius);
   const long double Beta = DirectionOf(Te, E.MajorRadius, E.MinorRadius);
   long double Start = kTwoPi - Beta - E.Rotation;
@@ -59,21 +59,21 @@ void SetAngles(REllipse& E, long double Ts, long double Te) {
 
 }  // namespace
 
-REllipse ScaledEllipse(const REllipse& Ellipse, long double Sx, long double Sy) {
-  REllipse R = Ellipse;
+EllipseEntity ScaledEllipse(const EllipseEntity& Ellipse, long double Sx, long double Sy) {
+  EllipseEntity R = Ellipse;
   const long double Theta = Ellipse.Rotation;
   // Conjugate half-diameters of the scaled curve: P(t) = p cos t + q sin t.
-  const TVector P{Sx * Ellipse.MajorRadius * std::cos(Theta),
+  const Vec2 P{Sx * Ellipse.MajorRadius * std::cos(Theta),
                   Sy * Ellipse.MajorRadius * std::sin(Theta)};
-  const TVector Q{-Sx * Ellipse.MinorRadius * std::sin(Theta),
+  const Vec2 Q{-Sx * Ellipse.MinorRadius * std::sin(Theta),
                   Sy * Ellipse.MinorRadius * std::cos(Theta)};
   // Parameter of the new major axis.
   const long double T0 = std::atan2(2 * Dot(P, Q), Dot(P, P) - Dot(Q, Q)) / 2;
-  TVector Major = Plus(Times(P, std::cos(T0)), Times(Q, std::sin(T0)));
-  TVector Minor = Plus(Times(P, -std::sin(T0)), Times(Q, std::cos(T0)));
+  Vec2 Major = Plus(Times(P, std::cos(T0)), Times(Q, std::sin(T0)));
+  Vec2 Minor = Plus(Times(P, -std::sin(T0)), Times(Q, std::cos(T0)));
   long double Shift = T0;  // u = t - Shift runs along the new axes
   if (Length(Minor) > Length(Major)) {
-    const TVector OldMajor = Major;
+    const Vec2 OldMajor = Major;
     Major = Minor;
     Minor = Times(OldMajor, -1);
     Shift += kPi / 2;
@@ -99,8 +99,8 @@ REllipse ScaledEllipse(const REllipse& Ellipse, long double Sx, long double Sy) 
   return R;
 }
 
-REllipse EllipseOfCircle(const RCircle& Circle) {
-  REllipse E;
+EllipseEntity EllipseOfCircle(const CircleEntity& Circle) {
+  EllipseEntity E;
   E.X = Circle.X;
   E.Y = Circle.Y;
   E.MajorRadius = E.MinorRadius = Circle.Radius;
@@ -114,8 +114,8 @@ REllipse EllipseOfCircle(const RCircle& Circle) {
   return E;
 }
 
-REllipse EllipseOfArc(const RArc& Arc) {
-  REllipse E;
+EllipseEntity EllipseOfArc(const ArcEntity& Arc) {
+  EllipseEntity E;
   E.X = Arc.X;
   E.Y = Arc.Y;
   E.MajorRadius = E.MinorRadius = Arc.Radius;
@@ -129,19 +129,19 @@ REllipse EllipseOfArc(const RArc& Arc) {
   return E;
 }
 
-std::vector<RVertex> FlattenedBulges(const std::vector<RVertex>& Vertices, bool Closed) {
-  std::vector<RVertex> Out;
+std::vector<PolylineVertex> FlattenedBulges(const std::vector<PolylineVertex>& Vertices, bool Closed) {
+  std::vector<PolylineVertex> Out;
   const std::size_t N = Vertices.size();
   Out.reserve(N);
   for (std::size_t J = 0; J < N; ++J) {
-    RVertex A = Vertices[J];
+    PolylineVertex A = Vertices[J];
     const bool Last = J + 1 == N;
     if (A.Bulge == 0 || (Last && !Closed)) {
       A.Bulge = 0;
       Out.push_back(A);
       continue;
     }
-    const RVertex& B = Vertices[Last ? 0 : J + 1];
+    const PolylineVertex& B = Vertices[Last ? 0 : J + 1];
     // Sweep 4 atan(bulge), counter-clockwise for a positive bulge; the
     // centre lies on the chord's perpendicular.
     const long double Sweep = 4 * std::atan(static_cast<long double>(A.Bulge));
@@ -166,7 +166,7 @@ std::vector<RVertex> FlattenedBulges(const std::vector<RVertex>& Vertices, bool 
     Out.push_back(A);
     for (int K = 1; K < Steps; ++K) {
       const long double Angle = From + Sweep * K / Steps;
-      RVertex V;
+      PolylineVertex V;
       V.X = Cx + Radius * std::cos(Angle);
       V.Y = Cy + Radius * std::sin(Angle);
       V.Bulge = 0;

@@ -11,14 +11,14 @@ namespace tvx {
 
 // The ellipse scaled by (Sx, Sy) about its own centre (the centre itself
 // is left where it is).
-REllipse ScaledEllipse(const REllipse& Ellipse, long double Sx, long double Sy);
+EllipseEntity ScaledEllipse(const EllipseEntity& Ellipse, long double Sx, long double Sy);
 
 // The same curve as an ellipse of equal axes.
-REllipse EllipseOfCircle(const RCircle& Circle);
-REllipse EllipseOfArc(const RArc& Arc);
+EllipseEntity EllipseOfCircle(const CircleEntity& Circle);
+EllipseEntity EllipseOfArc(const ArcEntity& Arc);
 
 // The vertices with every arc segment replaced by straight segments close
 // to it (within a thousandth of its radius).
-std::vector<RVertex> FlattenedBulges(const std::vector<RVertex>& Vertices, bool Closed);
+std::vector<PolylineVertex> FlattenedBulges(const std::vector<PolylineVertex>& Vertices, bool Closed);
 
 }  // namespace tvx

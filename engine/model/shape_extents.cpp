@@ -7,17 +7,17 @@
 
 namespace tvx {
 
-TEllipseOffsets EllipseOffsets(const REllipse& El) {
+EllipseExtentOffsets EllipseOffsets(const EllipseEntity& El) {
   const auto F = [](long double V) { return static_cast<float>(V); };
-  TEllipseOffsets Out;
+  EllipseExtentOffsets Out;
   const long double Offset = kTwoPi - El.Rotation;
   const long double K = (El.MajorRadius * El.MinorRadius) * (El.MajorRadius * El.MinorRadius);
   const auto Sample = [&](long double T, long double& Dx, long double& Dy) {
-    TObdDXF::EllipsePointAt(Dx, Dy, T, Offset, K, El.MajorRadius, El.MinorRadius);
+    DrawingModel::EllipsePointAt(Dx, Dy, T, Offset, K, El.MajorRadius, El.MinorRadius);
   };
   // The stored angles are mirrored; the samples follow the arc as drawn,
   // from its real start (seen from the major axis) over the same sweep.
-  const TArcSweep Arc = DrawnEllipseSweep(El);
+  const ArcSweep Arc = DrawnEllipseSweep(El);
   Sample(Arc.Start + El.Rotation, Out.EndDx[0], Out.EndDy[0]);
   Sample(Arc.End + El.Rotation, Out.EndDx[1], Out.EndDy[1]);
   // One turn of samples covers every point the ellipse has; the bound
@@ -101,14 +101,14 @@ TEllipseOffsets EllipseOffsets(const REllipse& El) {
   return Out;
 }
 
-TArcAngles ArcAngles(float Start, float End) {
+ArcEndAngles ArcAngles(float Start, float End) {
   const auto F = [](long double V) { return static_cast<float>(V); };
-  TArcAngles Out;
+  ArcEndAngles Out;
   Out.CosStart = std::cos(static_cast<long double>(Start));
   Out.SinStart = std::sin(static_cast<long double>(Start));
   Out.CosEnd = std::cos(static_cast<long double>(End));
   Out.SinEnd = std::sin(static_cast<long double>(End));
-  const TArcSpan Span = ArcSpan(Start, End);
+  const AngleSpan Span = ArcSpan(Start, End);
   Out.Top = AngleInSpan(true, F(kPi / 2), Span);
   Out.Bottom = AngleInSpan(true, F(3 * kPi / 2), Span);
   Out.Right = AngleInSpan(true, F(kTwoPi), Span);

@@ -18,7 +18,7 @@ namespace tvx {
 // Offsets from an ellipse's centre, in the order the box takes them: the two
 // ends of the arc, the walk's extremes (when it had samples), then the axis
 // points inside the arc.
-struct TEllipseOffsets {
+struct EllipseExtentOffsets {
   long double EndDx[2] = {0, 0};
   long double EndDy[2] = {0, 0};
   bool WalkX = false;
@@ -28,19 +28,19 @@ struct TEllipseOffsets {
   long double QuarterDx[4] = {0, 0, 0, 0};
   long double QuarterDy[4] = {0, 0, 0, 0};
 };
-TEllipseOffsets EllipseOffsets(const REllipse& El);
+EllipseExtentOffsets EllipseOffsets(const EllipseEntity& El);
 
 // An arc's ends on the unit circle and which axis points its angles take in.
-struct TArcAngles {
+struct ArcEndAngles {
   long double CosStart = 1, SinStart = 0, CosEnd = 1, SinEnd = 0;
   bool Top = false, Bottom = false, Right = false, Left = false;
 };
-TArcAngles ArcAngles(float Start, float End);
+ArcEndAngles ArcAngles(float Start, float End);
 
 // A few values remembered by the exact bits of what they were computed from;
 // a slot is simply taken over by the next key that lands on it.
 template <std::size_t Words, typename Value>
-class TShapeMemo {
+class ShapeMemo {
  public:
   using Key = std::array<uint64_t, Words>;
 
@@ -51,7 +51,7 @@ class TShapeMemo {
     uint64_t H = 0;
     for (const uint64_t W : K)
       H = (H ^ W) * 0x9E3779B97F4A7C15ull;
-    TSlot& S = Slots_[static_cast<std::size_t>(H >> 58)];
+    Slot& S = Slots_[static_cast<std::size_t>(H >> 58)];
     if (!S.Used || S.Bits != K) {
       S.Result = Compute();
       S.Bits = K;
@@ -62,12 +62,12 @@ class TShapeMemo {
 
  private:
   static constexpr std::size_t kSlots = 64;
-  struct TSlot {
+  struct Slot {
     bool Used = false;
     Key Bits{};
     Value Result;
   };
-  std::vector<TSlot> Slots_;
+  std::vector<Slot> Slots_;
 };
 
 // The significant bits of an 80-bit value (its padding bytes left out).

@@ -11,8 +11,8 @@
 
 namespace tvx {
 
-ArrayTipoUnidade UnitTable;
-TObdDXF* DrawingModel = nullptr;
+UnitEntries UnitTable;
+DrawingModel* ActiveDrawingModel = nullptr;
 
 namespace {
 
@@ -218,7 +218,7 @@ bool IndexIsFactor(int quantity) {
   return quantity == 1 || quantity == 2 || quantity == 3 || quantity == 9;
 }
 
-const RUnitEntry* EntryAt(int entry) {
+const UnitEntry* EntryAt(int entry) {
   if (entry < 0 || static_cast<std::size_t>(entry) >= UnitTable.size())
     return nullptr;
   return &UnitTable[static_cast<std::size_t>(entry)];
@@ -284,7 +284,7 @@ long double UnitFactor(int quantity, int unitIndex) {
 }
 
 long double ConvertUnit(bool toBase, int entry, long double v) {
-  const RUnitEntry* e = EntryAt(entry);
+  const UnitEntry* e = EntryAt(entry);
   if (e == nullptr)
     return v;
   const long double f = UnitFactor(e->Quantity, e->UnitIndex);
@@ -315,7 +315,7 @@ long double ConvertUnit(bool toBase, int entry, long double v) {
 }
 
 std::string FormatInUnit(int entry, double v) {
-  const RUnitEntry* e = EntryAt(entry);
+  const UnitEntry* e = EntryAt(entry);
   const int decimals = e ? e->Decimals : 2;
   return FormatFixed9(ConvertUnit(false, entry, v), decimals);
 }
@@ -340,22 +340,22 @@ void InitUnitTable() {
   if (UnitTable.size() < UnitQuantityCount)
     UnitTable.resize(UnitQuantityCount);
   for (int i = 0; i < UnitQuantityCount; ++i)
-    UnitTable[static_cast<std::size_t>(i)] = RUnitEntry{static_cast<std::uint8_t>(i), 2, 1};
+    UnitTable[static_cast<std::size_t>(i)] = UnitEntry{static_cast<std::uint8_t>(i), 2, 1};
 }
 
 void CreateDrawingModel() {
   // The model is made once and never replaced: others keep references to it.
-  if (DrawingModel == nullptr)
-    DrawingModel = new TObdDXF();
+  if (ActiveDrawingModel == nullptr)
+    ActiveDrawingModel = new DrawingModel();
   InitUnitTable();
-  UnitTable[UnitEntryAngleDegree] = RUnitEntry{UnitEntryAngleDegree, 8, 2};
-  UnitTable[UnitEntryAngleRadian] = RUnitEntry{UnitEntryAngleRadian, 8, 1};
-  UnitTable[UnitEntryLength] = RUnitEntry{UnitEntryLength, 8, 3};
+  UnitTable[UnitEntryAngleDegree] = UnitEntry{UnitEntryAngleDegree, 8, 2};
+  UnitTable[UnitEntryAngleRadian] = UnitEntry{UnitEntryAngleRadian, 8, 1};
+  UnitTable[UnitEntryLength] = UnitEntry{UnitEntryLength, 8, 3};
 }
 
 void FreeDrawingModel() {
-  delete DrawingModel;
-  DrawingModel = nullptr;
+  delete ActiveDrawingModel;
+  ActiveDrawingModel = nullptr;
 }
 
 }  // namespace tvx

@@ -12,16 +12,16 @@
 
 namespace tvx {
 
-class TObdDXF;
+class DrawingModel;
 
 // One entry of the unit table.
-struct RUnitEntry {
+struct UnitEntry {
   std::uint8_t Quantity = 0;   // quantity number, 0 to 55
   std::uint8_t Decimals = 0;   // digits after the separator when formatting
   std::uint8_t UnitIndex = 0;  // active unit, counted from 1
 };
 
-using ArrayTipoUnidade = std::vector<RUnitEntry>;
+using UnitEntries = std::vector<UnitEntry>;
 
 inline constexpr int UnitQuantityCount = 56;
 
@@ -32,11 +32,11 @@ inline constexpr int UnitEntryAngleDegree = 55;  // angles kept in radians
 
 // The program's unit table (empty until CreateDrawingModel or InitUnitTable
 // after a resize).
-extern ArrayTipoUnidade UnitTable;
+extern UnitEntries UnitTable;
 
 // The program's drawing model, owned here: made by CreateDrawingModel,
 // freed by FreeDrawingModel, null otherwise.
-extern TObdDXF* DrawingModel;
+extern DrawingModel* ActiveDrawingModel;
 
 // Factor of unit unitIndex (from 1) of quantity: a value in that unit times
 // the factor is the value in the base unit. Quantities 1, 2, 3 and 9 answer
@@ -66,12 +66,12 @@ double RoundToUnitDecimals(int entry, double v);
 // table grows to 56 entries when shorter.
 void InitUnitTable();
 
-// Creates DrawingModel (kept when it already exists) and sets up the unit
+// Creates ActiveDrawingModel (kept when it already exists) and sets up the unit
 // table with the desktop's settings: entry 55 degrees, entry 41 radians,
 // entry 17 feet, 8 decimals each.
 void CreateDrawingModel();
 
-// Frees DrawingModel. The unit table stays.
+// Frees ActiveDrawingModel. The unit table stays.
 void FreeDrawingModel();
 
 }  // namespace tvx

@@ -167,7 +167,7 @@ arrayTlistacampo MakeFieldList(const std::vector<std::string>& Names,
   return fields;
 }
 
-void SetTableSize(TarrayofTvariant& Table, int Rows, int Columns) {
+void SetTableSize(TextRows& Table, int Rows, int Columns) {
   Table.resize(static_cast<std::size_t>(std::max(Rows, 0)));
   for (auto& row : Table)
     row.resize(static_cast<std::size_t>(std::max(Columns, 0)));
@@ -300,7 +300,7 @@ PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_vie
                          std::string_view CreationDate, std::string_view ModificationDate,
                          std::string_view BackupDate, std::string_view DbType,
                          std::string_view Creator, const arrayTlistacampo& Fields,
-                         const TarrayofTvariant& Rows, const PdbPump& pump, std::string& image) {
+                         const TextRows& Rows, const PdbPump& pump, std::string& image) {
   image.clear();
   const std::size_t n = Rows.size();
   if (n > PdbMaxRecords)
@@ -343,7 +343,7 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
                        bool WritePdx, int AttrIndex, std::string_view Version,
                        std::string_view CreationDate, std::string_view ModificationDate,
                        std::string_view BackupDate, std::string_view DbType,
-                       std::string_view Creator, arrayTlistacampo& Fields, TarrayofTvariant& Rows,
+                       std::string_view Creator, arrayTlistacampo& Fields, TextRows& Rows,
                        const PdbPump& pump, PdbStatus* status) {
   for (auto& row : Rows)
     for (std::size_t c = 0; c < Fields.size() && c < row.size(); ++c)
@@ -376,8 +376,8 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
   return true;
 }
 
-int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TarrayofTvariant& Rows,
-                     Tarrayboolean& Flags, arrayTlistacampo& Fields, const PdbPump& pump,
+int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TextRows& Rows,
+                     BoolList& Flags, arrayTlistacampo& Fields, const PdbPump& pump,
                      PdbStatus* status) {
   Rows.clear();
   Flags.clear();

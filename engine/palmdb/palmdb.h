@@ -19,8 +19,8 @@
 namespace tvx {
 
 // Rows of text cells; cell c of row r is field c of record r.
-using TarrayofTvariant = std::vector<std::vector<std::string>>;
-using Tarrayboolean = std::vector<bool>;
+using TextRows = std::vector<std::vector<std::string>>;
+using BoolList = std::vector<bool>;
 
 // Called once per record while writing or reading, so the user interface can
 // process pending messages (the caller throttles it).
@@ -94,7 +94,7 @@ std::string PalmAttributeDescription(std::uint16_t word);
 
 arrayTlistacampo MakeFieldList(const std::vector<std::string>& Names,
                                const std::vector<std::int32_t>& Types);
-void SetTableSize(TarrayofTvariant& Table, int Rows, int Columns);
+void SetTableSize(TextRows& Table, int Rows, int Columns);
 
 // Writes the database under a temporary name and renames it over FileName,
 // so a failed write leaves no partial file; true when every record was
@@ -105,7 +105,7 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
                        bool WritePdx, int AttrIndex, std::string_view Version,
                        std::string_view CreationDate, std::string_view ModificationDate,
                        std::string_view BackupDate, std::string_view DbType,
-                       std::string_view Creator, arrayTlistacampo& Fields, TarrayofTvariant& Rows,
+                       std::string_view Creator, arrayTlistacampo& Fields, TextRows& Rows,
                        const PdbPump& pump = {}, PdbStatus* status = nullptr);
 
 // The header and record list of a database whose records have the given
@@ -122,7 +122,7 @@ PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_vie
                          std::string_view CreationDate, std::string_view ModificationDate,
                          std::string_view BackupDate, std::string_view DbType,
                          std::string_view Creator, const arrayTlistacampo& Fields,
-                         const TarrayofTvariant& Rows, const PdbPump& pump, std::string& image);
+                         const TextRows& Rows, const PdbPump& pump, std::string& image);
 
 // One row per record and one cell per field, records located by the record
 // list. 0 when the file was read, 1 when not: a file that cannot be read or
@@ -130,8 +130,8 @@ PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_vie
 // leaves the rows read before it, later cells empty. With Full, Flags holds
 // one flag per record (attribute byte 137 or 64). An empty Fields is taken
 // from the definition file.
-int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TarrayofTvariant& Rows,
-                     Tarrayboolean& Flags, arrayTlistacampo& Fields, const PdbPump& pump = {},
+int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TextRows& Rows,
+                     BoolList& Flags, arrayTlistacampo& Fields, const PdbPump& pump = {},
                      PdbStatus* status = nullptr);
 
 // The listing: one line per header item and per field value, consumed from

@@ -26,11 +26,11 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& target) {
 
 }  // namespace
 
-TAtomicFile::~TAtomicFile() {
+AtomicFile::~AtomicFile() {
   Abandon();
 }
 
-bool TAtomicFile::Open(const std::filesystem::path& target) {
+bool AtomicFile::Open(const std::filesystem::path& target) {
   Abandon();
   Target_ = target;
   for (int attempt = 0; attempt < 8 && File_ == nullptr; ++attempt) {
@@ -45,7 +45,7 @@ bool TAtomicFile::Open(const std::filesystem::path& target) {
   return Ok_;
 }
 
-void TAtomicFile::Write(std::string_view bytes) {
+void AtomicFile::Write(std::string_view bytes) {
   constexpr std::size_t kBufferSize = std::size_t{1} << 16;
   if (!Ok_)
     return;
@@ -59,13 +59,13 @@ void TAtomicFile::Write(std::string_view bytes) {
     Buffer_.append(bytes);
 }
 
-void TAtomicFile::Flush() {
+void AtomicFile::Flush() {
   if (Ok_ && !Buffer_.empty())
     Ok_ = std::fwrite(Buffer_.data(), 1, Buffer_.size(), File_) == Buffer_.size();
   Buffer_.clear();
 }
 
-bool TAtomicFile::Commit() {
+bool AtomicFile::Commit() {
   if (File_ == nullptr)
     return false;
   Flush();
@@ -83,7 +83,7 @@ bool TAtomicFile::Commit() {
   return Ok_;
 }
 
-void TAtomicFile::Abandon() {
+void AtomicFile::Abandon() {
   if (File_ != nullptr) {
     std::fclose(File_);
     File_ = nullptr;
@@ -96,7 +96,7 @@ void TAtomicFile::Abandon() {
 }
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
-  TAtomicFile file;
+  AtomicFile file;
   if (!file.Open(target))
     return false;
   file.Write(bytes);

@@ -12,12 +12,12 @@ namespace tvx {
 // a buffer, and renamed over the target by Commit. Until then (and when
 // anything fails) the target is untouched; an uncommitted file's temporary is
 // removed, also when the writer is destroyed by an exception.
-class TAtomicFile {
+class AtomicFile {
  public:
-  TAtomicFile() = default;
-  ~TAtomicFile();
-  TAtomicFile(const TAtomicFile&) = delete;
-  TAtomicFile& operator=(const TAtomicFile&) = delete;
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
 
   // False when no temporary file could be created.
   bool Open(const std::filesystem::path& target);

@@ -26,8 +26,8 @@ namespace {
 constexpr long double kInf = std::numeric_limits<long double>::infinity();
 constexpr long double kInt32Max = static_cast<long double>(std::numeric_limits<int32_t>::max());
 
-TConvertResult Refused(int32_t Status, int32_t MessageId = 0) {
-  TConvertResult result;
+ConvertResult Refused(int32_t Status, int32_t MessageId = 0) {
+  ConvertResult result;
   result.Status = Status;
   result.MessageId = MessageId;
   return result;
@@ -38,34 +38,34 @@ long double Finite(long double V) {
   return std::isfinite(V) ? V : 0;
 }
 
-struct TBuild {
-  TObdDXF& Model;
-  TTableWriter& Table;
-  const TTableOptions& Options;
+struct TableBuild {
+  DrawingModel& Model;
+  TableWriter& Table;
+  const TableOptions& Options;
   int32_t FirstModelRow = 0;
   int32_t SplitRowIndex = 0;
   int32_t BlockRowsEnd = 1;
   bool Split = false;
-  TATlistabloco Directory;
+  BlockDirectory Directory;
 };
 
-void AddZeroRow(TTableWriter& Table, std::string_view Tipo) {
+void AddZeroRow(TableWriter& Table, std::string_view Tipo) {
   Table.AddTableRow(Tipo, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", 0, 0);
 }
 
-bool IsReferencedBlock(const TObdDXF& Model, int32_t Block) {
+bool IsReferencedBlock(const DrawingModel& Model, int32_t Block) {
   return Block >= 1 && Model.IsBlock(Block);
 }
 
 // Block definition rows, then every block's entity rows; the directory is
 // made from the rows each block really got, and the definition rows are
 // completed from it.
-void WriteBlockRows(TBuild& B) {
-  TTableWriter& t = B.Table;
+void WriteBlockRows(TableBuild& B) {
+  TableWriter& t = B.Table;
   const int32_t blockCount = static_cast<int32_t>(B.Model.Blocks.size());
   std::vector<int32_t> definitionRow(static_cast<std::size_t>(blockCount), -1);
   for (int32_t b = 1; b < blockCount; ++b) {
-    const RBloco& block = B.Model.Blocks[static_cast<std::size_t>(b)];
+    const BlockRecord& block = B.Model.Blocks[static_cast<std::size_t>(b)];
     if (block.Index != b)
       continue;
     long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
@@ -93,15 +93,15 @@ void WriteBlockRows(TBuild& B) {
     const int32_t row = definitionRow[static_cast<std::size_t>(b)];
     if (row < 0)
       continue;
-    const TBlockDirectoryEntry& entry = B.Directory[static_cast<std::size_t>(b)];
+    const BlockDirectoryEntry& entry = B.Directory[static_cast<std::size_t>(b)];
     SetCell(t.Rows, row, colE, entry.FirstRow);
     SetCell(t.Rows, row, colE2, entry.LastRow);
     SetCell(t.Rows, row, colEsp, entry.Relative);
   }
 }
 
-void WriteLayerRows(TBuild& B) {
-  TTableWriter& t = B.Table;
+void WriteLayerRows(TableBuild& B) {
+  TableWriter& t = B.Table;
   const auto& layers = B.Model.Layers;
   // SettleLayers made sure a first layer exists; it keeps its own name even
   // when the drawing's table does not start with layer 0.
@@ -116,12 +116,12 @@ void WriteLayerRows(TBuild& B) {
 
 // One row per model-space insert; until FinishInsertRows it carries the
 // insert's box (for the quadrant index) and its position in Bloco.
-void WriteInsertRows(TBuild& B) {
-  TTableWriter& t = B.Table;
+void WriteInsertRows(TableBuild& B) {
+  TableWriter& t = B.Table;
   const auto& inserts = B.Model.Blocks.front().Entities.Inserts;
   const long double scale = TableScale;
   for (std::size_t i = 0; i < inserts.size() && !t.Overflow; ++i) {
-    const RInsert& insert = inserts[i];
+    const InsertEntity& insert = inserts[i];
     // An insert of no block definition has no rows to point to.
     if (!IsReferencedBlock(B.Model, insert.BlockIndex))
       continue;
@@ -130,15 +130,15 @@ void WriteInsertRows(TBuild& B) {
     B.Model.InsertExtents(static_cast<int32_t>(i), minX, minY, maxX, maxY);
     if (!(minX <= maxX && minY <= maxY))
       minX = maxX = insert.X, minY = maxY = insert.Y;
-    const TBlockDirectoryEntry& entry = B.Directory[static_cast<std::size_t>(insert.BlockIndex)];
+    const BlockDirectoryEntry& entry = B.Directory[static_cast<std::size_t>(insert.BlockIndex)];
     t.AddTableRow("3", 0, entry.FirstRow, minX, minY, maxX * scale, maxY * scale, entry.LastRow,
                   AciToPaletteIndex(insert.Colour), insert.Layer, static_cast<int32_t>(i), "", 0,
                   entry.Relative);
   }
 }
 
-void FinishInsertRows(TBuild& B) {
-  TTableWriter& t = B.Table;
+void FinishInsertRows(TableBuild& B) {
+  TableWriter& t = B.Table;
   const auto& inserts = B.Model.Blocks.front().Entities.Inserts;
   for (int32_t row = B.FirstModelRow; row < t.NextRow; ++row) {
     if (CellNumber(t.Rows, row, colTipo) != TipoInsert)
@@ -146,10 +146,10 @@ void FinishInsertRows(TBuild& B) {
     const int64_t i = CellNumber(t.Rows, row, colBloco);
     if (i < 0 || i >= static_cast<int64_t>(inserts.size()))
       continue;
-    const RInsert& insert = inserts[static_cast<std::size_t>(i)];
+    const InsertEntity& insert = inserts[static_cast<std::size_t>(i)];
     if (!IsReferencedBlock(B.Model, insert.BlockIndex))
       continue;
-    const RBloco& block = B.Model.Blocks[static_cast<std::size_t>(insert.BlockIndex)];
+    const BlockRecord& block = B.Model.Blocks[static_cast<std::size_t>(insert.BlockIndex)];
     t.SetScaled(row, colX, insert.X);
     t.SetScaled(row, colY, insert.Y);
     t.SetScaled(row, colH, insert.ScaleXAsRead);
@@ -163,7 +163,7 @@ void FinishInsertRows(TBuild& B) {
 
 // The second or third row of a rectangle or dimension: readers take it as
 // part of the rows before it.
-bool ContinuesObject(const TTableRows& Rows, int32_t Row) {
+bool ContinuesObject(const BuiltRows& Rows, int32_t Row) {
   const int64_t kind = CellNumber(Rows, Row, colTipo);
   return (kind == TipoRectangle2 || kind == TipoDimension) && CellNumber(Rows, Row, colE) >= 1;
 }
@@ -171,9 +171,9 @@ bool ContinuesObject(const TTableRows& Rows, int32_t Row) {
 // Puts the split row at SplitRowIndex, or just before a rectangle or
 // dimension that would be cut there; a polyline run cut by it starts again
 // at 25 behind it.
-void SplitTable(TBuild& B) {
-  TTableWriter& t = B.Table;
-  TTableRows& rows = t.Rows;
+void SplitTable(TableBuild& B) {
+  TableWriter& t = B.Table;
+  BuiltRows& rows = t.Rows;
   if (t.NextRow + 1 > t.Capacity) {
     t.Overflow = true;
     return;
@@ -186,7 +186,7 @@ void SplitTable(TBuild& B) {
   SetCell(rows, HeaderRow, colZ, B.SplitRowIndex - B.FirstModelRow);
   for (int32_t r = t.NextRow - 2; r >= B.SplitRowIndex; --r)
     rows[static_cast<std::size_t>(r) + 1] = std::move(rows[static_cast<std::size_t>(r)]);
-  RTableRow& split = rows[static_cast<std::size_t>(B.SplitRowIndex)];
+  BuiltRow& split = rows[static_cast<std::size_t>(B.SplitRowIndex)];
   split.Numbers.fill(0);
   split.Texto.assign(1, '0');  // every cell of the split row is "0"
   SetCell(rows, B.SplitRowIndex, colTipo, TipoSplit);
@@ -201,9 +201,9 @@ void SplitTable(TBuild& B) {
   B.Split = true;
 }
 
-void BuildDrawingRows(TBuild& B) {
-  TTableWriter& t = B.Table;
-  TObdDXF& m = B.Model;
+void BuildDrawingRows(TableBuild& B) {
+  TableWriter& t = B.Table;
+  DrawingModel& m = B.Model;
   WriteBlockRows(B);
   WriteLayerRows(B);
   B.FirstModelRow = t.NextRow;
@@ -243,13 +243,13 @@ void BuildDrawingRows(TBuild& B) {
 
 }  // namespace
 
-TATlistabloco BuildBlockDirectory(const std::vector<int32_t>& Starts,
+BlockDirectory BuildBlockDirectory(const std::vector<int32_t>& Starts,
                                   const std::vector<int32_t>& RowCounts, int32_t BlockRowLimit,
                                   int32_t FirstBlockEntityRow, int32_t& BlockRowsEnd) {
   const std::size_t count = std::min(Starts.size(), RowCounts.size());
-  TATlistabloco directory(std::max<std::size_t>(count, 1));
+  BlockDirectory directory(std::max<std::size_t>(count, 1));
   for (std::size_t b = 1; b < count; ++b) {
-    TBlockDirectoryEntry& entry = directory[b];
+    BlockDirectoryEntry& entry = directory[b];
     entry.FirstRow = Starts[b];
     entry.LastRow = Starts[b] + RowCounts[b] - 1;
     entry.BlockNumber = static_cast<int32_t>(b);
@@ -279,15 +279,15 @@ namespace {
 
 // One build of the table at the current TableScale. OutOfRange tells that a
 // cell left the 32-bit range; Rows is then of no use.
-TConvertResult BuildAtTableScale(TObdDXF& Model, const TTableOptions& Options, TTableRows& Rows,
-                                 const TConvertHooks& Hooks, long double Extent, bool& OutOfRange) {
+ConvertResult BuildAtTableScale(DrawingModel& Model, const TableOptions& Options, BuiltRows& Rows,
+                                 const ConvertHooks& Hooks, long double Extent, bool& OutOfRange) {
   OutOfRange = false;
   Rows.clear();
   // Made once at its largest, so growing never moves the rows; on huge pages
   // where the system offers them, as page faults cost more than the rows.
   Rows.reserve(MaxTableRows);
-  AdviseHugePages(Rows.data(), Rows.capacity() * sizeof(RTableRow));
-  TTableWriter t(Rows);
+  AdviseHugePages(Rows.data(), Rows.capacity() * sizeof(BuiltRow));
+  TableWriter t(Rows);
   t.AllLayers = Options.AllLayers;
   t.Pump = Hooks.Pump;
   t.OnStep = Hooks.OnStep;
@@ -314,9 +314,9 @@ TConvertResult BuildAtTableScale(TObdDXF& Model, const TTableOptions& Options, T
     AddZeroRow(t, "200");
   t.StepHook("Defini\xE7\xE3o Inicial");
 
-  TTableOptions options = Options;
+  TableOptions options = Options;
   options.SplitSize = std::max(0, Options.SplitSize);
-  TBuild build{Model, t, options, 0, 0, 1, false, {}};
+  TableBuild build{Model, t, options, 0, 0, 1, false, {}};
   BuildDrawingRows(build);
   t.StepHook("Desenho e Otimiza\xE7\xE3o");
   if (t.Overflow)
@@ -348,15 +348,15 @@ TConvertResult BuildAtTableScale(TObdDXF& Model, const TTableOptions& Options, T
     Rows[FirstDirectoryRow].Numbers[static_cast<std::size_t>(colX + c)] = extent;
   }
   Rows.resize(static_cast<std::size_t>(t.NextRow));
-  TConvertResult result;
+  ConvertResult result;
   result.RowCount = t.NextRow;
   return result;
 }
 
 }  // namespace
 
-TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options, TTableRows& Rows,
-                                   const TConvertHooks& Hooks) {
+ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Options, BuiltRows& Rows,
+                                   const ConvertHooks& Hooks) {
   Rows.clear();
   if (Model.Blocks.empty())
     return Refused(ConvertNoDrawing);
@@ -382,7 +382,7 @@ TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
                      : CoarsestTableScale;
     for (;;) {
       bool outOfRange = false;
-      TConvertResult result = BuildAtTableScale(Model, Options, Rows, Hooks, extent, outOfRange);
+      ConvertResult result = BuildAtTableScale(Model, Options, Rows, Hooks, extent, outOfRange);
       if (!outOfRange) {
         if (result.Status == ConvertOk && leftOut > 0) {
           result.LeftOut = leftOut;
@@ -403,36 +403,36 @@ TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
   return Refused(ConvertOutOfRange);
 }
 
-TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
-                                   TarrayofTvariant& Rows, const TConvertHooks& Hooks) {
-  TTableRows built;
-  const TConvertResult result = BuildTableFromModel(Model, Options, built, Hooks);
+ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Options,
+                                   TextRows& Rows, const ConvertHooks& Hooks) {
+  BuiltRows built;
+  const ConvertResult result = BuildTableFromModel(Model, Options, built, Hooks);
   Rows.clear();
   Rows.reserve(built.size());
-  for (const RTableRow& row : built)
+  for (const BuiltRow& row : built)
     Rows.push_back(TableRowCells(row));
   return result;
 }
 
-TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize,
+ConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize,
                                int32_t BlockRowLimit, const std::string& DxfPath,
                                const std::string& DrawingName,
                                const std::filesystem::path& TablePath,
                                const std::string& DatabaseName, int32_t /*FileKind*/,
-                               const TConvertHooks& Hooks) {
+                               const ConvertHooks& Hooks) {
   auto step = [&](std::string_view name) {
     if (Hooks.OnStep)
       Hooks.OnStep(name);
   };
-  TConvertResult result;
-  TObdDXF* model = nullptr;
+  ConvertResult result;
+  DrawingModel* model = nullptr;
   try {
-    if (DrawingModel == nullptr)
+    if (ActiveDrawingModel == nullptr)
       CreateDrawingModel();
-    model = DrawingModel;
+    model = ActiveDrawingModel;
     model->Clear();
     HandheldRows.clear();
-    TTableRows rows;
+    BuiltRows rows;
     step("Inicio0");
     // The table is only defined with its quadrant index.
     if (!Optimise) {
@@ -446,7 +446,7 @@ TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize
       model->ExpansionRowLimit = RowEstimateLimit;
       ReadDxfFile(*model, DxfPath, Hooks.Pump);
       TableScale = 1;
-      TTableOptions options;
+      TableOptions options;
       options.AllLayers = !LayersOnly;
       options.SplitSize = SplitSize;
       options.BlockRowLimit = BlockRowLimit;

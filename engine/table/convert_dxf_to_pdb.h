@@ -42,41 +42,41 @@ inline constexpr int32_t MessageEntitiesLeftOut = 243;
 // Row estimates above this refuse the drawing before any row is written.
 inline constexpr int32_t RowEstimateLimit = 65000;
 
-struct TConvertResult {
+struct ConvertResult {
   int32_t Status = ConvertOk;
   int32_t MessageId = 0;  // text the caller shows, 0 for none
   int32_t RowCount = 0;   // rows of the stored table
   int32_t LeftOut = 0;    // entities left out: beyond the table's range at any scale
 };
 
-struct TConvertHooks {
+struct ConvertHooks {
   TablePump Pump;                                // once per entity and indexed row
   std::function<void(std::string_view)> OnStep;  // named steps, in call order
 };
 
 // One entry per block: where its entity rows lie. Relative entries count
 // from the first block entity row (row 0's E2), the others are absolute.
-struct TBlockDirectoryEntry {
+struct BlockDirectoryEntry {
   int32_t FirstRow = 0;
   int32_t LastRow = 0;
   int32_t BlockNumber = 0;
   int32_t Relative = 0;
 };
-using TATlistabloco = std::vector<TBlockDirectoryEntry>;
+using BlockDirectory = std::vector<BlockDirectoryEntry>;
 
 // Directory from the rows each block really got: RowCounts[b] rows starting
 // at relative row Starts[b] (entry 0, model space, stays zero). Blocks whose
 // rows end within BlockRowLimit stay relative; from the first block that
 // passes it on, every block is addressed absolutely (FirstBlockEntityRow
 // added). BlockRowsEnd: the relative end of the relative blocks.
-TATlistabloco BuildBlockDirectory(const std::vector<int32_t>& Starts,
+BlockDirectory BuildBlockDirectory(const std::vector<int32_t>& Starts,
                                   const std::vector<int32_t>& RowCounts, int32_t BlockRowLimit,
                                   int32_t FirstBlockEntityRow, int32_t& BlockRowsEnd);
 
 // Power of ten from 10 to 10000 that brings the largest extent towards 2e8.
 uint32_t ChooseTableScale(long double Xmin, long double Xmax, long double Ymin, long double Ymax);
 
-struct TTableOptions {
+struct TableOptions {
   bool AllLayers = false;
   int32_t SplitSize = 5740;
   int32_t BlockRowLimit = 500;
@@ -91,21 +91,21 @@ struct TTableOptions {
 // built again at the next coarser scale; at the coarsest, the entities that
 // cannot be stored are removed from the model and counted in LeftOut (with
 // MessageEntitiesLeftOut to show).
-TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options, TTableRows& Rows,
-                                   const TConvertHooks& Hooks = {});
+ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Options, BuiltRows& Rows,
+                                   const ConvertHooks& Hooks = {});
 // The same table as text cells, numbers as decimal text.
-TConvertResult BuildTableFromModel(TObdDXF& Model, const TTableOptions& Options,
-                                   TarrayofTvariant& Rows, const TConvertHooks& Hooks = {});
+ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Options,
+                                   TextRows& Rows, const ConvertHooks& Hooks = {});
 
-// The conversion the desktop runs for one drawing: DrawingModel and
+// The conversion the desktop runs for one drawing: ActiveDrawingModel and
 // HandheldRows are used and left empty. DatabaseName is the name inside the
 // database and the side file's base name (in SideFileFolder). FileKind is
 // not used. The caller shows MessageId when it is not 0.
-TConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize,
+ConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize,
                                int32_t BlockRowLimit, const std::string& DxfPath,
                                const std::string& DrawingName,
                                const std::filesystem::path& TablePath,
                                const std::string& DatabaseName, int32_t FileKind,
-                               const TConvertHooks& Hooks = {});
+                               const ConvertHooks& Hooks = {});
 
 }  // namespace tvx

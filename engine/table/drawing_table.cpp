@@ -6,7 +6,7 @@
 
 namespace tvx {
 
-TarrayofTvariant HandheldRows;
+TextRows HandheldRows;
 std::uint32_t TableScale = 1;
 
 std::int64_t ScaleToTable(long double value) {
@@ -28,8 +28,8 @@ std::uint16_t LineTypeCode(std::uint8_t code) {
   return code >= 1 && code <= 4 ? code : 0;
 }
 
-TarrayofTvariant::value_type DrawingRowCells(const RDrawingRow& row) {
-  TarrayofTvariant::value_type cells(DrawingColumnCount);
+TextRows::value_type DrawingRowCells(const DrawingRow& row) {
+  TextRows::value_type cells(DrawingColumnCount);
   cells[colTipo] = std::to_string(row.Tipo);
   cells[colX] = std::to_string(row.X);
   cells[colY] = std::to_string(row.Y);
@@ -47,8 +47,8 @@ TarrayofTvariant::value_type DrawingRowCells(const RDrawingRow& row) {
   return cells;
 }
 
-TarrayofTvariant::value_type TableRowCells(const RTableRow& row) {
-  TarrayofTvariant::value_type cells(DrawingColumnCount);
+TextRows::value_type TableRowCells(const BuiltRow& row) {
+  TextRows::value_type cells(DrawingColumnCount);
   for (int c = 0; c < DrawingColumnCount; ++c)
     if (c != colTexto)
       cells[static_cast<std::size_t>(c)] = std::to_string(row.Numbers[static_cast<std::size_t>(c)]);
@@ -67,9 +67,9 @@ T Clamped(std::int64_t v) {
 
 }  // namespace
 
-RDrawingRow ClampedDrawingRow(const RTableRow& row) {
+DrawingRow ClampedDrawingRow(const BuiltRow& row) {
   const auto& n = row.Numbers;
-  RDrawingRow r;
+  DrawingRow r;
   r.Tipo = Clamped<std::uint8_t>(n[colTipo]);
   r.X = Clamped<std::int32_t>(n[colX]);
   r.Y = Clamped<std::int32_t>(n[colY]);
@@ -113,10 +113,10 @@ bool CellClamped(std::string_view cell, T& out) {
 
 }  // namespace
 
-bool ParseDrawingRow(const TarrayofTvariant::value_type& cells, RDrawingRow& row) {
+bool ParseDrawingRow(const TextRows::value_type& cells, DrawingRow& row) {
   if (cells.size() < static_cast<std::size_t>(DrawingColumnCount))
     return false;
-  RDrawingRow r;
+  DrawingRow r;
   const bool ok = CellClamped(cells[colTipo], r.Tipo) && CellClamped(cells[colX], r.X) &&
                   CellClamped(cells[colY], r.Y) && CellClamped(cells[colH], r.H) &&
                   CellClamped(cells[colW], r.W) && CellClamped(cells[colZ], r.Z) &&

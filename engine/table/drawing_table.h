@@ -40,7 +40,7 @@ inline constexpr std::array<std::uint16_t, DrawingColumnCount> DrawingFieldTypes
     ftUInt16, ftUInt16, ftUInt16, ftUInt16, ftString, ftUInt8, ftUInt8};
 
 // One row, typed as in the database records.
-struct RDrawingRow {
+struct DrawingRow {
   std::uint8_t Tipo = 0;
   std::int32_t X = 0;
   std::int32_t Y = 0;
@@ -56,17 +56,17 @@ struct RDrawingRow {
   std::uint8_t Estilo = 0;
   std::uint8_t Esp = 0;  // column "Esp."
 
-  bool operator==(const RDrawingRow&) const = default;
+  bool operator==(const DrawingRow&) const = default;
 };
 
 // A row of the table being built: the number cells as the integers their
 // decimal text stands for, the text cell as text. Rows are made once, so
 // building, sorting and writing a table allocates nothing per cell.
-struct RTableRow {
+struct BuiltRow {
   std::array<std::int64_t, DrawingColumnCount> Numbers{};  // Numbers[colTexto] is unused
   std::string Texto;
 };
-using TTableRows = std::vector<RTableRow>;
+using BuiltRows = std::vector<BuiltRow>;
 
 // Row kinds (Tipo). Some numbers serve more than one kind of row.
 inline constexpr std::uint8_t TipoHeader = 0;  // row 1
@@ -108,7 +108,7 @@ inline constexpr std::uint16_t FullEllipseAngle = 36000;
 inline constexpr std::uint16_t FirstRunNumber = 25;  // E of a polyline's first segment
 
 // The program's one table, emptied after every conversion.
-extern TarrayofTvariant HandheldRows;
+extern TextRows HandheldRows;
 
 // Coordinate scale of the table (10 to 10000), set per conversion and kept
 // in row 0's Layer cell.
@@ -122,19 +122,19 @@ std::int64_t ScaleToTable(long double value);
 std::uint16_t LineTypeCode(std::uint8_t code);
 
 // The 14 text cells of a row, numbers as decimal text.
-TarrayofTvariant::value_type DrawingRowCells(const RDrawingRow& row);
+TextRows::value_type DrawingRowCells(const DrawingRow& row);
 
 // The 14 text cells of a built row, numbers as decimal text.
-TarrayofTvariant::value_type TableRowCells(const RTableRow& row);
+TextRows::value_type TableRowCells(const BuiltRow& row);
 
 // A built row as the database and the side file store it: each number
 // clamped to its column's range, as ParseDrawingRow does with its text.
-RDrawingRow ClampedDrawingRow(const RTableRow& row);
+DrawingRow ClampedDrawingRow(const BuiltRow& row);
 
 // Reads 14 text cells into a typed row the way the database writer encodes
 // them: an empty numeric cell counts as -1, a value outside its column's
 // range is clamped to it. False, with row untouched, when a numeric cell is
 // not a decimal integer or cells are missing.
-bool ParseDrawingRow(const TarrayofTvariant::value_type& cells, RDrawingRow& row);
+bool ParseDrawingRow(const TextRows::value_type& cells, DrawingRow& row);
 
 }  // namespace tvx

@@ -34,7 +34,7 @@ int32_t ExportVersionCode(int32_t VersionIndex) {
 }
 
 bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
-                     const std::filesystem::path& TemplateFile, TObdDXF& Model) {
+                     const std::filesystem::path& TemplateFile, DrawingModel& Model) {
   if (LoadHandheldDrawing(PdbFile, Model) != LoadOk)
     return false;
   return WriteDxfFile(Model, DxfFile, TemplateFile) == DxfWriteStatus::Ok;
@@ -42,14 +42,14 @@ bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem
 
 bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
                      const std::filesystem::path& TemplateFile) {
-  if (DrawingModel == nullptr)
+  if (ActiveDrawingModel == nullptr)
     CreateDrawingModel();
-  return ConvertPdbToDxf(PdbFile, DxfFile, TemplateFile, *DrawingModel);
+  return ConvertPdbToDxf(PdbFile, DxfFile, TemplateFile, *ActiveDrawingModel);
 }
 
 int32_t ExportDxfAsVersion(const std::filesystem::path& DxfFile,
                            const std::filesystem::path& ExportFolder, int32_t SourceKind,
-                           int32_t VersionIndex, int32_t DwgDxf, const TCadConvert& Convert) {
+                           int32_t VersionIndex, int32_t DwgDxf, const CadConvertFunction& Convert) {
   const int32_t Code = ExportVersionCode(VersionIndex);
   const int32_t Kind = DwgDxf == ExportAsSource ? SourceKind : DwgDxf;
   if (Kind == ExportAsDwg || Kind == ExportAsDxf) {

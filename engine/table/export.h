@@ -23,13 +23,13 @@ int32_t ExportVersionCode(int32_t VersionIndex);
 // Loads PdbFile into Model and writes it as DxfFile through TemplateFile.
 // True when both succeeded; nothing is written when the load failed.
 bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
-                     const std::filesystem::path& TemplateFile, TObdDXF& Model);
-// The same with the program's DrawingModel (made when missing).
+                     const std::filesystem::path& TemplateFile, DrawingModel& Model);
+// The same with the program's ActiveDrawingModel (made when missing).
 bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
                      const std::filesystem::path& TemplateFile);
 
 // The converter call (ConvertCadVersion's shape), replaceable in tests.
-using TCadConvert =
+using CadConvertFunction =
     std::function<int32_t(bool AsDxf, int32_t VersionCode, const std::filesystem::path& Source,
                           const std::filesystem::path& Target)>;
 
@@ -38,6 +38,6 @@ using TCadConvert =
 // folder without the file.
 int32_t ExportDxfAsVersion(const std::filesystem::path& DxfFile,
                            const std::filesystem::path& ExportFolder, int32_t SourceKind,
-                           int32_t VersionIndex, int32_t DwgDxf, const TCadConvert& Convert = {});
+                           int32_t VersionIndex, int32_t DwgDxf, const CadConvertFunction& Convert = {});
 
 }  // namespace tvx

@@ -24,14 +24,14 @@ constexpr float kArrowSize = 0.15f;
 // AddDimension takes a text position above this as "none given".
 constexpr long double kNoTextPosition = 1e18L;
 
-using TRow = TarrayofTvariant::value_type;
+using TextRow = TextRows::value_type;
 // Table block number -> index of the block in the loaded model.
-using TBlockMap = std::unordered_map<int64_t, int32_t>;
+using BlockMap = std::unordered_map<int64_t, int32_t>;
 // Absolute first and last row of a run of block entity rows.
-using TRowRange = std::pair<int64_t, int64_t>;
+using RowRange = std::pair<int64_t, int64_t>;
 
-struct TRowRangeHash {
-  std::size_t operator()(const TRowRange& R) const {
+struct RowRangeHash {
+  std::size_t operator()(const RowRange& R) const {
     return std::hash<int64_t>()(R.first * 1000003 + R.second);
   }
 };
@@ -51,10 +51,10 @@ std::optional<int64_t> CellInteger(std::string_view Cell) {
   return Value;
 }
 
-std::optional<int64_t> CellOf(const TarrayofTvariant& Rows, int64_t Row, int Column) {
+std::optional<int64_t> CellOf(const TextRows& Rows, int64_t Row, int Column) {
   if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size())
     return std::nullopt;
-  const TRow& R = Rows[static_cast<std::size_t>(Row)];
+  const TextRow& R = Rows[static_cast<std::size_t>(Row)];
   if (static_cast<std::size_t>(Column) >= R.size())
     return std::nullopt;
   return CellInteger(R[static_cast<std::size_t>(Column)]);
@@ -82,19 +82,19 @@ float Hundredths(float V) {
   return static_cast<float>(static_cast<long double>(V) / 100.0L);
 }
 
-long double Dist(TTablePoint A, TTablePoint B, TDecodeGeometry G) {
+long double Dist(TablePoint A, TablePoint B, GeometryPrecision G) {
   return PointDistanceAt(G, A.X, A.Y, B.X, B.Y);
 }
 
 // A computed point as the precision keeps it.
-TTablePoint Kept(TTablePoint P, TDecodeGeometry G) {
-  if (G == TDecodeGeometry::Extended)
+TablePoint Kept(TablePoint P, GeometryPrecision G) {
+  if (G == GeometryPrecision::Extended)
     return P;
   return {static_cast<float>(P.X), static_cast<float>(P.Y)};
 }
 
-long double KeptAngle(long double A, TDecodeGeometry G) {
-  return G == TDecodeGeometry::Extended ? A : static_cast<float>(A);
+long double KeptAngle(long double A, GeometryPrecision G) {
+  return G == GeometryPrecision::Extended ? A : static_cast<float>(A);
 }
 
 // The measured length as the dimension shows it: four decimals, always.
@@ -123,23 +123,23 @@ long double ShownMeasure(float KeptZ, long double Scale, long double Length) {
 
 // Decoding state of one range of rows: multi-row objects may only be
 // completed by rows of the same range that follow their first row.
-struct TPendingRows {
+struct PendingRows {
   bool HasRectangle = false;
-  TTablePoint RectP;
+  TablePoint RectP;
   long double RectAngle = 0;
   long double RectWidth = 0;
 
   bool HasDimP2 = false;
   bool HasDimP1 = false;
-  TTablePoint DimP1, DimP2;
+  TablePoint DimP1, DimP2;
   int32_t DimLineColour = 0;
   int32_t ExtLineColour = 0;
 };
 
-class TTableDecoder {
+class TableDecoder {
  public:
-  TTableDecoder(const TarrayofTvariant& Rows, uint32_t Scale, const TBlockMap& Blocks,
-                TObdDXF& Model, TDecodeGeometry Geometry)
+  TableDecoder(const TextRows& Rows, uint32_t Scale, const BlockMap& Blocks,
+                DrawingModel& Model, GeometryPrecision Geometry)
       : Rows_(Rows), Scale_(Scale), Blocks_(Blocks), Model_(Model), G_(Geometry) {}
 
   // False when a row's numeric cell is bad: the load ends there. With Into,
@@ -147,7 +147,7 @@ class TTableDecoder {
   bool DecodeDrawingRows(int64_t FirstRow, int64_t LastRow,
                          std::optional<int32_t> Into = std::nullopt);
   // The rows a block definition points to, in absolute rows.
-  void SetDefinitionRows(int32_t Block, TRowRange Range) { Definitions_[Block] = Range; }
+  void SetDefinitionRows(int32_t Block, RowRange Range) { Definitions_[Block] = Range; }
   // Block entity rows lie from First up to the first model-space row.
   void SetBlockArea(int64_t First, int64_t ModelFirst) {
     FirstEntityRow_ = First;
@@ -162,22 +162,22 @@ class TTableDecoder {
       return std::nullopt;
     return It->second;
   }
-  bool DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow& Row, int32_t Block,
-                 TPendingRows& Pending);
+  bool DecodeRow(int32_t& Index, int64_t LastRow, const DecodedRow& Row, int32_t Block,
+                 PendingRows& Pending);
   std::optional<int32_t> CopyBlockOf(int32_t Index, int32_t Target, bool& Failed);
-  bool CollectPolylineRows(int32_t& Index, int64_t LastRow, const TDecodedRow& First,
+  bool CollectPolylineRows(int32_t& Index, int64_t LastRow, const DecodedRow& First,
                            int32_t Block);
-  void AddEllipseRow(const TDecodedRow& Row, int32_t Block);
-  void AddArcRow(const TDecodedRow& Row, int32_t Block);
+  void AddEllipseRow(const DecodedRow& Row, int32_t Block);
+  void AddArcRow(const DecodedRow& Row, int32_t Block);
 
-  const TarrayofTvariant& Rows_;
+  const TextRows& Rows_;
   uint32_t Scale_;
-  const TBlockMap& Blocks_;
-  TObdDXF& Model_;
-  TDecodeGeometry G_;
-  std::unordered_map<int32_t, TRowRange> Definitions_;
+  const BlockMap& Blocks_;
+  DrawingModel& Model_;
+  GeometryPrecision G_;
+  std::unordered_map<int32_t, RowRange> Definitions_;
   // Blocks made from the rows of a turned, scaled or mirrored copy.
-  std::unordered_map<TRowRange, int32_t, TRowRangeHash> Copies_;
+  std::unordered_map<RowRange, int32_t, RowRangeHash> Copies_;
   int64_t FirstEntityRow_ = 0;
   int64_t ModelFirstRow_ = 0;
   // A table holds each copy's rows once: more than the block area is no
@@ -185,17 +185,17 @@ class TTableDecoder {
   int64_t CopyRowsLeft_ = 0;
 };
 
-bool TTableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow,
+bool TableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow,
                                       std::optional<int32_t> Into) {
   // Entity rows never lie in the fixed head, nor past the table.
   if (FirstRow < FirstBlockRow)
     FirstRow = FirstBlockRow;
   if (LastRow >= static_cast<int64_t>(Rows_.size()))
     LastRow = static_cast<int64_t>(Rows_.size()) - 1;
-  TPendingRows Pending;
+  PendingRows Pending;
   for (int64_t I = FirstRow; I <= LastRow; ++I) {
     int32_t Index = static_cast<int32_t>(I);
-    TDecodedRow Row;
+    DecodedRow Row;
     if (!DecodeTableRow(Index, Rows_, Scale_, Row))
       return false;
     // Inserts always belong to model space; their Bloco names the block shown.
@@ -213,8 +213,8 @@ bool TTableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow,
   return true;
 }
 
-bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow& R, int32_t Block,
-                              TPendingRows& Pending) {
+bool TableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const DecodedRow& R, int32_t Block,
+                              PendingRows& Pending) {
   const uint8_t Style = StyleOf(R.Style);
   switch (R.Tipo) {
     case TipoInsert: {
@@ -235,7 +235,7 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
       return true;
     }
     case TipoText: {
-      TfontX Font;
+      InlineFont Font;
       Font.FontName = "txt";
       Model_.AddText(R.Text, Font, R.X, R.Y, R.H, Hundredths(R.Z), R.Colour, R.Layer, Block);
       return true;
@@ -262,8 +262,8 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
                           R.Layer, Block);
       return true;
     case TipoRectangle2: {
-      const TTablePoint P{R.X, R.Y};
-      const TTablePoint Q{R.H, R.W};
+      const TablePoint P{R.X, R.Y};
+      const TablePoint Q{R.H, R.W};
       if (R.E == 0) {
         Pending.HasRectangle = true;
         Pending.RectP = P;
@@ -274,7 +274,7 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
       if (!Pending.HasRectangle)
         return true;  // second row without its first
       Pending.HasRectangle = false;
-      const TTablePoint F = Pending.RectP;
+      const TablePoint F = Pending.RectP;
       Model_.AddRectangle(Style, 0, F.X, F.Y, 0, Q.X, Q.Y, 0, Pending.RectWidth, Dist(F, P, G_),
                           Pending.RectAngle, R.Colour, R.Layer, Block);
       return true;
@@ -313,7 +313,7 @@ bool TTableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const TDecodedRow
   }
 }
 
-std::optional<int32_t> TTableDecoder::CopyBlockOf(int32_t Index, int32_t Target, bool& Failed) {
+std::optional<int32_t> TableDecoder::CopyBlockOf(int32_t Index, int32_t Target, bool& Failed) {
   Failed = false;
   const auto Definition = Definitions_.find(Target);
   const std::optional<int64_t> E = CellOf(Rows_, Index, colE);
@@ -322,7 +322,7 @@ std::optional<int32_t> TTableDecoder::CopyBlockOf(int32_t Index, int32_t Target,
   if (Definition == Definitions_.end() || !E || !E2 || !Relative)
     return std::nullopt;
   const int64_t Base = *Relative != 0 ? FirstEntityRow_ : 0;
-  const TRowRange Range{Base + *E, Base + *E2};
+  const RowRange Range{Base + *E, Base + *E2};
   if (Range == Definition->second || Range.first < FirstEntityRow_ ||
       Range.first > Range.second || Range.second >= ModelFirstRow_ ||
       Range.second >= static_cast<int64_t>(Rows_.size()))
@@ -348,7 +348,7 @@ std::optional<int32_t> TTableDecoder::CopyBlockOf(int32_t Index, int32_t Target,
   return Copy;
 }
 
-void TTableDecoder::AddArcRow(const TDecodedRow& R, int32_t Block) {
+void TableDecoder::AddArcRow(const DecodedRow& R, int32_t Block) {
   const long double Start = ReduceAngle(DegToRad(R.Z));
   long double End = ReduceAngle(DegToRad(R.W));
   if (End < Start)
@@ -357,7 +357,7 @@ void TTableDecoder::AddArcRow(const TDecodedRow& R, int32_t Block) {
   Model_.AddArc(Style, R.Colour, R.X, R.Y, R.H, Start, End, R.Layer, Block);
 }
 
-void TTableDecoder::AddEllipseRow(const TDecodedRow& R, int32_t Block) {
+void TableDecoder::AddEllipseRow(const DecodedRow& R, int32_t Block) {
   const uint8_t Style = StyleOf(R.Style);
   const long double Rot = DegToRad(Hundredths(R.E2));
   const float ZDeg = Hundredths(R.Z);
@@ -378,18 +378,18 @@ void TTableDecoder::AddEllipseRow(const TDecodedRow& R, int32_t Block) {
                     Block);
 }
 
-bool ContinuesRun(const TDecodedRow& R) {
+bool ContinuesRun(const DecodedRow& R) {
   return (R.Tipo == TipoLine || R.Tipo == TipoArc) &&
          std::nearbyint(static_cast<long double>(R.E)) > FirstRunNumber;
 }
 
-bool TTableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const TDecodedRow& First,
+bool TableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const DecodedRow& First,
                                         int32_t Block) {
   const long double Elevation = TextToFloat(First.Text).value_or(0);
   const int64_t Last = std::min<int64_t>(LastRow, static_cast<int64_t>(Rows_.size()) - 1);
 
   // The next row, only when it continues this polyline.
-  auto NextOf = [&](int32_t I, TDecodedRow& Next, bool& Failed) {
+  auto NextOf = [&](int32_t I, DecodedRow& Next, bool& Failed) {
     Failed = false;
     if (I + 1 > Last)
       return false;
@@ -401,35 +401,35 @@ bool TTableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const T
   };
 
   // The starting point: the end of the first arc that does not meet the second segment.
-  TTablePoint P{First.X, First.Y};
-  TDecodedRow Next;
+  TablePoint P{First.X, First.Y};
+  DecodedRow Next;
   bool Failed = false;
   bool HasNext = NextOf(Index, Next, Failed);
   if (Failed)
     return false;
   if (First.Tipo == TipoArc) {
-    TTablePoint A, B;
+    TablePoint A, B;
     ArcEndPoints({First.X, First.Y}, First.H, First.Z, First.W, A, B, G_);
     P = A;
     if (HasNext && Next.Tipo == TipoLine) {
-      const TTablePoint N{Next.X, Next.Y};
+      const TablePoint N{Next.X, Next.Y};
       if (Dist(B, N, G_) > Dist(A, N, G_))
         P = B;
     } else if (HasNext) {
-      TTablePoint C, D;
+      TablePoint C, D;
       ArcEndPoints({Next.X, Next.Y}, Next.H, Next.Z, Next.W, C, D, G_);
       if (std::min(Dist(A, C, G_), Dist(A, D, G_)) < std::min(Dist(B, C, G_), Dist(B, D, G_)))
         P = B;
     }
   }
 
-  std::vector<RVertex> Vertices;
+  std::vector<PolylineVertex> Vertices;
   float LastBulge = 0;
-  TDecodedRow Row = First;
+  DecodedRow Row = First;
   for (;;) {
-    RVertex V;
+    PolylineVertex V;
     if (Row.Tipo == TipoArc) {
-      TTablePoint S;
+      TablePoint S;
       ArcToBulge(P, {Row.X, Row.Y}, Row.H, Row.Z, Row.W, S, V.Bulge, G_);
       V.X = S.X;
       V.Y = S.Y;
@@ -449,7 +449,7 @@ bool TTableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const T
     if (Failed)
       return false;
   }
-  RVertex End;
+  PolylineVertex End;
   End.X = P.X;
   End.Y = P.Y;
   End.Bulge = LastBulge;
@@ -460,7 +460,7 @@ bool TTableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const T
 }
 
 // Layer rows lie just before the first drawing row; the header counts them.
-bool AddLayers(const TarrayofTvariant& Rows, TObdDXF& Model) {
+bool AddLayers(const TextRows& Rows, DrawingModel& Model) {
   const int64_t N = CellOf(Rows, HeaderRow, colEsp).value_or(0);
   const std::optional<int64_t> F = CellOf(Rows, FirstDirectoryRow, colE);
   if (!F)
@@ -469,7 +469,7 @@ bool AddLayers(const TarrayofTvariant& Rows, TObdDXF& Model) {
     // Rows of the fixed head or past the table are no layer rows.
     if (I < FirstBlockRow || I >= static_cast<int64_t>(Rows.size()))
       continue;
-    const TRow& R = Rows[static_cast<std::size_t>(I)];
+    const TextRow& R = Rows[static_cast<std::size_t>(I)];
     if (R.size() < DrawingColumnCount)
       return false;
     const std::optional<int64_t> X = CellInteger(R[colX]);
@@ -500,11 +500,11 @@ bool IsTableScale(int64_t Scale) {
   return Scale == 10 || Scale == 100 || Scale == 1000 || Scale == 10000;
 }
 
-bool DecodeTableRow(int32_t RowIndex, const TarrayofTvariant& Rows, uint32_t Scale,
-                    TDecodedRow& Row) {
+bool DecodeTableRow(int32_t RowIndex, const TextRows& Rows, uint32_t Scale,
+                    DecodedRow& Row) {
   if (RowIndex < 0 || static_cast<std::size_t>(RowIndex) >= Rows.size() || Scale == 0)
     return false;
-  const TRow& C = Rows[static_cast<std::size_t>(RowIndex)];
+  const TextRow& C = Rows[static_cast<std::size_t>(RowIndex)];
   if (C.size() < DrawingColumnCount)
     return false;
   int64_t V[DrawingColumnCount] = {};
@@ -519,7 +519,7 @@ bool DecodeTableRow(int32_t RowIndex, const TarrayofTvariant& Rows, uint32_t Sca
     }
     V[Col] = *Cell;
   }
-  TDecodedRow R;
+  DecodedRow R;
   R.Tipo = ClampToInt32(V[colTipo]);
   R.X = Scaled(V[colX], Scale);
   R.Y = Scaled(V[colY], Scale);
@@ -538,21 +538,21 @@ bool DecodeTableRow(int32_t RowIndex, const TarrayofTvariant& Rows, uint32_t Sca
   return true;
 }
 
-void ArcEndPoints(TTablePoint Centre, long double Radius, long double StartDeg, long double EndDeg,
-                  TTablePoint& A, TTablePoint& B, TDecodeGeometry Geometry) {
+void ArcEndPoints(TablePoint Centre, long double Radius, long double StartDeg, long double EndDeg,
+                  TablePoint& A, TablePoint& B, GeometryPrecision Geometry) {
   const long double S = StartDeg * kPi / 180.0L;
   const long double E = EndDeg * kPi / 180.0L;
   A = Kept({Centre.X + Radius * std::cos(S), Centre.Y + Radius * std::sin(S)}, Geometry);
   B = Kept({Centre.X + Radius * std::cos(E), Centre.Y + Radius * std::sin(E)}, Geometry);
 }
 
-void ArcToBulge(TTablePoint& P, TTablePoint Centre, long double Radius, long double StartDeg,
-                long double EndDeg, TTablePoint& Vertex, float& Bulge, TDecodeGeometry Geometry) {
-  const TDecodeGeometry G = Geometry;
+void ArcToBulge(TablePoint& P, TablePoint Centre, long double Radius, long double StartDeg,
+                long double EndDeg, TablePoint& Vertex, float& Bulge, GeometryPrecision Geometry) {
+  const GeometryPrecision G = Geometry;
   const long double S = NormalizeDegrees(StartDeg) * kPi / 180.0L;
   const long double E = NormalizeDegrees(EndDeg) * kPi / 180.0L;
-  TTablePoint SP = Kept({Centre.X + Radius * std::cos(S), Centre.Y + Radius * std::sin(S)}, G);
-  TTablePoint TP = Kept({Centre.X + Radius * std::cos(E), Centre.Y + Radius * std::sin(E)}, G);
+  TablePoint SP = Kept({Centre.X + Radius * std::cos(S), Centre.Y + Radius * std::sin(S)}, G);
+  TablePoint TP = Kept({Centre.X + Radius * std::cos(E), Centre.Y + Radius * std::sin(E)}, G);
   long double Sign = 1;
   long double Theta = 0;
   // The ends change places only when the start lies strictly farther from P.
@@ -563,22 +563,22 @@ void ArcToBulge(TTablePoint& P, TTablePoint Centre, long double Radius, long dou
     Sign = -1;
     Theta = KeptAngle(LineAngle(SP.X, SP.Y, TP.X, TP.Y) + kPi / 2, G);
   }
-  const TTablePoint M =
+  const TablePoint M =
       Kept({Centre.X + Radius * std::cos(Theta), Centre.Y + Radius * std::sin(Theta)}, G);
-  const TTablePoint Mid = Kept({(SP.X + TP.X) / 2, (SP.Y + TP.Y) / 2}, G);
+  const TablePoint Mid = Kept({(SP.X + TP.X) / 2, (SP.Y + TP.Y) / 2}, G);
   const long double Chord = Dist(SP, TP, G);
   Bulge = Chord > 0 ? static_cast<float>(Sign * 2 * Dist(Mid, M, G) / Chord) : 0.0f;
   Vertex = SP;
   P = TP;
 }
 
-bool TableLooksWhole(const TarrayofTvariant& Rows) {
+bool TableLooksWhole(const TextRows& Rows) {
   // Head rows, two layer rows, the final row and the end row at least.
   if (Rows.size() < static_cast<std::size_t>(FirstBlockRow) + 4)
     return false;
   if (Rows.size() >= static_cast<std::size_t>(MaxTableRows))
     return false;
-  for (const TRow& R : Rows)
+  for (const TextRow& R : Rows)
     if (R.size() < DrawingColumnCount)
       return false;
   if (!IsTableScale(CellOf(Rows, ExtentsRow, colLayer).value_or(0)))
@@ -595,7 +595,7 @@ bool TableLooksWhole(const TarrayofTvariant& Rows) {
   return First && *First >= FirstBlockRow && *First <= Last;
 }
 
-int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model, TDecodeGeometry Geometry) {
+int32_t LoadTableRows(const TextRows& Rows, DrawingModel& Model, GeometryPrecision Geometry) {
   // The head must be there before the model is touched.
   if (Rows.size() <= static_cast<std::size_t>(LastAreaRow))
     return LoadFailed;
@@ -617,10 +617,10 @@ int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model, TDecodeGeome
     return LoadFailed;
   const int64_t DefinitionEnd =
       std::min<int64_t>(*FirstEntityRow, static_cast<int64_t>(Rows.size()));
-  TBlockMap Blocks{{0, 0}};
+  BlockMap Blocks{{0, 0}};
   std::vector<int32_t> DefinitionRows;
   for (int64_t J = FirstBlockRow; J < DefinitionEnd; ++J) {
-    TDecodedRow R;
+    DecodedRow R;
     if (!DecodeTableRow(static_cast<int32_t>(J), Rows, Scale32, R))
       return LoadFailed;
     if (R.Tipo != TipoBlock)
@@ -628,12 +628,12 @@ int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model, TDecodeGeome
     DefinitionRows.push_back(static_cast<int32_t>(J));
     Blocks.try_emplace(R.Block, static_cast<int32_t>(DefinitionRows.size()));
   }
-  TTableDecoder Decoder(Rows, Scale32, Blocks, Model, Geometry);
+  TableDecoder Decoder(Rows, Scale32, Blocks, Model, Geometry);
   Decoder.SetBlockArea(*FirstEntityRow,
                        CellOf(Rows, FirstDirectoryRow, colE).value_or(*FirstEntityRow));
   int64_t Base = *FirstEntityRow;
   for (const int32_t J : DefinitionRows) {
-    TDecodedRow R;
+    DecodedRow R;
     DecodeTableRow(J, Rows, Scale32, R);
     Model.AddBlock(R.Text);
     // From the first absolute block on, every block row names absolute rows.
@@ -658,16 +658,16 @@ int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model, TDecodeGeome
   return LoadOk;
 }
 
-int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model,
-                            TDecodeGeometry Geometry) {
-  TarrayofTvariant Rows;
+int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
+                            GeometryPrecision Geometry) {
+  TextRows Rows;
   // A side file that is cut short or damaged would hide the database.
   if (ReadSideFile(PdbFile.string(), Rows) != 0 || !TableLooksWhole(Rows)) {
     Rows.clear();
     std::vector<std::string> Names(DrawingFieldNames.begin(), DrawingFieldNames.end());
     std::vector<int32_t> Types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
     arrayTlistacampo Fields = MakeFieldList(Names, Types);
-    Tarrayboolean Flags;
+    BoolList Flags;
     if (ReadPalmDatabase(false, PdbFile, Rows, Flags, Fields) != 0)
       return LoadFailed;
   }

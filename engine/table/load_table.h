@@ -22,7 +22,7 @@ inline constexpr int32_t LoadFailed = 1;
 
 // One row as the decoder sees it. Coordinates are divided by the table
 // scale; W stays an angle for arcs (Tipo 9).
-struct TDecodedRow {
+struct DecodedRow {
   int32_t Tipo = 0;
   float X = 0, Y = 0, H = 0, W = 0;
   float Z = 0, E = 0, E2 = 0;
@@ -34,12 +34,12 @@ struct TDecodedRow {
   int32_t Width = 0;
 };
 
-struct TTablePoint {
+struct TablePoint {
   long double X = 0;
   long double Y = 0;
 };
 
-// TDecodeGeometry (engine/model/geometry.h) is the precision of the
+// GeometryPrecision (engine/model/geometry.h) is the precision of the
 // decoder's geometry: the desktop rounds distances, end points and angles to
 // 32-bit floats; the simulator keeps them in 80 bits. The load sets the
 // model's Precision to it.
@@ -53,19 +53,19 @@ uint8_t LineTypeOfCode(int64_t Code);
 
 // Decodes row RowIndex with the given scale; false when the row does not
 // exist or a numeric cell (other than Bloco and Estilo) is not an integer.
-bool DecodeTableRow(int32_t RowIndex, const TarrayofTvariant& Rows, uint32_t Scale,
-                    TDecodedRow& Row);
+bool DecodeTableRow(int32_t RowIndex, const TextRows& Rows, uint32_t Scale,
+                    DecodedRow& Row);
 
 // The two end points of an arc (angles in degrees).
-void ArcEndPoints(TTablePoint Centre, long double Radius, long double StartDeg, long double EndDeg,
-                  TTablePoint& A, TTablePoint& B,
-                  TDecodeGeometry Geometry = TDecodeGeometry::Single);
+void ArcEndPoints(TablePoint Centre, long double Radius, long double StartDeg, long double EndDeg,
+                  TablePoint& A, TablePoint& B,
+                  GeometryPrecision Geometry = GeometryPrecision::Single);
 
 // One curved polyline segment entered from P: the vertex (the arc end
 // nearer P), its bulge, and P moved to the other end.
-void ArcToBulge(TTablePoint& P, TTablePoint Centre, long double Radius, long double StartDeg,
-                long double EndDeg, TTablePoint& Vertex, float& Bulge,
-                TDecodeGeometry Geometry = TDecodeGeometry::Single);
+void ArcToBulge(TablePoint& P, TablePoint Centre, long double Radius, long double StartDeg,
+                long double EndDeg, TablePoint& Vertex, float& Bulge,
+                GeometryPrecision Geometry = GeometryPrecision::Single);
 
 // True when Scale is one the conversion chooses.
 bool IsTableScale(int64_t Scale);
@@ -73,18 +73,18 @@ bool IsTableScale(int64_t Scale);
 // Structural check of a whole table: enough rows for the fixed head, a
 // valid scale, exactly one end row and it is the last one, the header's end
 // row index naming it. A side file that fails this is not used.
-bool TableLooksWhole(const TarrayofTvariant& Rows);
+bool TableLooksWhole(const TextRows& Rows);
 
 // Decodes a table already in memory into Model (emptied first). LoadOk, or
 // LoadFailed when the table is refused or a numeric cell is bad; in the
 // latter case the model keeps what was added before that row.
-int32_t LoadTableRows(const TarrayofTvariant& Rows, TObdDXF& Model,
-                      TDecodeGeometry Geometry = TDecodeGeometry::Single);
+int32_t LoadTableRows(const TextRows& Rows, DrawingModel& Model,
+                      GeometryPrecision Geometry = GeometryPrecision::Single);
 
 // Reads the table of PdbFile (side file first, when it is whole, else the
 // database) and loads it into Model. On failure to read either, the model
 // keeps its previous content.
-int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model,
-                            TDecodeGeometry Geometry = TDecodeGeometry::Single);
+int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
+                            GeometryPrecision Geometry = GeometryPrecision::Single);
 
 }  // namespace tvx

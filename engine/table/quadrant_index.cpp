@@ -13,11 +13,11 @@ namespace {
 
 constexpr int kLevels = 3;
 
-long double Cell(const TTableRows& Rows, int32_t Row, int Column) {
+long double Cell(const BuiltRows& Rows, int32_t Row, int Column) {
   return static_cast<long double>(CellNumber(Rows, Row, Column));
 }
 
-int32_t Kind(const TTableRows& Rows, int32_t Row) {
+int32_t Kind(const BuiltRows& Rows, int32_t Row) {
   return static_cast<int32_t>(CellNumber(Rows, Row, colTipo));
 }
 
@@ -51,7 +51,7 @@ long double EllipseRadius(long double A, long double B, long double T) {
   return std::fabs(s) < std::fabs(c) ? A : B;
 }
 
-void GrowArc(TQuadrantBox& Box, long double Cx, long double Cy, long double R, long double S,
+void GrowArc(QuadrantBox& Box, long double Cx, long double Cy, long double R, long double S,
              long double E) {
   const float s = DegToRad(static_cast<float>(S));
   const float e = DegToRad(static_cast<float>(E));
@@ -60,7 +60,7 @@ void GrowArc(TQuadrantBox& Box, long double Cx, long double Cy, long double R, l
   Box.Grow(Cx + R * std::cos(static_cast<long double>(e)),
            Cy + R * std::sin(static_cast<long double>(e)));
   const float pi = static_cast<float>(kPi);
-  const TArcSpan span = ArcSpan(s, e);
+  const AngleSpan span = ArcSpan(s, e);
   if (AngleInSpan(true, pi / 2, span))
     Box.Grow(Cx, Cy + R);
   if (AngleInSpan(true, pi, span))
@@ -71,7 +71,7 @@ void GrowArc(TQuadrantBox& Box, long double Cx, long double Cy, long double R, l
     Box.Grow(Cx + R, Cy);
 }
 
-void GrowEllipse(TQuadrantBox& Box, long double Cx, long double Cy, long double A, long double B,
+void GrowEllipse(QuadrantBox& Box, long double Cx, long double Cy, long double A, long double B,
                  int64_t Start, int64_t End, int64_t Turn) {
   const float s = DegToRad(static_cast<float>(Start) / 100);
   const float e = DegToRad(static_cast<float>(End) / 100);
@@ -113,7 +113,7 @@ bool IsRunKind(int32_t K) {
 
 }  // namespace
 
-void TQuadrantBox::Grow(long double X, long double Y) {
+void QuadrantBox::Grow(long double X, long double Y) {
   if (std::isnan(X) || std::isnan(Y))
     return;
   MinX = std::min(MinX, X);
@@ -122,7 +122,7 @@ void TQuadrantBox::Grow(long double X, long double Y) {
   MaxY = std::max(MaxY, Y);
 }
 
-std::string TNivelQuadrante::Key() const {
+std::string QuadrantLevel::Key() const {
   std::string suffix = NumberText(Suffix);
   if (Lettered)
     suffix = std::string(3, static_cast<char>('A' + Suffix));
@@ -131,7 +131,7 @@ std::string TNivelQuadrante::Key() const {
   return PadLeft(NumberText(Cell), '0', 2) + "-" + PadLeft(NumberText(Ordinal), '0', 6) + suffix;
 }
 
-bool QuadrantEntryBefore(const TNivelQuadrante& A, const TNivelQuadrante& B) {
+bool QuadrantEntryBefore(const QuadrantLevel& A, const QuadrantLevel& B) {
   if (A.Level != B.Level)
     return A.Level < B.Level;
   if (A.Cell != B.Cell)
@@ -141,7 +141,7 @@ bool QuadrantEntryBefore(const TNivelQuadrante& A, const TNivelQuadrante& B) {
   return A.Suffix < B.Suffix;
 }
 
-TQuadrantCell QuadrantOf(long double W0, long double H0, const TQuadrantBox& Box) {
+QuadrantCell QuadrantOf(long double W0, long double H0, const QuadrantBox& Box) {
   for (int32_t level = kLevels - 1; level >= 1; --level) {
     const int32_t n = 1 << level;
     const long double cw = W0 / n, ch = H0 / n;
@@ -157,8 +157,8 @@ TQuadrantCell QuadrantOf(long double W0, long double H0, const TQuadrantBox& Box
   return {0, 0};
 }
 
-int32_t ObjectBox(const TTableRows& Rows, int32_t Row, int32_t End, long double OriginX,
-                  long double OriginY, TQuadrantBox& Box) {
+int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double OriginX,
+                  long double OriginY, QuadrantBox& Box) {
   auto x = [&](int32_t r, int c) { return Cell(Rows, r, c) - OriginX; };
   auto y = [&](int32_t r, int c) { return Cell(Rows, r, c) - OriginY; };
   auto size = [&](int32_t r, int c) { return Cell(Rows, r, c); };
@@ -253,7 +253,7 @@ int32_t ObjectBox(const TTableRows& Rows, int32_t Row, int32_t End, long double 
   }
 }
 
-void SortQuadrantRows(TTableRows& Rows, int32_t First, std::vector<TNivelQuadrante>& Entries) {
+void SortQuadrantRows(BuiltRows& Rows, int32_t First, std::vector<QuadrantLevel>& Entries) {
   const std::size_t n = Entries.size();
   if (First < 0 || static_cast<std::size_t>(First) + n > Rows.size())
     return;
@@ -272,23 +272,23 @@ void SortQuadrantRows(TTableRows& Rows, int32_t First, std::vector<TNivelQuadran
   };
   std::vector<Keyed> order(n);
   for (std::size_t j = 0; j < n; ++j) {
-    const TNivelQuadrante& e = Entries[j];
+    const QuadrantLevel& e = Entries[j];
     order[j] = {word(e.Level, e.Cell), word(e.Ordinal, e.Suffix), j};
   }
   std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
     return a.Area != b.Area ? a.Area < b.Area : a.Place < b.Place;
   });
-  std::vector<TNivelQuadrante> sortedEntries(n);
+  std::vector<QuadrantLevel> sortedEntries(n);
   for (std::size_t j = 0; j < n; ++j)
     sortedEntries[j] = Entries[order[j].Index];
   Entries = std::move(sortedEntries);
   // The rows follow their entries in place, cycle by cycle: no second table
   // is made. Row j takes the row that was at order[j].Index.
-  RTableRow* rows = Rows.data() + First;
+  BuiltRow* rows = Rows.data() + First;
   for (std::size_t start = 0; start < n; ++start) {
     if (order[start].Index == start || order[start].Index == n)
       continue;
-    RTableRow held = std::move(rows[start]);
+    BuiltRow held = std::move(rows[start]);
     std::size_t j = start;
     while (order[j].Index != start) {
       const std::size_t from = order[j].Index;
@@ -301,7 +301,7 @@ void SortQuadrantRows(TTableRows& Rows, int32_t First, std::vector<TNivelQuadran
   }
 }
 
-void WriteQuadrantDirectory(TTableRows& Rows, const std::vector<TNivelQuadrante>& Entries,
+void WriteQuadrantDirectory(BuiltRows& Rows, const std::vector<QuadrantLevel>& Entries,
                             int32_t SplitSize, int32_t FirstModelRow) {
   int64_t total = 0;
   std::size_t i = 0;
@@ -348,8 +348,8 @@ void WriteQuadrantDirectory(TTableRows& Rows, const std::vector<TNivelQuadrante>
   }
 }
 
-void BuildQuadrants(TTableWriter& Table, int32_t SplitSize, int32_t FirstModelRow) {
-  TTableRows& rows = Table.Rows;
+void BuildQuadrants(TableWriter& Table, int32_t SplitSize, int32_t FirstModelRow) {
+  BuiltRows& rows = Table.Rows;
   const int32_t end = std::min<int32_t>(Table.NextRow, static_cast<int32_t>(rows.size()));
   if (FirstModelRow < 0 || FirstModelRow > end)
     return;
@@ -357,15 +357,15 @@ void BuildQuadrants(TTableWriter& Table, int32_t SplitSize, int32_t FirstModelRo
   const long double w0 = Cell(rows, HeaderRow, colY) - ox;
   const long double h0 = Cell(rows, HeaderRow, colW) - oy;
 
-  std::vector<TNivelQuadrante> entries(static_cast<std::size_t>(end - FirstModelRow));
+  std::vector<QuadrantLevel> entries(static_cast<std::size_t>(end - FirstModelRow));
   for (int32_t row = FirstModelRow; row < end;) {
-    TQuadrantBox box;
+    QuadrantBox box;
     const int32_t n = ObjectBox(rows, row, end, ox, oy, box);
-    const TQuadrantCell cell = box.Empty() ? TQuadrantCell{} : QuadrantOf(w0, h0, box);
+    const QuadrantCell cell = box.Empty() ? QuadrantCell{} : QuadrantOf(w0, h0, box);
     const bool lettered =
         n == 1 || Kind(rows, row) == TipoRectangle2 || Kind(rows, row) == TipoDimension;
     for (int32_t j = 0; j < n; ++j) {
-      TNivelQuadrante& entry = entries[static_cast<std::size_t>(row - FirstModelRow + j)];
+      QuadrantLevel& entry = entries[static_cast<std::size_t>(row - FirstModelRow + j)];
       entry.Level = cell.Level;
       entry.Cell = cell.Cell;
       entry.Ordinal = row - FirstModelRow;
@@ -381,8 +381,8 @@ void BuildQuadrants(TTableWriter& Table, int32_t SplitSize, int32_t FirstModelRo
   WriteQuadrantDirectory(rows, entries, SplitSize, FirstModelRow);
 }
 
-void WriteQuadrantNumbers(TTableWriter& Table, int32_t FirstModelRow) {
-  TTableRows& rows = Table.Rows;
+void WriteQuadrantNumbers(TableWriter& Table, int32_t FirstModelRow) {
+  BuiltRows& rows = Table.Rows;
   const int64_t size = static_cast<int64_t>(rows.size());
   for (int32_t node = 0; node <= DirectoryNodeCount; ++node) {
     const int32_t dir = FirstDirectoryRow + node;

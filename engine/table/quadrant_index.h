@@ -14,7 +14,7 @@
 namespace tvx {
 
 // One entry per model-space row.
-struct TNivelQuadrante {
+struct QuadrantLevel {
   int32_t Level = 0;      // 0, 1 or 2
   int32_t Cell = 0;       // cell number within the level
   int32_t Ordinal = 0;    // entry position of the object's first row
@@ -27,9 +27,9 @@ struct TNivelQuadrante {
 
 // Sort order of the entries: level, cell, object, row within the object,
 // compared as numbers so long polyline runs keep their order.
-bool QuadrantEntryBefore(const TNivelQuadrante& A, const TNivelQuadrante& B);
+bool QuadrantEntryBefore(const QuadrantLevel& A, const QuadrantLevel& B);
 
-struct TQuadrantBox {
+struct QuadrantBox {
   long double MinX = std::numeric_limits<long double>::infinity();
   long double MinY = std::numeric_limits<long double>::infinity();
   long double MaxX = -std::numeric_limits<long double>::infinity();
@@ -38,7 +38,7 @@ struct TQuadrantBox {
   bool Empty() const { return !(MinX <= MaxX && MinY <= MaxY); }
 };
 
-struct TQuadrantCell {
+struct QuadrantCell {
   int32_t Level = 0;
   int32_t Cell = 0;
 };
@@ -47,28 +47,28 @@ struct TQuadrantCell {
 // clamped to the grid, so objects reaching outside the extents still land
 // in a cell; a grid of zero width or height puts everything in its first
 // column or row.
-TQuadrantCell QuadrantOf(long double W0, long double H0, const TQuadrantBox& Box);
+QuadrantCell QuadrantOf(long double W0, long double H0, const QuadrantBox& Box);
 
 // Box of the object that starts at row Row (rows before End), relative to
 // the origin; the number of rows the object takes.
-int32_t ObjectBox(const TTableRows& Rows, int32_t Row, int32_t End, long double OriginX,
-                  long double OriginY, TQuadrantBox& Box);
+int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double OriginX,
+                  long double OriginY, QuadrantBox& Box);
 
 // Sorts the model-space rows (FirstModelRow to the writer's NextRow - 1)
 // into quadrant order and fills directory rows 2 to 22.
-void BuildQuadrants(TTableWriter& Table, int32_t SplitSize, int32_t FirstModelRow);
+void BuildQuadrants(TableWriter& Table, int32_t SplitSize, int32_t FirstModelRow);
 
 // Moves the rows from First on (all 14 cells) and the entries into key order.
-void SortQuadrantRows(TTableRows& Rows, int32_t First, std::vector<TNivelQuadrante>& Entries);
+void SortQuadrantRows(BuiltRows& Rows, int32_t First, std::vector<QuadrantLevel>& Entries);
 
 // Directory rows 2 to 22 from the sorted entries; with more rows than the
 // split size, the split row is counted in the node that follows the last
 // whole level before it.
-void WriteQuadrantDirectory(TTableRows& Rows, const std::vector<TNivelQuadrante>& Entries,
+void WriteQuadrantDirectory(BuiltRows& Rows, const std::vector<QuadrantLevel>& Entries,
                             int32_t SplitSize, int32_t FirstModelRow);
 
 // After the split step: each row of a node gets the node's number, and
 // empty nodes (and row 23) get the index after the rows before them.
-void WriteQuadrantNumbers(TTableWriter& Table, int32_t FirstModelRow);
+void WriteQuadrantNumbers(TableWriter& Table, int32_t FirstModelRow);
 
 }  // namespace tvx

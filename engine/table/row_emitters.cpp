@@ -15,35 +15,35 @@ namespace {
 constexpr int32_t kNoValue = 0;
 
 // Largest layer index the entities of the converted lists refer to; -1 when none.
-int32_t LargestLayerIndex(const TObdDXF& Model) {
+int32_t LargestLayerIndex(const DrawingModel& Model) {
   int32_t largest = -1;
   auto take = [&](const auto& list) {
     using T = EntityOf<decltype(list)>;
     // Inserts and attributes give no rows; splines have no layer.
-    if constexpr (!std::is_same_v<T, RInsert> && !std::is_same_v<T, RAtributo> &&
-                  !std::is_same_v<T, RSpline>)
+    if constexpr (!std::is_same_v<T, InsertEntity> && !std::is_same_v<T, AttributeEntity> &&
+                  !std::is_same_v<T, SplineEntity>)
       for (const T& entity : list)
         largest = std::max(largest, entity.Layer);
   };
-  for (const RBloco& block : Model.Blocks)
+  for (const BlockRecord& block : Model.Blocks)
     ForEachEntityList(take, block.Entities);
   return largest;
 }
 
-void AppendNumberedLayers(TObdDXF& Model, int32_t K) {
+void AppendNumberedLayers(DrawingModel& Model, int32_t K) {
   while (static_cast<int64_t>(Model.Layers.size()) <= K)
     Model.AddLayer(NumberText(static_cast<int64_t>(Model.Layers.size())), 0, true, true, 0);
 }
 
 }  // namespace
 
-bool LayerIsConverted(TObdDXF& Model, bool AllLayers, int32_t K) {
+bool LayerIsConverted(DrawingModel& Model, bool AllLayers, int32_t K) {
   if (K >= 0)
     AppendNumberedLayers(Model, K);
   return Model.LayerIsOn(K) || AllLayers;
 }
 
-bool SettleLayers(TObdDXF& Model, int32_t LayerLimit) {
+bool SettleLayers(DrawingModel& Model, int32_t LayerLimit) {
   const int32_t largest = std::max<int32_t>(LargestLayerIndex(Model), 0);
   if (static_cast<int64_t>(largest) >= static_cast<int64_t>(Model.Layers.size()) + LayerLimit)
     return false;
@@ -73,7 +73,7 @@ long double CircleThroughPoints(long double AX, long double AY, long double BX, 
   return CircleFrom3Points(AX, AY, BX, BY, QX, QY, CenterX, CenterY);
 }
 
-TArcFromBulge BulgeToArc(long double X1, long double Y1, long double X2, long double Y2,
+BulgeArc BulgeToArc(long double X1, long double Y1, long double X2, long double Y2,
                          long double Bulge) {
   const long double length = PointDistance(static_cast<float>(X1), static_cast<float>(Y1),
                                            static_cast<float>(X2), static_cast<float>(Y2));
@@ -95,7 +95,7 @@ TArcFromBulge BulgeToArc(long double X1, long double Y1, long double X2, long do
   }
   const long double qx = mx + h * ux, qy = my + h * uy;
 
-  TArcFromBulge arc;
+  BulgeArc arc;
   arc.Radius = CircleThroughPoints(X1, Y1, X2, Y2, qx, qy, arc.CenterX, arc.CenterY);
   arc.Start = LineAngle(arc.CenterX, arc.CenterY, X1, Y1);
   arc.End = LineAngle(arc.CenterX, arc.CenterY, X2, Y2);
@@ -106,22 +106,22 @@ TArcFromBulge BulgeToArc(long double X1, long double Y1, long double X2, long do
   return arc;
 }
 
-void AddLineRow(TTableWriter& Table, const RLine& Line, int32_t Bloco) {
+void AddLineRow(TableWriter& Table, const LineEntity& Line, int32_t Bloco) {
   Table.AddTableRow("5", 0, 0, Line.X1, Line.Y1, Line.X2, Line.Y2, 0,
                     EntityColourIndex(Line.Colour), Line.Layer, Bloco, "", Line.Style, Line.Width);
 }
 
-void AddCircleRow(TTableWriter& Table, const RCircle& Circle, int32_t Bloco) {
+void AddCircleRow(TableWriter& Table, const CircleEntity& Circle, int32_t Bloco) {
   Table.AddTableRow("8", 255, 0, Circle.X, Circle.Y, Circle.Radius, 0, 0,
                     EntityColourIndex(Circle.Colour), Circle.Layer, Bloco, "", Circle.Style, 1);
 }
 
-void AddPointRow(TTableWriter& Table, const RPoint& Point, int32_t Bloco) {
+void AddPointRow(TableWriter& Table, const PointEntity& Point, int32_t Bloco) {
   Table.AddTableRow("7", 0, 0, Point.X, Point.Y, 0, 0, 0, EntityColourIndex(Point.Colour),
                     Point.Layer, Bloco, "", 0, 0);
 }
 
-void AddArcRow(TTableWriter& Table, const RArc& Arc, int32_t Bloco) {
+void AddArcRow(TableWriter& Table, const ArcEntity& Arc, int32_t Bloco) {
   const float s = NormalizeAngle(static_cast<float>(Arc.StartAngle));
   const float e = NormalizeAngle(static_cast<float>(Arc.EndAngle));
   const float d = MultiplySingle(HalfTurnDifference(s, e), static_cast<float>(Arc.Radius));
@@ -153,10 +153,10 @@ void AddArcRow(TTableWriter& Table, const RArc& Arc, int32_t Bloco) {
                     Arc.Layer, Bloco, "", Arc.Style, 0);
 }
 
-void AddBulgeSegmentRow(TTableWriter& Table, const RPolyLine& Polyline, int32_t E,
-                        const RVertex& P1, const RVertex& P2, float Bulge, int32_t Bloco,
+void AddBulgeSegmentRow(TableWriter& Table, const PolylineEntity& Polyline, int32_t E,
+                        const PolylineVertex& P1, const PolylineVertex& P2, float Bulge, int32_t Bloco,
                         const std::string& Elevation) {
-  const TArcFromBulge arc = BulgeToArc(P1.X, P1.Y, P2.X, P2.Y, Bulge);
+  const BulgeArc arc = BulgeToArc(P1.X, P1.Y, P2.X, P2.Y, Bulge);
   const int32_t colour = EntityColourIndex(Polyline.Colour);
   if (!(arc.Radius <= 1e10L)) {
     Table.AddTableRow("5", 0, E, P1.X, P1.Y, P2.X, P2.Y, 0, colour, Polyline.Layer, Bloco,
@@ -169,7 +169,7 @@ void AddBulgeSegmentRow(TTableWriter& Table, const RPolyLine& Polyline, int32_t 
                     Polyline.Layer, Bloco, Elevation, Polyline.Style, 1);
 }
 
-void AddPolylineRows(TTableWriter& Table, const RPolyLine& Polyline, int32_t Bloco) {
+void AddPolylineRows(TableWriter& Table, const PolylineEntity& Polyline, int32_t Bloco) {
   const auto& v = Polyline.Vertices;
   const int64_t n = static_cast<int64_t>(v.size());
   if (n == 0)
@@ -178,8 +178,8 @@ void AddPolylineRows(TTableWriter& Table, const RPolyLine& Polyline, int32_t Blo
   auto segment = [&](int64_t from, int64_t to, int64_t k) {
     const int32_t e = static_cast<int32_t>(std::min<int64_t>(24 + k, INT32_MAX));
     const float bulge = v[static_cast<std::size_t>(from)].Bulge;
-    const RVertex& a = v[static_cast<std::size_t>(from)];
-    const RVertex& b = v[static_cast<std::size_t>(to)];
+    const PolylineVertex& a = v[static_cast<std::size_t>(from)];
+    const PolylineVertex& b = v[static_cast<std::size_t>(to)];
     if (NearlyEqual(100, 0, bulge)) {
       return Table.AddTableRow("5", 0, e, a.X, a.Y, b.X, b.Y, 0, EntityColourIndex(Polyline.Colour),
                                Polyline.Layer, Bloco, elevation, Polyline.Style, 1);
@@ -194,7 +194,7 @@ void AddPolylineRows(TTableWriter& Table, const RPolyLine& Polyline, int32_t Blo
     segment(n - 1, 0, n);
 }
 
-void AddMultilineRows(TTableWriter& Table, const RMLine& Multiline, int32_t Bloco) {
+void AddMultilineRows(TableWriter& Table, const MultilineEntity& Multiline, int32_t Bloco) {
   // The table has no row kind of its own for a multiline: its centre line is
   // written as stand-alone line rows, the closing segment included.
   const auto& v = Multiline.Vertices;
@@ -202,18 +202,18 @@ void AddMultilineRows(TTableWriter& Table, const RMLine& Multiline, int32_t Bloc
   if (n < 2)
     return;
   const int32_t colour = EntityColourIndex(Multiline.Colour);
-  const int32_t width = TObdDXF::WidthFromLineWeight(0);
+  const int32_t width = DrawingModel::WidthFromLineWeight(0);
   const std::size_t segments = Multiline.Closed && n > 2 ? n : n - 1;
   for (std::size_t k = 0; k < segments; ++k) {
-    const RMLineVertex& a = v[k];
-    const RMLineVertex& b = v[(k + 1) % n];
+    const MultilinePoint& a = v[k];
+    const MultilinePoint& b = v[(k + 1) % n];
     if (!Table.AddTableRow("5", 0, 0, a.X, a.Y, b.X, b.Y, 0, colour, Multiline.Layer, Bloco, "",
                            Multiline.Style, width))
       return;
   }
 }
 
-void AddRectangleRows(TTableWriter& Table, const RRectangle& Rectangle, int32_t Bloco) {
+void AddRectangleRows(TableWriter& Table, const RectangleEntity& Rectangle, int32_t Bloco) {
   const long double a = Rectangle.Angle;
   const long double p0x = Rectangle.X1, p0y = Rectangle.Y1;
   const long double p1x = p0x + Rectangle.RectWidth * std::cos(a);
@@ -227,7 +227,7 @@ void AddRectangleRows(TTableWriter& Table, const RRectangle& Rectangle, int32_t 
                     Bloco, "", Rectangle.Style, 0);
 }
 
-void AddEllipseRow(TTableWriter& Table, const REllipse& Ellipse, int32_t Bloco) {
+void AddEllipseRow(TableWriter& Table, const EllipseEntity& Ellipse, int32_t Bloco) {
   // Every ellipse takes the arc form: a full one comes out with equal start
   // and end (or 0 and 36000), and a small arc keeps its own sweep and turn.
   const long double s = kTwoPi - Ellipse.EndAngle - Ellipse.Rotation;
@@ -242,14 +242,14 @@ void AddEllipseRow(TTableWriter& Table, const REllipse& Ellipse, int32_t Bloco) 
                     Ellipse.Style, 0);
 }
 
-void AddTextRow(TTableWriter& Table, const RTexto& Text, int32_t Bloco) {
+void AddTextRow(TableWriter& Table, const TextEntity& Text, int32_t Bloco) {
   // The rotation is whole degrees here; the row keeps hundredths.
   const int32_t degrees = std::clamp(RoundToInt32(Text.Rotation), -21474836, 21474836);
   Table.AddTableRow("4", degrees, kNoValue, Text.X, Text.Y, Text.Height, Text.Height, 0,
                     EntityColourIndex(Text.Colour), Text.Layer, Bloco, Text.Text, 0, 1);
 }
 
-void AddDimensionRows(TTableWriter& Table, const RCota& Dimension, int32_t Bloco) {
+void AddDimensionRows(TableWriter& Table, const DimensionEntity& Dimension, int32_t Bloco) {
   const long double scale = TableScale;
   // A measurement text that is no plain number ("<>", units, symbols) does
   // not stop the drawing: the dimension then carries its measured length.
@@ -272,13 +272,13 @@ void AddDimensionRows(TTableWriter& Table, const RCota& Dimension, int32_t Bloco
                     0, 1);
 }
 
-void ConvertBlockEntities(TTableWriter& Table, TObdDXF& Model, int32_t Block) {
+void ConvertBlockEntities(TableWriter& Table, DrawingModel& Model, int32_t Block) {
   if (!Model.IsBlock(Block))
     return;
   // The lists are read by index: converting never adds entities, but
   // LayerIsConverted may append layers, so no reference into Model.Layers
   // is held across a call.
-  auto entities = [&]() -> const TEntities& {
+  auto entities = [&]() -> const EntityLists& {
     return Model.Blocks[static_cast<std::size_t>(Block)].Entities;
   };
   auto visit = [&](const auto& entity, auto emit) {
@@ -289,26 +289,26 @@ void ConvertBlockEntities(TTableWriter& Table, TObdDXF& Model, int32_t Block) {
       emit(entity);
   };
   for (std::size_t i = entities().Lines.size(); i-- > 0;)
-    visit(entities().Lines[i], [&](const RLine& x) { AddLineRow(Table, x, Block); });
+    visit(entities().Lines[i], [&](const LineEntity& x) { AddLineRow(Table, x, Block); });
   for (std::size_t i = entities().Polylines.size(); i-- > 0;)
-    visit(entities().Polylines[i], [&](const RPolyLine& x) { AddPolylineRows(Table, x, Block); });
+    visit(entities().Polylines[i], [&](const PolylineEntity& x) { AddPolylineRows(Table, x, Block); });
   for (std::size_t i = 0; i < entities().MLines.size(); ++i)
-    visit(entities().MLines[i], [&](const RMLine& x) { AddMultilineRows(Table, x, Block); });
+    visit(entities().MLines[i], [&](const MultilineEntity& x) { AddMultilineRows(Table, x, Block); });
   for (std::size_t i = 0; i < entities().Rectangles.size(); ++i)
     visit(entities().Rectangles[i],
-          [&](const RRectangle& x) { AddRectangleRows(Table, x, Block); });
+          [&](const RectangleEntity& x) { AddRectangleRows(Table, x, Block); });
   for (std::size_t i = 0; i < entities().Arcs.size(); ++i)
-    visit(entities().Arcs[i], [&](const RArc& x) { AddArcRow(Table, x, Block); });
+    visit(entities().Arcs[i], [&](const ArcEntity& x) { AddArcRow(Table, x, Block); });
   for (std::size_t i = 0; i < entities().Circles.size(); ++i)
-    visit(entities().Circles[i], [&](const RCircle& x) { AddCircleRow(Table, x, Block); });
+    visit(entities().Circles[i], [&](const CircleEntity& x) { AddCircleRow(Table, x, Block); });
   for (std::size_t i = 0; i < entities().Ellipses.size(); ++i)
-    visit(entities().Ellipses[i], [&](const REllipse& x) { AddEllipseRow(Table, x, Block); });
+    visit(entities().Ellipses[i], [&](const EllipseEntity& x) { AddEllipseRow(Table, x, Block); });
   for (std::size_t i = 0; i < entities().Texts.size(); ++i)
-    visit(entities().Texts[i], [&](const RTexto& x) { AddTextRow(Table, x, Block); });
+    visit(entities().Texts[i], [&](const TextEntity& x) { AddTextRow(Table, x, Block); });
   for (std::size_t i = 0; i < entities().Dimensions.size(); ++i)
-    visit(entities().Dimensions[i], [&](const RCota& x) { AddDimensionRows(Table, x, Block); });
+    visit(entities().Dimensions[i], [&](const DimensionEntity& x) { AddDimensionRows(Table, x, Block); });
   for (std::size_t i = 0; i < entities().Points.size(); ++i)
-    visit(entities().Points[i], [&](const RPoint& x) { AddPointRow(Table, x, Block); });
+    visit(entities().Points[i], [&](const PointEntity& x) { AddPointRow(Table, x, Block); });
 }
 
 }  // namespace tvx

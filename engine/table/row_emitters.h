@@ -15,14 +15,14 @@ namespace tvx {
 // Appends layers named by their decimal index (colour 0, on, thawed, line
 // type 0) until layer k exists; then whether entities of layer k are
 // converted (the layer is on, or all layers are converted).
-bool LayerIsConverted(TObdDXF& Model, bool AllLayers, int32_t K);
+bool LayerIsConverted(DrawingModel& Model, bool AllLayers, int32_t K);
 
 // Settles the layer list before any row is written: appends the layers that
 // converting the model's entities would append, and layer 0 when the model
 // has none, so the header's layer count and the layer rows agree. False when
 // an entity names a layer so far past the list that its rows could never be
 // stored.
-bool SettleLayers(TObdDXF& Model, int32_t LayerLimit = MaxTableRows);
+bool SettleLayers(DrawingModel& Model, int32_t LayerLimit = MaxTableRows);
 
 int32_t EntityColourIndex(int32_t Colour);
 
@@ -30,35 +30,35 @@ int32_t EntityColourIndex(int32_t Colour);
 // the number with at most four digits behind the point.
 std::string ElevationText(long double Elevation);
 
-struct TArcFromBulge {
+struct BulgeArc {
   long double CenterX = 0, CenterY = 0, Radius = 0, Start = 0, End = 0;
 };
 // Arc of a polyline segment from P1 to P2 whose counter-clockwise sweep from
 // Start to End passes through the bulge's middle point.
-TArcFromBulge BulgeToArc(long double X1, long double Y1, long double X2, long double Y2,
+BulgeArc BulgeToArc(long double X1, long double Y1, long double X2, long double Y2,
                          long double Bulge);
 // Circle through three points; centre A and radius 1e18 when they lie on one line.
 long double CircleThroughPoints(long double AX, long double AY, long double BX, long double BY,
                                 long double QX, long double QY, long double& CenterX,
                                 long double& CenterY);
 
-void AddLineRow(TTableWriter& Table, const RLine& Line, int32_t Bloco);
-void AddPolylineRows(TTableWriter& Table, const RPolyLine& Polyline, int32_t Bloco);
-void AddBulgeSegmentRow(TTableWriter& Table, const RPolyLine& Polyline, int32_t E,
-                        const RVertex& P1, const RVertex& P2, float Bulge, int32_t Bloco,
+void AddLineRow(TableWriter& Table, const LineEntity& Line, int32_t Bloco);
+void AddPolylineRows(TableWriter& Table, const PolylineEntity& Polyline, int32_t Bloco);
+void AddBulgeSegmentRow(TableWriter& Table, const PolylineEntity& Polyline, int32_t E,
+                        const PolylineVertex& P1, const PolylineVertex& P2, float Bulge, int32_t Bloco,
                         const std::string& Elevation);
-void AddMultilineRows(TTableWriter& Table, const RMLine& Multiline, int32_t Bloco);
-void AddRectangleRows(TTableWriter& Table, const RRectangle& Rectangle, int32_t Bloco);
-void AddArcRow(TTableWriter& Table, const RArc& Arc, int32_t Bloco);
-void AddCircleRow(TTableWriter& Table, const RCircle& Circle, int32_t Bloco);
-void AddEllipseRow(TTableWriter& Table, const REllipse& Ellipse, int32_t Bloco);
-void AddTextRow(TTableWriter& Table, const RTexto& Text, int32_t Bloco);
-void AddDimensionRows(TTableWriter& Table, const RCota& Dimension, int32_t Bloco);
-void AddPointRow(TTableWriter& Table, const RPoint& Point, int32_t Bloco);
+void AddMultilineRows(TableWriter& Table, const MultilineEntity& Multiline, int32_t Bloco);
+void AddRectangleRows(TableWriter& Table, const RectangleEntity& Rectangle, int32_t Bloco);
+void AddArcRow(TableWriter& Table, const ArcEntity& Arc, int32_t Bloco);
+void AddCircleRow(TableWriter& Table, const CircleEntity& Circle, int32_t Bloco);
+void AddEllipseRow(TableWriter& Table, const EllipseEntity& Ellipse, int32_t Bloco);
+void AddTextRow(TableWriter& Table, const TextEntity& Text, int32_t Bloco);
+void AddDimensionRows(TableWriter& Table, const DimensionEntity& Dimension, int32_t Bloco);
+void AddPointRow(TableWriter& Table, const PointEntity& Point, int32_t Bloco);
 
 // Rows of block b's entities: lines and polylines from the last to the
 // first, then multilines, rectangles, arcs, circles, ellipses, texts,
 // dimensions and points, each from the first to the last.
-void ConvertBlockEntities(TTableWriter& Table, TObdDXF& Model, int32_t Block);
+void ConvertBlockEntities(TableWriter& Table, DrawingModel& Model, int32_t Block);
 
 }  // namespace tvx

@@ -38,7 +38,7 @@ int32_t RoundToInt32(long double Value) {
   return static_cast<int32_t>(rounded);
 }
 
-int64_t CellNumber(const TarrayofTvariant::value_type& Row, int Column) {
+int64_t CellNumber(const TextRows::value_type& Row, int Column) {
   if (Column < 0 || static_cast<std::size_t>(Column) >= Row.size())
     return 0;
   const std::string& text = Row[static_cast<std::size_t>(Column)];
@@ -49,13 +49,13 @@ int64_t CellNumber(const TarrayofTvariant::value_type& Row, int Column) {
   return value;
 }
 
-int64_t CellNumber(const TarrayofTvariant& Rows, int32_t Row, int Column) {
+int64_t CellNumber(const TextRows& Rows, int32_t Row, int Column) {
   if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size())
     return 0;
   return CellNumber(Rows[static_cast<std::size_t>(Row)], Column);
 }
 
-void SetCell(TarrayofTvariant& Rows, int32_t Row, int Column, std::string_view Text) {
+void SetCell(TextRows& Rows, int32_t Row, int Column, std::string_view Text) {
   if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size())
     return;
   auto& cells = Rows[static_cast<std::size_t>(Row)];
@@ -66,7 +66,7 @@ void SetCell(TarrayofTvariant& Rows, int32_t Row, int Column, std::string_view T
   cells[static_cast<std::size_t>(Column)] = std::string(Text);
 }
 
-void SetCell(TarrayofTvariant& Rows, int32_t Row, int Column, int64_t Value) {
+void SetCell(TextRows& Rows, int32_t Row, int Column, int64_t Value) {
   SetCell(Rows, Row, Column, NumberText(Value));
 }
 
@@ -78,37 +78,37 @@ bool WholeNumber(std::string_view Text, int64_t& Value) {
   return result.ec == std::errc() && result.ptr == Text.data() + Text.size();
 }
 
-bool IsCell(const TTableRows& Rows, int32_t Row, int Column) {
+bool IsCell(const BuiltRows& Rows, int32_t Row, int Column) {
   return Row >= 0 && static_cast<std::size_t>(Row) < Rows.size() && Column >= 0 &&
          Column < DrawingColumnCount;
 }
 
 }  // namespace
 
-int64_t CellNumber(const TTableRows& Rows, int32_t Row, int Column) {
+int64_t CellNumber(const BuiltRows& Rows, int32_t Row, int Column) {
   if (!IsCell(Rows, Row, Column))
     return 0;
-  const RTableRow& row = Rows[static_cast<std::size_t>(Row)];
+  const BuiltRow& row = Rows[static_cast<std::size_t>(Row)];
   int64_t value = 0;
   if (Column == colTexto)
     return WholeNumber(row.Texto, value) ? value : 0;
   return row.Numbers[static_cast<std::size_t>(Column)];
 }
 
-void SetCell(TTableRows& Rows, int32_t Row, int Column, int64_t Value) {
+void SetCell(BuiltRows& Rows, int32_t Row, int Column, int64_t Value) {
   if (!IsCell(Rows, Row, Column))
     return;
-  RTableRow& row = Rows[static_cast<std::size_t>(Row)];
+  BuiltRow& row = Rows[static_cast<std::size_t>(Row)];
   if (Column == colTexto)
     row.Texto = NumberText(Value);
   else
     row.Numbers[static_cast<std::size_t>(Column)] = Value;
 }
 
-void SetCell(TTableRows& Rows, int32_t Row, int Column, std::string_view Text) {
+void SetCell(BuiltRows& Rows, int32_t Row, int Column, std::string_view Text) {
   if (!IsCell(Rows, Row, Column))
     return;
-  RTableRow& row = Rows[static_cast<std::size_t>(Row)];
+  BuiltRow& row = Rows[static_cast<std::size_t>(Row)];
   int64_t value = 0;
   if (Column == colTexto)
     row.Texto = Text;
@@ -116,9 +116,9 @@ void SetCell(TTableRows& Rows, int32_t Row, int Column, std::string_view Text) {
     row.Numbers[static_cast<std::size_t>(Column)] = WholeNumber(Text, value) ? value : 0;
 }
 
-TTableWriter::TTableWriter(TTableRows& Rows, int32_t Capacity) : Rows(Rows), Capacity(Capacity) {}
+TableWriter::TableWriter(BuiltRows& Rows, int32_t Capacity) : Rows(Rows), Capacity(Capacity) {}
 
-void TTableWriter::SetCoordinate(int32_t Row, int Column, int64_t Value) {
+void TableWriter::SetCoordinate(int32_t Row, int Column, int64_t Value) {
   if (!FitsInt32(Value))
     OutOfRange = true;
   // A cell keeps the low 32 bits; a flagged table is never stored anyway.
@@ -126,13 +126,13 @@ void TTableWriter::SetCoordinate(int32_t Row, int Column, int64_t Value) {
           static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(Value))));
 }
 
-void TTableWriter::SetScaled(int32_t Row, int Column, long double Value) {
+void TableWriter::SetScaled(int32_t Row, int Column, long double Value) {
   if (!std::isfinite(Value))
     OutOfRange = true;
   SetCoordinate(Row, Column, ScaleToTable(Value));
 }
 
-bool TTableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long double X,
+bool TableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long double X,
                                long double Y, long double H, long double W, int32_t E2, int32_t Cor,
                                int32_t Layer, int32_t Bloco, std::string_view Texto,
                                uint8_t LineType, int32_t Esp) {
@@ -143,7 +143,7 @@ bool TTableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long
   const int32_t r = NextRow;
   if (Rows.size() <= static_cast<std::size_t>(r))
     Rows.resize(static_cast<std::size_t>(r) + 1);
-  RTableRow& row = Rows[static_cast<std::size_t>(r)];
+  BuiltRow& row = Rows[static_cast<std::size_t>(r)];
   auto& n = row.Numbers;
   n.fill(0);
 

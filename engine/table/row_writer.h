@@ -20,11 +20,11 @@ using TablePump = std::function<void()>;
 // that would reach it can never be stored, and `Overflow` tells the builder
 // to refuse it. Coordinates that do not fit the 32-bit columns set
 // `OutOfRange`: such a drawing cannot be represented in table units.
-class TTableWriter {
+class TableWriter {
  public:
-  explicit TTableWriter(TTableRows& Rows, int32_t Capacity = MaxTableRows);
+  explicit TableWriter(BuiltRows& Rows, int32_t Capacity = MaxTableRows);
 
-  TTableRows& Rows;
+  BuiltRows& Rows;
   int32_t NextRow = 0;
   int32_t Capacity;
   bool AllLayers = true;
@@ -57,17 +57,17 @@ class TTableWriter {
 
 // Cell helpers: numbers read back from decimal text (0 when the cell holds
 // no integer), numbers written as decimal text.
-int64_t CellNumber(const TarrayofTvariant::value_type& Row, int Column);
-int64_t CellNumber(const TarrayofTvariant& Rows, int32_t Row, int Column);
-void SetCell(TarrayofTvariant& Rows, int32_t Row, int Column, int64_t Value);
-void SetCell(TarrayofTvariant& Rows, int32_t Row, int Column, std::string_view Text);
+int64_t CellNumber(const TextRows::value_type& Row, int Column);
+int64_t CellNumber(const TextRows& Rows, int32_t Row, int Column);
+void SetCell(TextRows& Rows, int32_t Row, int Column, int64_t Value);
+void SetCell(TextRows& Rows, int32_t Row, int Column, std::string_view Text);
 std::string NumberText(int64_t Value);
 
 // The same on the rows being built; rows or columns outside the table read
 // 0 and take nothing. The text cell reads as the number its text says.
-int64_t CellNumber(const TTableRows& Rows, int32_t Row, int Column);
-void SetCell(TTableRows& Rows, int32_t Row, int Column, int64_t Value);
-void SetCell(TTableRows& Rows, int32_t Row, int Column, std::string_view Text);
+int64_t CellNumber(const BuiltRows& Rows, int32_t Row, int Column);
+void SetCell(BuiltRows& Rows, int32_t Row, int Column, int64_t Value);
+void SetCell(BuiltRows& Rows, int32_t Row, int Column, std::string_view Text);
 
 // Rounded to the nearest integer (halves to even) and fitted to 32 bits;
 // NaN gives 0. Used wherever a computed value becomes an integer cell.

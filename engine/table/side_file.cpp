@@ -67,7 +67,7 @@ void RemoveQuietly(const std::string& path) {
 
 }  // namespace
 
-SideRecordBytes EncodeSideRecord(const RSideRecord& r) {
+SideRecordBytes EncodeSideRecord(const SideRecord& r) {
   SideRecordBytes b{};
   Put32(b, SideOffsetX, r.X);
   Put32(b, SideOffsetY, r.Y);
@@ -89,8 +89,8 @@ SideRecordBytes EncodeSideRecord(const RSideRecord& r) {
   return b;
 }
 
-RSideRecord DecodeSideRecord(const SideRecordBytes& b) {
-  RSideRecord r;
+SideRecord DecodeSideRecord(const SideRecordBytes& b) {
+  SideRecord r;
   r.X = Get32(b, SideOffsetX);
   r.Y = Get32(b, SideOffsetY);
   r.H = Get32(b, SideOffsetH);
@@ -120,7 +120,7 @@ std::string SideFilePathForTable(std::string_view pdbFile) {
   return InFolder(ChangeExtension(FileNamePart(pdbFile), "csx"));
 }
 
-SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant& rows) {
+SideFileStatus WriteSideRecords(const std::string& path, const TextRows& rows) {
   if (rows.size() > MaxSideRecords) {
     RemoveQuietly(path);
     return SideFileStatus::TooLarge;
@@ -141,7 +141,7 @@ SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant&
     chunk.clear();
   };
   for (const auto& cells : rows) {
-    RSideRecord record;
+    SideRecord record;
     if (!ParseDrawingRow(cells, record)) {
       if (f != nullptr)
         std::fclose(f);
@@ -192,7 +192,7 @@ SideFileStatus WriteSideFile(std::string_view databaseName) {
   return WriteSideRecords(path, HandheldRows);
 }
 
-SideFileStatus ReadSideRecords(const std::string& path, TarrayofTvariant& rows) {
+SideFileStatus ReadSideRecords(const std::string& path, TextRows& rows) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec))
     return SideFileStatus::Missing;
@@ -210,7 +210,7 @@ SideFileStatus ReadSideRecords(const std::string& path, TarrayofTvariant& rows) 
   if (!in)
     return SideFileStatus::Unreadable;
   const std::size_t count = static_cast<std::size_t>(size / SideRecordSize);
-  TarrayofTvariant read;
+  TextRows read;
   read.reserve(count);
   SideRecordBytes bytes{};
   for (std::size_t i = 0; i < count; ++i) {
@@ -226,7 +226,7 @@ SideFileStatus ReadSideRecords(const std::string& path, TarrayofTvariant& rows) 
   return SideFileStatus::Ok;
 }
 
-int ReadSideFile(std::string_view pdbFile, TarrayofTvariant& rows) {
+int ReadSideFile(std::string_view pdbFile, TextRows& rows) {
   if (SideFileFolder.empty())
     return 1;
   MakeFolder(SideFileFolder);

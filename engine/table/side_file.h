@@ -36,12 +36,12 @@ inline constexpr std::size_t SideOffsetEsp = 288;
 inline constexpr std::size_t MaxSideRecords = 65536;
 
 // One record: the 14 fields of a table row.
-using RSideRecord = RDrawingRow;
+using SideRecord = DrawingRow;
 using SideRecordBytes = std::array<std::uint8_t, SideRecordSize>;
 
 // Filler bytes are zero; a text longer than 255 characters is cut.
-SideRecordBytes EncodeSideRecord(const RSideRecord& record);
-RSideRecord DecodeSideRecord(const SideRecordBytes& bytes);
+SideRecordBytes EncodeSideRecord(const SideRecord& record);
+SideRecord DecodeSideRecord(const SideRecordBytes& bytes);
 
 // Folder of the current HotSync user's side files (set by the desktop).
 extern std::string SideFileFolder;
@@ -69,7 +69,7 @@ enum class SideFileStatus {
 // than MaxSideRecords are refused, as the reader would refuse them. On
 // failure neither a partial file nor an older side file remains at path, so
 // readers take the database instead.
-SideFileStatus WriteSideRecords(const std::string& path, const TarrayofTvariant& rows);
+SideFileStatus WriteSideRecords(const std::string& path, const TextRows& rows);
 
 // The path of databaseName's side file, its folder created first: Ok, or
 // NoFolder while SideFileFolder is not set, or FolderNotCreatable.
@@ -86,11 +86,11 @@ SideFileStatus WriteSideFile(std::string_view databaseName);
 
 // Reads a side file into rows of 14 text cells (32-bit fields signed,
 // others unsigned). rows is replaced only when the whole file was read.
-SideFileStatus ReadSideRecords(const std::string& path, TarrayofTvariant& rows);
+SideFileStatus ReadSideRecords(const std::string& path, TextRows& rows);
 
 // Reads the side file of pdbFile (SideFilePathForTable), creating
 // SideFileFolder when missing: 0 when read, 1 when missing or unreadable
 // (always 1 while no folder is set).
-int ReadSideFile(std::string_view pdbFile, TarrayofTvariant& rows);
+int ReadSideFile(std::string_view pdbFile, TextRows& rows);
 
 }  // namespace tvx

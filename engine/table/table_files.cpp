@@ -27,7 +27,7 @@ void PutBigEndian(std::string& Out, uint32_t Value, int Bytes) {
 }
 
 // The record in the field order of DrawingFieldTypes.
-void EncodeRecord(const RDrawingRow& Row, std::string& Out) {
+void EncodeRecord(const DrawingRow& Row, std::string& Out) {
   Out.clear();
   PutBigEndian(Out, Row.Tipo, 1);
   for (const int32_t V : {Row.X, Row.Y, Row.H, Row.W, Row.Z})
@@ -42,26 +42,26 @@ void EncodeRecord(const RDrawingRow& Row, std::string& Out) {
 
 }  // namespace
 
-bool WriteTableFiles(const TTableRows& Rows, const std::filesystem::path& TablePath,
+bool WriteTableFiles(const BuiltRows& Rows, const std::filesystem::path& TablePath,
                      const std::string& DatabaseName, const PdbPump& Pump) {
   // Record sizes first: the record list before the records holds their offsets.
   std::vector<std::size_t> sizes;
   sizes.reserve(Rows.size());
-  for (const RTableRow& row : Rows)
+  for (const BuiltRow& row : Rows)
     sizes.push_back(kRecordNumberBytes + FieldText(row.Texto).size() + 1);
   const std::string today = TodayText();
   std::string head;
   if (BuildPalmHead(DatabaseName, 0, "1", today, today, today, "DATA", "CADv", sizes, head) !=
       PdbStatus::Ok)
     return false;
-  TAtomicFile database;
+  AtomicFile database;
   if (!database.Open(TablePath))
     return false;
   database.Write(head);
 
   std::string sidePath;
   const bool withSide = PrepareSideFile(DatabaseName, sidePath) == SideFileStatus::Ok;
-  TAtomicFile side;
+  AtomicFile side;
   const bool sideOpen = withSide && Rows.size() <= MaxSideRecords && side.Open(sidePath);
 
   PdbRowTotal = static_cast<int32_t>(Rows.size());
@@ -70,7 +70,7 @@ bool WriteTableFiles(const TTableRows& Rows, const std::filesystem::path& TableP
     PdbRowIndex = static_cast<int32_t>(r);
     if (Pump)
       Pump();
-    const RDrawingRow row = ClampedDrawingRow(Rows[r]);
+    const DrawingRow row = ClampedDrawingRow(Rows[r]);
     EncodeRecord(row, record);
     database.Write(record);
     if (sideOpen) {

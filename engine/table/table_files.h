@@ -16,7 +16,7 @@ namespace tvx {
 // when the database could not be written: then neither file changed. A side
 // file that cannot be written is removed, so readers take the database; the
 // result does not depend on it. Pump is called once per row.
-bool WriteTableFiles(const TTableRows& Rows, const std::filesystem::path& TablePath,
+bool WriteTableFiles(const BuiltRows& Rows, const std::filesystem::path& TablePath,
                      const std::string& DatabaseName, const PdbPump& Pump = {});
 
 }  // namespace tvx

@@ -17,12 +17,12 @@ constexpr long double kInf = std::numeric_limits<long double>::infinity();
 
 // Checks values and rows at the current TableScale with a writer of its own,
 // so nothing of the real table is touched.
-class TFitCheck {
+class FitCheck {
  public:
-  TFitCheck() : writer_(rows_, MaxTableRows) { writer_.AllLayers = true; }
+  FitCheck() : writer_(rows_, MaxTableRows) { writer_.AllLayers = true; }
 
   // Starts a check: an empty scratch table.
-  TTableWriter& Fresh() {
+  TableWriter& Fresh() {
     writer_.NextRow = 0;
     writer_.OutOfRange = false;
     writer_.Overflow = false;
@@ -32,7 +32,7 @@ class TFitCheck {
 
   // Every value times the scale fits a 32-bit cell.
   bool ValuesFit(std::initializer_list<long double> Values) {
-    TTableWriter& t = Fresh();
+    TableWriter& t = Fresh();
     if (rows_.empty())
       rows_.resize(1);
     for (const long double v : Values)
@@ -42,8 +42,8 @@ class TFitCheck {
 
   // The box of a lone entity fits; an entity that widens no box fits.
   template <typename T>
-  bool BoxFits(const T& Entity, std::vector<T> TEntities::*List) {
-    TObdDXF one;
+  bool BoxFits(const T& Entity, std::vector<T> EntityLists::*List) {
+    DrawingModel one;
     one.AddBlock("");
     (one.Blocks[0].Entities.*List).push_back(Entity);
     long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
@@ -54,8 +54,8 @@ class TFitCheck {
   }
 
  private:
-  TTableRows rows_;
-  TTableWriter writer_;
+  BuiltRows rows_;
+  TableWriter writer_;
 };
 
 // Removes the entities of List that fail Keep, keeping the order of the
@@ -70,7 +70,7 @@ int32_t RemoveUnless(std::vector<T>& List, Keep keep) {
 
 // The entities of one list whose rows (written by Emit) or box do not fit.
 template <typename T, typename Emit>
-int32_t LeaveOutOf(TFitCheck& Check, TEntities& E, std::vector<T> TEntities::*List, Emit emit) {
+int32_t LeaveOutOf(FitCheck& Check, EntityLists& E, std::vector<T> EntityLists::*List, Emit emit) {
   return RemoveUnless(E.*List, [&](const T& x) {
     bool rowsFit = true;
     try {
@@ -85,32 +85,32 @@ int32_t LeaveOutOf(TFitCheck& Check, TEntities& E, std::vector<T> TEntities::*Li
 }
 
 // Shapes of one block whose rows or box do not fit.
-int32_t LeaveOutShapes(TFitCheck& Check, TEntities& E, int32_t Block) {
+int32_t LeaveOutShapes(FitCheck& Check, EntityLists& E, int32_t Block) {
   const auto rows = [Block](auto add) {
-    return [Block, add](TTableWriter& t, const auto& x) { add(t, x, Block); };
+    return [Block, add](TableWriter& t, const auto& x) { add(t, x, Block); };
   };
   int32_t n = 0;
-  n += LeaveOutOf(Check, E, &TEntities::Lines, rows(AddLineRow));
-  n += LeaveOutOf(Check, E, &TEntities::Polylines, rows(AddPolylineRows));
-  n += LeaveOutOf(Check, E, &TEntities::MLines, rows(AddMultilineRows));
-  n += LeaveOutOf(Check, E, &TEntities::Rectangles, rows(AddRectangleRows));
-  n += LeaveOutOf(Check, E, &TEntities::Arcs, rows(AddArcRow));
-  n += LeaveOutOf(Check, E, &TEntities::Circles, rows(AddCircleRow));
-  n += LeaveOutOf(Check, E, &TEntities::Ellipses, rows(AddEllipseRow));
-  n += LeaveOutOf(Check, E, &TEntities::Texts, rows(AddTextRow));
-  n += LeaveOutOf(Check, E, &TEntities::Dimensions, rows(AddDimensionRows));
-  n += LeaveOutOf(Check, E, &TEntities::Points, rows(AddPointRow));
+  n += LeaveOutOf(Check, E, &EntityLists::Lines, rows(AddLineRow));
+  n += LeaveOutOf(Check, E, &EntityLists::Polylines, rows(AddPolylineRows));
+  n += LeaveOutOf(Check, E, &EntityLists::MLines, rows(AddMultilineRows));
+  n += LeaveOutOf(Check, E, &EntityLists::Rectangles, rows(AddRectangleRows));
+  n += LeaveOutOf(Check, E, &EntityLists::Arcs, rows(AddArcRow));
+  n += LeaveOutOf(Check, E, &EntityLists::Circles, rows(AddCircleRow));
+  n += LeaveOutOf(Check, E, &EntityLists::Ellipses, rows(AddEllipseRow));
+  n += LeaveOutOf(Check, E, &EntityLists::Texts, rows(AddTextRow));
+  n += LeaveOutOf(Check, E, &EntityLists::Dimensions, rows(AddDimensionRows));
+  n += LeaveOutOf(Check, E, &EntityLists::Points, rows(AddPointRow));
   return n;
 }
 
 }  // namespace
 
-int32_t LeaveOutUnstorableEntities(TObdDXF& Model) {
+int32_t LeaveOutUnstorableEntities(DrawingModel& Model) {
   if (Model.Blocks.empty())
     return 0;
   const uint32_t scale = TableScale;
   TableScale = CoarsestTableScale;
-  TFitCheck check;
+  FitCheck check;
   int32_t removed = 0;
   const auto blockCount = static_cast<int32_t>(Model.Blocks.size());
   for (int32_t b = 0; b < blockCount; ++b) {
@@ -123,14 +123,14 @@ int32_t LeaveOutUnstorableEntities(TObdDXF& Model) {
   // A block whose definition row cannot describe it is left out whole.
   std::vector<bool> dropped(static_cast<std::size_t>(blockCount), false);
   for (int32_t b = 1; b < blockCount; ++b) {
-    RBloco& block = Model.Blocks[static_cast<std::size_t>(b)];
+    BlockRecord& block = Model.Blocks[static_cast<std::size_t>(b)];
     long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
     Model.BlockExtents(true, b, minX, minY, maxX, maxY);
     const auto finite = [](long double v) { return std::isinf(v) ? 0.0L : v; };
     if (check.ValuesFit({finite(minX), finite(minY), block.Width, block.Height}))
       continue;
     removed += Model.BlockEntityCount(b);
-    block.Entities = TEntities{};
+    block.Entities = EntityLists{};
     Model.MeasureBlock(b);
     dropped[static_cast<std::size_t>(b)] = true;
   }
@@ -145,21 +145,21 @@ int32_t LeaveOutUnstorableEntities(TObdDXF& Model) {
       named = named || (c != b && Model.Blocks[static_cast<std::size_t>(c)].Index == b);
     if (named)
       continue;
-    for (const RInsert& insert : Model.Blocks[0].Entities.Inserts)
+    for (const InsertEntity& insert : Model.Blocks[0].Entities.Inserts)
       removed += insert.BlockIndex == b ? 1 : 0;
     Model.DeleteBlock(b);
     dropped.erase(dropped.begin() + b);
-    for (RBloco& block : Model.Blocks)
+    for (BlockRecord& block : Model.Blocks)
       if (block.Index > b)
         --block.Index;
   }
 
   // Model-space inserts: their position, scales and box.
   const auto blocksLeft = static_cast<int32_t>(Model.Blocks.size());
-  std::vector<RInsert>& inserts = Model.Blocks[0].Entities.Inserts;
+  std::vector<InsertEntity>& inserts = Model.Blocks[0].Entities.Inserts;
   std::vector<bool> keep(inserts.size(), true);
   for (std::size_t i = 0; i < inserts.size(); ++i) {
-    const RInsert& insert = inserts[i];
+    const InsertEntity& insert = inserts[i];
     if (insert.BlockIndex >= 0 && insert.BlockIndex < blocksLeft &&
         dropped[static_cast<std::size_t>(insert.BlockIndex)]) {
       keep[i] = false;

@@ -18,6 +18,6 @@ inline constexpr uint32_t CoarsestTableScale = 10;
 // cannot be described, with the inserts of that block. Block sizes are
 // measured again. Returns how many entities were removed; TableScale is
 // left as it was.
-int32_t LeaveOutUnstorableEntities(TObdDXF& Model);
+int32_t LeaveOutUnstorableEntities(DrawingModel& Model);
 
 }  // namespace tvx

@@ -29,12 +29,12 @@ class BlockOpsTest : public ::testing::Test {
     M.AddEllipse(0, 1, 1, 0, 4, 1, 0, 0, 1, 0, 1);
     M.AddArc(0, 1, 1, 0, 1, 0, kPi / 2, 0, 1);
     M.AddCircle(0, 1, 1, 1, 1, 0, 1);
-    M.AddText("AB", TfontX{}, 1, 0, 1, 10, 1, 0, 1);
+    M.AddText("AB", InlineFont{}, 1, 0, 1, 10, 1, 0, 1);
     M.AddDimension("1", "", 5, 5, 1, 0, 0, 1, 1, 0, 2, 1, 0, 2, 0, 0, 1, 1, 1, 1, 1, 1, 0, 1);
     M.AddInsert(1, 1, 3, 4, 0, 2, 2, 1, 0.3L, 0, 1);  // inserts are never moved
   }
-  TEntities& E(int32_t B = 1) { return M.Blocks[static_cast<std::size_t>(B)].Entities; }
-  TObdDXF M;
+  EntityLists& E(int32_t B = 1) { return M.Blocks[static_cast<std::size_t>(B)].Entities; }
+  DrawingModel M;
 };
 
 TEST_F(BlockOpsTest, TranslateBlockSubtractsFromEveryPosition) {
@@ -83,7 +83,7 @@ TEST_F(BlockOpsTest, RotateBlockTurnsPositionsAndAngles) {
 
 TEST(BlockOps, RotatePoint) {
   long double X = 2, Y = 0;
-  TObdDXF::RotatePoint(X, Y, kPi);
+  DrawingModel::RotatePoint(X, Y, kPi);
   ExpectNear(X, -2);
   ExpectNear(Y, 0);
 }
@@ -105,7 +105,7 @@ TEST_F(BlockOpsTest, ScaleBlockStretchesSizesByTheirRules) {
 // The two ends of an ellipse of the model, start first: the model keeps
 // the directions of its ends mirrored (2π minus the direction, turned back
 // by the rotation), end and start exchanged.
-void EllipseEnds(const REllipse& El, long double& X1, long double& Y1, long double& X2,
+void EllipseEnds(const EllipseEntity& El, long double& X1, long double& Y1, long double& X2,
                  long double& Y2) {
   auto at = [&](long double D, long double& X, long double& Y) {
     const long double A = El.MajorRadius, B = El.MinorRadius;
@@ -126,7 +126,7 @@ TEST_F(BlockOpsTest, ScaledUnevenlyRoundShapesBecomeEllipses) {
   ExpectNear(E().Ellipses[0].MajorRadius, 8);
   ExpectNear(E().Ellipses[0].MinorRadius, 3);
   // The circle of radius 1 at (1, 1): 3 along Y by 2, at (2, 3).
-  const REllipse& C = E().Ellipses[1];
+  const EllipseEntity& C = E().Ellipses[1];
   ExpectNear(C.X, 2);
   ExpectNear(C.Y, 3);
   ExpectNear(C.MajorRadius, 3);
@@ -135,7 +135,7 @@ TEST_F(BlockOpsTest, ScaledUnevenlyRoundShapesBecomeEllipses) {
   ExpectNear(C.EndAngle - C.StartAngle, kTwoPi);
   // The quarter arc of radius 1 at (1, 0) from (2, 0) to (1, 1) runs from
   // (4, 0) to (2, 3).
-  const REllipse& A = E().Ellipses[2];
+  const EllipseEntity& A = E().Ellipses[2];
   long double X1, Y1, X2, Y2;
   EllipseEnds(A, X1, Y1, X2, Y2);
   ExpectNear(X1, 4, 1e-6);
@@ -145,7 +145,7 @@ TEST_F(BlockOpsTest, ScaledUnevenlyRoundShapesBecomeEllipses) {
   // Polyline arcs become short straight segments through the scaled arc.
   const auto& V = E().Polylines[0].Vertices;
   ASSERT_GT(V.size(), 3u);
-  for (const RVertex& P : V)
+  for (const PolylineVertex& P : V)
     EXPECT_EQ(P.Bulge, 0);
 }
 
@@ -211,7 +211,7 @@ TEST_F(BlockOpsTest, MergeEntitiesAppendsCopies) {
 }
 
 TEST(BlockOps, DeleteBlockRemovesAndRenumbersReferences) {
-  TObdDXF M;
+  DrawingModel M;
   for (int I = 0; I < 5; ++I)
     M.AddBlock(I == 0 ? "" : "B" + std::to_string(I));
   M.AddInsert(0, 3, 0, 0, 0, 1, 1, 1, 0, 0, 0);  // block 2
@@ -233,7 +233,7 @@ TEST(BlockOps, DeleteBlockRemovesAndRenumbersReferences) {
 }
 
 TEST(BlockOps, RowCounts) {
-  TObdDXF M;
+  DrawingModel M;
   M.AddLayer("ON", 1, true, true, 0);
   M.AddLayer("OFF", 1, false, true, 0);
   M.AddBlock("");
@@ -259,7 +259,7 @@ TEST(BlockOps, RowCounts) {
   M.AddArc(0, 0, 0, 0, 1, 0, 1, 0, 1);
   M.AddCircle(0, 0, 0, 0, 1, 0, 1);
   M.AddEllipse(0, 0, 0, 0, 2, 1, 0, 0, 1, 0, 1);
-  M.AddText("t", TfontX{}, 0, 0, 1, 0, 0, 0, 1);
+  M.AddText("t", InlineFont{}, 0, 0, 1, 0, 0, 0, 1);
   M.AddMLine({{0, 0, 0}, {1, 1, 0}}, 1, 0, 0, 0, 0, 1, false);
   M.AddInsert(0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1);
   EXPECT_EQ(M.BlockRowCount(1), 22);
@@ -288,7 +288,7 @@ TEST(BlockOps, RowCounts) {
 }
 
 TEST(BlockOps, AnOpenPolylineWithoutVerticesNeedsNoRow) {
-  TObdDXF M;
+  DrawingModel M;
   M.AddBlock("");
   M.AddPolyline({}, 0, 0, 0, 0, 0, false);
   EXPECT_EQ(M.BlockRowCount(0), 0);
@@ -296,7 +296,7 @@ TEST(BlockOps, AnOpenPolylineWithoutVerticesNeedsNoRow) {
 }
 
 TEST(BlockOps, OperationsOnMissingBlocksDoNothing) {
-  TObdDXF M;
+  DrawingModel M;
   M.AddBlock("");
   M.TranslateBlock(3, 1, 1);
   M.RotateBlock(-1, 1);

@@ -12,7 +12,7 @@
 namespace tvx {
 namespace {
 
-using Cells = TarrayofTvariant::value_type;
+using Cells = TextRows::value_type;
 
 class ScaleGuard : public ::testing::Test {
  protected:
@@ -51,7 +51,7 @@ TEST(LineTypeCode, OnlyOneToFourSurvive) {
 }
 
 TEST(DrawingRow, CellsRoundTrip) {
-  RDrawingRow row;
+  DrawingRow row;
   row.Tipo = TipoEllipse;
   row.X = -2147483647 - 1;
   row.Y = 2147483647;
@@ -71,7 +71,7 @@ TEST(DrawingRow, CellsRoundTrip) {
   EXPECT_EQ(cells[colX], "-2147483648");
   EXPECT_EQ(cells[colE], "36000");
   EXPECT_EQ(cells[colTexto], "12");
-  RDrawingRow back;
+  DrawingRow back;
   ASSERT_TRUE(ParseDrawingRow(cells, back));
   EXPECT_EQ(back, row);
 }
@@ -86,7 +86,7 @@ struct ClampCase {
   std::int64_t want;
 };
 
-std::int64_t Column(const RDrawingRow& r, int column) {
+std::int64_t Column(const DrawingRow& r, int column) {
   switch (column) {
     case colTipo:
       return r.Tipo;
@@ -144,7 +144,7 @@ TEST(DrawingRow, ClampsLikeTheDatabaseWriter) {
   for (const auto& c : kClampCases) {
     Cells cells = ZeroCells();
     cells[c.column] = c.text;
-    RDrawingRow row;
+    DrawingRow row;
     ASSERT_TRUE(ParseDrawingRow(cells, row)) << c.column << " " << c.text;
     EXPECT_EQ(Column(row, c.column), c.want) << c.column << " '" << c.text << "'";
 
@@ -164,12 +164,12 @@ TEST(DrawingRow, RejectsCellsThatAreNoIntegers) {
   for (const char* bad : {"1.5", "abc", " 5", "5 ", "+5", "0x10", "99999999999999999999", "1e3"}) {
     Cells cells = ZeroCells();
     cells[colE] = bad;
-    RDrawingRow row;
+    DrawingRow row;
     row.Texto = "untouched";
     EXPECT_FALSE(ParseDrawingRow(cells, row)) << bad;
     EXPECT_EQ(row.Texto, "untouched");
   }
-  RDrawingRow row;
+  DrawingRow row;
   EXPECT_FALSE(ParseDrawingRow(Cells(13, "0"), row));
   // The text cell takes anything.
   Cells cells = ZeroCells();

@@ -104,7 +104,7 @@ class DwgSamples : public ::testing::Test {
     fs::remove_all(dir_);
   }
   // Converted as the desktop does: layers that are on only.
-  TConvertResult Convert(const fs::path& dxf, const std::string& name) {
+  ConvertResult Convert(const fs::path& dxf, const std::string& name) {
     return ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, dxf.string(), name,
                            dir_ / (name + ".pdb"), name, 0);
   }
@@ -115,14 +115,14 @@ class DwgSamples : public ::testing::Test {
 TEST_F(DwgSamples, EachConvertsWithItsLayersOnAndLoadsBack) {
   for (const char* name : kNames) {
     SCOPED_TRACE(name);
-    const TConvertResult result = Convert(kSamples / (std::string(name) + ".dxf"), name);
+    const ConvertResult result = Convert(kSamples / (std::string(name) + ".dxf"), name);
     ASSERT_EQ(result.Status, ConvertOk);
     EXPECT_EQ(result.MessageId, 0);
     EXPECT_EQ(result.LeftOut, 0);
-    TObdDXF model;
+    DrawingModel model;
     ASSERT_EQ(LoadHandheldDrawing(dir_ / (std::string(name) + ".pdb"), model), LoadOk);
     ASSERT_FALSE(model.Layers.empty());
-    for (const RLayer& layer : model.Layers)
+    for (const LayerRecord& layer : model.Layers)
       EXPECT_TRUE(layer.On) << layer.Name;
     EXPECT_GE(model.RowCount(false), 1);
   }
@@ -130,7 +130,7 @@ TEST_F(DwgSamples, EachConvertsWithItsLayersOnAndLoadsBack) {
 
 TEST_F(DwgSamples, TheOneLineDrawingGivesItsLine) {
   ASSERT_EQ(Convert(kSamples / "2013_Line.dxf", "line").Status, ConvertOk);
-  TObdDXF model;
+  DrawingModel model;
   ASSERT_EQ(LoadHandheldDrawing(dir_ / "line.pdb", model), LoadOk);
   ASSERT_FALSE(model.Blocks.empty());
   EXPECT_EQ(model.Blocks[0].Entities.Lines.size(), 1u);
@@ -143,9 +143,9 @@ TEST_F(DwgSamples, TheOneMTextOfARelease2018DrawingIsKept) {
   testing_files::Write(
       one, OnlyFirstEntity(testing_files::Read(kSamples / "example_2018.dxf"), "MTEXT"));
   ASSERT_EQ(Convert(one, "one").Status, ConvertOk);
-  TObdDXF model;
+  DrawingModel model;
   ASSERT_EQ(LoadHandheldDrawing(dir_ / "one.pdb", model), LoadOk);
-  const std::vector<RTexto>& texts = model.Blocks.at(0).Entities.Texts;
+  const std::vector<TextEntity>& texts = model.Blocks.at(0).Entities.Texts;
   // Its three lines, the first at the text's point with the text's height
   // (the embedded object repeats the point and gives a width in group 40).
   ASSERT_EQ(texts.size(), 3u);
@@ -161,7 +161,7 @@ TEST_F(DwgSamples, WithEveryLayerOffTheyStillConvert) {
     const fs::path off = dir_ / (std::string(name) + "_off.dxf");
     testing_files::Write(
         off, AllLayersOff(testing_files::Read(kSamples / (std::string(name) + ".dxf"))));
-    const TConvertResult result = Convert(off, name);
+    const ConvertResult result = Convert(off, name);
     EXPECT_EQ(result.Status, ConvertOk);
     EXPECT_NE(result.MessageId, MessageTooLarge);
   }

@@ -20,7 +20,7 @@ TEST_F(DxfTest, RotatedAndAlignedDimensions) {
   Read(Drawing(Pairs("0 DIMENSION|8 0|100 AcDbEntity|100 AcDbDimension|" + kPoints +
                      "|42 10|100 AcDbAlignedDimension|50 0|100 AcDbRotatedDimension")));
   ASSERT_EQ(E().Dimensions.size(), 1u);
-  const RCota& d = E().Dimensions[0];
+  const DimensionEntity& d = E().Dimensions[0];
   EXPECT_NEAR(D(d.P3.X), 0, 1e-5);
   EXPECT_NEAR(D(d.P3.Y), 5, 1e-5);
   EXPECT_NEAR(D(d.TextX), 5, 1e-5);
@@ -119,7 +119,7 @@ TEST_F(DxfTest, DimensionStyleAndOverrides) {
                      "|42 10|1000 DSTYLE|1002 {|1070 140|1040 3.5|1002 }"),
                tables));
   ASSERT_EQ(E().Dimensions.size(), 1u);
-  const RCota& d = E().Dimensions[0];
+  const DimensionEntity& d = E().Dimensions[0];
   EXPECT_DOUBLE_EQ(D(d.TextHeight), 3.5);
   EXPECT_DOUBLE_EQ(D(d.ArrowSize), 0.25);
   EXPECT_EQ(d.DimLineColour, 1);
@@ -166,7 +166,7 @@ TEST_F(DxfTest, DefinitionPointAnywhereOnTheDimensionLine) {
   // meet it.
   Read(Drawing(Pairs("0 DIMENSION|8 0|70 32|10 0|20 65|13 0|23 60|14 10|24 60|50 0")));
   ASSERT_EQ(E().Dimensions.size(), 1u);
-  const RCota& d = E().Dimensions[0];
+  const DimensionEntity& d = E().Dimensions[0];
   EXPECT_NEAR(D(d.P0.X), 10, 1e-9);
   EXPECT_NEAR(D(d.P0.Y), 65, 1e-9);
   EXPECT_NEAR(D(d.P3.X), 0, 1e-5);

@@ -25,7 +25,7 @@ TEST_F(DxfTest, LineInBlockIsRelativeToTheBasePoint) {
       Pairs("0 INSERT|8 0|2 B|10 0|20 0"), "",
       Pairs("0 BLOCK|8 0|2 B|70 0|10 2|20 3|30 0|0 LINE|8 0|10 0|20 0|11 10|21 0|0 ENDBLK")));
   ASSERT_EQ(M->Blocks.size(), 2u);
-  const RLine& l = M->Blocks[1].Entities.Lines.at(0);
+  const LineEntity& l = M->Blocks[1].Entities.Lines.at(0);
   EXPECT_DOUBLE_EQ(D(l.X1), -2);
   EXPECT_DOUBLE_EQ(D(l.Y1), -3);
   EXPECT_DOUBLE_EQ(D(l.X2), 8);
@@ -124,7 +124,7 @@ TEST_F(DxfTest, EntitiesSeenFromBelowAreDrawnMirrored) {
 
   Read(Drawing(Pairs("0 SOLID|8 0|10 1|20 0|11 10|21 0|12 1|22 5|13 10|23 5|230 -1")));
   ASSERT_EQ(E().Lines.size(), 4u);
-  for (const RLine& l : E().Lines) {
+  for (const LineEntity& l : E().Lines) {
     EXPECT_LE(D(l.X1), -1);
     EXPECT_LE(D(l.X2), -1);
   }
@@ -143,7 +143,7 @@ TEST_F(DxfTest, EntitiesSeenFromBelowAreDrawnMirrored) {
 TEST_F(DxfTest, Ellipses) {
   Read(Drawing(Pairs("0 ELLIPSE|8 0|10 0|20 0|11 10|21 0|40 0.5|41 0|42 6.283185307179586")));
   ASSERT_EQ(E().Ellipses.size(), 1u);
-  const REllipse& e = E().Ellipses[0];
+  const EllipseEntity& e = E().Ellipses[0];
   EXPECT_NEAR(D(e.MajorRadius), 10, 1e-6);
   EXPECT_NEAR(D(e.MinorRadius), 5, 1e-6);
   EXPECT_NEAR(D(e.Rotation), 0, 1e-12);
@@ -195,7 +195,7 @@ TEST_F(DxfTest, FacesAndSolids) {
   ASSERT_EQ(E().Lines.size(), 4u);
   const long double expected[4][4] = {{0, 5, 0, 0}, {0, 5, 10, 5}, {10, 0, 10, 5}, {0, 0, 10, 0}};
   for (int i = 0; i < 4; ++i) {
-    const RLine& l = E().Lines[static_cast<std::size_t>(i)];
+    const LineEntity& l = E().Lines[static_cast<std::size_t>(i)];
     EXPECT_DOUBLE_EQ(D(l.X1), D(expected[i][0])) << i;
     EXPECT_DOUBLE_EQ(D(l.Y1), D(expected[i][1])) << i;
     EXPECT_DOUBLE_EQ(D(l.X2), D(expected[i][2])) << i;
@@ -210,7 +210,7 @@ TEST_F(DxfTest, FacesAndSolids) {
 TEST_F(DxfTest, LightweightPolylines) {
   Read(Drawing(Pairs("0 LWPOLYLINE|8 0|90 2|70 0|10 0|20 0|42 1|10 10|20 0")));
   ASSERT_EQ(E().Arcs.size(), 1u);
-  const RArc& a = E().Arcs[0];
+  const ArcEntity& a = E().Arcs[0];
   EXPECT_NEAR(D(a.X), 5, 1e-5);
   EXPECT_NEAR(D(a.Y), 0, 1e-5);
   EXPECT_NEAR(D(a.Radius), 5, 1e-5);
@@ -384,11 +384,11 @@ TEST_F(DxfTest, InsertsAndAttributes) {
                      "0 ATTRIB|8 0|10 1|20 5|40 1|1 hidden|2 T3|70 1|0 SEQEND"),
                kLayers, blocks));
   ASSERT_EQ(E().Inserts.size(), 1u);
-  const RInsert& i = E().Inserts[0];
+  const InsertEntity& i = E().Inserts[0];
   EXPECT_DOUBLE_EQ(D(i.ScaleXAsRead), 2);
   EXPECT_DOUBLE_EQ(D(i.X), 5);
   ASSERT_EQ(E().Texts.size(), 2u);
-  for (const RTexto& t : E().Texts)
+  for (const TextEntity& t : E().Texts)
     EXPECT_EQ(t.Layer, M->LayerIndex("WALLS"));
   EXPECT_EQ(E().Texts[0].Text, "A1");
 
@@ -425,7 +425,7 @@ TEST_F(DxfTest, InsertRotationAndBlockNumber) {
   const int32_t b = E().Inserts[0].BlockIndex;
   ASSERT_GT(b, 0);
   EXPECT_EQ(M->Blocks.at(static_cast<std::size_t>(b)).Index, 1);
-  const RLine& l = M->Blocks.at(static_cast<std::size_t>(b)).Entities.Lines.at(0);
+  const LineEntity& l = M->Blocks.at(static_cast<std::size_t>(b)).Entities.Lines.at(0);
   EXPECT_NEAR(D(l.X2), 0, 1e-6);
   EXPECT_NEAR(D(l.Y2), 1, 1e-6);
 }

@@ -84,26 +84,26 @@ TEST_F(DxfTest, LayersAndBlocksOutsideTheCodePageStayApart) {
        Eof());
   ASSERT_EQ(Status, DxfStatusOk);
   std::set<std::string> names;
-  for (const RLayer& l : M->Layers)
+  for (const LayerRecord& l : M->Layers)
     names.insert(l.Name);
   EXPECT_EQ(names.size(), M->Layers.size());
   EXPECT_EQ(names, (std::set<std::string>{"0", "_____", "_____1", "_", "_1", "_ciana"}));
   // Each line on its own layer, the one of its colour.
   ASSERT_EQ(E().Lines.size(), 5u);
   std::set<int32_t> colours;
-  for (const RLine& line : E().Lines) {
+  for (const LineEntity& line : E().Lines) {
     ASSERT_GE(line.Layer, 0);
     ASSERT_LT(line.Layer, static_cast<int32_t>(M->Layers.size()));
-    const RLayer& layer = M->Layers[static_cast<std::size_t>(line.Layer)];
+    const LayerRecord& layer = M->Layers[static_cast<std::size_t>(line.Layer)];
     colours.insert(layer.Colour);
     EXPECT_EQ(layer.Colour, static_cast<int32_t>(line.Y1) + 1) << layer.Name;
   }
   EXPECT_EQ(colours.size(), 5u);
   // Each insert shows its own block.
   ASSERT_EQ(E().Inserts.size(), 2u);
-  for (const RInsert& insert : E().Inserts) {
+  for (const InsertEntity& insert : E().Inserts) {
     ASSERT_TRUE(M->IsBlock(insert.BlockIndex));
-    const RBloco& block = M->Blocks[static_cast<std::size_t>(insert.BlockIndex)];
+    const BlockRecord& block = M->Blocks[static_cast<std::size_t>(insert.BlockIndex)];
     ASSERT_EQ(block.Entities.Lines.size(), 1u);
     EXPECT_DOUBLE_EQ(static_cast<double>(block.Entities.Lines[0].X2), insert.X == 50 ? 2 : 1)
         << block.Name;

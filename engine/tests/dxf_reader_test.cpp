@@ -450,7 +450,7 @@ TEST_F(DxfTest, DoublingNestedBlocksStopAtTheBudgetAndFail) {
     }
     blocks += "|0 ENDBLK|";
   }
-  M = std::make_unique<TObdDXF>();
+  M = std::make_unique<DrawingModel>();
   M->EntityBudget = 20000;
   EXPECT_EQ(
       ReadDxfBytes(*M, Drawing(Pairs(kLine + "|0 INSERT|8 0|2 L1|10 5|20 5"), "", Pairs(blocks))),
@@ -458,7 +458,7 @@ TEST_F(DxfTest, DoublingNestedBlocksStopAtTheBudgetAndFail) {
   EXPECT_TRUE(testing_dxf::InsertsAreValid(*M));
   EXPECT_TRUE(testing_dxf::ModelIsFinite(*M));
   std::size_t lines = 0;
-  for (const RBloco& b : M->Blocks) {
+  for (const BlockRecord& b : M->Blocks) {
     lines += b.Entities.Lines.size();
     if (&b != &M->Blocks[0])
       EXPECT_TRUE(b.Entities.Inserts.empty());
@@ -488,7 +488,7 @@ TEST_F(DxfTest, ManyTurnedInsertsOfALargeBlockStopAtTheBudgetAndFail) {
   EXPECT_EQ(E().Inserts.size(), 360u);
   EXPECT_EQ(M->Blocks.size(), 361u);
 
-  M = std::make_unique<TObdDXF>();
+  M = std::make_unique<DrawingModel>();
   M->EntityBudget = 2000;
   EXPECT_EQ(ReadDxfBytes(*M, file), DxfStatusFailed);
   EXPECT_TRUE(testing_dxf::InsertsAreValid(*M));
@@ -496,7 +496,7 @@ TEST_F(DxfTest, ManyTurnedInsertsOfALargeBlockStopAtTheBudgetAndFail) {
   EXPECT_GT(E().Inserts.size(), 1u);
   EXPECT_LT(E().Inserts.size(), 360u);
   EXPECT_EQ(E().Lines.size(), 1u);
-  for (const RInsert& i : E().Inserts) {
+  for (const InsertEntity& i : E().Inserts) {
     EXPECT_EQ(i.Rotation, 0);
     EXPECT_EQ(M->Blocks[static_cast<std::size_t>(i.BlockIndex)].Entities.Lines.size(), 50u);
   }

@@ -73,51 +73,51 @@ inline std::string LayerTable(std::string_view Entries) {
   return Pairs("0 TABLE|2 LAYER|70 0") + Pairs(Entries) + Pairs("0 ENDTAB");
 }
 
-inline bool ModelIsFinite(const TObdDXF& M) {
+inline bool ModelIsFinite(const DrawingModel& M) {
   auto ok = [](long double v) {
     return std::fabs(v) <= static_cast<long double>(std::numeric_limits<double>::max());
   };
   if (!ok(M.Xmin) || !ok(M.Xmax) || !ok(M.Ymin) || !ok(M.Ymax))
     return false;
-  for (const RBloco& b : M.Blocks) {
-    const TEntities& e = b.Entities;
-    for (const RLine& x : e.Lines)
+  for (const BlockRecord& b : M.Blocks) {
+    const EntityLists& e = b.Entities;
+    for (const LineEntity& x : e.Lines)
       if (!ok(x.X1) || !ok(x.Y1) || !ok(x.Z1) || !ok(x.X2) || !ok(x.Y2) || !ok(x.Z2))
         return false;
-    for (const RPoint& x : e.Points)
+    for (const PointEntity& x : e.Points)
       if (!ok(x.X) || !ok(x.Y) || !ok(x.Z))
         return false;
-    for (const RArc& x : e.Arcs)
+    for (const ArcEntity& x : e.Arcs)
       if (!ok(x.X) || !ok(x.Y) || !ok(x.Radius) || !ok(x.StartAngle) || !ok(x.EndAngle))
         return false;
-    for (const RCircle& x : e.Circles)
+    for (const CircleEntity& x : e.Circles)
       if (!ok(x.X) || !ok(x.Y) || !ok(x.Radius))
         return false;
-    for (const REllipse& x : e.Ellipses)
+    for (const EllipseEntity& x : e.Ellipses)
       if (!ok(x.X) || !ok(x.Y) || !ok(x.MajorRadius) || !ok(x.MinorRadius) || !ok(x.Rotation) ||
           !ok(x.StartAngle) || !ok(x.EndAngle))
         return false;
-    for (const RPolyLine& x : e.Polylines) {
+    for (const PolylineEntity& x : e.Polylines) {
       if (!ok(x.Elevation))
         return false;
-      for (const RVertex& v : x.Vertices)
+      for (const PolylineVertex& v : x.Vertices)
         if (!ok(v.X) || !ok(v.Y) || !ok(v.Bulge))
           return false;
     }
-    for (const RMLine& x : e.MLines) {
+    for (const MultilineEntity& x : e.MLines) {
       if (!ok(x.Scale))
         return false;
-      for (const RMLineVertex& v : x.Vertices)
+      for (const MultilinePoint& v : x.Vertices)
         if (!ok(v.X) || !ok(v.Y) || !ok(v.Z))
           return false;
     }
-    for (const RInsert& x : e.Inserts)
+    for (const InsertEntity& x : e.Inserts)
       if (!ok(x.X) || !ok(x.Y) || !ok(x.Z) || !ok(x.ScaleX) || !ok(x.ScaleY) || !ok(x.Rotation))
         return false;
-    for (const RTexto& x : e.Texts)
+    for (const TextEntity& x : e.Texts)
       if (!ok(x.X) || !ok(x.Y) || !ok(x.Height) || !ok(x.Rotation))
         return false;
-    for (const RCota& x : e.Dimensions)
+    for (const DimensionEntity& x : e.Dimensions)
       if (!ok(x.TextX) || !ok(x.TextY) || !ok(x.P0.X) || !ok(x.P0.Y) || !ok(x.P3.X) ||
           !ok(x.P3.Y) || !ok(x.TextHeight) || !ok(x.ArrowSize))
         return false;
@@ -126,9 +126,9 @@ inline bool ModelIsFinite(const TObdDXF& M) {
 }
 
 // Every block index an insert holds names a block; every block exists.
-inline bool InsertsAreValid(const TObdDXF& M) {
-  for (const RBloco& b : M.Blocks)
-    for (const RInsert& i : b.Entities.Inserts)
+inline bool InsertsAreValid(const DrawingModel& M) {
+  for (const BlockRecord& b : M.Blocks)
+    for (const InsertEntity& i : b.Entities.Inserts)
       if (i.BlockIndex < 0 || i.BlockIndex >= static_cast<int32_t>(M.Blocks.size()))
         return false;
   return true;
@@ -150,14 +150,14 @@ class DxfTest : public ::testing::Test {
   void TearDown() override { LengthUnitOverride = 0; }
 
   int32_t Read(const std::string& Bytes) {
-    M = std::make_unique<TObdDXF>();
+    M = std::make_unique<DrawingModel>();
     Status = ReadDxfBytes(*M, Bytes);
     return Status;
   }
   // Entities of model space.
-  const TEntities& E() const { return M->Blocks.at(0).Entities; }
+  const EntityLists& E() const { return M->Blocks.at(0).Entities; }
 
-  std::unique_ptr<TObdDXF> M = std::make_unique<TObdDXF>();
+  std::unique_ptr<DrawingModel> M = std::make_unique<DrawingModel>();
   int32_t Status = -1;
 };
 

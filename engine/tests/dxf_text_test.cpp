@@ -30,7 +30,7 @@ std::string Entity(std::initializer_list<std::pair<int, std::string>> List) {
 TEST_F(DxfTest, SingleLineTextPosition) {
   Read(Drawing(Pairs("0 TEXT|8 0|10 10|20 20|40 2.5|50 0|1 Hello")));
   ASSERT_EQ(E().Texts.size(), 1u);
-  const RTexto& t = E().Texts[0];
+  const TextEntity& t = E().Texts[0];
   EXPECT_EQ(t.Text, "Hello");
   EXPECT_NEAR(D(t.X), 10, 1e-5);
   EXPECT_NEAR(D(t.Y), 22.5, 1e-5);
@@ -195,7 +195,7 @@ TEST_F(DxfTest, EmbeddedObjectLeavesTheTextAsItIs) {
     Read(Drawing(Pairs(std::string("0 MTEXT|8 0|10 830.4|20 1074.3|40 2.5|41 10|71 1|1 Note|") +
                        c.embedded)));
     ASSERT_EQ(E().Texts.size(), 1u);
-    const RTexto& t = E().Texts[0];
+    const TextEntity& t = E().Texts[0];
     EXPECT_EQ(t.Text, "Note");
     EXPECT_NEAR(D(t.X), 830.4, 1e-4);
     EXPECT_NEAR(D(t.Y), 1074.3, 1e-4);
@@ -275,7 +275,7 @@ TEST_F(DxfTest, InlineCodes) {
   for (const Case& c : cases) {
     Read(Drawing(Entity({{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "2"}, {1, c.value}})));
     ASSERT_EQ(E().Texts.size(), 1u) << c.value;
-    const RTexto& t = E().Texts[0];
+    const TextEntity& t = E().Texts[0];
     EXPECT_EQ(t.Text, c.text) << c.value;
     EXPECT_EQ(t.Font.FontName, c.font) << c.value;
     EXPECT_EQ(t.Font.Flags, c.flags) << c.value;
@@ -300,7 +300,7 @@ TEST_F(DxfTest, BackslashesAreFormattingInMultiLineTextOnly) {
 }
 
 TEST_F(DxfTest, LongPlainTextLosesNoCharacter) {
-  TfontX font;
+  InlineFont font;
   long double h = 1;
   int32_t colour = 256;
   std::string out;

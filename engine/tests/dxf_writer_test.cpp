@@ -42,10 +42,10 @@ std::string FileText(const fs::path& P) {
   return S.str();
 }
 
-using TPairs = std::vector<std::pair<int32_t, std::string>>;
+using PairList = std::vector<std::pair<int32_t, std::string>>;
 
 // Index of the first pair (Code, Value) at or after From; npos when none.
-std::size_t Find(const TPairs& P, int32_t Code, std::string_view Value, std::size_t From = 0) {
+std::size_t Find(const PairList& P, int32_t Code, std::string_view Value, std::size_t From = 0) {
   for (std::size_t I = From; I < P.size(); ++I)
     if (P[I].first == Code && P[I].second == Value)
       return I;
@@ -53,8 +53,8 @@ std::size_t Find(const TPairs& P, int32_t Code, std::string_view Value, std::siz
 }
 
 // The pairs of one entity or record: from its 0 pair to the next 0 pair.
-TPairs Entity(const TPairs& P, std::size_t At) {
-  TPairs Out;
+PairList Entity(const PairList& P, std::size_t At) {
+  PairList Out;
   if (At >= P.size())
     return Out;
   Out.push_back(P[At]);
@@ -64,8 +64,8 @@ TPairs Entity(const TPairs& P, std::size_t At) {
 }
 
 // Entities of a kind in the ENTITIES section.
-std::vector<TPairs> EntitiesOf(const TPairs& P, std::string_view Kind) {
-  std::vector<TPairs> Out;
+std::vector<PairList> EntitiesOf(const PairList& P, std::string_view Kind) {
+  std::vector<PairList> Out;
   const std::size_t Start = Find(P, 2, "ENTITIES");
   for (std::size_t I = Start; I < P.size(); ++I) {
     if (P[I].first == 0 && P[I].second == "ENDSEC")
@@ -76,7 +76,7 @@ std::vector<TPairs> EntitiesOf(const TPairs& P, std::string_view Kind) {
   return Out;
 }
 
-std::vector<std::string> Values(const TPairs& E, int32_t Code) {
+std::vector<std::string> Values(const PairList& E, int32_t Code) {
   std::vector<std::string> Out;
   for (const auto& [C, V] : E)
     if (C == Code)
@@ -84,12 +84,12 @@ std::vector<std::string> Values(const TPairs& E, int32_t Code) {
   return Out;
 }
 
-std::string Value(const TPairs& E, int32_t Code) {
+std::string Value(const PairList& E, int32_t Code) {
   const auto V = Values(E, Code);
   return V.empty() ? std::string("<none>") : V.front();
 }
 
-long double Number(const TPairs& E, int32_t Code) {
+long double Number(const PairList& E, int32_t Code) {
   return TextToFloat(Value(E, Code)).value_or(-1e30L);
 }
 
@@ -123,7 +123,7 @@ class DxfWriter : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(Dir); }
 
-  TPairs Write(const TObdDXF& M, std::string_view T = {}) {
+  PairList Write(const DrawingModel& M, std::string_view T = {}) {
     std::string Out;
     EXPECT_EQ(WriteDxfText(M, T.empty() ? std::string_view(Template) : T, Out), DxfWriteStatus::Ok);
     return PairsOf(Out);
@@ -131,7 +131,7 @@ class DxfWriter : public ::testing::Test {
 
   fs::path Dir;
   std::string Template;
-  TObdDXF Model;
+  DrawingModel Model;
 };
 
 // ---------------------------------------------------------------------------
@@ -140,10 +140,10 @@ class DxfWriter : public ::testing::Test {
 
 TEST_F(DxfWriter, HeaderCarriesExtentsAndANewHandleSeed) {
   SampleModel(Model);
-  const TPairs P = Write(Model);
+  const PairList P = Write(Model);
   const std::size_t Ext = Find(P, 9, "$EXTMIN");
   ASSERT_NE(Ext, std::string::npos);
-  const TPairs Expected = {{9, "$EXTMIN"}, {10, "0"},   {20, "-5"}, {30, "-0.0015"},
+  const PairList Expected = {{9, "$EXTMIN"}, {10, "0"},   {20, "-5"}, {30, "-0.0015"},
                            {9, "$EXTMAX"}, {10, "100"}, {20, "95"}, {30, "1.000000000000000"}};
   for (std::size_t I = 0; I < Expected.size(); ++I)
     EXPECT_EQ(P.at(Ext + I), Expected[I]) << I;
@@ -181,8 +181,8 @@ TEST_F(DxfWriter, HeaderCarriesExtentsAndANewHandleSeed) {
 
 TEST_F(DxfWriter, ViewportShowsTheDrawing) {
   SampleModel(Model);
-  TPairs P = Write(Model);
-  TPairs V = Entity(P, Find(P, 0, "VPORT", Find(P, 2, "VPORT")));
+  PairList P = Write(Model);
+  PairList V = Entity(P, Find(P, 0, "VPORT", Find(P, 2, "VPORT")));
   EXPECT_EQ(Number(V, 12), 50);
   EXPECT_EQ(Number(V, 22), 45);
   EXPECT_EQ(Number(V, 40), 100);
@@ -198,10 +198,10 @@ TEST_F(DxfWriter, ViewportShowsTheDrawing) {
 
 TEST_F(DxfWriter, LayerTableIsTheModels) {
   SampleModel(Model);
-  const TPairs P = Write(Model);
+  const PairList P = Write(Model);
   const std::size_t Table = Find(P, 2, "LAYER");
   EXPECT_EQ(Value(Entity(P, Table - 1), 70), "4");
-  std::vector<TPairs> Layers;
+  std::vector<PairList> Layers;
   for (std::size_t I = Table; I < P.size() && !(P[I].first == 0 && P[I].second == "ENDTAB"); ++I)
     if (P[I].first == 0 && P[I].second == "LAYER")
       Layers.push_back(Entity(P, I));
@@ -210,7 +210,7 @@ TEST_F(DxfWriter, LayerTableIsTheModels) {
   EXPECT_EQ(Value(Layers[1], 2), "Walls-Doors");
   EXPECT_EQ(Value(Layers[2], 62), "-3");  // switched off
   EXPECT_EQ(Values(Layers[3], 290), std::vector<std::string>{"0"});
-  for (const TPairs& L : Layers) {
+  for (const PairList& L : Layers) {
     EXPECT_EQ(Value(L, 6), "Continuous");
     EXPECT_EQ(Value(L, 390), "F");
     EXPECT_EQ(Value(L, 330), "2");
@@ -240,7 +240,7 @@ TEST_F(DxfWriter, NamesAreWrittenValidAndDistinct) {
   Model.AddInsert(0, Door + 1, 20, 0, 0, 1, 1, 1, 0, 0, 0);
   Model.AddInsert(0, Other + 1, 30, 0, 0, 1, 1, 1, 0, 0, 0);
 
-  const TPairs P = Write(Model);
+  const PairList P = Write(Model);
   std::vector<std::string> LayerNames;
   const std::size_t Table = Find(P, 2, "LAYER");
   for (std::size_t I = Table; I < P.size() && !(P[I].first == 0 && P[I].second == "ENDTAB"); ++I)
@@ -248,12 +248,12 @@ TEST_F(DxfWriter, NamesAreWrittenValidAndDistinct) {
       LayerNames.push_back(Value(Entity(P, I), 2));
   EXPECT_EQ(LayerNames, Written);
   std::vector<std::string> LineLayers;
-  for (const TPairs& L : EntitiesOf(P, "LINE"))
+  for (const PairList& L : EntitiesOf(P, "LINE"))
     LineLayers.push_back(Value(L, 8));
   EXPECT_EQ(std::set<std::string>(LineLayers.begin(), LineLayers.end()),
             std::set<std::string>(Written.begin(), Written.end()));
   std::vector<std::string> Inserted;
-  for (const TPairs& I : EntitiesOf(P, "INSERT"))
+  for (const PairList& I : EntitiesOf(P, "INSERT"))
     Inserted.push_back(Value(I, 2));
   EXPECT_EQ(Inserted, (std::vector<std::string>{"Door_1", "door_11"}));
   EXPECT_NE(Find(P, 2, "Door_1"), std::string::npos);
@@ -270,7 +270,7 @@ TEST_F(DxfWriter, OnlyModelSpaceKeepsTheTemplateBlockRecords) {
   Model.AddLayer("0", 7, true, true, 0);
   Model.AddBlock("");
   Model.AddLine(0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 0);
-  const TPairs P = Write(Model);
+  const PairList P = Write(Model);
   const std::size_t Table = Find(P, 2, "BLOCK_RECORD");
   EXPECT_EQ(Value(Entity(P, Table - 1), 70), "2");
   for (const auto& Pair : P)
@@ -285,12 +285,12 @@ TEST_F(DxfWriter, OnlyModelSpaceKeepsTheTemplateBlockRecords) {
 
 TEST_F(DxfWriter, ModelBlocksGetRecordsAndBlocks) {
   SampleModel(Model);
-  const TPairs P = Write(Model);
+  const PairList P = Write(Model);
   const std::size_t Table = Find(P, 2, "BLOCK_RECORD");
   // The template's two, DOOR and the dimension's geometry block.
   EXPECT_EQ(Value(Entity(P, Table - 1), 70), "4");
   const std::size_t RecordAt = Find(P, 2, "DOOR", Table) - 5;
-  const TPairs Record = Entity(P, RecordAt);
+  const PairList Record = Entity(P, RecordAt);
   ASSERT_EQ(Record.front(), (std::pair<int32_t, std::string>{0, "BLOCK_RECORD"}));
   const std::string Handle = Value(Record, 5);
   EXPECT_EQ(Value(Record, 330), "1");
@@ -321,7 +321,7 @@ TEST_F(DxfWriter, ModelBlocksGetRecordsAndBlocks) {
 
   // The block itself, owned by that record, with its entities.
   const std::size_t Begin = Find(P, 2, "DOOR", Find(P, 2, "BLOCKS")) - 6;
-  const TPairs B = Entity(P, Begin);
+  const PairList B = Entity(P, Begin);
   ASSERT_EQ(B.front().second, "BLOCK");
   EXPECT_EQ(Value(B, 330), Handle);
   EXPECT_EQ(Value(B, 3), "DOOR");
@@ -336,14 +336,14 @@ TEST_F(DxfWriter, ModelBlocksGetRecordsAndBlocks) {
 
 TEST_F(DxfWriter, EntityGroups) {
   SampleModel(Model);
-  const TPairs P = Write(Model);
+  const PairList P = Write(Model);
 
-  const TPairs Circle = EntitiesOf(P, "CIRCLE").at(0);
+  const PairList Circle = EntitiesOf(P, "CIRCLE").at(0);
   EXPECT_TRUE(Values(Circle, 62).empty());  // colour 0 writes no colour
   EXPECT_EQ(Value(Circle, 330), "1F");
   EXPECT_EQ(Number(Circle, 40), 4);
 
-  const TPairs Arc = EntitiesOf(P, "ARC").at(0);
+  const PairList Arc = EntitiesOf(P, "ARC").at(0);
   EXPECT_EQ(Number(Arc, 50), 0);
   EXPECT_EQ(Number(Arc, 51), 135);
 
@@ -356,12 +356,12 @@ TEST_F(DxfWriter, EntityGroups) {
   EXPECT_EQ(Value(Texts[1], 1), "a\\{b\\}c\\\\d\\Pnext");
   EXPECT_TRUE(Values(Texts[1], 11).empty());  // no rotation
 
-  const TPairs Ellipse = EntitiesOf(P, "ELLIPSE").at(0);
+  const PairList Ellipse = EntitiesOf(P, "ELLIPSE").at(0);
   EXPECT_EQ(Number(Ellipse, 41), 0);  // equal angles: a full ellipse
   EXPECT_NEAR(Number(Ellipse, 42), kTwoPi, 1e-12);
   EXPECT_EQ(Number(Ellipse, 40), 0.5);
 
-  const TPairs Dim = EntitiesOf(P, "DIMENSION").at(0);
+  const PairList Dim = EntitiesOf(P, "DIMENSION").at(0);
   EXPECT_EQ(Value(Dim, 50), "90");  // 270 is written as 90
   EXPECT_EQ(Values(Dim, 70), std::vector<std::string>{"160"});
   EXPECT_EQ(Values(Dim, 100).size(), 4u);  // the aligned marker twice
@@ -397,13 +397,13 @@ TEST_F(DxfWriter, DimensionHasOneFlagAndNamesItsGeometryBlock) {
   const Case Cases[] = {{"horizontal", 3, 0, "0"}, {"downwards", 0, -5, "90"}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
-    TObdDXF M;
+    DrawingModel M;
     M.AddLayer("0", 7, true, true, 0);
     M.AddBlock("");
     M.AddDimension("3", "Override", 1e18L, 0, 0, 0, 0, 0, 1, 0, C.P3X, 1, 0, C.P3X, C.P3Y, 0, 0.2,
                    0.15, 1, 2, 3, 4, 0, 0);
-    const TPairs P = Write(M);
-    const TPairs Dim = EntitiesOf(P, "DIMENSION").at(0);
+    const PairList P = Write(M);
+    const PairList Dim = EntitiesOf(P, "DIMENSION").at(0);
     EXPECT_EQ(Values(Dim, 70), (std::vector<std::string>{"160"}));
     EXPECT_EQ(Value(Dim, 1), "Override");
     EXPECT_EQ(Value(Dim, 50), C.Angle);
@@ -441,14 +441,14 @@ TEST_F(DxfWriter, DimensionBlockShowsTheMeasurementForItsMark) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Override);
-    TObdDXF M;
+    DrawingModel M;
     M.AddLayer("0", 7, true, true, 0);
     M.AddBlock("");
     M.AddDimension("3.0000", C.Override, 1e18L, 0, 0, 0, 0, 0, 1, 0, 3, 1, 0, 3, 0, 0, 0.2, 0.15,
                    1, 2, 3, 4, 0, 0);
-    const TPairs P = Write(M);
+    const PairList P = Write(M);
     // The block's text shows it; the dimension's own text is the other one.
-    const TPairs Dim = EntitiesOf(P, "DIMENSION").at(0);
+    const PairList Dim = EntitiesOf(P, "DIMENSION").at(0);
     const auto Shown = std::count(P.begin(), P.end(), std::pair<int32_t, std::string>{1, C.Shown});
     EXPECT_EQ(Shown, std::string(C.Shown) == C.Override ? 2 : 1);
     // The dimension itself keeps its own text.
@@ -499,7 +499,7 @@ TEST_F(DxfWriter, NamesThatLookLikeKeywordsAreCopied) {
   SampleModel(Model);
   std::string Out;
   ASSERT_EQ(WriteDxfText(Model, T, Out), DxfWriteStatus::Ok);
-  const TPairs P = PairsOf(Out);
+  const PairList P = PairsOf(Out);
   EXPECT_NE(Find(P, 2, "Blocks"), std::string::npos);
   EXPECT_NE(Find(P, 3, "$EXTMIN"), std::string::npos);
   EXPECT_NE(Find(P, 2, "LAYER", Find(P, 2, "APPID")), std::string::npos);
@@ -539,7 +539,7 @@ TEST_F(DxfWriter, TemplateBlockOfTheSameNameIsReplaced) {
                    "  2\nDoor\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nDoor\n  1\n\n"
                    "  0\nENDBLK\n  5\n2F\n330\n2D\n100\nAcDbEntity\n  8\n0\n100\nAcDbBlockEnd\n");
   SampleModel(Model);
-  const TPairs P = Write(Model, T);
+  const PairList P = Write(Model, T);
   EXPECT_EQ(Find(P, 5, "2D"), std::string::npos);
   EXPECT_EQ(Find(P, 5, "2E"), std::string::npos);
   EXPECT_EQ(Find(P, 2, "Door"), std::string::npos);
@@ -559,11 +559,11 @@ TEST_F(DxfWriter, FailuresWriteNothing) {
   EXPECT_EQ(WriteDxfFile(Model, Out, Dir / "missing.dxf"), DxfWriteStatus::TemplateMissing);
   EXPECT_FALSE(fs::exists(Out));
 
-  struct TBad {
+  struct BadCase {
     const char* Name;
     std::string From, To;
   };
-  const std::vector<TBad> Cases = {
+  const std::vector<BadCase> Cases = {
       {"no handle seed", "$HANDSEED", "$HANDSEEN"},
       {"handle seed not hexadecimal", "  5\n30\n  0\nENDSEC", "  5\nXYZ\n  0\nENDSEC"},
       {"extents cut short", "  9\n$EXTMAX\n", "  9\n$EXTMAXX\n"},
@@ -574,7 +574,7 @@ TEST_F(DxfWriter, FailuresWriteNothing) {
       {"cut in the middle", "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS", "\n  0\nENDSEC"},
       {"bad group code", "  0\nSECTION\n  2\nOBJECTS", "zero\nSECTION\n  2\nOBJECTS"},
   };
-  for (const TBad& C : Cases) {
+  for (const BadCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     std::string T = Template;
     const std::size_t At = T.find(C.From);
@@ -614,14 +614,14 @@ TEST_F(DxfWriter, WrittenFilePassesTheCheckerAndReadsBack) {
     EXPECT_EQ(Audit(File), 0);
   }
 
-  TObdDXF Back;
+  DrawingModel Back;
   LengthUnitOverride = 1;
   ASSERT_EQ(ReadDxfFile(Back, File.string()), DxfStatusOk);
   LengthUnitOverride = 0;
   ASSERT_GE(Back.Layers.size(), 4u);
   EXPECT_LT(Back.LayerIndex("Walls-Doors"), static_cast<int32_t>(Back.Layers.size()));
-  const TEntities& A = Model.Blocks[0].Entities;
-  const TEntities& B = Back.Blocks.at(0).Entities;
+  const EntityLists& A = Model.Blocks[0].Entities;
+  const EntityLists& B = Back.Blocks.at(0).Entities;
   ASSERT_EQ(B.Lines.size(), A.Lines.size());
   EXPECT_NEAR(B.Lines[0].X2, 100, 1e-9);
   EXPECT_EQ(B.Lines[0].Colour, 1);
@@ -633,7 +633,7 @@ TEST_F(DxfWriter, WrittenFilePassesTheCheckerAndReadsBack) {
   ASSERT_EQ(B.Ellipses.size(), 1u);
   EXPECT_NEAR(B.Ellipses[0].MajorRadius, 8, 1e-9);
   std::vector<std::string> Texts;
-  for (const RTexto& T : B.Texts)
+  for (const TextEntity& T : B.Texts)
     Texts.push_back(T.Text);
   // The escaped text comes back as written, its line break as a second line.
   EXPECT_EQ(Texts, (std::vector<std::string>{"Twelve chars", "a{b}c\\d", "next"}));

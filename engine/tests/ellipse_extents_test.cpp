@@ -16,49 +16,49 @@ namespace {
 
 constexpr long double kInf = std::numeric_limits<long double>::infinity();
 
-struct TBox {
+struct ExtentBox {
   long double MinX = kInf, MinY = kInf, MaxX = -kInf, MaxY = -kInf;
 };
 
 // The walk of samples alone (no end points, no quarter points), one libm call
 // per sine and cosine.
-TBox DirectWalk(const REllipse& El) {
-  TBox B;
+ExtentBox DirectWalk(const EllipseEntity& El) {
+  ExtentBox B;
   const long double Offset = kTwoPi - El.Rotation;
   const long double K = (El.MajorRadius * El.MinorRadius) * (El.MajorRadius * El.MinorRadius);
-  const TArcSweep Arc = DrawnEllipseSweep(El);
+  const ArcSweep Arc = DrawnEllipseSweep(El);
   long double S = Arc.Start + 0.01L;
   for (int N = 0; S < Arc.End && N < 640; ++N, S += 0.01L) {
     long double Dx, Dy;
-    TObdDXF::EllipsePointAt(Dx, Dy, S + El.Rotation, Offset, K, El.MajorRadius, El.MinorRadius);
-    TObdDXF::GrowBox(B.MinX, B.MinY, B.MaxX, B.MaxY, El.X + Dx, El.Y + Dy);
+    DrawingModel::EllipsePointAt(Dx, Dy, S + El.Rotation, Offset, K, El.MajorRadius, El.MinorRadius);
+    DrawingModel::GrowBox(B.MinX, B.MinY, B.MaxX, B.MaxY, El.X + Dx, El.Y + Dy);
   }
   return B;
 }
 
 // The box BlockExtents gives a model holding only this ellipse.
-TBox WalkOf(REllipse El) {
-  TObdDXF M;
+ExtentBox WalkOf(EllipseEntity El) {
+  DrawingModel M;
   M.AddLayer("0", 7, true, true, 0);
   M.AddBlock("");
   El.Layer = 0;
   M.Blocks[0].Entities.Ellipses.push_back(El);
-  TBox B;
+  ExtentBox B;
   M.BlockExtents(true, 0, B.MinX, B.MinY, B.MaxX, B.MaxY);
   return B;
 }
 
-void ExpectSameBox(const REllipse& El) {
-  TBox Direct = DirectWalk(El);
+void ExpectSameBox(const EllipseEntity& El) {
+  ExtentBox Direct = DirectWalk(El);
   // the end and quarter points, taken directly by both
   const long double Offset = kTwoPi - El.Rotation;
   const long double K = (El.MajorRadius * El.MinorRadius) * (El.MajorRadius * El.MinorRadius);
   const auto Add = [&](long double T) {
     long double Dx, Dy;
-    TObdDXF::EllipsePointAt(Dx, Dy, T, Offset, K, El.MajorRadius, El.MinorRadius);
-    TObdDXF::GrowBox(Direct.MinX, Direct.MinY, Direct.MaxX, Direct.MaxY, El.X + Dx, El.Y + Dy);
+    DrawingModel::EllipsePointAt(Dx, Dy, T, Offset, K, El.MajorRadius, El.MinorRadius);
+    DrawingModel::GrowBox(Direct.MinX, Direct.MinY, Direct.MaxX, Direct.MaxY, El.X + Dx, El.Y + Dy);
   };
-  const TArcSweep Arc = DrawnEllipseSweep(El);
+  const ArcSweep Arc = DrawnEllipseSweep(El);
   Add(Arc.Start + El.Rotation);
   Add(Arc.End + El.Rotation);
   for (int Quarter = 1; Quarter <= 4; ++Quarter) {
@@ -67,7 +67,7 @@ void ExpectSameBox(const REllipse& El) {
                    static_cast<float>(Arc.End)))
       Add(Axis + El.Rotation);
   }
-  const TBox Walk = WalkOf(El);
+  const ExtentBox Walk = WalkOf(El);
   const long double Scale =
       std::max({std::fabs(El.X), std::fabs(El.Y), El.MajorRadius, El.MinorRadius, 1.0L});
   const double Tol = static_cast<double>(Scale) * 1e-12;
@@ -84,9 +84,9 @@ void ExpectSameBox(const REllipse& El) {
   EXPECT_NEAR(static_cast<double>(Walk.MaxY), static_cast<double>(Direct.MaxY), Tol);
 }
 
-REllipse Make(long double X, long double Y, long double Major, long double Minor,
+EllipseEntity Make(long double X, long double Y, long double Major, long double Minor,
               long double Rotation, long double Start, long double End) {
-  REllipse El;
+  EllipseEntity El;
   El.X = X;
   El.Y = Y;
   El.MajorRadius = Major;
@@ -98,7 +98,7 @@ REllipse Make(long double X, long double Y, long double Major, long double Minor
 }
 
 TEST(EllipseExtents, WalkMatchesTheDirectFormula) {
-  const std::vector<REllipse> Cases = {
+  const std::vector<EllipseEntity> Cases = {
       Make(0, 0, 4, 1, 0, 0, kTwoPi),                 // whole, upright
       Make(10, -5, 4, 1, kPi / 2, 0, kTwoPi),         // whole, turned a quarter
       Make(3, 3, 2, 2, 0.3L, 0, kTwoPi),              // a circle
@@ -114,7 +114,7 @@ TEST(EllipseExtents, WalkMatchesTheDirectFormula) {
       Make(0, 0, 1e-35L, 2e-36L, 2, 0.1L, 4),
       Make(0, 0, 8, 1e-40L, 1, 0, kTwoPi),
   };
-  for (const REllipse& El : Cases)
+  for (const EllipseEntity& El : Cases)
     ExpectSameBox(El);
 }
 
@@ -123,7 +123,7 @@ TEST(EllipseExtents, WalkMatchesTheDirectFormula) {
 TEST(EllipseExtents, BoxIsThatOfTheArcAsDrawn) {
   struct Case {
     const char* What;
-    REllipse El;
+    EllipseEntity El;
     double MinX, MinY, MaxX, MaxY;
   };
   const Case Cases[] = {
@@ -139,7 +139,7 @@ TEST(EllipseExtents, BoxIsThatOfTheArcAsDrawn) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
-    const TBox B = WalkOf(C.El);
+    const ExtentBox B = WalkOf(C.El);
     EXPECT_NEAR(static_cast<double>(B.MinX), C.MinX, 1e-3);
     EXPECT_NEAR(static_cast<double>(B.MinY), C.MinY, 1e-3);
     EXPECT_NEAR(static_cast<double>(B.MaxX), C.MaxX, 1e-3);
@@ -164,31 +164,31 @@ TEST(EllipseExtents, WalkMatchesTheDirectFormulaOnRandomEllipses) {
 // earlier one in a single value, or lands where another is remembered. The
 // last entity stands far beyond the others in one corner, so that corner of
 // the box is its own.
-struct TShapes {
-  std::vector<REllipse> Ellipses;
-  std::vector<RArc> Arcs;  // each also as the bulge arc of a polyline
+struct Shapes {
+  std::vector<EllipseEntity> Ellipses;
+  std::vector<ArcEntity> Arcs;  // each also as the bulge arc of a polyline
 };
 
-TBox BoxOf(const TShapes& S) {
-  TObdDXF M;
+ExtentBox BoxOf(const Shapes& S) {
+  DrawingModel M;
   M.AddLayer("0", 7, true, true, 0);
   M.AddBlock("");
-  TEntities& E = M.Blocks[0].Entities;
+  EntityLists& E = M.Blocks[0].Entities;
   E.Ellipses = S.Ellipses;
   E.Arcs = S.Arcs;
-  for (const RArc& A : S.Arcs) {
-    RPolyLine P;
+  for (const ArcEntity& A : S.Arcs) {
+    PolylineEntity P;
     P.Vertices = {{A.X, A.Y, static_cast<float>(A.StartAngle / 8)},
                   {A.X + A.Radius, A.Y + A.EndAngle, 0}};
     E.Polylines.push_back(P);
   }
-  TBox B;
+  ExtentBox B;
   M.BlockExtents(true, 0, B.MinX, B.MinY, B.MaxX, B.MaxY);
   return B;
 }
 
-RArc MakeArc(long double Radius, long double Start, long double End) {
-  RArc A;
+ArcEntity MakeArc(long double Radius, long double Start, long double End) {
+  ArcEntity A;
   A.Radius = Radius;
   A.StartAngle = Start;
   A.EndAngle = End;
@@ -198,7 +198,7 @@ RArc MakeArc(long double Radius, long double Start, long double End) {
 TEST(EllipseExtents, RecurringShapesGiveTheBoxesOfTheirOwn) {
   std::mt19937_64 Gen(7);
   std::uniform_real_distribution<double> Pos(-100, 100), Angle(-7, 7), Size(0.5, 20);
-  TShapes Many;  // more shapes than are remembered
+  Shapes Many;  // more shapes than are remembered
   for (int I = 0; I < 150; ++I) {
     Many.Ellipses.push_back(
         Make(Pos(Gen), Pos(Gen), 20, Size(Gen), Angle(Gen), Angle(Gen), Angle(Gen)));
@@ -206,12 +206,12 @@ TEST(EllipseExtents, RecurringShapesGiveTheBoxesOfTheirOwn) {
     Many.Arcs.back().X = Pos(Gen);
     Many.Arcs.back().Y = Pos(Gen);
   }
-  const REllipse El = Make(0, 0, 4, 1, 0.3L, 0.5L, 5);
-  const RArc Arc = MakeArc(3, 0.25L, 2);
+  const EllipseEntity El = Make(0, 0, 4, 1, 0.3L, 0.5L, 5);
+  const ArcEntity Arc = MakeArc(3, 0.25L, 2);
   struct Case {
     const char* What;
-    REllipse Before, Last;
-    RArc ArcBefore, ArcLast;
+    EllipseEntity Before, Last;
+    ArcEntity ArcBefore, ArcLast;
   };
   const Case Cases[] = {
       {"same shape", El, El, Arc, Arc},
@@ -224,30 +224,30 @@ TEST(EllipseExtents, RecurringShapesGiveTheBoxesOfTheirOwn) {
   for (const Case& C : Cases) {
     for (const long double Far : {1e6L, -1e6L}) {
       SCOPED_TRACE(testing::Message() << C.What << " at " << static_cast<double>(Far));
-      TShapes Before = Many;
+      Shapes Before = Many;
       Before.Ellipses.push_back(C.Before);
       Before.Arcs.push_back(C.ArcBefore);
-      TShapes Last;
+      Shapes Last;
       Last.Ellipses = {C.Last};
       Last.Arcs = {C.ArcLast};
-      for (REllipse& E : Last.Ellipses) {
+      for (EllipseEntity& E : Last.Ellipses) {
         E.X = Far;
         E.Y = Far;
       }
-      for (RArc& A : Last.Arcs) {
+      for (ArcEntity& A : Last.Arcs) {
         A.X = Far;
         A.Y = Far;
       }
-      TBox Expected = BoxOf(Before);
-      const TBox Own = BoxOf(Last);
-      TObdDXF::GrowBox(Expected.MinX, Expected.MinY, Expected.MaxX, Expected.MaxY, Own.MinX,
+      ExtentBox Expected = BoxOf(Before);
+      const ExtentBox Own = BoxOf(Last);
+      DrawingModel::GrowBox(Expected.MinX, Expected.MinY, Expected.MaxX, Expected.MaxY, Own.MinX,
                        Own.MinY);
-      TObdDXF::GrowBox(Expected.MinX, Expected.MinY, Expected.MaxX, Expected.MaxY, Own.MaxX,
+      DrawingModel::GrowBox(Expected.MinX, Expected.MinY, Expected.MaxX, Expected.MaxY, Own.MaxX,
                        Own.MaxY);
-      TShapes All = Before;
+      Shapes All = Before;
       All.Ellipses.insert(All.Ellipses.end(), Last.Ellipses.begin(), Last.Ellipses.end());
       All.Arcs.insert(All.Arcs.end(), Last.Arcs.begin(), Last.Arcs.end());
-      const TBox B = BoxOf(All);
+      const ExtentBox B = BoxOf(All);
       EXPECT_EQ(B.MinX, Expected.MinX);
       EXPECT_EQ(B.MinY, Expected.MinY);
       EXPECT_EQ(B.MaxX, Expected.MaxX);

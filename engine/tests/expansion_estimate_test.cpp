@@ -17,7 +17,7 @@
 namespace tvx {
 namespace {
 
-struct TGraph {
+struct BlockGraph {
   // Visible and hidden lines of each block; block 0 is model space.
   std::vector<std::pair<int, int>> Lines;
   // Inserts: owner block, inserted block.
@@ -25,7 +25,7 @@ struct TGraph {
 };
 
 // A model with a visible layer 0 and a hidden layer 1.
-void Build(TObdDXF& M, const TGraph& G) {
+void Build(DrawingModel& M, const BlockGraph& G) {
   M.Clear();
   M.AddLayer("0", 7, true, true, 0);
   M.AddLayer("HIDDEN", 7, false, true, 0);
@@ -42,14 +42,14 @@ void Build(TObdDXF& M, const TGraph& G) {
     M.AddInsert(1, Target + 1, 0, 0, 0, 1, 1, 1, 0, 0, Owner);
 }
 
-struct TCase {
+struct TestCase {
   const char* Name;
-  TGraph Graph;
+  BlockGraph Graph;
   int64_t VisibleRows;
   int64_t CopiedEntities;
 };
 
-const TCase kCases[] = {
+const TestCase kCases[] = {
     {"NoInserts", {{{3, 1}}, {}}, 3, 0},
     {"ChainMultipliesPerInsert", {{{0, 0}, {2, 0}, {1, 0}}, {{0, 1}, {1, 2}, {1, 2}, {1, 2}}}, 5,
      3},
@@ -64,12 +64,12 @@ const TCase kCases[] = {
     {"InsertOfModelSpaceFromABlock", {{{1, 0}, {1, 0}}, {{0, 1}, {1, 0}}}, 2, 0},
 };
 
-class Estimate : public ::testing::TestWithParam<TCase> {};
+class Estimate : public ::testing::TestWithParam<TestCase> {};
 
 TEST_P(Estimate, CountsTheCopies) {
-  TObdDXF M;
+  DrawingModel M;
   Build(M, GetParam().Graph);
-  const TExpansionEstimate E = EstimateExpansion(M);
+  const ExpansionEstimate E = EstimateExpansion(M);
   EXPECT_EQ(E.VisibleRows, GetParam().VisibleRows);
   EXPECT_EQ(E.CopiedEntities, GetParam().CopiedEntities);
 }
@@ -79,16 +79,16 @@ INSTANTIATE_TEST_SUITE_P(Graphs, Estimate, ::testing::ValuesIn(kCases),
 
 // Blocks inserting the next one twice, 70 deep: 2^70 copies.
 TEST(EstimateExpansion, CapsInsteadOfOverflowing) {
-  TGraph G;
+  BlockGraph G;
   G.Lines.assign(71, {1, 0});
   G.Inserts.push_back({0, 1});
   for (int32_t B = 1; B < 70; ++B) {
     G.Inserts.push_back({B, B + 1});
     G.Inserts.push_back({B, B + 1});
   }
-  TObdDXF M;
+  DrawingModel M;
   Build(M, G);
-  const TExpansionEstimate E = EstimateExpansion(M);
+  const ExpansionEstimate E = EstimateExpansion(M);
   EXPECT_EQ(E.VisibleRows, kExpansionCountCap);
   EXPECT_EQ(E.CopiedEntities, kExpansionCountCap);
 }
@@ -101,7 +101,7 @@ TEST(EstimateExpansion, AgreesWithTheExpansion) {
     SCOPED_TRACE(Round);
     const bool Cycles = Round % 2 == 1;
     const int Blocks = 2 + static_cast<int>(Random() % 7);
-    TGraph G;
+    BlockGraph G;
     for (int B = 0; B < Blocks; ++B)
       G.Lines.push_back({static_cast<int>(Random() % 3), static_cast<int>(Random() % 2)});
     G.Lines[static_cast<std::size_t>(Blocks - 1)].first += 1;  // nothing empty at the bottom
@@ -116,11 +116,11 @@ TEST(EstimateExpansion, AgreesWithTheExpansion) {
       G.Inserts.push_back({Owner, Target});
     }
     G.Inserts.push_back({0, 1});
-    TObdDXF M;
+    DrawingModel M;
     Build(M, G);
     M.DeleteUnreachableBlocks();
     M.DeleteEmptyBlocks();
-    const TExpansionEstimate E = EstimateExpansion(M);
+    const ExpansionEstimate E = EstimateExpansion(M);
     M.Normalize(false);
     const int64_t Rows = M.RowCount(true);
     if (Cycles)
@@ -133,7 +133,7 @@ TEST(EstimateExpansion, AgreesWithTheExpansion) {
 // A conversion's limit refuses before anything is copied; without one the
 // model expands as before.
 TEST(EstimateExpansion, NormalizeRefusesPastTheLimit) {
-  TGraph G;
+  BlockGraph G;
   G.Lines.assign(4, {0, 0});
   G.Lines[3] = {10, 0};
   G.Inserts = {{0, 1}};
@@ -144,7 +144,7 @@ TEST(EstimateExpansion, NormalizeRefusesPastTheLimit) {
   for (const auto& [Limit, Refused] :
        std::vector<std::pair<int64_t, bool>>{{INT64_MAX, false}, {1000, false}, {999, true}}) {
     SCOPED_TRACE(Limit);
-    TObdDXF M;
+    DrawingModel M;
     Build(M, G);
     M.ExpansionRowLimit = Limit;
     EXPECT_EQ(M.Normalize(false), !Refused);
@@ -160,7 +160,7 @@ TEST(EstimateExpansion, NormalizeRefusesPastTheLimit) {
   // More copies than the entity budget, all on a hidden layer: no row, still
   // refused before copying.
   G.Lines[3] = {0, 10};
-  TObdDXF M;
+  DrawingModel M;
   Build(M, G);
   M.ExpansionRowLimit = 65000;
   M.EntityBudget = 500;

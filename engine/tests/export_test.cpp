@@ -48,7 +48,7 @@ class Export : public ::testing::Test {
   fs::path Received(const std::string& Drawing) const {
     const fs::path Pdb = Dir / "Backup" / "plan_dxf.pdb";
     const fs::path Source = fs::path(TVX_TEST_DATA) / "table" / Drawing;
-    const TConvertResult R =
+    const ConvertResult R =
         ConvertDxfToPdb(false, true, 5740, 500, Source.string(), Drawing, Pdb, "plan_dxf", 1);
     EXPECT_EQ(R.Status, ConvertOk);
     return Pdb;
@@ -61,7 +61,7 @@ class Export : public ::testing::Test {
 TEST_F(Export, ReceivedTableBecomesADxfFileOfTheSameDrawing) {
   const fs::path Pdb = Received("mixed.dxf");
   const fs::path Dxf = Dir / "temp" / "plan.dxf";
-  TObdDXF Loaded;
+  DrawingModel Loaded;
   ASSERT_TRUE(ConvertPdbToDxf(Pdb, Dxf, kTemplate, Loaded));
   ASSERT_TRUE(fs::exists(Dxf));
 
@@ -73,11 +73,11 @@ TEST_F(Export, ReceivedTableBecomesADxfFileOfTheSameDrawing) {
     EXPECT_EQ(std::system(Cmd.c_str()), 0);
   }
 
-  TObdDXF Back;
+  DrawingModel Back;
   LengthUnitOverride = 1;
   ASSERT_EQ(ReadDxfFile(Back, Dxf.string()), DxfStatusOk);
-  const TEntities& A = Loaded.Blocks.at(0).Entities;
-  const TEntities& B = Back.Blocks.at(0).Entities;
+  const EntityLists& A = Loaded.Blocks.at(0).Entities;
+  const EntityLists& B = Back.Blocks.at(0).Entities;
   EXPECT_EQ(B.Lines.size(), A.Lines.size());
   EXPECT_EQ(B.Circles.size(), A.Circles.size());
   EXPECT_EQ(B.Arcs.size(), A.Arcs.size());
@@ -86,7 +86,7 @@ TEST_F(Export, ReceivedTableBecomesADxfFileOfTheSameDrawing) {
   EXPECT_EQ(B.Dimensions.size(), A.Dimensions.size());
   EXPECT_EQ(B.Polylines.size(), A.Polylines.size() + A.Rectangles.size());
   EXPECT_EQ(B.Inserts.size(), A.Inserts.size());
-  for (const RInsert& I : B.Inserts) {
+  for (const InsertEntity& I : B.Inserts) {
     ASSERT_TRUE(Back.IsBlock(I.BlockIndex));
     EXPECT_EQ(Back.Blocks[static_cast<std::size_t>(I.BlockIndex)].Name.substr(0, 4), "DOOR");
   }
@@ -98,7 +98,7 @@ TEST_F(Export, ReceivedTableBecomesADxfFileOfTheSameDrawing) {
 
 TEST_F(Export, TableThatCannotBeLoadedWritesNothing) {
   const fs::path Dxf = Dir / "temp" / "plan.dxf";
-  TObdDXF M;
+  DrawingModel M;
   EXPECT_FALSE(ConvertPdbToDxf(Dir / "Backup" / "missing_dxf.pdb", Dxf, kTemplate, M));
   EXPECT_FALSE(fs::exists(Dxf));
 
@@ -122,13 +122,13 @@ TEST(ExportVersions, SettingsListToReleaseCodes) {
   EXPECT_EQ(ExportVersionCode(42), 2000);
 }
 
-struct TCall {
+struct RecordedCall {
   bool AsDxf = false;
   int32_t Code = 0;
   fs::path Source, Target;
 };
 
-struct TExportCase {
+struct ExportCase {
   const char* Name;
   int32_t SourceKind, VersionIndex, DwgDxf;
   bool Converted;
@@ -138,7 +138,7 @@ struct TExportCase {
 };
 
 TEST_F(Export, ConverterGetsTheChosenKindAndRelease) {
-  const std::vector<TExportCase> Cases = {
+  const std::vector<ExportCase> Cases = {
       {"same kind as a DWT source: nothing", 2, 3, ExportAsSource, false, false, 0, ""},
       {"same kind as an unknown source: nothing", 3, 3, ExportAsSource, false, false, 0, ""},
       {"same kind as a DWG source", 0, 7, ExportAsSource, true, false, 14, "plan.dwg"},
@@ -146,12 +146,12 @@ TEST_F(Export, ConverterGetsTheChosenKindAndRelease) {
       {"DWG, release 2000 and later", 1, 8, ExportAsDwg, true, false, 2000, "plan.dwg"},
       {"DXF, release 2.5", 0, 0, ExportAsDxf, true, true, 25, "plan.dxf"},
   };
-  for (const TExportCase& C : Cases) {
+  for (const ExportCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const fs::path Dxf = Dir / "temp" / "plan.dxf";
     std::ofstream(Dxf) << "0\nEOF\n";
-    std::vector<TCall> Calls;
-    const TCadConvert Fake = [&](bool AsDxf, int32_t Code, const fs::path& S, const fs::path& T) {
+    std::vector<RecordedCall> Calls;
+    const CadConvertFunction Fake = [&](bool AsDxf, int32_t Code, const fs::path& S, const fs::path& T) {
       Calls.push_back({AsDxf, Code, S, T});
       return 0;
     };

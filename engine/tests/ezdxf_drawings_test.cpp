@@ -96,8 +96,8 @@ class EzdxfDrawings : public ::testing::Test {
   }
 
   // Converted as the desktop does, then loaded back as the export does.
-  void ConvertAndLoad(const fs::path& Dxf, TObdDXF& Loaded) {
-    const TConvertResult R = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, Dxf.string(),
+  void ConvertAndLoad(const fs::path& Dxf, DrawingModel& Loaded) {
+    const ConvertResult R = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, Dxf.string(),
                                              "plan.dxf", Dir / "plan_dxf.pdb", "plan_dxf", 1);
     ASSERT_EQ(R.Status, ConvertOk);
     EXPECT_EQ(R.LeftOut, 0);
@@ -107,7 +107,7 @@ class EzdxfDrawings : public ::testing::Test {
   // The export of the loaded table as ezdxf reads it; no error may be found.
   std::vector<Row> Exported() {
     const fs::path Out = Dir / "back.dxf";
-    TObdDXF Model;
+    DrawingModel Model;
     EXPECT_TRUE(ConvertPdbToDxf(Dir / "plan_dxf.pdb", Out, kTemplate, Model));
     const fs::path Report = Dir / "back.txt";
     const std::string Cmd = "/usr/bin/python3 '" + kScript.string() + "' describe '" +
@@ -128,13 +128,13 @@ class EzdxfDrawings : public ::testing::Test {
 TEST_F(EzdxfDrawings, MTextColumnsOfRelease2018StandWhereEzdxfLaysThemOut) {
   std::vector<Row> Expected;
   const fs::path Dxf = Make("mtext_columns", Expected);
-  TObdDXF Loaded;
+  DrawingModel Loaded;
   ConvertAndLoad(Dxf, Loaded);
-  const std::vector<RTexto>& Texts = Loaded.Blocks.at(0).Entities.Texts;
+  const std::vector<TextEntity>& Texts = Loaded.Blocks.at(0).Entities.Texts;
   ASSERT_EQ(Texts.size(), Expected.size());
   for (const Row& E : Expected) {
     const double X = Num(E, 1);
-    const auto It = std::find_if(Texts.begin(), Texts.end(), [&](const RTexto& T) {
+    const auto It = std::find_if(Texts.begin(), Texts.end(), [&](const TextEntity& T) {
       return std::fabs(static_cast<double>(T.X) - X) < kTol;
     });
     ASSERT_NE(It, Texts.end()) << "no text at x " << X;
@@ -152,20 +152,20 @@ TEST_F(EzdxfDrawings, NamesOutsideTheCodePageStayDistinctAndExportReadable) {
     SCOPED_TRACE(Kind);
     std::vector<Row> Expected;
     const fs::path Dxf = Make(Kind, Expected);
-    TObdDXF Loaded;
+    DrawingModel Loaded;
     ConvertAndLoad(Dxf, Loaded);
-    const TEntities& E = Loaded.Blocks.at(0).Entities;
+    const EntityLists& E = Loaded.Blocks.at(0).Entities;
     std::set<int32_t> LineLayers;
-    for (const RLine& L : E.Lines)
+    for (const LineEntity& L : E.Lines)
       LineLayers.insert(L.Layer);
     EXPECT_EQ(E.Lines.size(), 5u);
     EXPECT_EQ(LineLayers.size(), 5u);
     std::set<std::string> Names;
-    for (const RLayer& L : Loaded.Layers)
+    for (const LayerRecord& L : Loaded.Layers)
       Names.insert(L.Name);
     EXPECT_EQ(Names.size(), Loaded.Layers.size());
     std::set<int32_t> Blocks;
-    for (const RInsert& I : E.Inserts)
+    for (const InsertEntity& I : E.Inserts)
       Blocks.insert(I.BlockIndex);
     EXPECT_EQ(Blocks.size(), 2u);
 
@@ -183,9 +183,9 @@ TEST_F(EzdxfDrawings, NamesOutsideTheCodePageStayDistinctAndExportReadable) {
 TEST_F(EzdxfDrawings, PointsAndMultilinesComeBack) {
   std::vector<Row> Expected;
   const fs::path Dxf = Make("points_multilines", Expected);
-  TObdDXF Loaded;
+  DrawingModel Loaded;
   ConvertAndLoad(Dxf, Loaded);
-  const TEntities& E = Loaded.Blocks.at(0).Entities;
+  const EntityLists& E = Loaded.Blocks.at(0).Entities;
   EXPECT_EQ(E.Points.size(), RowsOf(Expected, "POINT").size());
   EXPECT_EQ(E.Lines.size(), RowsOf(Expected, "LINE").size());
 

@@ -118,7 +118,7 @@ TEST_P(Fidelity, DrawingComesBackWhereItWasDrawn) {
                                status);
   ASSERT_EQ(status, 0) << "ezdxf could not make the drawing: " << made;
 
-  const TConvertResult r = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit,
+  const ConvertResult r = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit,
                                            source.string(), "drawing.dxf", table, "drawing.dxf", 1);
   ASSERT_EQ(r.Status, ConvertOk);
   ASSERT_TRUE(ConvertPdbToDxf(table, back, kTemplate)) << "the table did not come back as DXF";

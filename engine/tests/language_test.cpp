@@ -33,7 +33,7 @@ std::string ReadBytes(const fs::path& path) {
 void WriteRecords(const fs::path& path, const std::vector<std::pair<int, std::string>>& texts) {
   std::ofstream out(path, std::ios::binary);
   for (const auto& [id, text] : texts) {
-    RLanguageText record;
+    LanguageText record;
     ASSERT_TRUE(MakeLanguageRecord(static_cast<std::uint16_t>(id), text, 0, record));
     const LanguageRecordBytes bytes = EncodeLanguageRecord(record);
     out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -71,7 +71,7 @@ TEST(LanguageRecord, DecodesLengthTextFillerAndLittleEndianNumber) {
   bytes[61] = 0xF6;
   bytes[62] = 0x34;
   bytes[63] = 0x12;
-  const RLanguageText record = DecodeLanguageRecord(bytes);
+  const LanguageText record = DecodeLanguageRecord(bytes);
   EXPECT_EQ(record.Length, 3);
   EXPECT_EQ(record.Filler, 0xF6);
   EXPECT_EQ(record.Id, 0x1234);
@@ -80,12 +80,12 @@ TEST(LanguageRecord, DecodesLengthTextFillerAndLittleEndianNumber) {
 }
 
 TEST(LanguageRecord, MakeRefusesTextsOverSixtyBytes) {
-  RLanguageText record;
+  LanguageText record;
   EXPECT_TRUE(MakeLanguageRecord(242, Sixty(), kDesktopLanguageFiller, record));
   EXPECT_EQ(record.Length, 60);
   EXPECT_EQ(LanguageRecordText(record), Sixty());
 
-  RLanguageText untouched;
+  LanguageText untouched;
   EXPECT_FALSE(MakeLanguageRecord(1, Sixty() + "x", 0, untouched));
   EXPECT_EQ(untouched.Length, 0);
   EXPECT_EQ(untouched.Id, 0);
@@ -148,7 +148,7 @@ TEST_P(ShippedLanguage, HoldsEveryNumberInOrder) {
     std::array<std::uint8_t, kLanguageRecordSize> raw{};
     std::copy_n(bytes.data() + i * kLanguageRecordSize, kLanguageRecordSize,
                 reinterpret_cast<char*>(raw.data()));
-    const RLanguageText record = DecodeLanguageRecord(raw);
+    const LanguageText record = DecodeLanguageRecord(raw);
     EXPECT_EQ(record.Id, i);
     EXPECT_LE(record.Length, kLanguageTextSize);
     EXPECT_EQ(record.Filler, kDesktopLanguageFiller);

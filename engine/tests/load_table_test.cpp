@@ -32,10 +32,10 @@ namespace fs = std::filesystem;
 // A small table builder: rows in table units, the head filled in.
 // ---------------------------------------------------------------------------
 
-RDrawingRow Row(uint8_t Tipo, int32_t X, int32_t Y, int32_t H, int32_t W, int32_t Z = 0,
+DrawingRow Row(uint8_t Tipo, int32_t X, int32_t Y, int32_t H, int32_t W, int32_t Z = 0,
                 uint16_t E = 0, uint16_t E2 = 0, uint16_t Cor = 7, uint16_t Layer = 0,
                 uint16_t Bloco = 0, std::string Texto = "", uint8_t Estilo = 0, uint8_t Esp = 0) {
-  RDrawingRow R;
+  DrawingRow R;
   R.Tipo = Tipo;
   R.X = X;
   R.Y = Y;
@@ -53,24 +53,24 @@ RDrawingRow Row(uint8_t Tipo, int32_t X, int32_t Y, int32_t H, int32_t W, int32_
   return R;
 }
 
-struct TBlockSpec {
+struct BlockSpec {
   std::string Name;
   uint16_t Number = 0;
-  std::vector<RDrawingRow> Rows;
+  std::vector<DrawingRow> Rows;
   bool Absolute = false;
 };
 
-struct TTableSpec {
+struct TableSpec {
   uint32_t Scale = 1000;
-  std::vector<TBlockSpec> Blocks;
-  std::vector<RDrawingRow> Layers = {Row(TipoLayer, 1000, 100000, 0, 0, 0, 0, 0, 7, 0, 0, "0"),
+  std::vector<BlockSpec> Blocks;
+  std::vector<DrawingRow> Layers = {Row(TipoLayer, 1000, 100000, 0, 0, 0, 0, 0, 7, 0, 0, "0"),
                                      Row(TipoLayer, 1000, 0, 0, 0, 0, 0, 0, 1, 1, 0, "WALLS"),
                                      Row(TipoLayer, 0, 0, 0, 0, 0, 0, 0, 3, 2, 0, "HIDDEN", 3),
                                      Row(TipoLayer, 1000, 0, 0, 0, 0, 0, 0, 250, 150, 0, "Notes")};
-  std::vector<RDrawingRow> Model;
+  std::vector<DrawingRow> Model;
 
-  TarrayofTvariant Build() const {
-    std::vector<RDrawingRow> T(FirstBlockRow);
+  TextRows Build() const {
+    std::vector<DrawingRow> T(FirstBlockRow);
     T[0] = Row(TipoExtents, 0, 0, 0, 0);
     T[0].Layer = static_cast<uint16_t>(Scale);
     for (int I = FirstDirectoryRow; I < FirstBlockRow; ++I)
@@ -78,7 +78,7 @@ struct TTableSpec {
     const int32_t FirstEntity = FirstBlockRow + static_cast<int32_t>(Blocks.size());
     T[0].E2 = static_cast<uint16_t>(FirstEntity);
     int32_t Next = 0;  // relative to the first block entity row
-    for (const TBlockSpec& B : Blocks) {
+    for (const BlockSpec& B : Blocks) {
       const int32_t First = Next, Last = Next + static_cast<int32_t>(B.Rows.size()) - 1;
       const int32_t Offset = B.Absolute ? FirstEntity : 0;
       T.push_back(Row(TipoBlock, 0, 0, 0, 0, 0, static_cast<uint16_t>(First + Offset),
@@ -86,15 +86,15 @@ struct TTableSpec {
                       B.Name, 0, B.Absolute ? 0 : 1));
       Next += static_cast<int32_t>(B.Rows.size());
     }
-    for (const TBlockSpec& B : Blocks)
-      for (RDrawingRow R : B.Rows) {
+    for (const BlockSpec& B : Blocks)
+      for (DrawingRow R : B.Rows) {
         R.Bloco = B.Number;
         T.push_back(R);
       }
-    for (const RDrawingRow& R : Layers)
+    for (const DrawingRow& R : Layers)
       T.push_back(R);
     const int32_t M = static_cast<int32_t>(T.size());
-    for (const RDrawingRow& R : Model)
+    for (const DrawingRow& R : Model)
       T.push_back(R);
     T.push_back(Row(TipoFinal, 0, 0, 0, 0));
     T.push_back(Row(TipoEnd, 0, 0, 0, 0));
@@ -104,20 +104,20 @@ struct TTableSpec {
                "plan.dxf", 0, static_cast<uint8_t>(Layers.size()));
     T[FirstDirectoryRow].E = static_cast<uint16_t>(M);
     T[LastAreaRow].E = static_cast<uint16_t>(End - 1);
-    TarrayofTvariant Rows;
-    for (const RDrawingRow& R : T)
+    TextRows Rows;
+    for (const DrawingRow& R : T)
       Rows.push_back(DrawingRowCells(R));
     return Rows;
   }
 };
 
-void SetCellText(TarrayofTvariant& Rows, std::size_t Row, int Column, std::string Text) {
+void SetCellText(TextRows& Rows, std::size_t Row, int Column, std::string Text) {
   Rows.at(Row).at(static_cast<std::size_t>(Column)) = std::move(Text);
 }
 
 constexpr long double kTol = 1e-4L;
 
-const RBloco& BlockNamed(const TObdDXF& M, const std::string& Name) {
+const BlockRecord& BlockNamed(const DrawingModel& M, const std::string& Name) {
   const int32_t I = M.BlockIndexOf(Name);
   EXPECT_LT(I, static_cast<int32_t>(M.Blocks.size())) << Name;
   return M.Blocks.at(static_cast<std::size_t>(I));
@@ -126,7 +126,7 @@ const RBloco& BlockNamed(const TObdDXF& M, const std::string& Name) {
 class LoadTable : public ::testing::Test {
  protected:
   void SetUp() override { CreateDrawingModel(); }
-  TObdDXF Model;
+  DrawingModel Model;
 };
 
 // ---------------------------------------------------------------------------
@@ -134,7 +134,7 @@ class LoadTable : public ::testing::Test {
 // ---------------------------------------------------------------------------
 
 TEST_F(LoadTable, EveryRowKindDecodes) {
-  TTableSpec S;
+  TableSpec S;
   S.Model = {
       Row(TipoLine, 1000, 2000, 3000, 4000, 0, 0, 0, CorByLayer, 1, 0, "", 2, 45),
       Row(TipoCircle, 5000, 5000, 2000, 0, 255, 0, 0, CorByBlock, 0, 0, "", 0, 1),
@@ -151,10 +151,10 @@ TEST_F(LoadTable, EveryRowKindDecodes) {
       Row(TipoPointLike, 2000, 3000, 0, 0, 0, 0, 0, 5, 1, 0),
   };
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
-  const TEntities& E = Model.Blocks.at(0).Entities;
+  const EntityLists& E = Model.Blocks.at(0).Entities;
 
   ASSERT_EQ(E.Lines.size(), 1u);
-  const RLine& L = E.Lines[0];
+  const LineEntity& L = E.Lines[0];
   EXPECT_NEAR(L.X1, 1, kTol);
   EXPECT_NEAR(L.Y1, 2, kTol);
   EXPECT_EQ(L.Z1, 0);
@@ -164,7 +164,7 @@ TEST_F(LoadTable, EveryRowKindDecodes) {
   EXPECT_EQ(L.Colour, 256);  // by layer
   EXPECT_EQ(L.Layer, 1);
   EXPECT_EQ(L.Style, 2);
-  EXPECT_EQ(L.Width, TObdDXF::WidthFromLineWeight(45));
+  EXPECT_EQ(L.Width, DrawingModel::WidthFromLineWeight(45));
 
   ASSERT_EQ(E.Circles.size(), 1u);
   EXPECT_NEAR(E.Circles[0].X, 5, kTol);
@@ -190,14 +190,14 @@ TEST_F(LoadTable, EveryRowKindDecodes) {
   EXPECT_NEAR(E.Ellipses[0].EndAngle - E.Ellipses[0].StartAngle, kTwoPi, 1e-6);
 
   ASSERT_EQ(E.Rectangles.size(), 2u);
-  const RRectangle& R1 = E.Rectangles[0];
+  const RectangleEntity& R1 = E.Rectangles[0];
   EXPECT_NEAR(R1.X1, 10, kTol);
   EXPECT_NEAR(R1.Y1, 18, kTol);
   EXPECT_NEAR(R1.X2, 13, kTol);
   EXPECT_NEAR(R1.Y2, 20, kTol);
   EXPECT_NEAR(R1.RectWidth, 3, kTol);
   EXPECT_NEAR(R1.RectHeight, 2, kTol);
-  const RRectangle& R2 = E.Rectangles[1];
+  const RectangleEntity& R2 = E.Rectangles[1];
   EXPECT_NEAR(R2.X2, 4, kTol);
   EXPECT_NEAR(R2.Y2, 3, kTol);
   EXPECT_NEAR(R2.RectWidth, 4, kTol);
@@ -207,7 +207,7 @@ TEST_F(LoadTable, EveryRowKindDecodes) {
   EXPECT_EQ(R2.Layer, 1);
 
   ASSERT_EQ(E.Dimensions.size(), 1u);
-  const RCota& D = E.Dimensions[0];
+  const DimensionEntity& D = E.Dimensions[0];
   EXPECT_EQ(D.Text, "7.0000");
   EXPECT_NEAR(D.P3.X, 7, kTol);
   EXPECT_NEAR(D.P2.Y, -1, kTol);
@@ -246,13 +246,13 @@ TEST_F(LoadTable, DimensionShowsTheMeasurementItsRowsKeep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Z);
     CreateDrawingModel();
-    TTableSpec S;
+    TableSpec S;
     S.Model = {
         Row(TipoDimension, 0, -1000, 0, 0, c.Z, 0, 250, 1, 0, 0, "", 0, 1),
         Row(TipoDimension, 7000, -1000, 7000, 0, c.Z, 1, 250, 2, 0, 0, "", 0, 1),
         Row(TipoDimension, 0, 0, 7000, 0, c.Z, 2, 250, 3, 0, 0, "", 0, 1),
     };
-    TObdDXF Loaded;
+    DrawingModel Loaded;
     ASSERT_EQ(LoadTableRows(S.Build(), Loaded), LoadOk);
     ASSERT_EQ(Loaded.Blocks.at(0).Entities.Dimensions.size(), 1u);
     EXPECT_EQ(Loaded.Blocks[0].Entities.Dimensions[0].Text, c.Shown);
@@ -262,7 +262,7 @@ TEST_F(LoadTable, DimensionShowsTheMeasurementItsRowsKeep) {
 TEST_F(LoadTable, OneRowRectangleCornersAreFigured80BitOnTheDecodedValues) {
   // Corner sums and differences are not rounded back to 32 bits: both
   // corners keep what the 32-bit cells give in 80 bits.
-  TTableSpec S;
+  TableSpec S;
   S.Scale = 10000;
   S.Model = {Row(TipoRectangle, 10000001, 10000001, 1, 1, 0, 0, 0, 7, 0, 0)};
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
@@ -275,7 +275,7 @@ TEST_F(LoadTable, OneRowRectangleCornersAreFigured80BitOnTheDecodedValues) {
 }
 
 TEST_F(LoadTable, LayersComeFromTheRowsBeforeTheDrawing) {
-  TTableSpec S;
+  TableSpec S;
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
   ASSERT_EQ(Model.Layers.size(), 4u);  // the notes row becomes a layer too
   EXPECT_EQ(Model.Layers[0].Name, "0");
@@ -288,15 +288,15 @@ TEST_F(LoadTable, LayersComeFromTheRowsBeforeTheDrawing) {
 }
 
 TEST_F(LoadTable, PolylineOfALineAndACounterClockwiseArc) {
-  TTableSpec S;
+  TableSpec S;
   S.Model = {
       Row(TipoLine, 0, 0, 10000, 0, 0, 25, 0, 7, 0, 0, "1.5", 0, 1),
       Row(TipoArc, 10000, 5000, 5000, 90, 270, 26, 0, 7, 0, 0, "1.5", 0, 1),
   };
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
-  const TEntities& E = Model.Blocks.at(0).Entities;
+  const EntityLists& E = Model.Blocks.at(0).Entities;
   ASSERT_EQ(E.Polylines.size(), 1u);
-  const RPolyLine& P = E.Polylines[0];
+  const PolylineEntity& P = E.Polylines[0];
   ASSERT_EQ(P.Vertices.size(), 3u);
   EXPECT_NEAR(P.Vertices[1].X, 10, kTol);
   EXPECT_NEAR(P.Vertices[1].Y, 0, kTol);
@@ -309,7 +309,7 @@ TEST_F(LoadTable, PolylineOfALineAndACounterClockwiseArc) {
 
 TEST_F(LoadTable, ArcRunFromTheEndThatMeetsTheNextSegment) {
   // Arc from 0 to 90 degrees entered at its 90-degree end: clockwise.
-  TTableSpec S;
+  TableSpec S;
   S.Model = {
       Row(TipoArc, 0, 0, 10000, 90, 0, 25, 0, 7, 0, 0, "", 0, 1),
       Row(TipoLine, 10000, 0, 20000, 0, 0, 26, 0, 7, 0, 0, "", 0, 1),
@@ -325,11 +325,11 @@ TEST_F(LoadTable, ArcRunFromTheEndThatMeetsTheNextSegment) {
 }
 
 TEST(ArcGeometry, BulgeMagnitudeIsTanOfAQuarterOfTheArc) {
-  for (const TDecodeGeometry G : {TDecodeGeometry::Single, TDecodeGeometry::Extended}) {
-    const long double Tol = G == TDecodeGeometry::Single ? 1e-6L : 1e-12L;
+  for (const GeometryPrecision G : {GeometryPrecision::Single, GeometryPrecision::Extended}) {
+    const long double Tol = G == GeometryPrecision::Single ? 1e-6L : 1e-12L;
     for (const long double Sweep : {30.0L, 90.0L, 180.0L, 270.0L}) {
-      TTablePoint P{1, 0};  // at the start
-      TTablePoint V;
+      TablePoint P{1, 0};  // at the start
+      TablePoint V;
       float Bulge = 0;
       ArcToBulge(P, {0, 0}, 1, 0, Sweep, V, Bulge, G);
       EXPECT_NEAR(Bulge, std::tan(Sweep * kPi / 180 / 4), 1e-5) << Sweep;
@@ -342,14 +342,14 @@ TEST(ArcGeometry, BulgeMagnitudeIsTanOfAQuarterOfTheArc) {
 TEST(ArcGeometry, EndsCloserThanAFloatResolvesStayInOrderOnTheDesktop) {
   // The start lies farther from P than the end by far less than a 32-bit
   // float shows: the desktop keeps the order, 80-bit geometry swaps them.
-  TTablePoint P{-1e-9L, 100};
-  TTablePoint V;
+  TablePoint P{-1e-9L, 100};
+  TablePoint V;
   float Bulge = 0;
-  ArcToBulge(P, {0, 0}, 1, 0, 180, V, Bulge, TDecodeGeometry::Single);
+  ArcToBulge(P, {0, 0}, 1, 0, 180, V, Bulge, GeometryPrecision::Single);
   EXPECT_GT(Bulge, 0);
   EXPECT_NEAR(V.X, 1, 1e-9);
   P = {-1e-9L, 100};
-  ArcToBulge(P, {0, 0}, 1, 0, 180, V, Bulge, TDecodeGeometry::Extended);
+  ArcToBulge(P, {0, 0}, 1, 0, 180, V, Bulge, GeometryPrecision::Extended);
   EXPECT_LT(Bulge, 0);
   EXPECT_NEAR(V.X, -1, 1e-9);
 }
@@ -375,8 +375,8 @@ TEST(LineTypes, OnlyTheFourCodes) {
 // Blocks and inserts
 // ---------------------------------------------------------------------------
 
-TBlockSpec Block(std::string Name, uint16_t Number, int32_t Size, bool Absolute = false) {
-  TBlockSpec B;
+BlockSpec Block(std::string Name, uint16_t Number, int32_t Size, bool Absolute = false) {
+  BlockSpec B;
   B.Name = std::move(Name);
   B.Number = Number;
   B.Absolute = Absolute;
@@ -385,7 +385,7 @@ TBlockSpec Block(std::string Name, uint16_t Number, int32_t Size, bool Absolute 
 }
 
 TEST_F(LoadTable, InsertsPointAtTheBlockTheyName) {
-  TTableSpec S;
+  TableSpec S;
   S.Blocks = {Block("A", 1, 1000), Block("B", 2, 2000), Block("C", 3, 3000, true)};
   S.Model = {
       Row(TipoInsert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 2, "0"),
@@ -395,9 +395,9 @@ TEST_F(LoadTable, InsertsPointAtTheBlockTheyName) {
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
   const auto& Inserts = Model.Blocks.at(0).Entities.Inserts;
   ASSERT_EQ(Inserts.size(), 3u);
-  for (const RInsert& I : Inserts) {
+  for (const InsertEntity& I : Inserts) {
     ASSERT_TRUE(Model.IsBlock(I.BlockIndex));
-    const RBloco& Target = Model.Blocks[static_cast<std::size_t>(I.BlockIndex)];
+    const BlockRecord& Target = Model.Blocks[static_cast<std::size_t>(I.BlockIndex)];
     const std::string Expected = I.X < 1.5 ? "B" : I.X < 2.5 ? "A" : "C";
     EXPECT_EQ(Target.Name, Expected) << "insert at " << static_cast<double>(I.X);
   }
@@ -408,11 +408,11 @@ TEST_F(LoadTable, InsertsPointAtTheBlockTheyName) {
 }
 
 TEST_F(LoadTable, AfterTheFirstAbsoluteBlockEveryBlockIsAbsolute) {
-  TTableSpec S;
+  TableSpec S;
   S.Blocks = {Block("A", 1, 1000), Block("B", 2, 2000, true), Block("C", 3, 3000, true)};
   S.Model = {Row(TipoInsert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 2, "0"),
              Row(TipoInsert, 2000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0")};
-  TarrayofTvariant Rows = S.Build();
+  TextRows Rows = S.Build();
   SetCellText(Rows, FirstBlockRow + 2, colEsp, "1");  // C still flagged relative
   ASSERT_EQ(LoadTableRows(Rows, Model), LoadOk);
   EXPECT_NEAR(BlockNamed(Model, "B").Entities.Lines.at(0).X2, 2, kTol);
@@ -421,7 +421,7 @@ TEST_F(LoadTable, AfterTheFirstAbsoluteBlockEveryBlockIsAbsolute) {
 
 TEST_F(LoadTable, BlockNumbersWithAGapStillNameTheirBlocks) {
   // Block 2 was a rotated copy: it has rows but no definition row.
-  TTableSpec S;
+  TableSpec S;
   S.Blocks = {Block("A", 1, 1000), Block("C", 3, 3000)};
   S.Model = {Row(TipoInsert, 5000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0")};
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
@@ -435,7 +435,7 @@ TEST_F(LoadTable, InsertPointingToRowsOfItsOwnTakesThemAsItsBlock) {
   // Block 1's rows draw a line to X 1; the rows after them, a mirrored copy
   // made for the second insert, to X -1. The second insert names block 1
   // (copies keep the number of their block) but points to the copy's rows.
-  TTableSpec S;
+  TableSpec S;
   S.Blocks = {Block("A", 1, 1000), Block("A2", 2, -1000)};
   S.Model = {
       Row(TipoInsert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 1, "0", 0, 1),
@@ -449,7 +449,7 @@ TEST_F(LoadTable, InsertPointingToRowsOfItsOwnTakesThemAsItsBlock) {
   ASSERT_EQ(Inserts.size(), 4u);
   std::map<long double, long double> EndOfLine;  // insert X -> its block's line end
   std::map<long double, int32_t> BlockOf;        // insert X -> its block
-  for (const RInsert& I : Inserts) {
+  for (const InsertEntity& I : Inserts) {
     ASSERT_TRUE(Model.IsBlock(I.BlockIndex));
     EndOfLine[I.X] = Model.Blocks[static_cast<std::size_t>(I.BlockIndex)].Entities.Lines.at(0).X2;
     BlockOf[I.X] = I.BlockIndex;
@@ -466,8 +466,8 @@ TEST_F(LoadTable, InsertPointingToRowsOfItsOwnTakesThemAsItsBlock) {
 // Damaged and hostile tables
 // ---------------------------------------------------------------------------
 
-TTableSpec SoundSpec() {
-  TTableSpec S;
+TableSpec SoundSpec() {
+  TableSpec S;
   S.Blocks = {Block("A", 1, 1000)};
   S.Model = {
       Row(TipoInsert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 1, "0"),
@@ -476,7 +476,7 @@ TTableSpec SoundSpec() {
   return S;
 }
 
-std::size_t RowOfKind(const TarrayofTvariant& Rows, int Tipo, std::size_t From = FirstBlockRow) {
+std::size_t RowOfKind(const TextRows& Rows, int Tipo, std::size_t From = FirstBlockRow) {
   for (std::size_t R = From; R < Rows.size(); ++R)
     if (Rows[R][colTipo] == std::to_string(Tipo))
       return R;
@@ -484,24 +484,24 @@ std::size_t RowOfKind(const TarrayofTvariant& Rows, int Tipo, std::size_t From =
   return 0;
 }
 
-struct TRefusedCase {
+struct RefusedCase {
   const char* Name;
-  std::function<void(TarrayofTvariant&)> Damage;
+  std::function<void(TextRows&)> Damage;
 };
 
 TEST_F(LoadTable, RefusedTablesLeaveTheModelAsItWas) {
-  const std::vector<TRefusedCase> Cases = {
-      {"scale 0", [](TarrayofTvariant& T) { SetCellText(T, 0, colLayer, "0"); }},
-      {"scale 5", [](TarrayofTvariant& T) { SetCellText(T, 0, colLayer, "5"); }},
-      {"scale 100000", [](TarrayofTvariant& T) { SetCellText(T, 0, colLayer, "100000"); }},
-      {"scale not a number", [](TarrayofTvariant& T) { SetCellText(T, 0, colLayer, "x"); }},
-      {"head cut short", [](TarrayofTvariant& T) { T.resize(20); }},
-      {"empty table", [](TarrayofTvariant& T) { T.clear(); }},
+  const std::vector<RefusedCase> Cases = {
+      {"scale 0", [](TextRows& T) { SetCellText(T, 0, colLayer, "0"); }},
+      {"scale 5", [](TextRows& T) { SetCellText(T, 0, colLayer, "5"); }},
+      {"scale 100000", [](TextRows& T) { SetCellText(T, 0, colLayer, "100000"); }},
+      {"scale not a number", [](TextRows& T) { SetCellText(T, 0, colLayer, "x"); }},
+      {"head cut short", [](TextRows& T) { T.resize(20); }},
+      {"empty table", [](TextRows& T) { T.clear(); }},
   };
-  for (const TRefusedCase& C : Cases) {
-    TarrayofTvariant Rows = SoundSpec().Build();
+  for (const RefusedCase& C : Cases) {
+    TextRows Rows = SoundSpec().Build();
     C.Damage(Rows);
-    TObdDXF M;
+    DrawingModel M;
     M.AddLayer("KEEP", 1, true, true, 0);
     M.AddBlock("");
     EXPECT_EQ(LoadTableRows(Rows, M), LoadFailed) << C.Name;
@@ -511,7 +511,7 @@ TEST_F(LoadTable, RefusedTablesLeaveTheModelAsItWas) {
 }
 
 TEST_F(LoadTable, BadNumberEndsTheLoadAtThatRow) {
-  TarrayofTvariant Rows = SoundSpec().Build();
+  TextRows Rows = SoundSpec().Build();
   const std::size_t ModelStart = std::stoul(Rows[FirstDirectoryRow][colE]);
   const std::size_t Line = RowOfKind(Rows, TipoLine, ModelStart);
   SetCellText(Rows, Line, colX, "1.5e3");
@@ -521,52 +521,52 @@ TEST_F(LoadTable, BadNumberEndsTheLoadAtThatRow) {
   EXPECT_EQ(Model.Blocks.at(0).Entities.Inserts.size(), 1u);
 }
 
-struct TSkipCase {
+struct SkipCase {
   const char* Name;
-  std::function<void(TarrayofTvariant&)> Damage;
-  std::function<void(const TObdDXF&)> Check;
+  std::function<void(TextRows&)> Damage;
+  std::function<void(const DrawingModel&)> Check;
 };
 
 TEST_F(LoadTable, OutOfRangeIndexesSkipOnlyTheirRows) {
-  const std::vector<TSkipCase> Cases = {
+  const std::vector<SkipCase> Cases = {
       {"block range past the table",
-       [](TarrayofTvariant& T) { SetCellText(T, FirstBlockRow, colE2, "65000"); },
-       [](const TObdDXF& M) { EXPECT_FALSE(BlockNamed(M, "A").Entities.Lines.empty()); }},
+       [](TextRows& T) { SetCellText(T, FirstBlockRow, colE2, "65000"); },
+       [](const DrawingModel& M) { EXPECT_FALSE(BlockNamed(M, "A").Entities.Lines.empty()); }},
       {"block range into the head",
-       [](TarrayofTvariant& T) {
+       [](TextRows& T) {
          SetCellText(T, FirstBlockRow, colEsp, "0");
          SetCellText(T, FirstBlockRow, colE, "0");
        },
-       [](const TObdDXF& M) { EXPECT_TRUE(M.Blocks.at(0).Entities.Inserts.size() <= 1); }},
+       [](const DrawingModel& M) { EXPECT_TRUE(M.Blocks.at(0).Entities.Inserts.size() <= 1); }},
       {"model range past the table",
-       [](TarrayofTvariant& T) { SetCellText(T, LastAreaRow, colE2, "60000"); },
-       [](const TObdDXF& M) { EXPECT_EQ(M.Blocks.at(0).Entities.Lines.size(), 1u); }},
+       [](TextRows& T) { SetCellText(T, LastAreaRow, colE2, "60000"); },
+       [](const DrawingModel& M) { EXPECT_EQ(M.Blocks.at(0).Entities.Lines.size(), 1u); }},
       {"first drawing row past the table",
-       [](TarrayofTvariant& T) { SetCellText(T, FirstDirectoryRow, colE, "65000"); },
-       [](const TObdDXF& M) { EXPECT_TRUE(M.Blocks.at(0).Entities.Lines.empty()); }},
+       [](TextRows& T) { SetCellText(T, FirstDirectoryRow, colE, "65000"); },
+       [](const DrawingModel& M) { EXPECT_TRUE(M.Blocks.at(0).Entities.Lines.empty()); }},
       {"insert of a block number beyond the blocks",
-       [](TarrayofTvariant& T) { SetCellText(T, RowOfKind(T, TipoInsert, 27), colBloco, "9"); },
-       [](const TObdDXF& M) {
+       [](TextRows& T) { SetCellText(T, RowOfKind(T, TipoInsert, 27), colBloco, "9"); },
+       [](const DrawingModel& M) {
          EXPECT_TRUE(M.Blocks.at(0).Entities.Inserts.empty());
          EXPECT_EQ(M.Blocks.at(0).Entities.Lines.size(), 1u);
        }},
       {"entity of a block number beyond the blocks",
-       [](TarrayofTvariant& T) { SetCellText(T, RowOfKind(T, TipoLine, 27), colBloco, "40000"); },
-       [](const TObdDXF& M) { EXPECT_TRUE(M.Blocks.at(0).Entities.Lines.empty()); }},
+       [](TextRows& T) { SetCellText(T, RowOfKind(T, TipoLine, 27), colBloco, "40000"); },
+       [](const DrawingModel& M) { EXPECT_TRUE(M.Blocks.at(0).Entities.Lines.empty()); }},
       {"layer count beyond the header",
-       [](TarrayofTvariant& T) { SetCellText(T, HeaderRow, colEsp, "255"); },
-       [](const TObdDXF& M) {
+       [](TextRows& T) { SetCellText(T, HeaderRow, colEsp, "255"); },
+       [](const DrawingModel& M) {
          EXPECT_GE(M.Layers.size(), 4u);
          EXPECT_EQ(M.Layers.back().Name, "Notes");
        }},
       {"rows shorter than fourteen cells",
-       [](TarrayofTvariant& T) { T[RowOfKind(T, TipoLine, 27)].resize(5); }, nullptr},
+       [](TextRows& T) { T[RowOfKind(T, TipoLine, 27)].resize(5); }, nullptr},
   };
-  for (const TSkipCase& C : Cases) {
+  for (const SkipCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TarrayofTvariant Rows = SoundSpec().Build();
+    TextRows Rows = SoundSpec().Build();
     C.Damage(Rows);
-    TObdDXF M;
+    DrawingModel M;
     const int32_t Status = LoadTableRows(Rows, M);
     if (C.Check) {
       EXPECT_EQ(Status, LoadOk);
@@ -574,14 +574,14 @@ TEST_F(LoadTable, OutOfRangeIndexesSkipOnlyTheirRows) {
     } else {
       EXPECT_EQ(Status, LoadFailed);
     }
-    for (const RBloco& B : M.Blocks)
-      for (const RInsert& I : B.Entities.Inserts)
+    for (const BlockRecord& B : M.Blocks)
+      for (const InsertEntity& I : B.Entities.Inserts)
         EXPECT_TRUE(M.IsBlock(I.BlockIndex));
   }
 }
 
 TEST_F(LoadTable, LaterRowsOfMultiRowObjectsNeedTheirFirstRow) {
-  TTableSpec S;
+  TableSpec S;
   S.Model = {
       Row(TipoRectangle2, 0, 3000, 4000, 3000, 0, 1, 0, 7, 0, 0),          // no first row
       Row(TipoDimension, 0, 0, 7000, 0, 7000, 2, 250, 3, 0, 0, "", 0, 1),  // no first rows
@@ -590,14 +590,14 @@ TEST_F(LoadTable, LaterRowsOfMultiRowObjectsNeedTheirFirstRow) {
       Row(TipoLine, 0, 0, 5000, 5000),
   };
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
-  const TEntities& E = Model.Blocks.at(0).Entities;
+  const EntityLists& E = Model.Blocks.at(0).Entities;
   EXPECT_TRUE(E.Rectangles.empty());
   EXPECT_TRUE(E.Dimensions.empty());
   EXPECT_EQ(E.Lines.size(), 1u);
 }
 
 TEST_F(LoadTable, PolylineRunAtTheLastRowDoesNotLookPastIt) {
-  TarrayofTvariant Rows = TTableSpec{}.Build();
+  TextRows Rows = TableSpec{}.Build();
   // A run of one arc as the very last row of the table.
   Rows.push_back(DrawingRowCells(Row(TipoArc, 0, 0, 1000, 90, 0, 25, 0, 7, 0, 0, "", 0, 1)));
   SetCellText(Rows, LastAreaRow, colE, std::to_string(Rows.size() - 1));
@@ -610,18 +610,18 @@ TEST_F(LoadTable, PolylineRunAtTheLastRowDoesNotLookPastIt) {
 }
 
 TEST(TableCheck, WholeTablesOnly) {
-  const TarrayofTvariant Sound = SoundSpec().Build();
+  const TextRows Sound = SoundSpec().Build();
   EXPECT_TRUE(TableLooksWhole(Sound));
-  TarrayofTvariant Cut = Sound;
+  TextRows Cut = Sound;
   Cut.pop_back();  // no end row
   EXPECT_FALSE(TableLooksWhole(Cut));
-  TarrayofTvariant Moved = Sound;
+  TextRows Moved = Sound;
   SetCellText(Moved, HeaderRow, colBloco, "3");
   EXPECT_FALSE(TableLooksWhole(Moved));
-  TarrayofTvariant TwoEnds = Sound;
+  TextRows TwoEnds = Sound;
   SetCellText(TwoEnds, TwoEnds.size() - 2, colTipo, "10");
   EXPECT_FALSE(TableLooksWhole(TwoEnds));
-  TarrayofTvariant BadScale = Sound;
+  TextRows BadScale = Sound;
   SetCellText(BadScale, 0, colLayer, "0");
   EXPECT_FALSE(TableLooksWhole(BadScale));
 }
@@ -650,25 +650,25 @@ class LoadFiles : public ::testing::Test {
   fs::path Pdb() const { return Dir / "Backup" / "plan_dxf.pdb"; }
   fs::path Csx() const { return fs::path(SideFilePathForTable(Pdb().string())); }
 
-  void WritePdb(TarrayofTvariant Rows) const {
+  void WritePdb(TextRows Rows) const {
     std::vector<std::string> Names(DrawingFieldNames.begin(), DrawingFieldNames.end());
     std::vector<int32_t> Types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
     arrayTlistacampo Fields = MakeFieldList(Names, Types);
     ASSERT_TRUE(WritePalmDatabase(Pdb(), "plan.dxf", false, 0, "1", "", "", "", "DATA", "CADv",
                                   Fields, Rows));
   }
-  void WriteCsx(const TarrayofTvariant& Rows) const {
+  void WriteCsx(const TextRows& Rows) const {
     fs::create_directories(Csx().parent_path());
     ASSERT_EQ(WriteSideRecords(Csx().string(), Rows), SideFileStatus::Ok);
   }
   // A table whose single line has the given length.
-  static TarrayofTvariant LineTable(int32_t Length) {
-    TTableSpec S;
+  static TextRows LineTable(int32_t Length) {
+    TableSpec S;
     S.Model = {Row(TipoLine, 0, 0, Length, 0)};
     return S.Build();
   }
   long double LoadedLineEnd() {
-    TObdDXF M;
+    DrawingModel M;
     EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadOk);
     if (M.Blocks.empty() || M.Blocks[0].Entities.Lines.size() != 1) {
       ADD_FAILURE() << "no single line loaded";
@@ -709,7 +709,7 @@ TEST_F(LoadFiles, SideFileThatIsNotWholeGivesWayToTheDatabase) {
 }
 
 TEST_F(LoadFiles, NeitherReadableKeepsThePreviousModel) {
-  TObdDXF M;
+  DrawingModel M;
   M.AddLayer("KEEP", 1, true, true, 0);
   EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadFailed);
   ASSERT_EQ(M.Layers.size(), 1u);
@@ -722,7 +722,7 @@ TEST_F(LoadFiles, NeitherReadableKeepsThePreviousModel) {
 TEST_F(LoadFiles, TruncatedDatabaseFails) {
   WritePdb(LineTable(1000));
   fs::resize_file(Pdb(), fs::file_size(Pdb()) - 40);
-  TObdDXF M;
+  DrawingModel M;
   EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadFailed);
 }
 
@@ -732,18 +732,18 @@ TEST_F(LoadFiles, TruncatedDatabaseFails) {
 
 TEST_F(LoadFiles, ConvertedDrawingComesBack) {
   const fs::path Source = fs::path(TVX_TEST_DATA) / "table" / "mixed.dxf";
-  const TConvertResult Result =
+  const ConvertResult Result =
       ConvertDxfToPdb(false, true, 5740, 500, Source.string(), "mixed.dxf", Pdb(), "plan_dxf", 1);
   ASSERT_EQ(Result.Status, ConvertOk);
 
-  TObdDXF Original;
+  DrawingModel Original;
   LengthUnitOverride = 1;
   ASSERT_EQ(ReadDxfFile(Original, Source.string()), 0);
 
-  TObdDXF Loaded;
+  DrawingModel Loaded;
   ASSERT_EQ(LoadHandheldDrawing(Pdb(), Loaded), LoadOk);
-  const TEntities& A = Original.Blocks.at(0).Entities;
-  const TEntities& B = Loaded.Blocks.at(0).Entities;
+  const EntityLists& A = Original.Blocks.at(0).Entities;
+  const EntityLists& B = Loaded.Blocks.at(0).Entities;
   EXPECT_EQ(B.Circles.size(), A.Circles.size());
   EXPECT_EQ(B.Arcs.size(), A.Arcs.size());
   EXPECT_EQ(B.Ellipses.size(), A.Ellipses.size());
@@ -757,7 +757,7 @@ TEST_F(LoadFiles, ConvertedDrawingComesBack) {
   for (std::size_t K = 0; K < std::min(A.Polylines.size(), B.Polylines.size()); ++K)
     EXPECT_EQ(B.Polylines[K].Vertices.size(), A.Polylines[K].Vertices.size()) << K;
   // Every insert names a block of the loaded model, and the layers are there.
-  for (const RInsert& I : B.Inserts)
+  for (const InsertEntity& I : B.Inserts)
     EXPECT_TRUE(Loaded.IsBlock(I.BlockIndex));
   EXPECT_LT(Loaded.LayerIndex("WALLS"), static_cast<int32_t>(Loaded.Layers.size()));
   EXPECT_LT(Loaded.BlockIndexOf("DOOR"), static_cast<int32_t>(Loaded.Blocks.size()));

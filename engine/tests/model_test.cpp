@@ -18,12 +18,12 @@ constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override { M.AddBlock(""); }
-  TEntities& E(int32_t B = 0) { return M.Blocks[static_cast<std::size_t>(B)].Entities; }
-  TObdDXF M;
+  EntityLists& E(int32_t B = 0) { return M.Blocks[static_cast<std::size_t>(B)].Entities; }
+  DrawingModel M;
 };
 
 TEST(Model, CreateGivesAnEmptyModel) {
-  TObdDXF M;
+  DrawingModel M;
   EXPECT_TRUE(M.Blocks.empty());
   EXPECT_TRUE(M.Layers.empty());
   EXPECT_EQ(M.DxfVersion, 1012);
@@ -33,14 +33,14 @@ TEST(Model, CreateGivesAnEmptyModel) {
 }
 
 TEST(Model, ClearKeepsDimensionStylesAndExtents) {
-  TObdDXF M;
+  DrawingModel M;
   M.AddBlock("");
   M.AddLayer("0", 7, true, true, 1);
   M.AddTextStyle("STANDARD", "txt", "11", 0.18L);
   M.AddDimStyle("ISO", 1, 2.5L, 0.18L, 2, 3, 2);
   M.DxfVersion = 1500;
   M.Xmax = 42;
-  M.KeyPoints.push_back(RKeyPoint{1, 2, 3});
+  M.KeyPoints.push_back(KeyPoint{1, 2, 3});
   M.Clear();
   EXPECT_TRUE(M.Blocks.empty());
   EXPECT_TRUE(M.Layers.empty());
@@ -56,7 +56,7 @@ TEST(Model, ClearKeepsDimensionStylesAndExtents) {
 }
 
 TEST(Model, FindersAnswerTheFirstMatchOrTheCount) {
-  TObdDXF M;
+  DrawingModel M;
   for (const char* Name : {"A", "B", "C", "B", "D"})
     M.AddLayer(Name, 1, true, true, 0);
   EXPECT_EQ(M.LayerIndex("B"), 1);
@@ -79,7 +79,7 @@ TEST(Model, FindersAnswerTheFirstMatchOrTheCount) {
 }
 
 TEST(Model, AddLayerAndStylesStoreTheirFields) {
-  TObdDXF M;
+  DrawingModel M;
   M.AddLayer("WALLS", 3, false, true, 2);
   EXPECT_EQ(M.Layers[0].Name, "WALLS");
   EXPECT_EQ(M.Layers[0].Colour, 3);
@@ -87,7 +87,7 @@ TEST(Model, AddLayerAndStylesStoreTheirFields) {
   EXPECT_TRUE(M.Layers[0].Thawed);
   EXPECT_EQ(M.Layers[0].LineType, 2);
   M.AddDimStyle("D", 1, 2.5L, 0.25L, 2, 3, 4);
-  const RStyleCota& D = M.Styles.DimStyles[0];
+  const DimensionStyle& D = M.Styles.DimStyles[0];
   EXPECT_EQ(D.DimLineColour, 1);
   EXPECT_EQ(D.TextHeight, 2.5L);
   EXPECT_EQ(D.ArrowSize, 0.25L);
@@ -104,7 +104,7 @@ struct WeightCase {
 class LineWeightCases : public ::testing::TestWithParam<WeightCase> {};
 
 TEST_P(LineWeightCases, WidthFromLineWeight) {
-  EXPECT_EQ(TObdDXF::WidthFromLineWeight(GetParam().Weight), GetParam().Width) << GetParam().Weight;
+  EXPECT_EQ(DrawingModel::WidthFromLineWeight(GetParam().Weight), GetParam().Width) << GetParam().Weight;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ModelTest, AddLineStoresALineWithItsWidth) {
   M.AddLine(2, 50, 0, 0, 1, 10, 5, 2, 7, 3, 0);
   ASSERT_EQ(E().Lines.size(), 1u);
-  const RLine& L = E().Lines[0];
+  const LineEntity& L = E().Lines[0];
   EXPECT_EQ(L.X2, 10);
   EXPECT_EQ(L.Y2, 5);
   EXPECT_EQ(L.Z1, 1);
@@ -168,16 +168,16 @@ TEST_F(ModelTest, AddPointMatchesAFullScanOnRandomPoints) {
   // exactly the points that a scan of all earlier points drops.
   std::mt19937 Random(7);
   std::uniform_int_distribution<int> Step(-300, 300);
-  std::vector<RPoint> Scan;
+  std::vector<PointEntity> Scan;
   for (int I = 0; I < 4000; ++I) {
     const long double X = Step(Random) * 0.0049L + (Random() % 3) * 1e-9L;
     const long double Y = Step(Random) * 0.0051L;
     bool Near = false;
-    for (const RPoint& P : Scan)
+    for (const PointEntity& P : Scan)
       if (NearlyEqual(100, P.X, X) && NearlyEqual(100, P.Y, Y))
         Near = true;
     if (!Near)
-      Scan.push_back(RPoint{X, Y, 0, 1, 0, 0, 0});
+      Scan.push_back(PointEntity{X, Y, 0, 1, 0, 0, 0});
     M.AddPoint(0, 0, X, Y, 0, 0, 0);
   }
   ASSERT_EQ(E().Points.size(), Scan.size());
@@ -196,12 +196,12 @@ TEST_F(ModelTest, AddPointSeesPointsChangedBehindItsBack) {
   M.AddPoint(0, 0, 0, 0, 0, 0, 0);
   EXPECT_EQ(E().Points.size(), 2u);
   // added directly to the list
-  E().Points.push_back(RPoint{100, 100, 0, 1, 0, 0, 0});
+  E().Points.push_back(PointEntity{100, 100, 0, 1, 0, 0, 0});
   M.AddPoint(0, 0, 100.005L, 99.995L, 0, 0, 0);
   EXPECT_EQ(E().Points.size(), 3u);
   // a list emptied and refilled in place
   E().Points.clear();
-  E().Points.push_back(RPoint{7, 7, 0, 1, 0, 0, 0});
+  E().Points.push_back(PointEntity{7, 7, 0, 1, 0, 0, 0});
   M.AddPoint(0, 0, 7, 7.001L, 0, 0, 0);
   EXPECT_EQ(E().Points.size(), 1u);
   // each block has its own points
@@ -231,7 +231,7 @@ TEST_F(ModelTest, ManyPointsAddQuickly) {
 }
 
 TEST_F(ModelTest, AddPolylineClosingRules) {
-  const std::vector<RVertex> Square{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0.005L, 0, 0}};
+  const std::vector<PolylineVertex> Square{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0.005L, 0, 0}};
   M.AddPolyline(Square, 0, 1, 2, 3, 0, false);
   ASSERT_EQ(E().Polylines.size(), 1u);
   EXPECT_EQ(E().Polylines[0].Vertices.size(), 3u);
@@ -291,7 +291,7 @@ TEST_F(ModelTest, AddEllipseEndsForAnyAngles) {
 
 TEST_F(ModelTest, OtherAddersStoreTheirFields) {
   M.AddInsert(4, 3, 1, 2, 3, 2, -1, 1, 0.5L, 6, 0);
-  const RInsert& I = E().Inserts[0];
+  const InsertEntity& I = E().Inserts[0];
   EXPECT_EQ(I.BlockIndex, 2);
   EXPECT_EQ(I.ScaleXAsRead, 2);
   EXPECT_EQ(I.ScaleYAsRead, -1);
@@ -299,7 +299,7 @@ TEST_F(ModelTest, OtherAddersStoreTheirFields) {
   EXPECT_EQ(I.Colour, 4);
   EXPECT_EQ(I.Layer, 6);
 
-  TfontX Font;
+  InlineFont Font;
   Font.FontName = "Arial";
   Font.Flags = 3;
   M.AddText("Hello", Font, 1, 2, 0.5L, 90, 7, 1, 0);
@@ -323,7 +323,7 @@ TEST_F(ModelTest, OtherAddersStoreTheirFields) {
 TEST_F(ModelTest, AddDimensionDefaultsTheTextToTheMiddle) {
   M.AddDimension("10", "", 2e17L, 0, 0, 0, 9, 0, -1, 9, 10, -1, 9, 10, 4, 9, 0.25L, 0.18L, 1, 2, 3,
                  4, 5, 0);
-  const RCota& D = E().Dimensions[0];
+  const DimensionEntity& D = E().Dimensions[0];
   EXPECT_EQ(D.TextX, 5);
   EXPECT_EQ(D.TextY, 2);
   EXPECT_EQ(D.P0.Z, 0);  // Z values are dropped
@@ -346,7 +346,7 @@ TEST_F(ModelTest, AddersIgnoreABlockThatDoesNotExist) {
     M.AddMLine({}, 1, 0, 0, 0, 0, Block, false);
     M.AddPolyline({}, 0, 0, 0, 0, Block, false);
     M.AddInsert(0, 1, 0, 0, 0, 1, 1, 1, 0, 0, Block);
-    M.AddText("x", TfontX{}, 0, 0, 1, 0, 0, 0, Block);
+    M.AddText("x", InlineFont{}, 0, 0, 1, 0, 0, 0, Block);
     M.AddDimension("", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, Block);
   }
   EXPECT_EQ(M.Blocks.size(), 1u);

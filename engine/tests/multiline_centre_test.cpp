@@ -33,7 +33,7 @@ const fs::path kData = fs::path(TVX_TEST_DATA) / "fidelity";
 const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" / "fontef.dxf";
 using testing_files::kOraclePython;
 
-struct TMultilineCase {
+struct MultilineCase {
   const char* Justification;  // top, zero, bottom
   const char* Scale;
   const char* Style;   // standard (+0.5, -0.5) or uneven (2.5, 0.5, -1.5)
@@ -41,12 +41,12 @@ struct TMultilineCase {
   const char* Detail;  // full, or bare: no directions nor element distances stored
 };
 
-void PrintTo(const TMultilineCase& c, std::ostream* os) {
+void PrintTo(const MultilineCase& c, std::ostream* os) {
   *os << c.Justification << "/" << c.Scale << "/" << c.Style << "/" << c.Closed << "/"
       << c.Detail;
 }
 
-const TMultilineCase kCases[] = {
+const MultilineCase kCases[] = {
     {"top", "1", "standard", "open", "full"},
     {"zero", "1", "standard", "closed", "full"},
     {"bottom", "2", "standard", "open", "full"},
@@ -60,13 +60,13 @@ const TMultilineCase kCases[] = {
     {"zero", "2", "standard", "closed", "bare"},
 };
 
-class MultilineCentre : public testing_files::OracleCaseTest<TMultilineCase> {
+class MultilineCentre : public testing_files::OracleCaseTest<MultilineCase> {
  protected:
   MultilineCentre() : OracleCaseTest("tvx-multiline-") {}
 };
 
 TEST_P(MultilineCentre, RowsFollowTheCentreLine) {
-  const TMultilineCase& c = GetParam();
+  const MultilineCase& c = GetParam();
   const fs::path source = dir_ / "source.dxf", oracle = dir_ / "oracle.dxf";
   const fs::path table = dir_ / "drawing.pdb", back = dir_ / "back.dxf";
   int status = 0;
@@ -77,7 +77,7 @@ TEST_P(MultilineCentre, RowsFollowTheCentreLine) {
                  status);
   ASSERT_EQ(status, 0) << "ezdxf could not make the drawing: " << made;
 
-  const TConvertResult r = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit,
+  const ConvertResult r = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit,
                                            source.string(), "drawing.dxf", table, "drawing.dxf", 1);
   ASSERT_EQ(r.Status, ConvertOk);
   EXPECT_EQ(r.RowCount > 0, true);
@@ -95,8 +95,8 @@ TEST_P(MultilineCentre, RowsFollowTheCentreLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MultilineCentre, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TMultilineCase>& info) {
-                           const TMultilineCase& c = info.param;
+                         [](const ::testing::TestParamInfo<MultilineCase>& info) {
+                           const MultilineCase& c = info.param;
                            return std::string(c.Justification) + "_" + c.Scale + "_" + c.Style +
                                   "_" + c.Closed + "_" + c.Detail;
                          });
@@ -114,9 +114,9 @@ TEST(MultilineCentreLine, MidwayBetweenOutermostElements) {
       {{4, 0, 2}, 2},
   };
   for (const auto& c : cases) {
-    TMultilineVertex a{0, 0, 0, 1, 0, 0, 0, 2, 0, c.Offsets};
-    TMultilineVertex b{10, 0, 3, 1, 0, 0, 0, 2, 0, c.Offsets};
-    const auto centre = MultilineCentreLine({a, b}, 1, TMultilineJustification::Top, false);
+    MultilineVertex a{0, 0, 0, 1, 0, 0, 0, 2, 0, c.Offsets};
+    MultilineVertex b{10, 0, 3, 1, 0, 0, 0, 2, 0, c.Offsets};
+    const auto centre = MultilineCentreLine({a, b}, 1, MultilineJustification::Top, false);
     ASSERT_EQ(centre.size(), 2u);
     // The miter as stored, not made a unit: the distances are measured on it.
     EXPECT_DOUBLE_EQ(static_cast<double>(centre[0].Y), static_cast<double>(2 * c.Along));

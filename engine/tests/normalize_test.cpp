@@ -33,7 +33,7 @@ class NormalizeTest : public ::testing::Test {
     M.AddLayer("HIDDEN", 7, false, true, 0);
     M.AddBlock("");
   }
-  TEntities& E(int32_t B) { return M.Blocks[static_cast<std::size_t>(B)].Entities; }
+  EntityLists& E(int32_t B) { return M.Blocks[static_cast<std::size_t>(B)].Entities; }
   void Line(int32_t B, long double X1, long double Y1, long double X2, long double Y2,
             int32_t Layer = 0) {
     M.AddLine(0, 0, X1, Y1, 0, X2, Y2, 0, 1, Layer, B);
@@ -49,18 +49,18 @@ class NormalizeTest : public ::testing::Test {
     MaxX = -kInf;
     MaxY = -kInf;
   }
-  TObdDXF M;
+  DrawingModel M;
 };
 
 TEST(Normalize, EmptyModelsGetTheDefaultExtents) {
-  TObdDXF None;
+  DrawingModel None;
   None.Normalize(true);
   EXPECT_EQ(None.Xmin, 0);
   EXPECT_EQ(None.Ymin, 0);
   EXPECT_EQ(None.Xmax, 10);
   EXPECT_EQ(None.Ymax, 10);
 
-  TObdDXF Empty;
+  DrawingModel Empty;
   Empty.AddBlock("");
   Empty.Normalize(false);
   EXPECT_EQ(Empty.Blocks.size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(NormalizeTest, ThreeLevelsOfNestingArePlacedThroughEveryInsert) {
   EXPECT_EQ(M.Blocks[1].Name, "C");
   ASSERT_EQ(E(1).Lines.size(), 1u);
   // A's line, scaled by 2 and turned by 90 degrees with B, at B's (10, 0)
-  const RLine& L = E(1).Lines[0];
+  const LineEntity& L = E(1).Lines[0];
   ExpectNear(L.X1, 100);
   ExpectNear(L.Y1, 20);
   ExpectNear(L.X2, 100);
@@ -124,7 +124,7 @@ TEST_F(NormalizeTest, MirroredParentTurnsNestedInsertsBack) {
   Insert(0, C, 0, 0);
   M.Normalize(true);
   ASSERT_EQ(E(1).Lines.size(), 1u);
-  const RLine& L = E(1).Lines[0];
+  const LineEntity& L = E(1).Lines[0];
   ExpectNear(L.X1, -10);
   ExpectNear(L.Y1, 0);
   ExpectNear(L.X2, -10);
@@ -189,8 +189,8 @@ TEST_F(NormalizeTest, UnreachableAndEmptyBlocksGoAndIndexesFollow) {
 TEST_F(NormalizeTest, EmptyTextsAndBlockDimensionsGo) {
   const int32_t B = M.AddBlock("B");
   for (const char* Text : {"  ", "\t\r\n", "", " a ", "\x01x\x1f"}) {
-    M.AddText(Text, TfontX{}, 0, 0, 1, 0, 1, 0, 0);
-    M.AddText(Text, TfontX{}, 0, 0, 1, 0, 1, 0, B);
+    M.AddText(Text, InlineFont{}, 0, 0, 1, 0, 1, 0, 0);
+    M.AddText(Text, InlineFont{}, 0, 0, 1, 0, 1, 0, B);
   }
   M.AddDimension("1", "", 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0);
   M.AddDimension("1", "", 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 0, B);
@@ -217,7 +217,7 @@ TEST_F(NormalizeTest, BlockDimensionsComeToModelSpaceWhereTheirInsertsPlaceThem)
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.X << "," << c.Y << " turned " << c.Degrees << " scaled "
                                     << c.Sx << "," << c.Sy);
-    TObdDXF Model;
+    DrawingModel Model;
     Model.AddLayer("0", 7, true, true, 0);
     Model.AddBlock("");
     const int32_t B = Model.AddBlock("DIMS");
@@ -226,12 +226,12 @@ TEST_F(NormalizeTest, BlockDimensionsComeToModelSpaceWhereTheirInsertsPlaceThem)
     Model.AddLine(0, 0, 0, 0, 0, 10, 0, 0, 1, 0, B);
     Model.AddInsert(1, B + 1, c.X, c.Y, 0, c.Sx, c.Sy, 1, DegreesToRad(c.Degrees), 0, 0);
     ASSERT_TRUE(Model.MoveBlockDimensionsToModel());
-    const TEntities& InBlock = Model.Blocks.at(static_cast<std::size_t>(B)).Entities;
+    const EntityLists& InBlock = Model.Blocks.at(static_cast<std::size_t>(B)).Entities;
     EXPECT_TRUE(InBlock.Dimensions.empty());
     ASSERT_EQ(Model.Blocks[0].Entities.Dimensions.size(), 1u);
-    const RCota& D = Model.Blocks[0].Entities.Dimensions[0];
+    const DimensionEntity& D = Model.Blocks[0].Entities.Dimensions[0];
     const long double A = DegreesToRad(c.Degrees);
-    const auto Placed = [&](long double X, long double Y, const RCotaPoint& P) {
+    const auto Placed = [&](long double X, long double Y, const DimensionPoint& P) {
       const long double Sx = c.Sx * X, Sy = c.Sy * Y;
       EXPECT_NEAR(static_cast<double>(P.X), static_cast<double>(c.X + Sx * std::cos(A) -
                                                                 Sy * std::sin(A)),
@@ -271,7 +271,7 @@ TEST_F(NormalizeTest, DimensionsOfNestedBlocksAreKept) {
   M.Normalize(true);
   ASSERT_EQ(E(0).Dimensions.size(), 3u);
   std::vector<long double> Xs;
-  for (const RCota& D : E(0).Dimensions)
+  for (const DimensionEntity& D : E(0).Dimensions)
     Xs.push_back(D.P0.X);
   std::sort(Xs.begin(), Xs.end());
   EXPECT_NEAR(static_cast<double>(Xs[0]), 10, 1e-9);
@@ -293,12 +293,12 @@ TEST_F(NormalizeTest, SortInsertsOrdersByTextKey) {
   Insert(0, 9, 6, 0, 20);   // 6
   M.SortInserts();
   std::vector<long double> Order;
-  for (const RInsert& I : E(0).Inserts)
+  for (const InsertEntity& I : E(0).Inserts)
     Order.push_back(I.X);
   EXPECT_EQ(Order, (std::vector<long double>{2, 1, 3, 0, 5, 6, 4}));
 
   // equal keys in the order the sort leaves them: this one reverses a pair
-  TObdDXF Pair;
+  DrawingModel Pair;
   Pair.AddBlock("");
   Pair.AddBlock("D");
   for (int I = 0; I < 3; ++I)
@@ -324,7 +324,7 @@ TEST_F(NormalizeTest, RotatedInsertGetsARotatedCopy) {
   ExpectNear(E(2).Lines[0].Y2, 2);
   EXPECT_EQ(E(2).Lines[0].Block, 2);
   ASSERT_EQ(E(0).Inserts.size(), 2u);
-  for (const RInsert& I : E(0).Inserts) {
+  for (const InsertEntity& I : E(0).Inserts) {
     EXPECT_EQ(I.Rotation, 0);
     EXPECT_EQ(I.BlockIndex, I.X == 10 ? 2 : 1);
   }
@@ -359,7 +359,7 @@ TEST_F(NormalizeTest, ScalesAreBakedIntoCopies) {
   Insert(0, Door, 20, 0, 0, 2, 3);
   M.Normalize(true);
   ASSERT_EQ(M.Blocks.size(), 3u);
-  for (const RInsert& I : E(0).Inserts) {
+  for (const InsertEntity& I : E(0).Inserts) {
     EXPECT_EQ(I.ScaleX, 1);
     EXPECT_EQ(I.ScaleY, 1);
     EXPECT_EQ(I.BlockIndex, I.X == 0 ? 1 : 2);
@@ -382,11 +382,11 @@ TEST(Normalize, BlockCopiesReproduceEveryInsertsPlacement) {
     long double X, Rotation, Sx, Sy;
   };
   for (int Round = 0; Round < 400; ++Round) {
-    TObdDXF M;
+    DrawingModel M;
     M.AddLayer("0", 7, true, true, 0);
     M.AddBlock("");
     const int Blocks = 1 + Pick(3);
-    std::vector<RLine> Drawn;
+    std::vector<LineEntity> Drawn;
     for (int B = 0; B < Blocks; ++B) {
       M.AddBlock("B" + std::to_string(B));
       M.AddLine(0, 0, Pick(5), Pick(5), 0, 5 + Pick(5), 1 + Pick(7), 0, 1, 0, B + 1);
@@ -401,8 +401,8 @@ TEST(Normalize, BlockCopiesReproduceEveryInsertsPlacement) {
     }
     M.Normalize(true);
     for (const Placed& P : Inserts) {
-      const RInsert* Found = nullptr;
-      for (const RInsert& I : M.Blocks[0].Entities.Inserts)
+      const InsertEntity* Found = nullptr;
+      for (const InsertEntity& I : M.Blocks[0].Entities.Inserts)
         if (I.X == P.X)
           Found = &I;
       ASSERT_NE(Found, nullptr) << Round;
@@ -411,11 +411,11 @@ TEST(Normalize, BlockCopiesReproduceEveryInsertsPlacement) {
       EXPECT_EQ(Found->ScaleY, 1);
       const auto& Lines = M.Blocks[static_cast<std::size_t>(Found->BlockIndex)].Entities.Lines;
       ASSERT_EQ(Lines.size(), 1u) << Round;
-      const RLine& L = Drawn[static_cast<std::size_t>(P.Block)];
+      const LineEntity& L = Drawn[static_cast<std::size_t>(P.Block)];
       const auto Expect = [&](long double X, long double Y, long double GotX, long double GotY) {
         X *= P.Sx;
         Y *= P.Sy;
-        TObdDXF::RotatePoint(X, Y, P.Rotation);
+        DrawingModel::RotatePoint(X, Y, P.Rotation);
         ExpectNear(GotX, X);
         ExpectNear(GotY, Y);
       };
@@ -499,7 +499,7 @@ TEST_F(NormalizeTest, ExtentsFollowLayerState) {
 }
 
 TEST_F(NormalizeTest, TextExtents) {
-  M.AddText("AB", TfontX{}, 0, 10, 2, 0, 1, 0, 0);
+  M.AddText("AB", InlineFont{}, 0, 10, 2, 0, 1, 0, 0);
   long double MinX, MinY, MaxX, MaxY;
   Box(MinX, MinY, MaxX, MaxY);
   M.BlockExtents(true, 0, MinX, MinY, MaxX, MaxY);
@@ -519,7 +519,7 @@ TEST_F(NormalizeTest, CurvedEntityExtents) {
   ExpectNear(MaxX, 0);
   ExpectNear(MaxY, 1);
 
-  TObdDXF P;
+  DrawingModel P;
   P.AddBlock("");
   P.AddPolyline({{0, 0, 1}, {10, 0, 0}}, 0, 0, 1, 0, 0, false);  // half circle below
   Box(MinX, MinY, MaxX, MaxY);
@@ -528,7 +528,7 @@ TEST_F(NormalizeTest, CurvedEntityExtents) {
   ExpectNear(MaxY, 0, 1e-4);
   ExpectNear(MaxX, 10, 1e-4);
 
-  TObdDXF C;
+  DrawingModel C;
   C.AddBlock("");
   C.AddCircle(0, 1, 5, 5, 2, 0, 0);
   Box(MinX, MinY, MaxX, MaxY);
@@ -547,7 +547,7 @@ TEST_F(NormalizeTest, EllipseExtentsAreSampled) {
   ExpectNear(MinY, -1, 1e-3);
   ExpectNear(MaxY, 1, 1e-3);
 
-  TObdDXF R;
+  DrawingModel R;
   R.AddBlock("");
   R.AddEllipse(0, 1, 10, 0, 4, 1, kPi / 2, 0, kTwoPi, 0, 0);
   Box(MinX, MinY, MaxX, MaxY);
@@ -559,7 +559,7 @@ TEST_F(NormalizeTest, EllipseExtentsAreSampled) {
 TEST_F(NormalizeTest, EllipsesWithAbsurdAnglesStillEnd) {
   const long double Bad[][2] = {{0, 1e30L}, {-kInf, 0}, {0, kInf}, {1e30L, 2e30L}};
   for (const auto& A : Bad) {
-    REllipse El;
+    EllipseEntity El;
     El.MajorRadius = 2;
     El.MinorRadius = 1;
     El.StartAngle = A[0];
@@ -582,7 +582,7 @@ TEST_F(NormalizeTest, EllipsesWithAbsurdAnglesStillEnd) {
 }
 
 TEST(Normalize, InsertExtentsTransformTwoCorners) {
-  TObdDXF M;
+  DrawingModel M;
   M.AddBlock("");
   M.AddBlock("B");
   M.AddLine(0, 0, 0, 0, 0, 2, 1, 0, 1, 0, 1);
@@ -605,47 +605,47 @@ TEST(Normalize, InsertExtentsTransformTwoCorners) {
 
 TEST(Normalize, SmallRoutines) {
   long double X = 1, Y = -1;
-  TObdDXF::TransformByInsert(X, Y, 5, 5, kPi / 2, 2, 3);
+  DrawingModel::TransformByInsert(X, Y, 5, 5, kPi / 2, 2, 3);
   ExpectNear(X, 8);
   ExpectNear(Y, 7);
 
   long double MinX = kInf, MinY = kInf, MaxX = -kInf, MaxY = -kInf;
-  TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, 3, 4);
+  DrawingModel::GrowBox(MinX, MinY, MaxX, MaxY, 3, 4);
   EXPECT_EQ(MinX, 3);
   EXPECT_EQ(MaxY, 4);
-  TObdDXF::GrowBox(MinX, MinY, MaxX, MaxY, -1, 9);
+  DrawingModel::GrowBox(MinX, MinY, MaxX, MaxY, -1, 9);
   EXPECT_EQ(MinX, -1);
   EXPECT_EQ(MaxX, 3);
   EXPECT_EQ(MaxY, 9);
 
   MinX = MinY = kInf;
   MaxX = MaxY = -kInf;
-  TObdDXF::GrowBoxByArc(MinX, MinY, MaxX, MaxY, 0, 0, 1, 0, static_cast<float>(kPi / 2));
+  DrawingModel::GrowBoxByArc(MinX, MinY, MaxX, MaxY, 0, 0, 1, 0, static_cast<float>(kPi / 2));
   ExpectNear(MinX, 0);
   ExpectNear(MinY, 0);
   ExpectNear(MaxX, 1);
   ExpectNear(MaxY, 1);
 
   long double Dx, Dy;
-  ExpectNear(TObdDXF::EllipsePointAt(Dx, Dy, 0, kTwoPi, 16, 4, 1), 4);
+  ExpectNear(DrawingModel::EllipsePointAt(Dx, Dy, 0, kTwoPi, 16, 4, 1), 4);
   ExpectNear(Dx, 4);
   ExpectNear(Dy, 0);
-  ExpectNear(TObdDXF::EllipsePointAt(Dx, Dy, kPi / 2, kTwoPi, 16, 4, 1), 1);
-  EXPECT_EQ(TObdDXF::EllipsePointAt(Dx, Dy, 1, 0, 0, 0, 0), 0);  // a point of an ellipse
+  ExpectNear(DrawingModel::EllipsePointAt(Dx, Dy, kPi / 2, kTwoPi, 16, 4, 1), 1);
+  EXPECT_EQ(DrawingModel::EllipsePointAt(Dx, Dy, 1, 0, 0, 0, 0), 0);  // a point of an ellipse
 }
 
 // Entities and vertices of every block.
-int64_t ModelSize(const TObdDXF& M) {
+int64_t ModelSize(const DrawingModel& M) {
   int64_t N = 0;
-  for (const RBloco& B : M.Blocks) {
-    const TEntities& E = B.Entities;
+  for (const BlockRecord& B : M.Blocks) {
+    const EntityLists& E = B.Entities;
     N += static_cast<int64_t>(E.Dimensions.size() + E.Ellipses.size() + E.Points.size() +
                               E.Arcs.size() + E.Lines.size() + E.Rectangles.size() +
                               E.MLines.size() + E.Circles.size() + E.Polylines.size() +
                               E.Inserts.size() + E.Texts.size() + E.Attributes.size());
-    for (const RPolyLine& P : E.Polylines)
+    for (const PolylineEntity& P : E.Polylines)
       N += static_cast<int64_t>(P.Vertices.size());
-    for (const RMLine& P : E.MLines)
+    for (const MultilineEntity& P : E.MLines)
       N += static_cast<int64_t>(P.Vertices.size());
   }
   return N;
@@ -697,7 +697,7 @@ TEST_F(NormalizeTest, ShallowNestingWithinTheBudgetIsWhole) {
 TEST_F(NormalizeTest, ManyRotatedCopiesStopAtTheBudget) {
   constexpr int kInserts = 300;
   constexpr std::size_t kLines = 100;
-  for (const int64_t Budget : {TObdDXF::kEntityBudget, int64_t{5000}}) {
+  for (const int64_t Budget : {DrawingModel::kEntityBudget, int64_t{5000}}) {
     SCOPED_TRACE(Budget);
     M.Clear();
     M.AddLayer("0", 7, true, true, 0);
@@ -711,8 +711,8 @@ TEST_F(NormalizeTest, ManyRotatedCopiesStopAtTheBudget) {
     const int64_t Before = ModelSize(M);
     const bool Whole = M.Normalize(true);
     EXPECT_LE(ModelSize(M), Before + Budget);
-    const std::vector<RInsert>& Kept = E(0).Inserts;
-    if (Budget == TObdDXF::kEntityBudget) {
+    const std::vector<InsertEntity>& Kept = E(0).Inserts;
+    if (Budget == DrawingModel::kEntityBudget) {
       EXPECT_TRUE(Whole);
       EXPECT_EQ(Kept.size(), static_cast<std::size_t>(kInserts));
     } else {
@@ -720,12 +720,12 @@ TEST_F(NormalizeTest, ManyRotatedCopiesStopAtTheBudget) {
       EXPECT_GT(Kept.size(), 1u);
       EXPECT_LT(Kept.size(), static_cast<std::size_t>(kInserts));
     }
-    for (const RInsert& I : Kept) {
+    for (const InsertEntity& I : Kept) {
       SCOPED_TRACE(static_cast<double>(I.X));
       ASSERT_TRUE(M.IsBlock(I.BlockIndex) && I.BlockIndex > 0);
       EXPECT_EQ(I.Rotation, 0);
       EXPECT_EQ(I.ScaleX, 1);
-      const std::vector<RLine>& Lines = E(I.BlockIndex).Lines;
+      const std::vector<LineEntity>& Lines = E(I.BlockIndex).Lines;
       ASSERT_EQ(Lines.size(), kLines);
       ExpectNear(Lines[0].X2, 10 * std::cos(DegreesToRad(I.X)), 1e-4);
       ExpectNear(Lines[0].Y2, 10 * std::sin(DegreesToRad(I.X)), 1e-4);
@@ -739,7 +739,7 @@ TEST_F(NormalizeTest, ManyRotatedCopiesStopAtTheBudget) {
 TEST(NormalizeDrawing, NestedBlocksFromAFile) {
   InitUnitTable();
   LengthUnitOverride = 1;
-  TObdDXF M;
+  DrawingModel M;
   const int32_t Status =
       ReadDxfFile(M, std::string(TVX_TEST_DATA) + "/normalize/nested_blocks.dxf");
   LengthUnitOverride = 0;
@@ -749,15 +749,15 @@ TEST(NormalizeDrawing, NestedBlocksFromAFile) {
   EXPECT_EQ(M.Blocks[1].Name, "OUTER");
   EXPECT_EQ(M.Blocks[2].Name, "LOOP_A");
   EXPECT_EQ(M.Blocks[3].Name, "SELF");
-  const TEntities& Model = M.Blocks[0].Entities;
+  const EntityLists& Model = M.Blocks[0].Entities;
   ASSERT_EQ(Model.Inserts.size(), 3u);  // GHOST's insert is gone
-  for (const RBloco& B : M.Blocks)
+  for (const BlockRecord& B : M.Blocks)
     EXPECT_EQ(B.Index, &B - M.Blocks.data());
   for (std::size_t B = 1; B < M.Blocks.size(); ++B)
     EXPECT_TRUE(M.Blocks[B].Entities.Inserts.empty()) << M.Blocks[B].Name;
 
   // INNER's line through MIDDLE (scale 2, 90 degrees at (100, 0)) and its (10, 0)
-  const std::vector<RLine>& Outer = M.Blocks[1].Entities.Lines;
+  const std::vector<LineEntity>& Outer = M.Blocks[1].Entities.Lines;
   ASSERT_EQ(Outer.size(), 1u);
   ExpectNear(Outer[0].X1, 100);
   ExpectNear(Outer[0].Y1, 20);
@@ -765,7 +765,7 @@ TEST(NormalizeDrawing, NestedBlocksFromAFile) {
   ExpectNear(Outer[0].Y2, 22);
 
   // LOOP_A holds LOOP_B once; the insert closing the loop is dropped
-  const std::vector<RLine>& Loop = M.Blocks[2].Entities.Lines;
+  const std::vector<LineEntity>& Loop = M.Blocks[2].Entities.Lines;
   ASSERT_EQ(Loop.size(), 2u);
   ExpectNear(Loop[0].X2, 3);  // longest first
   ExpectNear(Loop[0].Y1, 10);

@@ -63,7 +63,7 @@ arrayTlistacampo DrawingFields() {
                        {2, 7, 7, 7, 7, 7, 4, 4, 4, 4, 4, 0, 2, 2});
 }
 
-TarrayofTvariant DrawingRows() {
+TextRows DrawingRows() {
   return {
       {"2", "0", "-1500", "250000", "-20", "90000", "0", "25", "0", "1000", "0", "", "0", "0"},
       {"0", "-1500", "250000", "-20", "90000", "1", "0", "27", "250", "0", "27", "plan.dxf", "0",
@@ -83,7 +83,7 @@ arrayTlistacampo EveryTypeFields() {
   return fields;
 }
 
-TarrayofTvariant EveryTypeRows() {
+TextRows EveryTypeRows() {
   return {
       {"texto", "TRUE", "255", "-128", "65535", "-32768", "4294967295", "-2147483648", "1.5",
        "-0.25", "14/12/2026", "12:30", "14/12/2026 09:05:07", "bin"},
@@ -108,7 +108,7 @@ class PalmDatabase : public ::testing::Test {
   }
 
   fs::path Write(const std::string& file, std::string_view name, arrayTlistacampo fields,
-                 TarrayofTvariant rows, int attr = 0, std::string_view version = "1") {
+                 TextRows rows, int attr = 0, std::string_view version = "1") {
     const fs::path p = dir_ / file;
     PdbStatus status = PdbStatus::CannotOpen;
     EXPECT_TRUE(WritePalmDatabase(p, name, false, attr, version, kDate, kDate, kDate, "DATA",
@@ -272,7 +272,7 @@ TEST_F(PalmDatabase, LongNamesKeepTheirTerminatingNul) {
 TEST_F(PalmDatabase, EmptyIntegerCellsBecomeMinusOneInTheCallersTable) {
   arrayTlistacampo fields =
       MakeFieldList({"A", "B", "C", "T"}, {ftInt32, ftUInt16, ftUInt8, ftString});
-  TarrayofTvariant rows = {{"", "", "", ""}};
+  TextRows rows = {{"", "", "", ""}};
   ASSERT_TRUE(WritePalmDatabase(dir_ / "e.pdb", "E", false, 0, "1", kDate, kDate, kDate, "DATA",
                                 "CADv", fields, rows));
   EXPECT_EQ(rows[0], (std::vector<std::string>{"-1", "-1", "-1", ""}));
@@ -285,18 +285,18 @@ TEST_F(PalmDatabase, EmptyIntegerCellsBecomeMinusOneInTheCallersTable) {
 
 TEST_F(PalmDatabase, TextWithAnEmbeddedNulKeepsTheFieldsAfterIt) {
   arrayTlistacampo fields = MakeFieldList({"T", "N"}, {ftString, ftInt16});
-  TarrayofTvariant rows = {{std::string("Cota\0lixo", 9), "-7"}, {"b", "8"}};
+  TextRows rows = {{std::string("Cota\0lixo", 9), "-7"}, {"b", "8"}};
   ASSERT_TRUE(WritePalmDatabase(dir_ / "z.pdb", "Z", false, 0, "1", kDate, kDate, kDate, "DATA",
                                 "CADv", fields, rows));
-  TarrayofTvariant read;
-  Tarrayboolean flags;
+  TextRows read;
+  BoolList flags;
   ASSERT_EQ(ReadPalmDatabase(false, dir_ / "z.pdb", read, flags, fields), 0);
-  EXPECT_EQ(read, (TarrayofTvariant{{"Cota", "-7"}, {"b", "8"}}));
+  EXPECT_EQ(read, (TextRows{{"Cota", "-7"}, {"b", "8"}}));
 }
 
 TEST_F(PalmDatabase, ProgressCountersAndPumpFollowTheRecords) {
   arrayTlistacampo fields = CatalogueFields();
-  TarrayofTvariant rows(5, {"a", "1"});
+  TextRows rows(5, {"a", "1"});
   int pumped = 0;
   ASSERT_TRUE(WritePalmDatabase(dir_ / "p.pdb", "P", false, 0, "1", kDate, kDate, kDate, "DATA",
                                 "CADv", fields, rows, [&] {
@@ -315,7 +315,7 @@ TEST_F(PalmDatabase, FailedWriteLeavesTheOldFileAndNoTemporary) {
   const std::string before = ReadAll(p);
   struct Case {
     arrayTlistacampo Fields;
-    TarrayofTvariant Rows;
+    TextRows Rows;
     const char* Date;
     PdbStatus Expected;
   };
@@ -324,7 +324,7 @@ TEST_F(PalmDatabase, FailedWriteLeavesTheOldFileAndNoTemporary) {
       {MakeFieldList({"D"}, {ftDate}), {{"32/01/2026"}}, kDate, PdbStatus::BadCell},
       {CatalogueFields(), {{"only one cell"}}, kDate, PdbStatus::RowTooShort},
       {CatalogueFields(), {}, "yesterday", PdbStatus::BadDate},
-      {CatalogueFields(), TarrayofTvariant(65536, {"a", "1"}), kDate, PdbStatus::TooManyRecords},
+      {CatalogueFields(), TextRows(65536, {"a", "1"}), kDate, PdbStatus::TooManyRecords},
   };
   for (auto c : cases) {
     PdbStatus status = PdbStatus::Ok;
@@ -338,7 +338,7 @@ TEST_F(PalmDatabase, FailedWriteLeavesTheOldFileAndNoTemporary) {
 
 TEST_F(PalmDatabase, UnwritableTargetIsAFailureStatus) {
   arrayTlistacampo fields = CatalogueFields();
-  TarrayofTvariant rows = {{"a", "1"}};
+  TextRows rows = {{"a", "1"}};
   PdbStatus status = PdbStatus::Ok;
   EXPECT_FALSE(WritePalmDatabase(dir_ / "missing" / "x.pdb", "X", false, 0, "1", kDate, kDate,
                                  kDate, "DATA", "CADv", fields, rows, {}, &status));
@@ -356,8 +356,8 @@ TEST_F(PalmDatabase, UnwritableTargetIsAFailureStatus) {
 
 TEST_F(PalmDatabase, ReadingGivesBackIntegerAndTextCells) {
   const fs::path p = Write("plan.dxf.pdb", "plan.dxf", DrawingFields(), DrawingRows());
-  TarrayofTvariant rows;
-  Tarrayboolean flags;
+  TextRows rows;
+  BoolList flags;
   arrayTlistacampo fields = DrawingFields();
   PdbStatus status = PdbStatus::CannotOpen;
   ASSERT_EQ(ReadPalmDatabase(false, p, rows, flags, fields, {}, &status), 0);
@@ -374,8 +374,8 @@ TEST_F(PalmDatabase, ReadingGivesBackIntegerAndTextCells) {
 
 TEST_F(PalmDatabase, ReadingClampsWhatDidNotFitAndKeepsSignedNegatives) {
   const fs::path p = Write("types.pdb", "Types", EveryTypeFields(), EveryTypeRows());
-  TarrayofTvariant rows;
-  Tarrayboolean flags;
+  TextRows rows;
+  BoolList flags;
   arrayTlistacampo fields = EveryTypeFields();
   ASSERT_EQ(ReadPalmDatabase(true, p, rows, flags, fields), 0);
   ASSERT_EQ(rows.size(), 2u);
@@ -386,14 +386,14 @@ TEST_F(PalmDatabase, ReadingClampsWhatDidNotFitAndKeepsSignedNegatives) {
   EXPECT_EQ(rows[1],
             (std::vector<std::string>{"", "false", "255", "127", "0", "32767", "0", "7", "0",
                                       "1e+10", "01/01/1904", "00:00:00", "01/01/1904", ""}));
-  EXPECT_EQ(flags, (Tarrayboolean{false, false}));
+  EXPECT_EQ(flags, (BoolList{false, false}));
 }
 
 TEST_F(PalmDatabase, ReaderAndListingAgreeOnOurFiles) {
   struct Case {
     const char* File;
     arrayTlistacampo Fields;
-    TarrayofTvariant Rows;
+    TextRows Rows;
   };
   const Case cases[] = {
       {"plan.dxf.pdb", DrawingFields(), DrawingRows()},
@@ -403,8 +403,8 @@ TEST_F(PalmDatabase, ReaderAndListingAgreeOnOurFiles) {
   for (const auto& c : cases) {
     const fs::path p = Write(c.File, "T", c.Fields, c.Rows);
     for (bool full : {false, true}) {
-      TarrayofTvariant rows;
-      Tarrayboolean flags;
+      TextRows rows;
+      BoolList flags;
       arrayTlistacampo fields = c.Fields;
       ASSERT_EQ(ReadPalmDatabase(full, p, rows, flags, fields), 0);
       std::vector<std::string> lines;
@@ -426,7 +426,7 @@ TEST_F(PalmDatabase, ReaderAndListingAgreeOnOurFiles) {
 
 TEST_F(PalmDatabase, ListingShowsTheHeaderItems) {
   arrayTlistacampo fields = CatalogueFields();
-  TarrayofTvariant rows = {{"No Categorizado", "0"}};
+  TextRows rows = {{"No Categorizado", "0"}};
   ASSERT_TRUE(WritePalmDatabase(dir_ / "c.pdb", "DbCategorias", false, 5, "1", kDate,
                                 "15/12/2026 10:11:12", kDate, "DATA", "CADv", fields, rows));
   std::vector<std::string> lines;
@@ -467,8 +467,8 @@ TEST_F(PalmDatabase, ListingShowsTheHeaderItems) {
 
 TEST_F(PalmDatabase, EmptyDatabaseReadsAsNoRows) {
   const fs::path p = Write("DbProjCat.pdb", "DbProjCat", CatalogueFields(), {});
-  TarrayofTvariant rows = {{"stale"}};
-  Tarrayboolean flags;
+  TextRows rows = {{"stale"}};
+  BoolList flags;
   arrayTlistacampo fields = CatalogueFields();
   EXPECT_EQ(ReadPalmDatabase(false, p, rows, flags, fields), 0);
   EXPECT_TRUE(rows.empty());
@@ -491,11 +491,11 @@ TEST_F(PalmDatabase, RecordsAreFoundByTheirOffsets) {
   PutBe32(other, 86, static_cast<std::uint32_t>(other.size()));
   other += std::string("Beta\0\x02", 6);
   WriteAll(dir_ / "other.pdb", other);
-  TarrayofTvariant rows;
-  Tarrayboolean flags;
+  TextRows rows;
+  BoolList flags;
   arrayTlistacampo fields = CatalogueFields();
   ASSERT_EQ(ReadPalmDatabase(true, dir_ / "other.pdb", rows, flags, fields), 0);
-  EXPECT_EQ(rows, (TarrayofTvariant{{"Alpha", "1"}, {"Beta", "2"}}));
+  EXPECT_EQ(rows, (TextRows{{"Alpha", "1"}, {"Beta", "2"}}));
 }
 
 TEST_F(PalmDatabase, FullReadingFlagsRecordsByAttributeByte) {
@@ -505,11 +505,11 @@ TEST_F(PalmDatabase, FullReadingFlagsRecordsByAttributeByte) {
   b[78 + 8 + 4] = 0x20;
   b[78 + 16 + 4] = 64;
   WriteAll(dir_ / "c.pdb", b);
-  TarrayofTvariant rows;
-  Tarrayboolean flags;
+  TextRows rows;
+  BoolList flags;
   arrayTlistacampo fields = CatalogueFields();
   ASSERT_EQ(ReadPalmDatabase(true, dir_ / "c.pdb", rows, flags, fields), 0);
-  EXPECT_EQ(flags, (Tarrayboolean{true, false, true}));
+  EXPECT_EQ(flags, (BoolList{true, false, true}));
 }
 
 // --- malformed files ---------------------------------------------------------------
@@ -546,8 +546,8 @@ TEST_F(PalmDatabase, MalformedFilesGiveAClearStatusAndNoRows) {
   };
   for (const auto& c : cases) {
     WriteAll(dir_ / "bad.pdb", c.Bytes);
-    TarrayofTvariant rows = {{"stale"}};
-    Tarrayboolean flags;
+    TextRows rows = {{"stale"}};
+    BoolList flags;
     arrayTlistacampo fields = CatalogueFields();
     PdbStatus status = PdbStatus::Ok;
     EXPECT_EQ(ReadPalmDatabase(false, dir_ / "bad.pdb", rows, flags, fields, {}, &status), 1)
@@ -576,8 +576,8 @@ TEST_F(PalmDatabase, RecordEndingInsideAFieldKeepsTheRowsBeforeIt) {
   };
   for (const auto& c : cases) {
     WriteAll(dir_ / "cut.pdb", c.Bytes);
-    TarrayofTvariant rows;
-    Tarrayboolean flags;
+    TextRows rows;
+    BoolList flags;
     arrayTlistacampo fields = MakeFieldList({"C", "N"}, {ftString, ftInt32});
     PdbStatus status = PdbStatus::Ok;
     EXPECT_EQ(ReadPalmDatabase(false, dir_ / "cut.pdb", rows, flags, fields, {}, &status), 1)
@@ -598,8 +598,8 @@ TEST_F(PalmDatabase, OversizedAndMissingFilesAreRefusedBeforeReading) {
   const fs::path huge = dir_ / "huge.pdb";
   { std::ofstream(huge, std::ios::binary) << "x"; }
   fs::resize_file(huge, PdbMaxFileSize + 1);  // sparse: no disk space used
-  TarrayofTvariant rows;
-  Tarrayboolean flags;
+  TextRows rows;
+  BoolList flags;
   arrayTlistacampo fields = CatalogueFields();
   PdbStatus status = PdbStatus::Ok;
   EXPECT_EQ(ReadPalmDatabase(false, huge, rows, flags, fields, {}, &status), 1);
@@ -619,7 +619,7 @@ TEST_F(PalmDatabase, OversizedAndMissingFilesAreRefusedBeforeReading) {
 
 TEST_F(PalmDatabase, DefinitionFilesDescribeTheFields) {
   arrayTlistacampo fields = {{"Nome", "nome do projeto", ftString, 0}, {"", "", ftDouble, 3}};
-  TarrayofTvariant rows = {{"plan.dwg", "2.5"}};
+  TextRows rows = {{"plan.dwg", "2.5"}};
   ASSERT_TRUE(WritePalmDatabase(dir_ / "d.pdb", "D", true, 0, "1", kDate, kDate, kDate, "DATA",
                                 "CADv", fields, rows));
   EXPECT_EQ(fields[1].Name, "1");
@@ -636,13 +636,13 @@ TEST_F(PalmDatabase, DefinitionFilesDescribeTheFields) {
     if (!ownFile)
       fs::remove(dir_ / "d.pdx");
     arrayTlistacampo empty;
-    TarrayofTvariant read;
-    Tarrayboolean flags;
+    TextRows read;
+    BoolList flags;
     ASSERT_EQ(ReadPalmDatabase(false, dir_ / "d.pdb", read, flags, empty), 0);
     ASSERT_EQ(empty.size(), 2u);
     EXPECT_EQ(empty[1].FieldType, ftDouble);
     EXPECT_EQ(empty[1].Decimals, 3);
-    EXPECT_EQ(read, (TarrayofTvariant{{"plan.dwg", "2.5"}}));
+    EXPECT_EQ(read, (TextRows{{"plan.dwg", "2.5"}}));
   }
 }
 
@@ -665,13 +665,13 @@ TEST_F(PalmDatabase, WithoutDefinitionFieldsAreGuessedFromNulBytes) {
   const fs::path p =
       Write("g.pdb", "G", MakeFieldList({"A", "B"}, {ftInt16, ftInt16}), {{"1", "2"}, {"3", "4"}});
   arrayTlistacampo fields;
-  TarrayofTvariant rows;
-  Tarrayboolean flags;
+  TextRows rows;
+  BoolList flags;
   ASSERT_EQ(ReadPalmDatabase(false, p, rows, flags, fields), 0);
   ASSERT_EQ(fields.size(), 2u);  // four NUL bytes over two records
   EXPECT_EQ(fields[1].Name, "Field 1");
   EXPECT_EQ(fields[1].FieldType, ftInt16);
-  EXPECT_EQ(rows, (TarrayofTvariant{{"1", "2"}, {"3", "4"}}));
+  EXPECT_EQ(rows, (TextRows{{"1", "2"}, {"3", "4"}}));
 }
 
 TEST_F(PalmDatabase, CreatorFromTheFileNeverLeavesItsFolder) {
@@ -680,11 +680,11 @@ TEST_F(PalmDatabase, CreatorFromTheFileNeverLeavesItsFolder) {
   arrayTlistacampo outside = {{"Leak", "", ftString, 0}};
   ASSERT_TRUE(WritePdxFile(dir_ / "a.pdx", outside));
   arrayTlistacampo fields = MakeFieldList({"A"}, {ftInt16});
-  TarrayofTvariant rows = {{"1"}};
+  TextRows rows = {{"1"}};
   ASSERT_TRUE(WritePalmDatabase(dir_ / "in" / "x.pdb", "X", false, 0, "1", kDate, kDate, kDate,
                                 "DATA", "../a", fields, rows));
   arrayTlistacampo empty;
-  Tarrayboolean flags;
+  BoolList flags;
   ASSERT_EQ(ReadPalmDatabase(false, dir_ / "in" / "x.pdb", rows, flags, empty), 0);
   ASSERT_FALSE(empty.empty());
   for (const auto& f : empty)
@@ -706,11 +706,11 @@ TEST(PalmTable, MakeFieldListAndSetTableSize) {
   EXPECT_EQ(fields[1].Description, "");
   EXPECT_EQ(fields[1].Decimals, 0);
 
-  TarrayofTvariant table = {{"a", "b"}};
+  TextRows table = {{"a", "b"}};
   SetTableSize(table, 3, 3);
-  EXPECT_EQ(table, (TarrayofTvariant{{"a", "b", ""}, {"", "", ""}, {"", "", ""}}));
+  EXPECT_EQ(table, (TextRows{{"a", "b", ""}, {"", "", ""}, {"", "", ""}}));
   SetTableSize(table, 1, 1);
-  EXPECT_EQ(table, (TarrayofTvariant{{"a"}}));
+  EXPECT_EQ(table, (TextRows{{"a"}}));
   SetTableSize(table, -4, 2);
   EXPECT_TRUE(table.empty());
 }
@@ -738,7 +738,7 @@ TEST_F(PalmDatabase, PalmPdbReadsWhatWeWrite) {
     const char* File;
     std::string Name;
     arrayTlistacampo Fields;
-    TarrayofTvariant Rows;
+    TextRows Rows;
   };
   const Case cases[] = {
       {"DbCategorias.pdb", "DbCategorias", CatalogueFields(), {{"No Categorizado", "0"}}},

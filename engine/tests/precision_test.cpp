@@ -10,14 +10,14 @@
 namespace tvx {
 namespace {
 
-constexpr TDecodeGeometry kSingle = TDecodeGeometry::Single;
-constexpr TDecodeGeometry kExtended = TDecodeGeometry::Extended;
+constexpr GeometryPrecision kSingle = GeometryPrecision::Single;
+constexpr GeometryPrecision kExtended = GeometryPrecision::Extended;
 
 TEST(Precision, ShortLineTest) {
   const struct {
     const char* Name;
     long double X1, X2;
-    TDecodeGeometry Precision;
+    GeometryPrecision Precision;
     bool Point;
   } Cases[] = {
       {"0.0000099 in 32 bits", 0, 0.0000099L, kSingle, true},
@@ -29,7 +29,7 @@ TEST(Precision, ShortLineTest) {
       {"long line", 0, 2, kExtended, false},
   };
   for (const auto& C : Cases) {
-    TObdDXF M;
+    DrawingModel M;
     M.Precision = C.Precision;
     M.AddBlock("0");
     M.AddLine(0, 0, C.X1, 0, 0, C.X2, 0, 0, 7, 0, 0);
@@ -39,7 +39,7 @@ TEST(Precision, ShortLineTest) {
 }
 
 TEST(Precision, ClearKeepsIt) {
-  TObdDXF M;
+  DrawingModel M;
   M.Precision = kExtended;
   M.Clear();
   EXPECT_EQ(M.Precision, kExtended);
@@ -48,11 +48,11 @@ TEST(Precision, ClearKeepsIt) {
 TEST(Precision, TransformByInsertAndBulgeChord) {
   const long double X0 = 1.000000000001L;
   long double X = X0, Y = 0;
-  TObdDXF::TransformByInsert(X, Y, 0, 0, 0, 1, 1, kExtended);
+  DrawingModel::TransformByInsert(X, Y, 0, 0, 0, 1, 1, kExtended);
   EXPECT_NEAR(X, X0, 1e-15L);
   X = X0;
   Y = 0;
-  TObdDXF::TransformByInsert(X, Y, 0, 0, 0, 1, 1, kSingle);
+  DrawingModel::TransformByInsert(X, Y, 0, 0, 0, 1, 1, kSingle);
   EXPECT_EQ(X, 1.0L);
 
   // A half circle: the chord decides the sagitta, and a chord measured in
@@ -69,7 +69,7 @@ TEST(Precision, TransformByInsertAndBulgeChord) {
 // and 3 in 32 bits (the float above 0.025), as long as its neighbour.
 TEST(Precision, SortByLengthMeasuresIn80Bits) {
   const auto Order = [](long double Short) {
-    TObdDXF M;
+    DrawingModel M;
     M.Precision = kExtended;
     M.AddBlock("0");
     M.AddBlock("B");

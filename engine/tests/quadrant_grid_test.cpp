@@ -44,12 +44,12 @@ TEST(QuadrantGrid, CellEdgesAndOutsidePoints) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.What);
-    TQuadrantBox Box;
+    QuadrantBox Box;
     Box.MinX = C.X0;
     Box.MinY = C.Y0;
     Box.MaxX = C.X1;
     Box.MaxY = C.Y1;
-    const TQuadrantCell Got = QuadrantOf(100, 100, Box);
+    const QuadrantCell Got = QuadrantOf(100, 100, Box);
     EXPECT_EQ(Got.Level, C.Level);
     EXPECT_EQ(Got.Cell, C.Cell);
   }

@@ -24,7 +24,7 @@ namespace tvx {
 namespace {
 
 namespace fs = std::filesystem;
-using Cells = TarrayofTvariant::value_type;
+using Cells = TextRows::value_type;
 
 const fs::path kReaderFixtures = fs::path(TVX_TEST_DATA) / "dxf";
 const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" / "fontef.dxf";
@@ -44,13 +44,13 @@ class RoundTrip : public ::testing::TestWithParam<const char*> {
 
   // The table of a DXF file, converted as the desktop does and read back
   // from its database. Every conversion names the drawing alike.
-  TarrayofTvariant Table(const fs::path& dxf, const std::string& step) {
+  TextRows Table(const fs::path& dxf, const std::string& step) {
     const fs::path pdb = dir_ / (step + ".pdb");
-    const TConvertResult result = ConvertDxfToPdb(
+    const ConvertResult result = ConvertDxfToPdb(
         true, true, kSplitSize, kBlockRowLimit, dxf.string(), "drawing.dxf", pdb, "drawing.dxf", 1);
     EXPECT_EQ(result.Status, ConvertOk) << step;
-    TarrayofTvariant rows;
-    Tarrayboolean flags;
+    TextRows rows;
+    BoolList flags;
     std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
     std::vector<int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
     arrayTlistacampo fields = MakeFieldList(names, types);
@@ -75,15 +75,15 @@ class RoundTrip : public ::testing::TestWithParam<const char*> {
 // inserts. Left out as the table's own losses: block rows and insert cells
 // (an insert comes back unscaled, and a copy of a turned block comes back as
 // a block of its own).
-struct TDrawn {
+struct DrawnShapes {
   std::vector<Cells> Layers;
   std::vector<Cells> Entities;
   int Inserts = 0;
-  bool operator==(const TDrawn&) const = default;
+  bool operator==(const DrawnShapes&) const = default;
 };
 
-TDrawn Drawn(const TarrayofTvariant& rows) {
-  TDrawn d;
+DrawnShapes Drawn(const TextRows& rows) {
+  DrawnShapes d;
   const int64_t first = CellNumber(rows, FirstDirectoryRow, colE);
   for (std::size_t r = FirstBlockRow; r < rows.size(); ++r) {
     Cells row = rows[r];
@@ -121,7 +121,7 @@ void ExpectAlike(const Cells& a, const Cells& b, int64_t Tolerance) {
   }
 }
 
-void ExpectSameDrawing(const TDrawn& a, const TDrawn& b, int64_t Tolerance) {
+void ExpectSameDrawing(const DrawnShapes& a, const DrawnShapes& b, int64_t Tolerance) {
   EXPECT_EQ(a.Layers, b.Layers);
   EXPECT_EQ(a.Inserts, b.Inserts);
   ASSERT_EQ(a.Entities.size(), b.Entities.size());
@@ -133,8 +133,8 @@ void ExpectSameDrawing(const TDrawn& a, const TDrawn& b, int64_t Tolerance) {
 
 TEST_P(RoundTrip, BackAndAgainLosesOnlyWhatTheTableDoesNotHold) {
   const fs::path source = kReaderFixtures / GetParam();
-  const TarrayofTvariant first = Table(source, "first");
-  const TarrayofTvariant second = Table(Back("first"), "second");
+  const TextRows first = Table(source, "first");
+  const TextRows second = Table(Back("first"), "second");
   // A hundredth of a drawing unit: arcs keep whole degrees in a table, so
   // the vertex where a bulge meets a straight segment moves a little on
   // every way back.
@@ -144,7 +144,7 @@ TEST_P(RoundTrip, BackAndAgainLosesOnlyWhatTheTableDoesNotHold) {
   // A second round changes nothing but that: the same fixed rows and the
   // same drawing. (Lines of one quadrant cell may swap places: the table
   // lists lines last to first and the way back reads them in table order.)
-  const TarrayofTvariant third = Table(Back("second"), "third");
+  const TextRows third = Table(Back("second"), "third");
   ASSERT_EQ(second.size(), third.size());
   for (std::size_t r = 0; r < FirstBlockRow; ++r)
     EXPECT_EQ(second[r], third[r]) << "row " << r;

@@ -13,7 +13,7 @@ namespace tvx {
 namespace {
 
 namespace fs = std::filesystem;
-using Cells = TarrayofTvariant::value_type;
+using Cells = TextRows::value_type;
 
 // Row I of a table whose integer cells tell the row apart.
 Cells NumberedRow(int I) {
@@ -35,14 +35,14 @@ class SideFileChunks : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   static constexpr int kRows = 3000;  // several chunks and a part of one
   fs::path dir_;
-  TarrayofTvariant rows_;
+  TextRows rows_;
 };
 
 TEST_F(SideFileChunks, ManyRowsComeBackWholeAndInOrder) {
   const fs::path P = dir_ / "plan.csx";
   ASSERT_EQ(WriteSideRecords(P.string(), rows_), SideFileStatus::Ok);
   EXPECT_EQ(fs::file_size(P), kRows * SideRecordSize);
-  TarrayofTvariant Back;
+  TextRows Back;
   ASSERT_EQ(ReadSideRecords(P.string(), Back), SideFileStatus::Ok);
   ASSERT_EQ(Back.size(), rows_.size());
   for (int I : {0, 255, 256, 257, 1999, kRows - 1}) {

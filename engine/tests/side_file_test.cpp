@@ -15,7 +15,7 @@ namespace tvx {
 namespace {
 
 namespace fs = std::filesystem;
-using Cells = TarrayofTvariant::value_type;
+using Cells = TextRows::value_type;
 
 std::string ReadBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -29,7 +29,7 @@ void WriteBytes(const fs::path& p, const std::string& bytes) {
 
 // The rows of data/side_file/golden.csx: fixed rows, an ellipse, a text in
 // Windows-1252, values the database clamps, an over-long text, the end row.
-TarrayofTvariant GoldenRows() {
+TextRows GoldenRows() {
   return {
       {"2", "0", "-1500", "250000", "-20", "9000", "0", "31", "0", "10000", "0", "", "0", "0"},
       {"0", "-1500", "250000", "-20", "9000", "1", "0", "33", "250", "0", "33", "plan.dxf", "0",
@@ -61,7 +61,7 @@ class SideFile : public ::testing::Test {
   }
   fs::path dir_;
   std::string savedFolder_;
-  TarrayofTvariant savedRows_;
+  TextRows savedRows_;
 };
 
 TEST_F(SideFile, WritesTheGoldenFileByteForByte) {
@@ -99,12 +99,12 @@ TEST_F(SideFile, OneRecordPerRowAndOverwrittenOnTheNextConversion) {
 }
 
 TEST_F(SideFile, ReadsBackWhatTheDatabaseHolds) {
-  TarrayofTvariant rows = GoldenRows();
+  TextRows rows = GoldenRows();
   const fs::path csx = dir_ / "t.csx";
   fs::create_directories(dir_);
   ASSERT_EQ(WriteSideRecords(csx.string(), rows), SideFileStatus::Ok);
 
-  TarrayofTvariant fromSide;
+  TextRows fromSide;
   ASSERT_EQ(ReadSideRecords(csx.string(), fromSide), SideFileStatus::Ok);
 
   // The database of the same rows decodes to the same cells, so the
@@ -112,12 +112,12 @@ TEST_F(SideFile, ReadsBackWhatTheDatabaseHolds) {
   std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
   std::vector<std::int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
   arrayTlistacampo fields = MakeFieldList(names, types);
-  TarrayofTvariant dbRows = rows;
+  TextRows dbRows = rows;
   const fs::path pdb = dir_ / "t.pdb";
   ASSERT_TRUE(WritePalmDatabase(pdb, "t", false, 0, "1", TodayText(), TodayText(), TodayText(),
                                 "DATA", "CADv", fields, dbRows));
-  TarrayofTvariant fromDb;
-  Tarrayboolean flags;
+  TextRows fromDb;
+  BoolList flags;
   ASSERT_EQ(ReadPalmDatabase(false, pdb, fromDb, flags, fields), 0);
   ASSERT_EQ(fromDb.size(), fromSide.size());
   for (std::size_t r = 0; r < fromDb.size(); ++r) {
@@ -171,7 +171,7 @@ TEST_F(SideFile, UnwritablePlacesAreReported) {
   EXPECT_FALSE(fs::exists("plan.dwg.csx"));
 
   // More rows than a table can index.
-  TarrayofTvariant tooMany(MaxSideRecords + 1, Cells(14, "0"));
+  TextRows tooMany(MaxSideRecords + 1, Cells(14, "0"));
   const fs::path big = dir_ / "big.csx";
   WriteBytes(big, "old");
   EXPECT_EQ(WriteSideRecords(big.string(), tooMany), SideFileStatus::TooLarge);
@@ -204,12 +204,12 @@ TEST_F(SideFile, BadFilesGiveAClearStatusAndKeepTheRows) {
       bytes += record;
     bytes.resize(c.size, '\x7f');
     WriteBytes(p, bytes);
-    TarrayofTvariant rows = {{"keep"}};
+    TextRows rows = {{"keep"}};
     EXPECT_EQ(ReadSideRecords(p.string(), rows), c.status) << c.name;
     ASSERT_EQ(rows.size(), 1u) << c.name;
     EXPECT_EQ(rows[0][0], "keep") << c.name;
   }
-  TarrayofTvariant rows = {{"keep"}};
+  TextRows rows = {{"keep"}};
   EXPECT_EQ(ReadSideRecords((dir_ / "missing.csx").string(), rows), SideFileStatus::Missing);
   EXPECT_EQ(ReadSideRecords(dir_.string(), rows), SideFileStatus::Missing);  // a folder
   EXPECT_EQ(rows[0][0], "keep");
@@ -227,7 +227,7 @@ TEST_F(SideFile, FillerIsIgnoredAndTextStaysInItsField) {
   SideRecordBytes b{};
   b.fill(0xEE);
   b[SideOffsetTexto] = 255;
-  const RSideRecord r = DecodeSideRecord(b);
+  const SideRecord r = DecodeSideRecord(b);
   EXPECT_EQ(r.Texto, std::string(255, '\xee'));
   EXPECT_EQ(r.X, -286331154);  // EE EE EE EE
   EXPECT_EQ(r.E, 0xEEEE);
@@ -245,7 +245,7 @@ TEST_F(SideFile, FoundByTheTableName) {
   EXPECT_EQ(SideFilePathForTable("C:\\Palm\\Ann\\Install\\plan.dwg.pdb"),
             SideFilePathForDatabase("plan.dwg"));
 
-  TarrayofTvariant rows;
+  TextRows rows;
   ASSERT_EQ(ReadSideFile("Install/plan.dwg.pdb", rows), 0);
   ASSERT_EQ(rows.size(), 7u);
   EXPECT_EQ(rows[1][colTexto], "plan.dxf");

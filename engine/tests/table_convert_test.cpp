@@ -28,16 +28,16 @@ namespace tvx {
 namespace {
 
 namespace fs = std::filesystem;
-using Cells = TarrayofTvariant::value_type;
+using Cells = TextRows::value_type;
 
 const fs::path kData = fs::path(TVX_TEST_DATA) / "table";
 
-int64_t N(const TarrayofTvariant& rows, int64_t r, int c) {
+int64_t N(const TextRows& rows, int64_t r, int c) {
   return CellNumber(rows, static_cast<int32_t>(r), c);
 }
 
 // Checks every rule of the table layout that holds whatever the drawing.
-void ExpectTableInvariants(const TarrayofTvariant& rows, int32_t blockRowLimit) {
+void ExpectTableInvariants(const TextRows& rows, int32_t blockRowLimit) {
   const int64_t count = static_cast<int64_t>(rows.size());
   ASSERT_GE(count, 28);
   ASSERT_LT(count, MaxTableRows);
@@ -206,7 +206,7 @@ class Convert : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  TConvertResult Run(const fs::path& dxf, bool layersOnly = false, int32_t split = 5740,
+  ConvertResult Run(const fs::path& dxf, bool layersOnly = false, int32_t split = 5740,
                      int32_t limit = 500, const std::string& name = "plan.dxf") {
     return ConvertDxfToPdb(layersOnly, true, split, limit, dxf.string(), dxf.filename().string(),
                            Pdb(name), name, 1);
@@ -218,9 +218,9 @@ class Convert : public ::testing::Test {
 
   // The table as the database holds it, after checking that the side file
   // holds the same rows.
-  TarrayofTvariant ReadBack(const std::string& name = "plan.dxf") const {
-    TarrayofTvariant fromPdb, fromCsx;
-    Tarrayboolean flags;
+  TextRows ReadBack(const std::string& name = "plan.dxf") const {
+    TextRows fromPdb, fromCsx;
+    BoolList flags;
     std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
     std::vector<int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
     arrayTlistacampo fields = MakeFieldList(names, types);
@@ -244,10 +244,10 @@ class Convert : public ::testing::Test {
 };
 
 TEST_F(Convert, OneLine) {
-  const TConvertResult result = Run(kData / "one_line.dxf");
+  const ConvertResult result = Run(kData / "one_line.dxf");
   ASSERT_EQ(result.Status, ConvertOk);
   EXPECT_EQ(result.MessageId, 0);
-  const TarrayofTvariant rows = ReadBack();
+  const TextRows rows = ReadBack();
   ASSERT_EQ(result.RowCount, static_cast<int32_t>(rows.size()));
   ExpectTableInvariants(rows, 500);
   // Fixed rows, layers 0 and Defpoints and the notes row, the line, final and end rows.
@@ -280,7 +280,7 @@ TEST_F(Convert, OneLine) {
   EXPECT_EQ(rows[30],
             (Cells{"10", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "", "0", "0"}));
   // The one model stays empty between conversions.
-  EXPECT_TRUE(DrawingModel->Blocks.empty());
+  EXPECT_TRUE(ActiveDrawingModel->Blocks.empty());
   EXPECT_TRUE(HandheldRows.empty());
 }
 
@@ -300,9 +300,9 @@ TEST_F(Convert, EveryFixtureKeepsTheTableLayout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " split " + std::to_string(c.split) + " limit " +
                  std::to_string(c.limit) + (c.layersOnly ? " layers only" : ""));
-    const TConvertResult result = Run(kData / c.file, c.layersOnly, c.split, c.limit);
+    const ConvertResult result = Run(kData / c.file, c.layersOnly, c.split, c.limit);
     ASSERT_EQ(result.Status, ConvertOk);
-    const TarrayofTvariant rows = ReadBack();
+    const TextRows rows = ReadBack();
     EXPECT_EQ(result.RowCount, static_cast<int32_t>(rows.size()));
     ExpectTableInvariants(rows, c.limit);
   }
@@ -310,7 +310,7 @@ TEST_F(Convert, EveryFixtureKeepsTheTableLayout) {
 
 TEST_F(Convert, MixedDrawing) {
   ASSERT_EQ(Run(kData / "mixed.dxf").Status, ConvertOk);
-  const TarrayofTvariant all = ReadBack();
+  const TextRows all = ReadBack();
   std::multiset<std::string> kinds;
   for (std::size_t r = static_cast<std::size_t>(N(all, 2, colE)); r + 2 < all.size(); ++r)
     kinds.insert(all[r][colTipo]);
@@ -332,14 +332,14 @@ TEST_F(Convert, MixedDrawing) {
 
   // With the layers-only flag the line on the off layer gives no row.
   ASSERT_EQ(Run(kData / "mixed.dxf", true).Status, ConvertOk);
-  const TarrayofTvariant visible = ReadBack();
+  const TextRows visible = ReadBack();
   EXPECT_EQ(visible.size() + 1, all.size());
 }
 
 TEST_F(Convert, BlockRowLimitMakesLaterBlocksAbsolute) {
   // Blocks A, B, C hold 4, 3 and 2 lines: relative rows 0-3, 4-6, 7-8.
   ASSERT_EQ(Run(kData / "blocks.dxf", false, 5740, 6).Status, ConvertOk);
-  const TarrayofTvariant rows = ReadBack();
+  const TextRows rows = ReadBack();
   ASSERT_EQ(N(rows, 0, colE2), 28);  // three definition rows
   EXPECT_EQ(rows[25][colTexto], "A");
   EXPECT_EQ(rows[25][colE] + "-" + rows[25][colE2] + "/" + rows[25][colEsp], "0-3/1");
@@ -366,7 +366,7 @@ TEST_F(Convert, BlockRowLimitMakesLaterBlocksAbsolute) {
 TEST_F(Convert, SplitTableRenumbersTheCutRun) {
   // 40 lines and a polyline of 29 segments: split after 50 model rows.
   ASSERT_EQ(Run(kData / "many.dxf", false, 50).Status, ConvertOk);
-  const TarrayofTvariant rows = ReadBack();
+  const TextRows rows = ReadBack();
   const int64_t m = N(rows, 2, colE);
   const int64_t split = m + 50;
   EXPECT_EQ(N(rows, 1, colZ), 50);
@@ -382,7 +382,7 @@ TEST_F(Convert, SplitTableRenumbersTheCutRun) {
 
   // Exactly the split size: no split.
   ASSERT_EQ(Run(kData / "many.dxf", false, 69).Status, ConvertOk);
-  const TarrayofTvariant whole = ReadBack();
+  const TextRows whole = ReadBack();
   EXPECT_EQ(N(whole, 1, colE2), static_cast<int64_t>(whole.size()) - 1);
   EXPECT_EQ(N(whole, 1, colZ), 69);
   ASSERT_EQ(Run(kData / "many.dxf", false, 68).Status, ConvertOk);
@@ -392,11 +392,11 @@ TEST_F(Convert, SplitTableRenumbersTheCutRun) {
 // A line reaching 3e9 units fits no table: it is left out and counted, the
 // rest of the drawing is stored.
 TEST_F(Convert, EntityBeyondEveryScaleIsLeftOut) {
-  const TConvertResult result = Run(kData / "too_wide.dxf");
+  const ConvertResult result = Run(kData / "too_wide.dxf");
   ASSERT_EQ(result.Status, ConvertOk);
   EXPECT_EQ(result.LeftOut, 1);
   EXPECT_EQ(result.MessageId, MessageEntitiesLeftOut);
-  const TarrayofTvariant rows = ReadBack();
+  const TextRows rows = ReadBack();
   ExpectTableInvariants(rows, 500);
   for (const Cells& r : rows)
     EXPECT_NE(r[colTipo], "5");
@@ -423,7 +423,7 @@ TEST_F(Convert, MalformedFilesFailWithoutFiles) {
       std::ofstream out(file, std::ios::binary);
       out << c.bytes;
     }
-    const TConvertResult result = Run(file, false, 5740, 500, c.name);
+    const ConvertResult result = Run(file, false, 5740, 500, c.name);
     fs::remove(file);
     if (result.Status == ConvertOk) {
       // What could be read is stored as a whole, valid table.
@@ -435,7 +435,7 @@ TEST_F(Convert, MalformedFilesFailWithoutFiles) {
       ExpectNoFiles(c.name);
     }
   }
-  const TConvertResult missing = Run(dir_ / "missing.dxf", false, 5740, 500, "missing.dxf");
+  const ConvertResult missing = Run(dir_ / "missing.dxf", false, 5740, 500, "missing.dxf");
   EXPECT_EQ(missing.Status, ConvertNoDrawing);
   ExpectNoFiles("missing.dxf");
 }
@@ -453,7 +453,7 @@ TEST_F(Convert, DrawingAboveTheRowEstimateLeavesNoFiles) {
           << k / 300 << "\n";
     out << "0\nENDSEC\n0\nEOF\n";
   }
-  const TConvertResult result = Run(file, false, 5740, 500, "big.dxf");
+  const ConvertResult result = Run(file, false, 5740, 500, "big.dxf");
   fs::remove(file);
   EXPECT_EQ(result.Status, ConvertTooLarge);
   EXPECT_EQ(result.MessageId, MessageTooLarge);
@@ -505,10 +505,10 @@ TEST_P(FanOut, RefusedBeforeCopyingWithTheRowLimitMessage) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const TConvertResult result = Run(file, false, 5740, 500, "fanout.dxf");
+    const ConvertResult result = Run(file, false, 5740, 500, "fanout.dxf");
     // The limit is the conversion's own: the model's other readers have none.
     const int32_t sent[3] = {result.Status, result.MessageId,
-                             DrawingModel->ExpansionRowLimit == INT64_MAX ? 1 : 0};
+                             ActiveDrawingModel->ExpansionRowLimit == INT64_MAX ? 1 : 0};
     const bool ok = ::write(answer[1], sent, sizeof sent) == static_cast<ssize_t>(sizeof sent);
     ::_exit(ok ? 0 : 1);
   }
@@ -539,7 +539,7 @@ TEST_F(Convert, FailedDatabaseWriteIsAFailure) {
   // The table's folder does not exist and cannot be made by the writer.
   const fs::path blocked = dir_ / "file";
   std::ofstream(blocked) << "x";
-  const TConvertResult result =
+  const ConvertResult result =
       ConvertDxfToPdb(false, true, 5740, 500, (kData / "one_line.dxf").string(), "one_line.dxf",
                       blocked / "plan.dxf.pdb", "plan.dxf", 1);
   EXPECT_EQ(result.Status, ConvertWriteFailed);
@@ -552,14 +552,14 @@ TEST_F(Convert, StoppedWhileWritingKeepsTheEarlierFiles) {
   ASSERT_EQ(Run(kData / "one_line.dxf").Status, ConvertOk);
   using testing_files::Read;
   const std::string pdb = Read(Pdb()), csx = Read(Csx());
-  TConvertHooks hooks;
+  ConvertHooks hooks;
   bool writing = false;
   hooks.OnStep = [&](std::string_view s) { writing = s == "Final da Leitura"; };
   hooks.Pump = [&] {
     if (writing)
       throw std::runtime_error("stopped");
   };
-  const TConvertResult result =
+  const ConvertResult result =
       ConvertDxfToPdb(false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf", Pdb(),
                       "plan.dxf", 1, hooks);
   EXPECT_EQ(result.Status, ConvertFailed);
@@ -572,7 +572,7 @@ TEST_F(Convert, StoppedWhileWritingKeepsTheEarlierFiles) {
 }
 
 TEST_F(Convert, OptimiseFlagOffIsRejected) {
-  const TConvertResult result =
+  const ConvertResult result =
       ConvertDxfToPdb(false, false, 5740, 500, (kData / "one_line.dxf").string(), "one_line.dxf",
                       Pdb(), "plan.dxf", 1);
   EXPECT_EQ(result.Status, ConvertNotOptimised);
@@ -581,11 +581,11 @@ TEST_F(Convert, OptimiseFlagOffIsRejected) {
 
 TEST_F(Convert, StepsComeInOrder) {
   std::vector<std::string> steps;
-  TConvertHooks hooks;
+  ConvertHooks hooks;
   hooks.OnStep = [&](std::string_view s) { steps.emplace_back(s); };
   int pumps = 0;
   hooks.Pump = [&] { ++pumps; };
-  const TConvertResult result =
+  const ConvertResult result =
       ConvertDxfToPdb(false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf", Pdb(),
                       "plan.dxf", 1, hooks);
   ASSERT_EQ(result.Status, ConvertOk);
@@ -605,8 +605,8 @@ class FromModel : public ::testing::Test {
     model_.AddBlock("");
     model_.AddLayer("0", 7, true, true, 0);
   }
-  TConvertResult Build(int32_t split = 5740, int32_t limit = 500) {
-    TTableOptions options;
+  ConvertResult Build(int32_t split = 5740, int32_t limit = 500) {
+    TableOptions options;
     options.AllLayers = true;
     options.SplitSize = split;
     options.BlockRowLimit = limit;
@@ -614,8 +614,8 @@ class FromModel : public ::testing::Test {
     model_.Normalize(true);
     return BuildTableFromModel(model_, options, rows_);
   }
-  TObdDXF model_;
-  TarrayofTvariant rows_;
+  DrawingModel model_;
+  TextRows rows_;
 };
 
 TEST_F(FromModel, MultilinesDoNotShiftLaterBlocks) {
@@ -637,7 +637,7 @@ TEST_F(FromModel, MultilinesDoNotShiftLaterBlocks) {
 }
 
 TEST_F(FromModel, RunCutBySplitStartsAgainAt25) {
-  std::vector<RVertex> v;
+  std::vector<PolylineVertex> v;
   for (int k = 0; k < 7; ++k)
     v.push_back({static_cast<long double>(k), static_cast<long double>(k % 2), 0});
   model_.AddPolyline(v, 0, 0, 0, 0, 0, false);
@@ -693,9 +693,9 @@ TEST_F(FromModel, BoxWiderThanTheExtentsTakesACoarserScale) {
   model_.AddLine(0, 0, 0, 0, 0, 1e6L, 0, 0, 0, 0, a);
   model_.AddInsert(0, a + 1, 0, 0, 0, 1, 1, 1, 0, 1, 0);
   model_.Normalize(true);
-  TTableOptions options;
+  TableOptions options;
   options.AllLayers = false;
-  const TConvertResult result = BuildTableFromModel(model_, options, rows_);
+  const ConvertResult result = BuildTableFromModel(model_, options, rows_);
   ASSERT_EQ(result.Status, ConvertOk);
   EXPECT_EQ(result.LeftOut, 0);
   EXPECT_EQ(result.MessageId, 0);
@@ -713,7 +713,7 @@ TEST_F(FromModel, WhatFitsNoScaleIsLeftOutAndCounted) {
   model_.AddLine(0, 0, -2e8L, 0, 0, -2e8L + 1, 0, 0, 0, 0, a);
   model_.AddLine(0, 0, 2e8L, 0, 0, 2e8L - 1, 0, 0, 0, 0, a);
   model_.AddInsert(0, a + 1, 0, 0, 0, 1, 1, 1, 0, 0, 0);
-  const TConvertResult result = Build();
+  const ConvertResult result = Build();
   ASSERT_EQ(result.Status, ConvertOk);
   EXPECT_EQ(result.LeftOut, 4);
   EXPECT_EQ(result.MessageId, MessageEntitiesLeftOut);
@@ -730,13 +730,13 @@ TEST_F(FromModel, WhatFitsNoScaleIsLeftOutAndCounted) {
 }
 
 TEST_F(FromModel, FirstLayerRowKeepsItsOwnName) {
-  TObdDXF model;
+  DrawingModel model;
   model.AddBlock("");
   model.AddLayer("WALLS", 1, true, true, 0);
   model.AddLayer("0", 7, true, true, 0);
   model.AddLine(0, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0);
   model.Normalize(true);
-  TTableOptions options;
+  TableOptions options;
   options.AllLayers = true;
   ASSERT_EQ(BuildTableFromModel(model, options, rows_).Status, ConvertOk);
   const int64_t m = N(rows_, 2, colE);
@@ -767,7 +767,7 @@ TEST_F(FromModel, TablesOfTooManyRowsAreRefused) {
     model_.AddLayer("L" + std::to_string(k), 1, true, true, 0);
   for (int k = 0; k < 64900; ++k)
     model_.AddLine(0, 0, k % 250, k / 250, 0, k % 250 + 0.5L, k / 250, 0, 0, 0, 0);
-  TConvertResult result = Build();
+  ConvertResult result = Build();
   EXPECT_EQ(result.Status, ConvertTooLarge);
   EXPECT_EQ(result.MessageId, MessageTooLarge);
   EXPECT_TRUE(rows_.empty());
@@ -787,13 +787,13 @@ TEST_F(FromModel, InsertOfNoBlockGetsNoRow) {
   model_.AddLine(0, 0, 0, 0, 0, 10, 10, 0, 0, 0, 0);
   model_.Normalize(true);
   // A reference the model could not resolve, and one to model space itself.
-  RInsert stray;
+  InsertEntity stray;
   stray.BlockIndex = 7;
   stray.ScaleX = stray.ScaleY = stray.ScaleXAsRead = stray.ScaleYAsRead = 1;
   model_.Blocks[0].Entities.Inserts.push_back(stray);
   stray.BlockIndex = 0;
   model_.Blocks[0].Entities.Inserts.push_back(stray);
-  TTableOptions options;
+  TableOptions options;
   options.AllLayers = true;
   ASSERT_EQ(BuildTableFromModel(model_, options, rows_).Status, ConvertOk);
   int inserts = 0;
@@ -808,8 +808,8 @@ TEST_F(FromModel, EmptyModelSpaceWithBlocksIsScaledTo10000) {
   ASSERT_EQ(Build().Status, ConvertOk);
   EXPECT_EQ(rows_[0][colLayer], "10000");
   ExpectTableInvariants(rows_, 500);
-  TObdDXF none;
-  EXPECT_EQ(BuildTableFromModel(none, TTableOptions{}, rows_).Status, ConvertNoDrawing);
+  DrawingModel none;
+  EXPECT_EQ(BuildTableFromModel(none, TableOptions{}, rows_).Status, ConvertNoDrawing);
 }
 
 TEST(TableScale, PowerOfTenForTheLargestExtent) {
@@ -825,7 +825,7 @@ TEST(TableScale, PowerOfTenForTheLargestExtent) {
 TEST(BlockDirectory, RelativeUpToTheLimitThenAbsolute) {
   int32_t end = 0;
   // Blocks 1 to 4 with 3, 2, 0 and 1 rows.
-  TATlistabloco d = BuildBlockDirectory({0, 0, 3, 5, 5}, {0, 3, 2, 0, 1}, 4, 29, end);
+  BlockDirectory d = BuildBlockDirectory({0, 0, 3, 5, 5}, {0, 3, 2, 0, 1}, 4, 29, end);
   ASSERT_EQ(d.size(), 5u);
   EXPECT_EQ(d[1].FirstRow, 0);
   EXPECT_EQ(d[1].LastRow, 2);

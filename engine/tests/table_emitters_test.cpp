@@ -11,7 +11,7 @@
 namespace tvx {
 namespace {
 
-using Cells = TarrayofTvariant::value_type;
+using Cells = TextRows::value_type;
 
 // A model with model space and one layer, and a writer on a fresh table
 // with the table scale at 10.
@@ -34,27 +34,27 @@ class Emitters : public ::testing::Test {
     return out;
   }
 
-  TObdDXF model_;
-  TTableRows rows_;
-  TTableWriter table_{rows_};
+  DrawingModel model_;
+  BuiltRows rows_;
+  TableWriter table_{rows_};
   uint32_t savedScale_ = 1;
 };
 
-RLine Line(long double x1, long double y1, long double x2, long double y2) {
-  RLine l;
+LineEntity Line(long double x1, long double y1, long double x2, long double y2) {
+  LineEntity l;
   l.X1 = x1, l.Y1 = y1, l.X2 = x2, l.Y2 = y2;
   return l;
 }
 
-RPolyLine Polyline(std::vector<RVertex> v, bool closed) {
-  RPolyLine p;
+PolylineEntity Polyline(std::vector<PolylineVertex> v, bool closed) {
+  PolylineEntity p;
   p.Vertices = std::move(v);
   p.Closed = closed;
   return p;
 }
 
 TEST_F(Emitters, LineRowCarriesItsEndsWidthAndLineType) {
-  RLine l = Line(1.25, -2, 3, 4.05);
+  LineEntity l = Line(1.25, -2, 3, 4.05);
   l.Width = 3;
   l.Style = 2;
   l.Colour = 1;
@@ -66,7 +66,7 @@ TEST_F(Emitters, LineRowCarriesItsEndsWidthAndLineType) {
 }
 
 TEST_F(Emitters, LineTypeCodesAboveFourBecomeZero) {
-  RLine l = Line(0, 0, 1, 1);
+  LineEntity l = Line(0, 0, 1, 1);
   l.Style = 7;
   AddLineRow(table_, l, 0);
   l.Style = 4;
@@ -75,13 +75,13 @@ TEST_F(Emitters, LineTypeCodesAboveFourBecomeZero) {
 }
 
 TEST_F(Emitters, CirclePointAndTextRows) {
-  RCircle c;
+  CircleEntity c;
   c.X = 1, c.Y = 2, c.Radius = 3, c.Style = 1, c.Colour = 256;
   AddCircleRow(table_, c, 0);
-  RPoint p;
+  PointEntity p;
   p.X = 5, p.Y = 6, p.Width = 9, p.Colour = 0;
   AddPointRow(table_, p, 2);
-  RTexto t;
+  TextEntity t;
   t.X = 1, t.Y = 2, t.Height = 0.25, t.Rotation = 45.4, t.Text = "Caf\xe9", t.Colour = 3;
   AddTextRow(table_, t, 0);
   EXPECT_EQ(Row(0),
@@ -93,7 +93,7 @@ TEST_F(Emitters, CirclePointAndTextRows) {
 }
 
 TEST_F(Emitters, ArcBecomesItsChordWhenTooShortToDraw) {
-  RArc a;
+  ArcEntity a;
   a.Radius = 10;
   a.StartAngle = 0;
   a.EndAngle = 0.001L;
@@ -143,8 +143,8 @@ TEST_F(Emitters, ListsComeInTheTableOrder) {
 }
 
 TEST_F(Emitters, PolylineSegmentsAreNumberedFrom25) {
-  const std::vector<RVertex> v = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
-  RPolyLine p = Polyline(v, false);
+  const std::vector<PolylineVertex> v = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  PolylineEntity p = Polyline(v, false);
   p.Elevation = 1.23456789L;
   p.Style = 1;
   AddPolylineRows(table_, p, 3);
@@ -167,7 +167,7 @@ TEST_F(Emitters, PolylineSegmentsAreNumberedFrom25) {
 }
 
 TEST_F(Emitters, BulgedSegmentsBecomeArcsThroughTheRightHandSide) {
-  std::vector<RVertex> v = {{0, 0, 0.005f}, {10, 0, 0}};
+  std::vector<PolylineVertex> v = {{0, 0, 0.005f}, {10, 0, 0}};
   AddPolylineRows(table_, Polyline(v, false), 0);
   v[0].Bulge = 1;
   AddPolylineRows(table_, Polyline(v, false), 0);
@@ -183,25 +183,25 @@ TEST_F(Emitters, BulgedSegmentsBecomeArcsThroughTheRightHandSide) {
 }
 
 TEST_F(Emitters, BulgeOnAVerticalChord) {
-  const TArcFromBulge up = BulgeToArc(0, 0, 0, 10, 1);
+  const BulgeArc up = BulgeToArc(0, 0, 0, 10, 1);
   EXPECT_NEAR(static_cast<double>(up.CenterX), 0, 1e-9);
   EXPECT_NEAR(static_cast<double>(up.CenterY), 5, 1e-9);
   EXPECT_NEAR(static_cast<double>(up.Radius), 5, 1e-9);
   // Travelling up, the right-hand side is +X: the sweep from 270 to 90 passes 0.
   EXPECT_NEAR(static_cast<double>(up.Start), 3 * kPi / 2, 1e-9);
   EXPECT_NEAR(static_cast<double>(up.End), kPi / 2, 1e-9);
-  const TArcFromBulge flat = BulgeToArc(0, 0, 0, 0, 1);
+  const BulgeArc flat = BulgeToArc(0, 0, 0, 0, 1);
   EXPECT_GT(flat.Radius, 1e10L);
 }
 
 TEST_F(Emitters, EllipsesTakeTheArcFormWhateverTheirSweep) {
-  REllipse e;
+  EllipseEntity e;
   e.X = 1, e.Y = 1, e.MajorRadius = 4, e.MinorRadius = 2, e.StartAngle = 0, e.EndAngle = kTwoPi;
   AddEllipseRow(table_, e, 0);
   e.Rotation = kPi / 2;
   AddEllipseRow(table_, e, 0);
   // A small elliptic arc keeps its sweep and its turn (no quarter-turn, not full).
-  REllipse small;
+  EllipseEntity small;
   small.MajorRadius = 4, small.MinorRadius = 2, small.StartAngle = 0.1L, small.EndAngle = 0.2L;
   AddEllipseRow(table_, small, 0);
   EXPECT_EQ(Row(0), (Cells{"6", "10", "10", "40", "20", "0", "36000", "0", "65534", "0", "0", "0",
@@ -215,7 +215,7 @@ TEST_F(Emitters, EllipsesTakeTheArcFormWhateverTheirSweep) {
 }
 
 TEST_F(Emitters, RectangleIsTwoRows) {
-  RRectangle r;
+  RectangleEntity r;
   r.X1 = 0, r.Y1 = 0, r.X2 = 4, r.Y2 = 2, r.RectWidth = 4, r.RectHeight = 2, r.Angle = 0,
   r.Style = 3;
   AddRectangleRows(table_, r, 1);
@@ -230,7 +230,7 @@ TEST_F(Emitters, RectangleIsTwoRows) {
 TEST_F(Emitters, MultilineCentreLineIsLineRows) {
   struct Case {
     const char* name;
-    std::vector<RMLineVertex> vertices;
+    std::vector<MultilinePoint> vertices;
     bool closed;
     std::vector<Cells> rows;
   };
@@ -256,7 +256,7 @@ TEST_F(Emitters, MultilineCentreLineIsLineRows) {
     SCOPED_TRACE(c.name);
     rows_.clear();
     table_.NextRow = 0;
-    RMLine m;
+    MultilineEntity m;
     m.Vertices = c.vertices;
     m.Closed = c.closed;
     m.Colour = 1;
@@ -269,8 +269,8 @@ TEST_F(Emitters, MultilineCentreLineIsLineRows) {
   }
 }
 
-RCota Dimension(std::string text) {
-  RCota d;
+DimensionEntity Dimension(std::string text) {
+  DimensionEntity d;
   d.P0 = {0, 5, 0};
   d.P1 = {0, 0, 0};
   d.P2 = {3, 0, 0};
@@ -328,7 +328,7 @@ TEST_F(Emitters, LayerOnePastTheEndIsAppendedAndOn) {
 
 TEST_F(Emitters, OffLayersGiveNoRowsUnlessAllLayersAreConverted) {
   model_.AddLayer("off", 1, false, true, 0);
-  RLine l = Line(0, 0, 1, 1);
+  LineEntity l = Line(0, 0, 1, 1);
   l.Layer = 1;
   model_.Blocks[0].Entities.Lines = {l, Line(2, 2, 3, 3)};
   table_.AllLayers = false;
@@ -340,7 +340,7 @@ TEST_F(Emitters, OffLayersGiveNoRowsUnlessAllLayersAreConverted) {
 }
 
 TEST_F(Emitters, SettleLayersAppendsWhatConvertingWouldAppend) {
-  RLine l = Line(0, 0, 1, 1);
+  LineEntity l = Line(0, 0, 1, 1);
   l.Layer = 3;
   model_.Blocks[0].Entities.Lines = {l};
   EXPECT_TRUE(SettleLayers(model_));
@@ -349,7 +349,7 @@ TEST_F(Emitters, SettleLayersAppendsWhatConvertingWouldAppend) {
   ConvertBlockEntities(table_, model_, 0);
   EXPECT_EQ(model_.Layers.size(), 4u);
 
-  TObdDXF empty;
+  DrawingModel empty;
   empty.AddBlock("");
   EXPECT_TRUE(SettleLayers(empty));
   ASSERT_EQ(empty.Layers.size(), 1u);
@@ -371,8 +371,8 @@ TEST_F(Emitters, ElevationText) {
 }
 
 TEST_F(Emitters, AppendsStopAtTheCapacity) {
-  TTableRows rows;
-  TTableWriter small(rows, 4);
+  BuiltRows rows;
+  TableWriter small(rows, 4);
   model_.Blocks[0].Entities.Polylines = {Polyline(
       {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}}, false)};
   model_.Blocks[0].Entities.Points.resize(3);
@@ -387,7 +387,7 @@ TEST_F(Emitters, CoordinatesBeyondThirtyTwoBitsAreFlagged) {
   EXPECT_FALSE(table_.OutOfRange);
   AddLineRow(table_, Line(3e8L, 0, 1, 1), 0);
   EXPECT_TRUE(table_.OutOfRange);
-  TTableWriter other(rows_);
+  TableWriter other(rows_);
   other.NextRow = static_cast<int32_t>(rows_.size());
   AddLineRow(other, Line(NAN, 0, 1, 1), 0);
   EXPECT_TRUE(other.OutOfRange);
@@ -397,7 +397,7 @@ TEST_F(Emitters, CoordinatesBeyondThirtyTwoBitsAreFlagged) {
 // keeps its hundredths of a degree and leaves the table storable.
 TEST_F(Emitters, TextRotationIsNotFlaggedAsACoordinate) {
   TableScale = 10000;
-  RTexto t;
+  TextEntity t;
   t.X = 1, t.Y = 2, t.Height = 0.25, t.Rotation = 300000, t.Text = "a";
   AddTextRow(table_, t, 0);
   EXPECT_EQ(Cell(0, colZ), "30000000");

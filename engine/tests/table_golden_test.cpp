@@ -73,7 +73,7 @@ class TableGolden : public ::testing::TestWithParam<GoldenCase> {
 TEST_P(TableGolden, SameBytesAsBefore) {
   const GoldenCase& c = GetParam();
   const fs::path pdb = dir_ / (std::string(c.Table) + ".pdb");
-  const TConvertResult result =
+  const ConvertResult result =
       ConvertDxfToPdb(c.LayersOnly, true, c.SplitSize, kBlockRowLimit, (kData / c.Drawing).string(),
                       fs::path(c.Drawing).filename().string(), pdb, c.Table, 1);
   ASSERT_EQ(result.Status, ConvertOk);

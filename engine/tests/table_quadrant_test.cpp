@@ -9,12 +9,12 @@
 namespace tvx {
 namespace {
 
-using Cells = TarrayofTvariant::value_type;
+using Cells = TextRows::value_type;
 constexpr int32_t M = 25;
 
 // A row being built from the text cells it stands for.
-RTableRow FromCells(const Cells& cells) {
-  RTableRow row;
+BuiltRow FromCells(const Cells& cells) {
+  BuiltRow row;
   for (int c = 0; c < DrawingColumnCount; ++c) {
     const std::string& cell = cells.at(static_cast<std::size_t>(c));
     if (c == colTexto)
@@ -91,12 +91,12 @@ class Quadrants : public ::testing::Test {
     EXPECT_EQ(CellNumber(rows_, SpareDirectoryRow, colE), next);
   }
 
-  TTableRows rows_;
-  TTableWriter table_{rows_};
+  BuiltRows rows_;
+  TableWriter table_{rows_};
 };
 
-TQuadrantBox Box(long double x0, long double y0, long double x1, long double y1) {
-  TQuadrantBox b;
+QuadrantBox Box(long double x0, long double y0, long double x1, long double y1) {
+  QuadrantBox b;
   b.Grow(x0, y0);
   b.Grow(x1, y1);
   return b;
@@ -104,7 +104,7 @@ TQuadrantBox Box(long double x0, long double y0, long double x1, long double y1)
 
 TEST(QuadrantOf, SmallestCellThatHoldsTheBox) {
   struct Case {
-    TQuadrantBox box;
+    QuadrantBox box;
     int32_t level, cell;
   } cases[] = {
       {Box(100, 100, 200, 200), 2, 0},       // one level-2 cell
@@ -119,14 +119,14 @@ TEST(QuadrantOf, SmallestCellThatHoldsTheBox) {
       {Box(0, 0, 300, 10), 1, 0},           // wider than a level-2 cell
   };
   for (const Case& c : cases) {
-    const TQuadrantCell q = QuadrantOf(1000, 1000, c.box);
+    const QuadrantCell q = QuadrantOf(1000, 1000, c.box);
     EXPECT_EQ(q.Level, c.level) << c.box.MinX << "," << c.box.MinY;
     EXPECT_EQ(q.Cell, c.cell) << c.box.MinX << "," << c.box.MinY;
   }
 }
 
 TEST(QuadrantOf, GridWithoutWidthOrHeight) {
-  TQuadrantCell q = QuadrantOf(0, 1000, Box(0, 900, 0, 950));
+  QuadrantCell q = QuadrantOf(0, 1000, Box(0, 900, 0, 950));
   EXPECT_EQ(q.Level, 2);
   EXPECT_EQ(q.Cell, 12);
   q = QuadrantOf(0, 0, Box(0, 0, 0, 0));
@@ -137,7 +137,7 @@ TEST(QuadrantOf, GridWithoutWidthOrHeight) {
 }
 
 TEST(QuadrantKey, TextForm) {
-  TNivelQuadrante e;
+  QuadrantLevel e;
   e.Level = 2, e.Cell = 5, e.Ordinal = 123, e.Suffix = 1, e.Lettered = true;
   EXPECT_EQ(e.Key(), "05-000123BBB");
   e.Lettered = false;

@@ -20,7 +20,7 @@ class Units : public ::testing::Test {
   }
   static void Set(int entry, int quantity, int decimals, int unit) {
     UnitTable[entry] =
-        RUnitEntry{static_cast<std::uint8_t>(quantity), static_cast<std::uint8_t>(decimals),
+        UnitEntry{static_cast<std::uint8_t>(quantity), static_cast<std::uint8_t>(decimals),
                    static_cast<std::uint8_t>(unit)};
   }
 };
@@ -146,8 +146,8 @@ TEST_F(Units, FormatHasDecimalsAndNineSignificantDigits) {
 
 TEST_F(Units, CreateDrawingModelSetsDesktopUnits) {
   CreateDrawingModel();
-  ASSERT_NE(DrawingModel, nullptr);
-  TObdDXF* first = DrawingModel;
+  ASSERT_NE(ActiveDrawingModel, nullptr);
+  DrawingModel* first = ActiveDrawingModel;
   EXPECT_EQ(UnitTable.size(), 56u);
   EXPECT_EQ(UnitTable[55].UnitIndex, 2);
   EXPECT_EQ(UnitTable[41].UnitIndex, 1);
@@ -160,9 +160,9 @@ TEST_F(Units, CreateDrawingModelSetsDesktopUnits) {
   EXPECT_DOUBLE_EQ(RoundToUnitDecimals(55, 1), 57.296);
 
   CreateDrawingModel();  // the model is never replaced
-  EXPECT_EQ(DrawingModel, first);
+  EXPECT_EQ(ActiveDrawingModel, first);
   FreeDrawingModel();
-  EXPECT_EQ(DrawingModel, nullptr);
+  EXPECT_EQ(ActiveDrawingModel, nullptr);
   EXPECT_EQ(UnitTable.size(), 56u);  // the unit table stays
   FreeDrawingModel();                // harmless twice
 }

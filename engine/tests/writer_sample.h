@@ -32,7 +32,7 @@ inline std::vector<std::pair<int32_t, std::string>> PairsOf(std::string_view Tex
 }
 
 // A drawing with every kind the writer knows.
-inline void SampleModel(TObdDXF& M) {
+inline void SampleModel(DrawingModel& M) {
   M.Clear();
   M.AddLayer("0", 7, true, true, 0);
   M.AddLayer("Walls|Doors", 1, true, true, 0);
@@ -44,7 +44,7 @@ inline void SampleModel(TObdDXF& M) {
   M.AddArc(0, 0, 0, 0, 1, 0, kPi / 2, 0, Door);
 
   M.AddLine(0, 1, 0, 0, 0, 100, 50, 0, 1, 1, 0);
-  std::vector<RVertex> V(3);
+  std::vector<PolylineVertex> V(3);
   V[0] = {10, 10, 0};
   V[1] = {30, 10, 1};
   V[2] = {30, 30, 0};
@@ -52,7 +52,7 @@ inline void SampleModel(TObdDXF& M) {
   M.AddPoint(1, 3, 95, 95, 0, 0, 0);
   M.AddCircle(0, 0, 80, 20, 4, 0, 0);
   M.AddArc(0, 5, 50, 20, 5, 0, 3 * kPi / 4, 0, 0);
-  TfontX Font;
+  InlineFont Font;
   Font.FontName = "txt";
   M.AddText("Twelve chars", Font, 5, 90, 2.5, 30, 7, 0, 0);
   M.AddText("a{b}c\\d\r\nnext", Font, 5, 80, 1, 0, 7, 0, 0);

@@ -42,7 +42,7 @@ std::uint16_t FindLanguageTextId(const QString& text) {
     return 0;
   const std::string wanted = ToWindows1252(text);
   const bool representable = FromWindows1252(wanted) == text;
-  RLanguageText record;
+  LanguageText record;
   for (qsizetype i = 0; i < count; ++i) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData()) +
                     i * static_cast<qsizetype>(kLanguageRecordSize);

@@ -102,7 +102,7 @@ void TransformPoint(const InsertTransform& T, long double& X, long double& Y) {
   Y *= T.Sy;
   const long double A = LineAngle(0, 0, X, Y) + T.Rotation;
   const long double R =
-      static_cast<float>(PointDistanceAt(TDecodeGeometry::Extended, 0, 0, X, std::fabs(Y)));
+      static_cast<float>(PointDistanceAt(GeometryPrecision::Extended, 0, 0, X, std::fabs(Y)));
   X = T.Tx + R * Cos(A);
   Y = T.Ty + R * Sin(A);
 }
@@ -178,7 +178,7 @@ void DrawArcAtCentre(const DisplayWindow& G, float Cx, float Cy, float R, float 
               -static_cast<long double>(A1));
 }
 
-void DrawLine(const DisplayWindow& G, const InsertTransform& T, const RLine& L, int32_t Colour,
+void DrawLine(const DisplayWindow& G, const InsertTransform& T, const LineEntity& L, int32_t Colour,
               int32_t Style, int32_t Width) {
   DrawSurface& S = *G.Canvas;
   long double X1 = L.X1, Y1 = L.Y1, X2 = L.X2, Y2 = L.Y2;
@@ -192,7 +192,7 @@ void DrawLine(const DisplayWindow& G, const InsertTransform& T, const RLine& L, 
   S.SetPenWidth(0);
 }
 
-void DrawRectangle(const DisplayWindow& G, const InsertTransform& T, const RRectangle& R,
+void DrawRectangle(const DisplayWindow& G, const InsertTransform& T, const RectangleEntity& R,
                    int32_t Colour, int32_t Style) {
   const long double X1 = static_cast<float>(R.X1), Y1 = static_cast<float>(R.Y1);
   const long double Angle = static_cast<float>(R.Angle);
@@ -202,7 +202,7 @@ void DrawRectangle(const DisplayWindow& G, const InsertTransform& T, const RRect
   const long double C3x = X1 + H * Cos(Angle + kPi / 2);
   const long double C3y = Y1 + H * Sin(Angle + kPi / 2);
   const auto Side = [&](long double Ax, long double Ay, long double Bx, long double By) {
-    RLine L;
+    LineEntity L;
     L.X1 = Ax;
     L.Y1 = Ay;
     L.X2 = Bx;
@@ -215,7 +215,7 @@ void DrawRectangle(const DisplayWindow& G, const InsertTransform& T, const RRect
   Side(C2x, C2y, C3x, C3y);
 }
 
-void DrawPoint(const DisplayWindow& G, const InsertTransform& T, const RPoint& P, int32_t Colour) {
+void DrawPoint(const DisplayWindow& G, const InsertTransform& T, const PointEntity& P, int32_t Colour) {
   DrawSurface& S = *G.Canvas;
   long double X = P.X, Y = P.Y;
   TransformPoint(T, X, Y);
@@ -225,7 +225,7 @@ void DrawPoint(const DisplayWindow& G, const InsertTransform& T, const RPoint& P
     S.SetPixel(static_cast<int32_t>(Px), static_cast<int32_t>(Py), Colour);
 }
 
-void DrawCircle(const DisplayWindow& G, const InsertTransform& T, const RCircle& C, int32_t Colour,
+void DrawCircle(const DisplayWindow& G, const InsertTransform& T, const CircleEntity& C, int32_t Colour,
                 int32_t Style) {
   DrawSurface& S = *G.Canvas;
   S.SetBrush(Colour, false);
@@ -237,7 +237,7 @@ void DrawCircle(const DisplayWindow& G, const InsertTransform& T, const RCircle&
                   static_cast<float>(C.Radius * T.Sx));
 }
 
-void DrawArcEntity(const DisplayWindow& G, const InsertTransform& T, const RArc& A, int32_t Colour,
+void DrawArcEntity(const DisplayWindow& G, const InsertTransform& T, const ArcEntity& A, int32_t Colour,
                    int32_t Style) {
   DrawSurface& S = *G.Canvas;
   S.SetPenColour(Colour);
@@ -250,7 +250,7 @@ void DrawArcEntity(const DisplayWindow& G, const InsertTransform& T, const RArc&
                   NormalizeAngle(static_cast<float>(A.EndAngle + T.Rotation)));
 }
 
-void DrawEllipse(const DisplayWindow& G, const InsertTransform& T, const REllipse& E,
+void DrawEllipse(const DisplayWindow& G, const InsertTransform& T, const EllipseEntity& E,
                  int32_t Colour, int32_t Style) {
   DrawSurface& S = *G.Canvas;
   S.SetPenColour(Colour);
@@ -268,7 +268,7 @@ void DrawEllipse(const DisplayWindow& G, const InsertTransform& T, const REllips
 }
 
 void DrawPolyline(const DisplayWindow& G, const InsertTransform& T,
-                  const std::vector<RVertex>& Vertices, bool Closed, int32_t Colour,
+                  const std::vector<PolylineVertex>& Vertices, bool Closed, int32_t Colour,
                   int32_t Style) {
   if (Vertices.empty())
     return;
@@ -282,7 +282,7 @@ void DrawPolyline(const DisplayWindow& G, const InsertTransform& T,
   const long double Px0 = G.MapX(X0), Py0 = G.MapY(Y0);
   std::vector<std::pair<long double, long double>> Pixels;
   Pixels.reserve(Vertices.size() + 1);
-  for (const RVertex& V : Vertices) {
+  for (const PolylineVertex& V : Vertices) {
     long double X = V.X, Y = V.Y;
     TransformPoint(T, X, Y);
     Pixels.emplace_back(Px0 + G.MapLengthX(X - X0), Py0 - G.MapLengthY(Y - Y0));
@@ -291,15 +291,15 @@ void DrawPolyline(const DisplayWindow& G, const InsertTransform& T,
     Pixels.push_back(Pixels[0]);
 
   const auto Segment = [&](std::size_t I, std::size_t J, std::size_t PixelJ) {
-    const RVertex& A = Vertices[I];
-    const RVertex& B = Vertices[J];
+    const PolylineVertex& A = Vertices[I];
+    const PolylineVertex& B = Vertices[J];
     if (std::fabs(A.Bulge) <= 1e-10f) {
       DrawClippedSegment(S, Pixels[I].first, Pixels[I].second, Pixels[PixelJ].first,
                          Pixels[PixelJ].second);
       return true;
     }
     long double Cx, Cy, R, Start, End;
-    ArcFromBulge(A.X, A.Y, B.X, B.Y, A.Bulge, Cx, Cy, R, Start, End, TDecodeGeometry::Extended);
+    ArcFromBulge(A.X, A.Y, B.X, B.Y, A.Bulge, Cx, Cy, R, Start, End, GeometryPrecision::Extended);
     if (!Finite(Cx, Cy) || !Finite(R, Start) || !std::isfinite(End))
       return false;
     TransformPoint(T, Cx, Cy);
@@ -317,14 +317,14 @@ void DrawPolyline(const DisplayWindow& G, const InsertTransform& T,
 }
 
 void DrawMultiline(const DisplayWindow& G, const InsertTransform& T,
-                   const std::vector<RMLineVertex>& Vertices, long double Offset, bool Closed,
+                   const std::vector<MultilinePoint>& Vertices, long double Offset, bool Closed,
                    int32_t Colour, int32_t Style) {
   if (Vertices.size() < 2)
     return;
   DrawSurface& S = *G.Canvas;
   std::vector<std::pair<long double, long double>> P;
   P.reserve(Vertices.size() + 2);
-  for (const RMLineVertex& V : Vertices) {
+  for (const MultilinePoint& V : Vertices) {
     long double X = V.X, Y = V.Y;
     TransformPoint(T, X, Y);
     P.emplace_back(X, Y);
@@ -375,7 +375,7 @@ void DrawMultiline(const DisplayWindow& G, const InsertTransform& T,
 }
 
 void DrawText(const DisplayWindow& G, const InsertTransform& T, long double X, long double Y,
-              long double Height, int32_t AngleDegrees, const std::string& Text, const TfontX& Font,
+              long double Height, int32_t AngleDegrees, const std::string& Text, const InlineFont& Font,
               int32_t Colour) {
   // A text too large for the memory left is skipped; the rest of the drawing goes on.
   try {
@@ -392,7 +392,7 @@ void DrawText(const DisplayWindow& G, const InsertTransform& T, long double X, l
   }
 }
 
-void DrawDimension(const DisplayWindow& G, const InsertTransform& T, const RCota& D,
+void DrawDimension(const DisplayWindow& G, const InsertTransform& T, const DimensionEntity& D,
                    const std::string& Text, int32_t DimLineColour, int32_t ExtLineColour,
                    int32_t TextColour) {
   DrawSurface& S = *G.Canvas;

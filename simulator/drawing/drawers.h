@@ -32,26 +32,26 @@ void TransformPoint(const InsertTransform& T, long double& X, long double& Y);
 // (at least one pixel) taken as a point size at 96 dots per inch.
 int32_t FitFontHeight(const DisplayWindow& G, long double H);
 
-void DrawLine(const DisplayWindow& G, const InsertTransform& T, const RLine& L, int32_t Colour,
+void DrawLine(const DisplayWindow& G, const InsertTransform& T, const LineEntity& L, int32_t Colour,
               int32_t Style, int32_t Width);
-void DrawRectangle(const DisplayWindow& G, const InsertTransform& T, const RRectangle& R,
+void DrawRectangle(const DisplayWindow& G, const InsertTransform& T, const RectangleEntity& R,
                    int32_t Colour, int32_t Style);
-void DrawPoint(const DisplayWindow& G, const InsertTransform& T, const RPoint& P, int32_t Colour);
-void DrawCircle(const DisplayWindow& G, const InsertTransform& T, const RCircle& C, int32_t Colour,
+void DrawPoint(const DisplayWindow& G, const InsertTransform& T, const PointEntity& P, int32_t Colour);
+void DrawCircle(const DisplayWindow& G, const InsertTransform& T, const CircleEntity& C, int32_t Colour,
                 int32_t Style);
-void DrawArcEntity(const DisplayWindow& G, const InsertTransform& T, const RArc& A, int32_t Colour,
+void DrawArcEntity(const DisplayWindow& G, const InsertTransform& T, const ArcEntity& A, int32_t Colour,
                    int32_t Style);
-void DrawEllipse(const DisplayWindow& G, const InsertTransform& T, const REllipse& E,
+void DrawEllipse(const DisplayWindow& G, const InsertTransform& T, const EllipseEntity& E,
                  int32_t Colour, int32_t Style);
 void DrawPolyline(const DisplayWindow& G, const InsertTransform& T,
-                  const std::vector<RVertex>& Vertices, bool Closed, int32_t Colour, int32_t Style);
+                  const std::vector<PolylineVertex>& Vertices, bool Closed, int32_t Colour, int32_t Style);
 void DrawMultiline(const DisplayWindow& G, const InsertTransform& T,
-                   const std::vector<RMLineVertex>& Vertices, long double Offset, bool Closed,
+                   const std::vector<MultilinePoint>& Vertices, long double Offset, bool Closed,
                    int32_t Colour, int32_t Style);
 void DrawText(const DisplayWindow& G, const InsertTransform& T, long double X, long double Y,
-              long double Height, int32_t AngleDegrees, const std::string& Text, const TfontX& Font,
+              long double Height, int32_t AngleDegrees, const std::string& Text, const InlineFont& Font,
               int32_t Colour);
-void DrawDimension(const DisplayWindow& G, const InsertTransform& T, const RCota& D,
+void DrawDimension(const DisplayWindow& G, const InsertTransform& T, const DimensionEntity& D,
                    const std::string& Text, int32_t DimLineColour, int32_t ExtLineColour,
                    int32_t TextColour);
 

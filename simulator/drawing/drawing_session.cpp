@@ -4,7 +4,7 @@ namespace tvx::sim {
 
 DrawingSession::DrawingSession() {
   // The handheld decodes in 80 bits; the simulator draws what it would.
-  model_.Precision = TDecodeGeometry::Extended;
+  model_.Precision = GeometryPrecision::Extended;
 }
 
 }  // namespace tvx::sim

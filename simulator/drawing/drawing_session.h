@@ -14,13 +14,13 @@ class DrawingSession {
   DrawingSession(const DrawingSession&) = delete;
   DrawingSession& operator=(const DrawingSession&) = delete;
 
-  TObdDXF& Model() { return model_; }
-  const TObdDXF& Model() const { return model_; }
+  DrawingModel& Model() { return model_; }
+  const DrawingModel& Model() const { return model_; }
   DisplayWindow& Display() { return display_; }
   const DisplayWindow& Display() const { return display_; }
 
  private:
-  TObdDXF model_;
+  DrawingModel model_;
   DisplayWindow display_;
 };
 

@@ -5,13 +5,13 @@
 
 namespace tvx::sim {
 
-int32_t LoadSimDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model,
+int32_t LoadSimDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
                        const std::string& SideFolder) {
   Model.Clear();
   SideFileFolder = SideFolder;
   if (!SideFileFolder.empty() && SideFileFolder.back() != '/')
     SideFileFolder += '/';
-  return LoadHandheldDrawing(PdbFile, Model, TDecodeGeometry::Extended);
+  return LoadHandheldDrawing(PdbFile, Model, GeometryPrecision::Extended);
 }
 
 }  // namespace tvx::sim

@@ -15,7 +15,7 @@ namespace tvx::sim {
 // user's side files (created when missing); empty means that no side file
 // is looked for. LoadOk, or LoadFailed with whatever was decoded before the
 // failure left in the model.
-int32_t LoadSimDrawing(const std::filesystem::path& PdbFile, TObdDXF& Model,
+int32_t LoadSimDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
                        const std::string& SideFolder);
 
 }  // namespace tvx::sim

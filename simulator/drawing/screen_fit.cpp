@@ -88,7 +88,7 @@ bool FitBoxIntoArea(DisplayWindow& G, const WorldBox& Box, PixelArea Area) {
   return true;
 }
 
-PixelArea DrawnPixels(const DisplayWindow& G, TObdDXF& Model, DrawSurface& Measure) {
+PixelArea DrawnPixels(const DisplayWindow& G, DrawingModel& Model, DrawSurface& Measure) {
   // The same mapping moved one device size right and down, on a surface three
   // devices wide and high: what lies just outside the screen is measured too.
   DisplayWindow Shifted = G;
@@ -105,7 +105,7 @@ PixelArea DrawnPixels(const DisplayWindow& G, TObdDXF& Model, DrawSurface& Measu
   return P;
 }
 
-bool FitDrawnExtents(DisplayWindow& G, TObdDXF& Model, DrawSurface& Measure, PixelArea Area) {
+bool FitDrawnExtents(DisplayWindow& G, DrawingModel& Model, DrawSurface& Measure, PixelArea Area) {
   const PixelArea Device = WholeDevice(G);
   Area = Clipped(Area, Device);
   if (Area.Empty())

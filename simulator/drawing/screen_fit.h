@@ -45,7 +45,7 @@ PixelArea PixelsOfBox(const DisplayWindow& G, const WorldBox& Box);
 // The pixels a redraw of Model touches with the window as it is, also up to
 // a device's size beyond each side of the device area; texts are measured
 // with Measure's fonts. Empty when nothing would be drawn.
-PixelArea DrawnPixels(const DisplayWindow& G, TObdDXF& Model, DrawSurface& Measure);
+PixelArea DrawnPixels(const DisplayWindow& G, DrawingModel& Model, DrawSurface& Measure);
 
 // Zoom extents: fits what a redraw of Model draws into Area. The model's
 // extents count every text one cell per character and may be far wider than
@@ -53,6 +53,6 @@ PixelArea DrawnPixels(const DisplayWindow& G, TObdDXF& Model, DrawSurface& Measu
 // pixels give the box that is fitted, and measured again until every touched
 // pixel lies in Area. False, with the model's extents fitted, when nothing
 // would be drawn.
-bool FitDrawnExtents(DisplayWindow& G, TObdDXF& Model, DrawSurface& Measure, PixelArea Area);
+bool FitDrawnExtents(DisplayWindow& G, DrawingModel& Model, DrawSurface& Measure, PixelArea Area);
 
 }  // namespace tvx::sim

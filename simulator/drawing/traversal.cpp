@@ -9,18 +9,18 @@
 
 namespace tvx::sim {
 
-void FitModel(DisplayWindow& G, const TObdDXF& Model) {
+void FitModel(DisplayWindow& G, const DrawingModel& Model) {
   FitBoxIntoArea(G, {Model.Xmin, Model.Ymin, Model.Xmax, Model.Ymax}, WholeDevice(G));
 }
 
 namespace {
 
-bool HasLayer(const TObdDXF& Model, int32_t Layer) {
+bool HasLayer(const DrawingModel& Model, int32_t Layer) {
   return Layer >= 0 && static_cast<std::size_t>(Layer) < Model.Layers.size();
 }
 
 // Screen colour of a layer's colour; white when the layer cannot be read.
-int32_t LayerColour(const TObdDXF& Model, int32_t Background, int32_t Layer) {
+int32_t LayerColour(const DrawingModel& Model, int32_t Background, int32_t Layer) {
   if (!HasLayer(Model, Layer))
     return AciToScreenColor(0, Background);
   return AciToScreenColor(Model.Layers[static_cast<std::size_t>(Layer)].Colour, Background);
@@ -50,7 +50,7 @@ struct BlockWalk {
 
 }  // namespace
 
-bool IsLayerVisible(TObdDXF& Model, int32_t Layer) {
+bool IsLayerVisible(DrawingModel& Model, int32_t Layer) {
   if (Layer >= 0 && static_cast<std::size_t>(Layer) == Model.Layers.size())
     Model.AddLayer(std::to_string(Layer), 0, true, true, 0);
   if (!HasLayer(Model, Layer))
@@ -58,14 +58,14 @@ bool IsLayerVisible(TObdDXF& Model, int32_t Layer) {
   return Model.Layers[static_cast<std::size_t>(Layer)].On;
 }
 
-int32_t EntityColor(const TObdDXF& Model, int32_t Background, int32_t Colour, int32_t EntityLayer,
+int32_t EntityColor(const DrawingModel& Model, int32_t Background, int32_t Colour, int32_t EntityLayer,
                     int32_t EffectiveLayer) {
   if (Colour > 0 && Colour != 256)
     return AciToScreenColor(Colour, Background);
   return LayerColour(Model, Background, EntityLayer != 0 ? EntityLayer : EffectiveLayer);
 }
 
-int32_t EllipseColor(const TObdDXF& Model, int32_t Background, int32_t Block, int32_t LayerOverride,
+int32_t EllipseColor(const DrawingModel& Model, int32_t Background, int32_t Block, int32_t LayerOverride,
                      int32_t InsertColour, int32_t EntityLayer, int32_t Colour) {
   if (Block == 0) {
     if (Colour == 256)
@@ -82,7 +82,7 @@ int32_t EllipseColor(const TObdDXF& Model, int32_t Background, int32_t Block, in
   return AciToScreenColor(Colour, Background);
 }
 
-int32_t EntityLineType(const TObdDXF& Model, int32_t Layer, int32_t Code) {
+int32_t EntityLineType(const DrawingModel& Model, int32_t Layer, int32_t Code) {
   if (Code != 6)
     return Code;
   return HasLayer(Model, Layer) ? Model.Layers[static_cast<std::size_t>(Layer)].LineType : 0;
@@ -96,7 +96,7 @@ void DrawBlock(const DrawContext& C, int32_t Block, int32_t LayerOverride, int32
   DrawSurface& S = *G.Canvas;
   const BlockWalk W{C, Block, LayerOverride, InsertColour, G.BackgroundColour};
   // IsLayerVisible may grow the layer list, never the entity lists.
-  const TEntities& E = C.Model.Blocks[static_cast<std::size_t>(Block)].Entities;
+  const EntityLists& E = C.Model.Blocks[static_cast<std::size_t>(Block)].Entities;
   const auto Visible = [&](int32_t Layer) {
     return IsLayerVisible(C.Model, W.EffectiveLayer(Layer));
   };
@@ -104,62 +104,62 @@ void DrawBlock(const DrawContext& C, int32_t Block, int32_t LayerOverride, int32
     return EntityLineType(C.Model, W.EffectiveLayer(Layer), Style);
   };
 
-  for (const RLine& L : E.Lines) {
+  for (const LineEntity& L : E.Lines) {
     const int32_t Colour = W.Colour(L.Colour, L.Layer);
     if (Visible(L.Layer))
       DrawLine(G, T, L, Colour, LineType(L.Layer, L.Style), L.Width);
   }
-  for (const RPolyLine& P : E.Polylines) {
+  for (const PolylineEntity& P : E.Polylines) {
     const int32_t Colour = W.Colour(P.Colour, P.Layer);
     if (Visible(P.Layer))
       DrawPolyline(G, T, P.Vertices, P.Closed, Colour, LineType(P.Layer, P.Style));
   }
-  for (const RMLine& M : E.MLines) {
+  for (const MultilineEntity& M : E.MLines) {
     const int32_t Colour = W.Colour(M.Colour, M.Layer);
     if (Visible(M.Layer))
       DrawMultiline(G, T, M.Vertices, M.Scale, M.Closed, Colour, LineType(M.Layer, M.Style));
   }
-  for (const RRectangle& R : E.Rectangles) {
+  for (const RectangleEntity& R : E.Rectangles) {
     const int32_t Colour = W.Colour(R.Colour, R.Layer);
     if (Visible(R.Layer))
       DrawRectangle(G, T, R, Colour, LineType(R.Layer, R.Style));
   }
-  for (const RArc& A : E.Arcs) {
+  for (const ArcEntity& A : E.Arcs) {
     const int32_t Colour = W.Colour(A.Colour, A.Layer);
     if (Visible(A.Layer))
       DrawArcEntity(G, T, A, Colour, LineType(A.Layer, A.Style));
   }
-  for (const RCircle& Ci : E.Circles) {
+  for (const CircleEntity& Ci : E.Circles) {
     const int32_t Colour = W.Colour(Ci.Colour, Ci.Layer);
     if (Visible(Ci.Layer))
       DrawCircle(G, T, Ci, Colour, LineType(Ci.Layer, Ci.Style));
   }
-  for (const REllipse& El : E.Ellipses) {
+  for (const EllipseEntity& El : E.Ellipses) {
     const int32_t Colour = EllipseColor(C.Model, W.Background, Block, LayerOverride, InsertColour,
                                         El.Layer, El.Colour);
     if (Visible(El.Layer))
       DrawEllipse(G, T, El, Colour, LineType(El.Layer, El.Style));
   }
   S.SetBrush(W.Background, true);
-  for (const RCota& D : E.Dimensions) {
+  for (const DimensionEntity& D : E.Dimensions) {
     const int32_t Dim = W.Colour(D.DimLineColour, D.Layer);
     const int32_t Ext = W.Colour(D.ExtLineColour, D.Layer);
     const int32_t Txt = W.Colour(D.TextColour, D.Layer);
     if (Visible(D.Layer))
       DrawDimension(G, T, D, D.OverrideText.empty() ? D.Text : D.OverrideText, Dim, Ext, Txt);
   }
-  for (const RPoint& P : E.Points) {
+  for (const PointEntity& P : E.Points) {
     const int32_t Colour = W.Colour(P.Colour, P.Layer);
     if (Visible(P.Layer))
       DrawPoint(G, T, P, Colour);
   }
-  for (const RTexto& Tx : E.Texts) {
+  for (const TextEntity& Tx : E.Texts) {
     const int32_t Colour = W.Colour(Tx.Colour, Tx.Layer);
     if (Visible(Tx.Layer))
       DrawText(G, T, Tx.X, Tx.Y, Tx.Height, WholeDegrees(Tx.Rotation), Tx.Text, Tx.Font, Colour);
   }
   S.SetBrush(W.Background, false);
-  for (const RAtributo& A : E.Attributes) {
+  for (const AttributeEntity& A : E.Attributes) {
     if ((A.Flags & 1) != 0)
       continue;
     const int32_t Colour = W.Colour(A.Colour, A.Layer);
@@ -175,9 +175,9 @@ void DrawModel(const DrawContext& C) {
   if (C.Model.Blocks.size() < 2)
     return;
   // Index access: drawing may append layers, never inserts.
-  const std::vector<RInsert>& Inserts = C.Model.Blocks[0].Entities.Inserts;
+  const std::vector<InsertEntity>& Inserts = C.Model.Blocks[0].Entities.Inserts;
   for (std::size_t K = 0; K < Inserts.size(); ++K) {
-    const RInsert& I = Inserts[K];
+    const InsertEntity& I = Inserts[K];
     const auto F = [](long double V) { return static_cast<long double>(static_cast<float>(V)); };
     const InsertTransform T{I.BlockIndex, F(I.X),      F(I.Y),      F(I.Z),
                             F(I.ScaleX),  F(I.ScaleY), F(I.ScaleX), F(I.Rotation)};
@@ -185,7 +185,7 @@ void DrawModel(const DrawContext& C) {
   }
 }
 
-void RedrawAll(TObdDXF& Model, const DisplayWindow& G) {
+void RedrawAll(DrawingModel& Model, const DisplayWindow& G) {
   if (G.Canvas == nullptr)
     return;
   DrawModel(DrawContext{Model, G});

@@ -72,7 +72,7 @@ TEST_F(DrawerPixels, NearlyFullArcIsDrawn) {
 }
 
 TEST_F(DrawerPixels, NearlyEqualEllipseEndsDrawTheWholeEllipse) {
-  REllipse E;
+  EllipseEntity E;
   E.X = 100;
   E.Y = 100;
   E.MajorRadius = 80;
@@ -85,7 +85,7 @@ TEST_F(DrawerPixels, NearlyEqualEllipseEndsDrawTheWholeEllipse) {
 }
 
 TEST_F(DrawerPixels, TextOfNoPixelsIsDrawnAsBoxes) {
-  TfontX Font;
+  InlineFont Font;
   Font.FontName = "txt";
   S.SetBrush(0, false);
   DrawText(G, Model, 50, 100, 0.2L, 0, "abc", Font, kWhite);
@@ -94,7 +94,7 @@ TEST_F(DrawerPixels, TextOfNoPixelsIsDrawnAsBoxes) {
 }
 
 TEST_F(DrawerPixels, ClosedPolylineOfThreeVertices) {
-  const std::vector<RVertex> V = {{20, 20, 0}, {180, 20, 0}, {100, 180, 0}};
+  const std::vector<PolylineVertex> V = {{20, 20, 0}, {180, 20, 0}, {100, 180, 0}};
   DrawPolyline(G, Model, V, true, kWhite, 0);
   EXPECT_TRUE(LitNear(100, 180));  // first side, y = 20 in the world
   EXPECT_TRUE(LitNear(140, 100));  // second
@@ -104,7 +104,7 @@ TEST_F(DrawerPixels, ClosedPolylineOfThreeVertices) {
 
 TEST_F(DrawerPixels, MultilineOffsetIsBlueAlsoOnStraightRuns) {
   const QColor Blue(0, 0, 255);
-  const std::vector<RMLineVertex> V = {
+  const std::vector<MultilinePoint> V = {
       {20, 100, 0}, {60, 100, 0}, {100, 100, 0}, {60, 100, 0}, {60, 140, 0}};
   DrawMultiline(G, Model, V, 10, false, kWhite, 0);
   Done();
@@ -119,14 +119,14 @@ TEST_F(DrawerPixels, MultilineOffsetIsBlueAlsoOnStraightRuns) {
 }
 
 TEST_F(DrawerPixels, MultilineWithNoOffsetDrawsBlueOnTop) {
-  const std::vector<RMLineVertex> V = {{20, 100, 0}, {180, 100, 0}, {180, 20, 0}};
+  const std::vector<MultilinePoint> V = {{20, 100, 0}, {180, 100, 0}, {180, 20, 0}};
   DrawMultiline(G, Model, V, 0, true, kWhite, 0);
   Done();
   EXPECT_EQ(Image.pixelColor(100, 100), QColor(0, 0, 255));
 }
 
 TEST_F(DrawerPixels, DimensionTextOnAnOpaqueBox) {
-  RCota D;
+  DimensionEntity D;
   D.P0 = {20, 50, 0};
   D.P1 = {20, 30, 0};
   D.P2 = {180, 30, 0};

@@ -20,7 +20,7 @@ inline const QString kPlate = QStringLiteral(TVX_SOURCE_DIR "/desktop/tests/data
 inline bool MakeTable(const QString& dxf, const QString& pdb) {
   QDir().mkpath(pdb.section(u'/', 0, -2));
   const std::string name = QFile::encodeName(pdb.section(u'/', -1)).toStdString();
-  const TConvertResult r =
+  const ConvertResult r =
       ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, QFile::encodeName(dxf).toStdString(),
                       name, QFile::encodeName(pdb).toStdString(), name, 3);
   return r.Status == ConvertOk;

@@ -31,7 +31,7 @@ class UserDrawing : public ::testing::Test {
     QFile::copy(Fixture("blocks.dxf.csx"), Folder + "/mixed.dxf.csx");
   }
   std::string Lines(const QString& User) const {
-    TObdDXF M;
+    DrawingModel M;
     EXPECT_EQ(LoadUserDrawing(Pdb(), M, User), LoadOk);
     return test::Describe(M);
   }

@@ -128,7 +128,7 @@ class ZoomExtentsTest : public ::testing::Test {
 TEST_F(ZoomExtentsTest, RenderShowsBothEdgeLines) {
   for (const Shape& shape : kShapes) {
     MakeLineTable(shape.name, shape.drawing);
-    TObdDXF model;
+    DrawingModel model;
     ASSERT_EQ(LoadSimDrawing((folder + "/Install/" + shape.name + ".pdb").toStdString(), model, {}),
               0);
     for (const char* skin : kSkins) {

@@ -30,7 +30,7 @@ std::optional<char> ToWindows1252(char32_t c) {
   return static_cast<char>(*byte);
 }
 
-void CheckSetupLayout(const std::vector<RLanguageText>& records,
+void CheckSetupLayout(const std::vector<LanguageText>& records,
                       const std::vector<std::size_t>& lines, std::vector<Error>& found) {
   constexpr std::uint16_t kTrailer[] = {9998, 9999, 10000};
   const std::size_t n = records.size();
@@ -85,8 +85,8 @@ std::optional<std::string> Utf8ToWindows1252(std::string_view utf8, std::string&
 }
 
 bool ParseSource(std::string_view source, const Options& options,
-                 std::vector<RLanguageText>& records, std::vector<Error>& errors) {
-  std::vector<RLanguageText> parsed;
+                 std::vector<LanguageText>& records, std::vector<Error>& errors) {
+  std::vector<LanguageText> parsed;
   std::vector<Error> found;
   if (source.starts_with("\xEF\xBB\xBF"))
     source.remove_prefix(3);
@@ -129,7 +129,7 @@ bool ParseSource(std::string_view source, const Options& options,
 
     std::string why;
     const std::optional<std::string> text = Utf8ToWindows1252(line.substr(tab + 1), why);
-    RLanguageText record;
+    LanguageText record;
     if (!text) {
       found.push_back({lineNumber, "number " + std::to_string(number) + ": " + why});
     } else if (!MakeLanguageRecord(static_cast<std::uint16_t>(number), *text, options.filler,
@@ -158,10 +158,10 @@ bool ParseSource(std::string_view source, const Options& options,
   return true;
 }
 
-std::string EncodeRecords(const std::vector<RLanguageText>& records) {
+std::string EncodeRecords(const std::vector<LanguageText>& records) {
   std::string image;
   image.reserve(records.size() * kLanguageRecordSize);
-  for (const RLanguageText& record : records) {
+  for (const LanguageText& record : records) {
     const LanguageRecordBytes bytes = EncodeLanguageRecord(record);
     image.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }

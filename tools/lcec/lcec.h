@@ -38,9 +38,9 @@ std::optional<std::string> Utf8ToWindows1252(std::string_view utf8, std::string&
 // Parses a whole source. On success `records` holds every record in order;
 // otherwise `errors` lists every faulty line (nothing is half-parsed).
 bool ParseSource(std::string_view source, const Options& options,
-                 std::vector<RLanguageText>& records, std::vector<Error>& errors);
+                 std::vector<LanguageText>& records, std::vector<Error>& errors);
 
 // The file image of the records.
-std::string EncodeRecords(const std::vector<RLanguageText>& records);
+std::string EncodeRecords(const std::vector<LanguageText>& records);
 
 }  // namespace tvx::lcec

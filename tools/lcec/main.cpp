@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<tvx::RLanguageText> records;
+  std::vector<tvx::LanguageText> records;
   std::vector<tvx::lcec::Error> errors;
   if (!tvx::lcec::ParseSource(contents, options, records, errors)) {
     for (const tvx::lcec::Error& error : errors) {

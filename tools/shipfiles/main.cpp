@@ -64,7 +64,7 @@ int Palm(const QString& program, const QString& drawing) {
   // The side file stays on the desktop: it is written aside and dropped.
   QTemporaryDir side;
   SideFileFolder = QFile::encodeName(side.path()).toStdString() + "/";
-  TConvertResult r;
+  ConvertResult r;
   try {
     r = ConvertDxfToPdb(
         true, true, kSplitSize, kBlockRowLimit, QFile::encodeName(drawing).toStdString(),

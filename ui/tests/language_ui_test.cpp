@@ -45,7 +45,7 @@ class LanguageUiTest : public ::testing::Test {
   void writeLanguage(const QString& name, const std::map<int, std::string>& texts) {
     QByteArray bytes;
     for (const auto& [id, text] : texts) {
-      RLanguageText r;
+      LanguageText r;
       ASSERT_TRUE(
           MakeLanguageRecord(static_cast<std::uint16_t>(id), text, kDesktopLanguageFiller, r));
       const LanguageRecordBytes b = EncodeLanguageRecord(r);

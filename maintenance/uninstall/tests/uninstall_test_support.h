@@ -41,7 +41,7 @@ inline QByteArray UninstallLanguageFile() {
       {10000, "123456789012345678901234567890123456789012345678901234567890"}};
   QByteArray out;
   for (const auto& [id, text] : texts) {
-    RLanguageText record;
+    LanguageText record;
     MakeLanguageRecord(static_cast<std::uint16_t>(id), text, 0, record);
     const LanguageRecordBytes bytes = EncodeLanguageRecord(record);
     out.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));

@@ -172,12 +172,12 @@ TEST_P(RealDrawingTest, ConvertsToDxfThatEzdxfReads) {
   // And the road on through the engine: our DXF reader takes it whole.
   InitUnitTable();
   LengthUnitOverride = 1;
-  TObdDXF model;
+  DrawingModel model;
   EXPECT_EQ(ReadDxfFile(model, target.string()), DxfStatusOk);
   EXPECT_GT(model.TotalEntityCount(), 0);
   // No sample has a layer switched off: each arrives on, and what lies on
   // its layers counts for a table of the visible layers.
-  for (const RLayer& layer : model.Layers)
+  for (const LayerRecord& layer : model.Layers)
     EXPECT_TRUE(layer.On) << layer.Name;
   EXPECT_GT(model.RowCount(true), 0);
   LengthUnitOverride = 0;
@@ -271,7 +271,7 @@ TEST_F(RealReaderTest, ReadDrawingGoesToOlderDxfReleasesButNotToDwg) {
       EXPECT_EQ(checked.status, 0) << "ezdxf refused " << older;
     }
     LengthUnitOverride = 1;
-    TObdDXF model;
+    DrawingModel model;
     EXPECT_EQ(ReadDxfFile(model, older.string()), DxfStatusOk);
     EXPECT_GT(model.TotalEntityCount(), 0);
     LengthUnitOverride = 0;

@@ -144,7 +144,7 @@ class DxfRelease : public ::testing::Test {
     InitUnitTable();
     source_ = dir_ / "plan_src.dxf";
     target_ = dir_ / "plan.dxf";
-    TObdDXF model;
+    DrawingModel model;
     SampleModel(model);
     ASSERT_EQ(WriteDxfFile(model, source_, kTemplate), DxfWriteStatus::Ok);
   }
@@ -155,7 +155,7 @@ class DxfRelease : public ::testing::Test {
   }
 
   // Our reader's view of a file, read without unit scaling.
-  static int32_t ReadBack(const fs::path& file, TObdDXF& model) {
+  static int32_t ReadBack(const fs::path& file, DrawingModel& model) {
     LengthUnitOverride = 1;
     const int32_t status = ReadDxfFile(model, file.string());
     LengthUnitOverride = 0;
@@ -193,9 +193,9 @@ const ReleaseCase kReleases[] = {
 
 TEST_F(DxfRelease, EveryReleaseReadsBackWithItsVersionAndEntities) {
   const bool ezdxf = HaveEzdxf();
-  TObdDXF original;
+  DrawingModel original;
   ASSERT_EQ(ReadBack(source_, original), DxfStatusOk);
-  const TEntities& a = original.Blocks.at(0).Entities;
+  const EntityLists& a = original.Blocks.at(0).Entities;
   for (const ReleaseCase& c : kReleases) {
     SCOPED_TRACE("release code " + std::to_string(c.code));
     ASSERT_EQ(Convert(c.code, source_), CadConvertDone);
@@ -210,9 +210,9 @@ TEST_F(DxfRelease, EveryReleaseReadsBackWithItsVersionAndEntities) {
                 std::string(c.acadVer) + " " + c.ezdxfKinds);
     }
 
-    TObdDXF back;
+    DrawingModel back;
     ASSERT_EQ(ReadBack(target_, back), DxfStatusOk);
-    const TEntities& b = back.Blocks.at(0).Entities;
+    const EntityLists& b = back.Blocks.at(0).Entities;
     EXPECT_EQ(b.Lines.size(), a.Lines.size());
     EXPECT_EQ(b.Points.size(), a.Points.size());
     EXPECT_EQ(b.Circles.size(), a.Circles.size());
@@ -246,7 +246,7 @@ TEST_F(DxfRelease, EveryReleaseReadsBackWithItsVersionAndEntities) {
 TEST_F(DxfRelease, EveryReleasePassesAnIndependentAudit) {
   if (!HaveEzdxf())
     GTEST_SKIP() << "ezdxf not installed";
-  TObdDXF model;
+  DrawingModel model;
   SampleModel(model);
   model.AddLayer("_____", 2, true, true, 0);
   model.AddLayer("_____1", 3, false, true, 0);

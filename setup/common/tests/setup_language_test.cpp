@@ -12,7 +12,7 @@ namespace tvx::setup {
 namespace {
 
 QByteArray record(std::uint16_t id, const std::string& text) {
-  RLanguageText r;
+  LanguageText r;
   EXPECT_TRUE(MakeLanguageRecord(id, text, 0, r));
   const LanguageRecordBytes b = EncodeLanguageRecord(r);
   return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));

@@ -38,7 +38,7 @@ TEST_F(Drawers, ModelSpaceIsNotTransformed) {
   T.Tx = 100;
   T.Sx = 3;
   T.Rotation = 1;
-  RLine L;
+  LineEntity L;
   L.X1 = 10;
   L.Y1 = 20;
   L.X2 = 30;
@@ -59,7 +59,7 @@ TEST_F(Drawers, DegenerateEntitiesDrawNothing) {
   DrawPolyline(G, Model, {}, true, 1, 0);
   DrawMultiline(G, Model, {}, 2, true, 1, 0);
   DrawMultiline(G, Model, {{10, 10, 0}}, 2, true, 1, 0);
-  REllipse E;
+  EllipseEntity E;
   E.X = 100;
   E.Y = 100;
   E.MajorRadius = 0;
@@ -70,11 +70,11 @@ TEST_F(Drawers, DegenerateEntitiesDrawNothing) {
   DrawEllipse(G, Model, E, 1, 0);
   E.MinorRadius = kNan;
   DrawEllipse(G, Model, E, 1, 0);
-  RCircle C;
+  CircleEntity C;
   C.X = kNan;
   C.Radius = 5;
   DrawCircle(G, Model, C, 1, 0);
-  RLine L;
+  LineEntity L;
   L.X1 = kInf;
   DrawLine(G, Model, L, 1, 0, 1);
   EXPECT_TRUE(S.Of("LineTo").empty());
@@ -91,7 +91,7 @@ TEST_F(Drawers, ArcsBeyondTheScreenAreSkipped) {
 
 TEST_F(Drawers, MultilineOffsetPointsForEveryTurn) {
   // East, east again, back west: parallel offsets meet nowhere.
-  const std::vector<RMLineVertex> V = {{20, 100, 0}, {60, 100, 0}, {100, 100, 0}, {60, 100, 0}};
+  const std::vector<MultilinePoint> V = {{20, 100, 0}, {60, 100, 0}, {100, 100, 0}, {60, 100, 0}};
   DrawMultiline(G, Model, V, 10, false, 1, 0);
   std::vector<RecordedCall> Blue;
   for (const RecordedCall& C : S.Calls)
@@ -107,7 +107,7 @@ TEST_F(Drawers, MultilineOffsetPointsForEveryTurn) {
 }
 
 TEST_F(Drawers, TinyTextsAreBoxesLargerOnesText) {
-  TfontX Font;
+  InlineFont Font;
   Font.FontName = "txt";
   DrawText(G, Model, 50, 100, 0.2L, 0, "ab", Font, 7);
   EXPECT_EQ(S.Of("Rectangle").size(), 2u);
@@ -139,13 +139,13 @@ struct NoMemory : std::bad_alloc {
 };
 
 TEST_F(Drawers, ATextWithoutMemoryIsSkippedOtherFailuresPassOn) {
-  TfontX Font;
+  InlineFont Font;
   Font.FontName = "txt";
   FailingTextSurface<NoMemory> NoMemory(200, 200);
   G.Canvas = &NoMemory;
   EXPECT_NO_THROW(DrawText(G, Model, 50, 100, 15, 0, "ab", Font, 7));
   // The canvas is left ready for the next entity.
-  RLine L;
+  LineEntity L;
   L.X2 = 100;
   L.Y2 = 100;
   DrawLine(G, Model, L, 3, 0, 0);
@@ -157,7 +157,7 @@ TEST_F(Drawers, ATextWithoutMemoryIsSkippedOtherFailuresPassOn) {
 }
 
 TEST_F(Drawers, TextsAnchoredOffTheScreenAreDrawnWhereTheyReachIn) {
-  TfontX Font;
+  InlineFont Font;
   Font.FontName = "txt";
   // Cell 20, measured 10 pixels a character: 400 pixels of text.
   const std::string Text(40, 'x');
@@ -181,7 +181,7 @@ TEST_F(Drawers, TextsAnchoredOffTheScreenAreDrawnWhereTheyReachIn) {
         << C.X << ", " << C.Y << " at " << C.Degrees;
   }
   // Dimensions: the text centred on its position.
-  RCota D;
+  DimensionEntity D;
   D.TextHeight = 15;
   D.TextX = -205;  // box from -405 to -5
   D.TextY = 100;
@@ -207,8 +207,8 @@ TEST(FontHeight, CellIsPixelsAt96DotsPerInch) {
 // A drawing of large curves and texts far from the origin, zoomed into a
 // point on them forty times: every redraw stays bounded and on the image.
 TEST(DeepZoom, FortyZoomInsStayBoundedAndOnTheImage) {
-  TObdDXF M;
-  M.Precision = TDecodeGeometry::Extended;
+  DrawingModel M;
+  M.Precision = GeometryPrecision::Extended;
   M.AddLayer("0", 7, true, true, 0);
   M.AddBlock("0");
   const long double Cx = 3e5L, Cy = -2e5L;
@@ -218,13 +218,13 @@ TEST(DeepZoom, FortyZoomInsStayBoundedAndOnTheImage) {
   M.AddEllipse(0, 4, Cx, Cy, 5e4L + 3, 2e4L, 0, 0.2L, 5.0L, 0, 0);
   for (int K = 0; K < 50; ++K) {
     const long double A = K * kTwoPi / 50;
-    TfontX Font;
+    InlineFont Font;
     Font.FontName = "txt";
     M.AddText("Far away", Font, Cx + 5e4L * std::cos(A), Cy + 5e4L * std::sin(A), 500, 10 * K, 5, 0,
               0);
     M.AddLine(0, 0, 0, 0, 0, Cx + 5e4L * std::cos(A), Cy + 5e4L * std::sin(A), 0, 6, 0, 0);
   }
-  std::vector<RVertex> Bulged = {{Cx - 5e4L, Cy, 1}, {Cx + 5e4L, Cy, 1}};
+  std::vector<PolylineVertex> Bulged = {{Cx - 5e4L, Cy, 1}, {Cx + 5e4L, Cy, 1}};
   M.AddPolyline(Bulged, 0, 0, 7, 0, 0, true);
   M.ComputeExtents(false);
 

@@ -19,17 +19,17 @@ namespace {
 using test::RecordedCall;
 using test::RecordingSurface;
 
-TarrayofTvariant FixtureRows(const char* Name) {
-  TarrayofTvariant Rows;
+TextRows FixtureRows(const char* Name) {
+  TextRows Rows;
   EXPECT_EQ(ReadSideRecords(test::FixturePath(Name).string(), Rows), SideFileStatus::Ok);
   return Rows;
 }
 
 // Loads and draws a table three times: fitted, zoomed in far off-centre,
 // and zoomed in again with the drag.
-void LoadAndDraw(const TarrayofTvariant& Rows) {
-  TObdDXF M;
-  LoadTableRows(Rows, M, TDecodeGeometry::Extended);
+void LoadAndDraw(const TextRows& Rows) {
+  DrawingModel M;
+  LoadTableRows(Rows, M, GeometryPrecision::Extended);
   RecordingSurface S(320, 480);
   DisplayWindow G;
   G.SetDeviceWidth(320);
@@ -58,7 +58,7 @@ void LoadAndDraw(const TarrayofTvariant& Rows) {
 }
 
 TEST(HostileTables, NamedDamages) {
-  const TarrayofTvariant Sound = FixtureRows("mixed.dxf.csx");
+  const TextRows Sound = FixtureRows("mixed.dxf.csx");
   ASSERT_GT(Sound.size(), static_cast<std::size_t>(FirstBlockRow));
   const struct {
     const char* Name;
@@ -75,11 +75,11 @@ TEST(HostileTables, NamedDamages) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TarrayofTvariant Rows = Sound;
+    TextRows Rows = Sound;
     Rows[static_cast<std::size_t>(C.Row)][static_cast<std::size_t>(C.Column)] = C.Value;
     LoadAndDraw(Rows);
   }
-  TarrayofTvariant Short = Sound;
+  TextRows Short = Sound;
   Short.back().resize(5);
   LoadAndDraw(Short);
   LoadAndDraw({});
@@ -91,11 +91,11 @@ TEST(HostileTables, RandomlyDamagedTables) {
       "0",     "-1",    "1",          "6",           "25",         "255",        "256", "65534",
       "65535", "65536", "2147483647", "-2147483648", "4294967295", "1000000000", "x",   ""};
   for (const char* Fixture : {"mixed.dxf.csx", "blocks.dxf.csx"}) {
-    const TarrayofTvariant Sound = FixtureRows(Fixture);
+    const TextRows Sound = FixtureRows(Fixture);
     for (uint32_t Seed = 1; Seed <= 60; ++Seed) {
       SCOPED_TRACE(std::string(Fixture) + " seed " + std::to_string(Seed));
       std::mt19937 Rng(Seed);
-      TarrayofTvariant Rows = Sound;
+      TextRows Rows = Sound;
       const auto Pick = [&](std::size_t N) {
         return std::uniform_int_distribution<std::size_t>(0, N - 1)(Rng);
       };

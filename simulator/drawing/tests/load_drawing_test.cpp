@@ -34,9 +34,9 @@ class LoadDrawing : public ::testing::Test {
                   fs::copy_options::overwrite_existing);
   }
   std::string Loaded(const std::string& SideFolder) const {
-    TObdDXF M;
+    DrawingModel M;
     EXPECT_EQ(LoadSimDrawing(Pdb(), M, SideFolder), LoadOk);
-    EXPECT_EQ(M.Precision, TDecodeGeometry::Extended);
+    EXPECT_EQ(M.Precision, GeometryPrecision::Extended);
     return Describe(M);
   }
 
@@ -62,7 +62,7 @@ TEST_F(LoadDrawing, OneUsersSideFileIsNeverReadForAnother) {
 }
 
 TEST_F(LoadDrawing, NothingReadableLeavesAnEmptyModel) {
-  TObdDXF M;
+  DrawingModel M;
   M.AddLayer("OLD", 1, true, true, 0);
   M.AddBlock("0");
   EXPECT_EQ(LoadSimDrawing(Dir.Path() / "Install" / "none.pdb", M, ""), LoadFailed);
@@ -91,12 +91,12 @@ TEST_F(LoadDrawing, PointsAndMultilinesOfATableAreDrawn) {
   const std::string SavedFolder = SideFileFolder;
   SideFileFolder = (Dir.Path() / "side").string() + "/";
   const fs::path Table = Dir.Path() / "Install" / "pm_dxf.pdb";
-  const TConvertResult R = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, Dxf.string(),
+  const ConvertResult R = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, Dxf.string(),
                                            "pm.dxf", Table, "pm_dxf", 1);
   SideFileFolder = SavedFolder;
   ASSERT_EQ(R.Status, ConvertOk);
 
-  TObdDXF M;
+  DrawingModel M;
   ASSERT_EQ(LoadSimDrawing(Table, M, ""), LoadOk);
   ASSERT_FALSE(M.Blocks.empty());
   EXPECT_EQ(M.Blocks[0].Entities.Points.size(), 2u);

@@ -148,12 +148,12 @@ TEST(BoundsSurface, TouchedPixels) {
 // Zoom extents from what is drawn: a text whose cells reach far beyond its letters no longer
 // widens the view; a model that draws nothing says so.
 TEST(ScreenFit, DrawnExtentsLeaveOutWhatIsNotDrawn) {
-  TObdDXF Model;
+  DrawingModel Model;
   Model.AddLayer("0", 7, true, true, 0);
   Model.AddLayer("off", 7, false, true, 0);
   Model.AddBlock("0");
   Model.AddLine(0, 0, 0, 0, 0, 100, 0, 0, 7, 0, 0);
-  TfontX Font;
+  InlineFont Font;
   Font.FontName = "txt";
   // 20 characters 10 high: 200 units of cells, 100 of letters at half a cell.
   Model.AddText(std::string(20, 'x'), Font, 0, 40, 10, 0, 7, 0, 0);
@@ -172,13 +172,13 @@ TEST(ScreenFit, DrawnExtentsLeaveOutWhatIsNotDrawn) {
   // The cells' box would have kept a third of the screen empty.
   EXPECT_GT(G.MapX(200), 320);
 
-  TObdDXF Hidden;
+  DrawingModel Hidden;
   Hidden.AddLayer("off", 7, false, true, 0);
   Hidden.AddBlock("0");
   Hidden.AddLine(0, 0, 0, 0, 0, 100, 0, 0, 7, 0, 0);
   Hidden.ComputeExtents(true);
   EXPECT_FALSE(FitDrawnExtents(G, Hidden, Measure, Area));
-  TObdDXF Empty;
+  DrawingModel Empty;
   Empty.AddBlock("0");
   EXPECT_FALSE(FitDrawnExtents(G, Empty, Measure, Area));
 }

@@ -40,42 +40,42 @@ class TempFolder {
 
 // Every entity and table of a model in text, numbers at full precision, so
 // two models compare as strings.
-inline std::string Describe(const TObdDXF& M) {
+inline std::string Describe(const DrawingModel& M) {
   std::ostringstream Out;
   Out.precision(21);
-  for (const RLayer& L : M.Layers)
+  for (const LayerRecord& L : M.Layers)
     Out << "layer " << L.Name << " " << L.Colour << " " << L.On << " " << int(L.LineType) << "\n";
-  for (const RBloco& B : M.Blocks) {
-    const TEntities& E = B.Entities;
+  for (const BlockRecord& B : M.Blocks) {
+    const EntityLists& E = B.Entities;
     Out << "block " << B.Name << "\n";
-    for (const RLine& L : E.Lines)
+    for (const LineEntity& L : E.Lines)
       Out << "line " << L.X1 << " " << L.Y1 << " " << L.X2 << " " << L.Y2 << " " << L.Colour << " "
           << L.Layer << " " << int(L.Style) << " " << L.Width << "\n";
-    for (const RPolyLine& P : E.Polylines) {
+    for (const PolylineEntity& P : E.Polylines) {
       Out << "polyline " << P.Closed << " " << P.Colour << " " << P.Layer;
-      for (const RVertex& V : P.Vertices)
+      for (const PolylineVertex& V : P.Vertices)
         Out << " (" << V.X << " " << V.Y << " " << V.Bulge << ")";
       Out << "\n";
     }
-    for (const RArc& A : E.Arcs)
+    for (const ArcEntity& A : E.Arcs)
       Out << "arc " << A.X << " " << A.Y << " " << A.Radius << " " << A.StartAngle << " "
           << A.EndAngle << "\n";
-    for (const RCircle& C : E.Circles)
+    for (const CircleEntity& C : E.Circles)
       Out << "circle " << C.X << " " << C.Y << " " << C.Radius << "\n";
-    for (const REllipse& El : E.Ellipses)
+    for (const EllipseEntity& El : E.Ellipses)
       Out << "ellipse " << El.X << " " << El.Y << " " << El.MajorRadius << " " << El.MinorRadius
           << " " << El.Rotation << " " << El.StartAngle << " " << El.EndAngle << "\n";
-    for (const RRectangle& R : E.Rectangles)
+    for (const RectangleEntity& R : E.Rectangles)
       Out << "rectangle " << R.X1 << " " << R.Y1 << " " << R.X2 << " " << R.Y2 << " " << R.RectWidth
           << " " << R.RectHeight << " " << R.Angle << "\n";
-    for (const RTexto& T : E.Texts)
+    for (const TextEntity& T : E.Texts)
       Out << "text " << T.Text << " " << T.X << " " << T.Y << " " << T.Height << " " << T.Rotation
           << "\n";
-    for (const RCota& D : E.Dimensions)
+    for (const DimensionEntity& D : E.Dimensions)
       Out << "dimension " << D.Text << " " << D.P0.X << " " << D.P3.X << " " << D.TextX << "\n";
-    for (const RPoint& P : E.Points)
+    for (const PointEntity& P : E.Points)
       Out << "point " << P.X << " " << P.Y << "\n";
-    for (const RInsert& I : E.Inserts)
+    for (const InsertEntity& I : E.Inserts)
       Out << "insert " << I.BlockIndex << " " << I.X << " " << I.Y << " " << I.Rotation << "\n";
   }
   return Out.str();

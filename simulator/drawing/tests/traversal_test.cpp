@@ -24,7 +24,7 @@ constexpr int32_t kWhite = 0xFFFFFF;
 // Layers: 0 "0" (white), 1 and 2 unused, 3 red, 4 unused, 5 green with
 // line type 2.
 struct Scene {
-  TObdDXF Model;
+  DrawingModel Model;
   DisplayWindow G;
   RecordingSurface S;
 
@@ -44,7 +44,7 @@ struct Scene {
     Model.AddLine(Style, 0, 10, 10, 0, 50, 10, 0, Colour, Layer, Block);
   }
   void Insert(int32_t Colour, int32_t Layer, int32_t BlockIndex = 1) {
-    RInsert I;
+    InsertEntity I;
     I.BlockIndex = BlockIndex;
     I.Colour = Colour;
     I.Layer = Layer;
@@ -59,7 +59,7 @@ struct Scene {
 };
 
 TEST(Traversal, EmptyModelDrawsNothing) {
-  TObdDXF Model;
+  DrawingModel Model;
   DisplayWindow G;
   RecordingSurface S;
   G.Canvas = &S;
@@ -162,7 +162,7 @@ TEST(Traversal, LayersOutsideTheList) {
 
 TEST(Traversal, EllipseColours) {
   Scene Sc;
-  const TObdDXF& M = Sc.Model;
+  const DrawingModel& M = Sc.Model;
   const struct {
     int32_t Block, Insert, EntityLayer, Colour, Expected;
   } Cases[] = {
@@ -185,18 +185,18 @@ TEST(Traversal, EllipseColours) {
 
 TEST(Traversal, TextsAndAttributes) {
   Scene Sc;
-  TfontX Font;
+  InlineFont Font;
   Font.FontName = "txt";
   Sc.Model.AddText("A", Font, 20, 100, 10, 44.5L, 1, 0, 0);
   Sc.Model.AddText("B", Font, 20, 100, 10, 44.6L, 1, 0, 0);
   Sc.Model.AddText("C", Font, 20, 100, 10, -45.5L, 1, 0, 0);
-  RAtributo Hidden;
+  AttributeEntity Hidden;
   Hidden.Text = "hidden";
   Hidden.Flags = 1;
   Hidden.X = 20;
   Hidden.Y = 100;
   Hidden.Height = 10;
-  RAtributo Shown = Hidden;
+  AttributeEntity Shown = Hidden;
   Shown.Text = "shown";
   Shown.Flags = 2;
   Sc.Model.Blocks[0].Entities.Attributes = {Hidden, Shown};
@@ -214,8 +214,8 @@ TEST(Traversal, TextsAndAttributes) {
 TEST(DrawingSession, EachSessionHasItsOwnModelAndDisplay) {
   DrawingSession A;
   DrawingSession B;
-  EXPECT_EQ(A.Model().Precision, TDecodeGeometry::Extended);
-  EXPECT_EQ(B.Model().Precision, TDecodeGeometry::Extended);
+  EXPECT_EQ(A.Model().Precision, GeometryPrecision::Extended);
+  EXPECT_EQ(B.Model().Precision, GeometryPrecision::Extended);
   A.Model().AddLayer("walls", 3, true, true, 0);
   A.Display().Mode = ModeZoomIn;
   A.Display().SetWindow(0, 0, 50, 50);
@@ -224,13 +224,13 @@ TEST(DrawingSession, EachSessionHasItsOwnModelAndDisplay) {
   EXPECT_EQ(B.Display().Xmax(), DisplayWindow().Xmax());
   // Clearing a model keeps the precision the simulator reads with.
   A.Model().Clear();
-  EXPECT_EQ(A.Model().Precision, TDecodeGeometry::Extended);
+  EXPECT_EQ(A.Model().Precision, GeometryPrecision::Extended);
 }
 
 // One session's drawing: lines, a circle, a text and a block reference, some on a layer the
 // walk appends; `Shift` makes the two sessions' drawings differ everywhere.
 void FillSession(DrawingSession& D, int Shift) {
-  TObdDXF& M = D.Model();
+  DrawingModel& M = D.Model();
   M.AddLayer("0", 7, true, true, 0);
   M.AddLayer("walls", 1 + Shift, true, true, 0);
   M.AddBlock("0");
@@ -239,7 +239,7 @@ void FillSession(DrawingSession& D, int Shift) {
     M.AddLine(0, 0, K, Shift, 0, K + 20, 30 + Shift, 0, 256, K % 2, 0);
     M.AddCircle(0, 3 + Shift, 50 + K, 50, 5 + Shift, K % 3, 0);  // layer 2 is appended
   }
-  TfontX Font;
+  InlineFont Font;
   Font.FontName = "txt";
   M.AddText("plan " + std::to_string(Shift), Font, 10, 90, 8, 0, 256, 1, 0);
   M.AddLine(0, 0, 0, 0, 0, 10, 10 + Shift, 0, 0, 0, 1);

@@ -69,7 +69,7 @@ TEST(Source, SkipsCommentsBlankLinesMarksAndCarriageReturns) {
       "1\t\n"
       "2\t  two blanks kept  \n"
       "3\tA\xC3\xA7\xC3\xA3o";
-  std::vector<RLanguageText> records;
+  std::vector<LanguageText> records;
   std::vector<Error> errors;
   ASSERT_TRUE(ParseSource(source, Options{}, records, errors));
   ASSERT_EQ(records.size(), 4u);
@@ -81,7 +81,7 @@ TEST(Source, SkipsCommentsBlankLinesMarksAndCarriageReturns) {
 }
 
 TEST(Source, KeepsSourceOrderAndRepeatedNumbers) {
-  std::vector<RLanguageText> records;
+  std::vector<LanguageText> records;
   std::vector<Error> errors;
   Options options;
   options.filler = 0xF6;
@@ -104,7 +104,7 @@ TEST(Source, SixtyCharactersFitEvenWhenUtf8NeedsMoreBytes) {
   std::string sixty;
   for (int i = 0; i < 60; ++i)
     sixty += "\xC3\xA9";  // é: two bytes in UTF-8, one in the file
-  std::vector<RLanguageText> records;
+  std::vector<LanguageText> records;
   std::vector<Error> errors;
   ASSERT_TRUE(ParseSource("0\t" + sixty + "\n", Options{}, records, errors));
   EXPECT_EQ(records[0].Length, 60);
@@ -126,7 +126,7 @@ class BadSource : public testing::TestWithParam<BadSourceCase> {};
 
 TEST_P(BadSource, IsRefusedWithItsLine) {
   const BadSourceCase& c = GetParam();
-  std::vector<RLanguageText> records;
+  std::vector<LanguageText> records;
   std::vector<Error> errors;
   EXPECT_FALSE(ParseSource(c.source, c.options, records, errors));
   EXPECT_TRUE(records.empty());
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "number 9998 is not ascending below 9998 after 0"}));
 
 TEST(Source, SetupLayoutIsAccepted) {
-  std::vector<RLanguageText> records;
+  std::vector<LanguageText> records;
   std::vector<Error> errors;
   EXPECT_TRUE(ParseSource(std::string("0\t\n0\tx\n14\tInstall\n900\tq\n") + kTrailer, SetupLayout(),
                           records, errors));
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "number 7: character U+4E2D cannot be written in Windows-1252"}));
 
 TEST(Source, ReportsEveryFaultyLine) {
-  std::vector<RLanguageText> records;
+  std::vector<LanguageText> records;
   std::vector<Error> errors;
   EXPECT_FALSE(ParseSource("0\tok\n1\t\xFF\n2\tok\nx\n4\tok\n", Sequential(), records, errors));
   ASSERT_EQ(errors.size(), 2u);
