@@ -61,6 +61,25 @@ bool IsAlignedMarker(std::string_view V) {
 // Digits after the point that a measurement can show.
 constexpr int32_t kMaxDecimals = 8;
 
+// The definition point (10, 20) and the extension lines' origins (13, 23 and
+// 14, 24); the text's middle point (11, 21) is worked out again.
+namespace dimension {
+enum Field : uint8_t { P0X, P0Y, P1X, P1Y, P2X, P2Y, OverrideText, StyleName, Measurement,
+                       Oblique, Turn, Type, Subclass, StyleData, Count };
+constexpr GroupRule kRules[] = {{1, GroupValue::Text, GroupUse::Hook, OverrideText},
+                                {3, GroupValue::Text, GroupUse::Hook, StyleName},
+                                {11, GroupValue::Length, GroupUse::Check, 0},
+                                {21, GroupValue::Length, GroupUse::Check, 0},
+                                {42, GroupValue::Text, GroupUse::Hook, Measurement},
+                                {52, GroupValue::Angle, GroupUse::Field, Oblique},
+                                {50, GroupValue::Rotation, GroupUse::Field, Turn},
+                                {70, GroupValue::Integer, GroupUse::Field, Type},
+                                {100, GroupValue::Text, GroupUse::Hook, Subclass},
+                                {1000, GroupValue::Text, GroupUse::Hook, StyleData}};
+constexpr GroupTable kGroups{PlanePointGroups(10, P0X), PlanePointGroups(13, P1X),
+                             PlanePointGroups(14, P2X), kRules};
+}  // namespace dimension
+
 }  // namespace
 
 void Reader::ReadDimStyleOverrides(long double& TextHeight, long double& ArrowSize,
@@ -133,23 +152,20 @@ void Reader::ReadDimStyleOverrides(long double& TextHeight, long double& ArrowSi
 }
 
 bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
+  using namespace dimension;
   EntityColour = 256;
   EntityFlags f;
-  long double p0x = 0, p0y = 0, p1x = 0, p1y = 0, p2x = 0, p2y = 0;
+  GroupFields<long double, Count> g;
   std::string measurement, overrideText;
-  long double textHeight = 0.2L, arrow = DefaultArrowSize, rotation = 0;
+  long double textHeight = 0.2L, arrow = DefaultArrowSize;
   int32_t decimals = 4, zeroSuppression = 0, dimColour = -1, extColour = -1, textColour = -1;
-  int32_t type = -1;
-  long double oblique = 0;
-  bool rotationRead = false, aligned = true;
-  int seen = 0;
-  bool more = NextInEntity();
-  while (more) {
-    switch (Code()) {
-      case 1:
+  bool aligned = true;
+  ReadGroups(kGroups, g, &f, B, [&](const GroupRule& r) {
+    switch (r.Field) {
+      case OverrideText:
         overrideText = Text(Value());
         break;
-      case 3: {
+      case StyleName: {
         const std::string name = Text(Value());
         if (name.empty())
           break;
@@ -165,51 +181,13 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
         textColour = st.TextColour;
         break;
       }
-      case 10:
-        p0x = Length(Value()) - B.X;
-        seen |= 1;
-        break;
-      case 20:
-        p0y = Length(Value()) - B.Y;
-        seen |= 2;
-        break;
-      case 13:
-        p1x = Length(Value()) - B.X;
-        seen |= 4;
-        break;
-      case 23:
-        p1y = Length(Value()) - B.Y;
-        seen |= 8;
-        break;
-      case 14:
-        p2x = Length(Value()) - B.X;
-        seen |= 16;
-        break;
-      case 24:
-        p2y = Length(Value()) - B.Y;
-        seen |= 32;
-        break;
-      case 11:
-      case 21:
-        Length(Value());
-        break;
-      case 42:
+      case Measurement:
         measurement.assign(Value());
         break;
-      case 52:
-        oblique = Angle(Value());
-        break;
-      case 50:
-        rotation = Rotation(Value());
-        rotationRead = true;
-        break;
-      case 70:
-        type = Integer(Value()) & 7;
-        break;
-      case 100:
+      case Subclass:
         aligned = IsAlignedMarker(Value());
         break;
-      case 1000:
+      case StyleData:
         if (Value() == "DSTYLE") {
           if (dimColour == -1)
             dimColour = EntityColour;
@@ -219,19 +197,21 @@ bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
             textColour = EntityColour;
           ReadDimStyleOverrides(textHeight, arrow, zeroSuppression, decimals, textColour, extColour,
                                 dimColour);
-          if (Eof_ || Code() == 0) {
-            more = false;
-            continue;
-          }
+          if (Eof_ || Code() == 0)
+            return GroupStep::Stop;
         }
         break;
       default:
-        TakeCommon(f);
         break;
     }
-    more = NextInEntity();
-  }
-  if (seen != 63 || !Accepted(f))
+    return GroupStep::Next;
+  });
+  long double p0x = g[P0X], p0y = g[P0Y];
+  const long double p1x = g[P1X], p1y = g[P1Y], p2x = g[P2X], p2y = g[P2Y];
+  const long double rotation = g[Turn], oblique = g[Oblique];
+  const bool rotationRead = g.Has(Turn);
+  const int32_t type = g.Has(Type) ? static_cast<int32_t>(g[Type]) & 7 : -1;
+  if (!g.HasAll({P0X, P0Y, P1X, P1Y, P2X, P2Y}) || !Accepted(f))
     return false;
   // Only linear dimensions (rotated and aligned) can be drawn from these points.
   if (type > 1)

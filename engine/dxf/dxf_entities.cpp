@@ -34,15 +34,12 @@ Plane PlaneOf(long double X, long double Y, long double Z) {
   return Plane::Tilted;
 }
 
-// An entity's extrusion direction (groups 210, 220, 230); the drawing
-// plane's normal when the entity gives none.
-struct Extrusion {
-  long double X = 0, Y = 0, Z = 1;
-
-  static bool Holds(int32_t Code) { return Code == 210 || Code == 220 || Code == 230; }
-  void Take(int32_t Code, long double V) { (Code == 210 ? X : Code == 220 ? Y : Z) = V; }
-  Plane OwnPlane() const { return PlaneOf(X, Y, Z); }
-};
+// The plane of an entity whose extrusion direction is in three fields from
+// `First` on.
+template <std::size_t N>
+Plane OwnPlane(const GroupFields<long double, N>& G, uint8_t First) {
+  return PlaneOf(G[First], G[First + 1], G[First + 2]);
+}
 
 // X of a point of a plane seen from below, in the drawing, for a value from
 // which the base point's X was already taken.
@@ -59,127 +56,147 @@ void TurnOver(std::vector<PolylineVertex>& Vertices, const BasePoint& B) {
   }
 }
 
+
+using V = GroupValue;
+using U = GroupUse;
+
+namespace line {
+enum Field : uint8_t { X1, Y1, Z1, X2, Y2, Z2, Count };
+constexpr GroupTable kGroups{PointGroups(10, X1), PointGroups(11, X2)};
+}  // namespace line
+
+namespace point {
+enum Field : uint8_t { X, Y, Z, Count };
+constexpr GroupTable kGroups{PointGroups(10, X)};
+}  // namespace point
+
+// Arcs and circles: the centre's Z is an elevation, the block's base aside.
+namespace arc {
+enum Field : uint8_t { X, Y, Elevation, Radius, Start, End, NormalX, NormalY, NormalZ, Count };
+constexpr GroupRule kRules[] = {{30, V::Length, U::Field, Elevation},
+                                {40, V::Length, U::Field, Radius},
+                                {50, V::Angle, U::Field, Start},
+                                {51, V::Angle, U::Field, End}};
+constexpr GroupTable kArc{PlanePointGroups(10, X), kRules, ExtrusionGroups(NormalX)};
+constexpr GroupTable kCircle{PlanePointGroups(10, X), std::span(kRules).first(2),
+                             ExtrusionGroups(NormalX)};
+}  // namespace arc
+
+// The ellipse's mirroring is read from group 230 alone, and a bad value there
+// is passed over.
+constexpr GroupRule kEllipseMirror[] = {{230, V::Number, U::Hook, ellipse::NormalZ}};
+constexpr GroupTable kEllipseGroups{ellipse::kGroups, kEllipseMirror};
+
+// 3DFACE and SOLID: four corners and, for a face, which edges are hidden.
+namespace face {
+enum Field : uint8_t { X0, Y0 = X0 + 4, Edges = Y0 + 4, NormalX, NormalY, NormalZ, Count };
+constexpr std::array<GroupRule, 9> CornerGroups() {
+  std::array<GroupRule, 9> r{};
+  for (uint8_t i = 0; i < 4; ++i) {
+    r[i] = {static_cast<int16_t>(10 + i), V::PointX, U::Field, static_cast<uint8_t>(X0 + i)};
+    r[4 + i] = {static_cast<int16_t>(20 + i), V::PointY, U::Field, static_cast<uint8_t>(Y0 + i)};
+  }
+  r[8] = {70, V::Integer, U::Field, Edges};
+  return r;
+}
+constexpr GroupTable kFace{CornerGroups()};
+constexpr GroupTable kSolid{CornerGroups(), ExtrusionGroups(NormalX)};
+}  // namespace face
+
+// The vertex count only sizes the list ahead.
+constexpr GroupRule kLwPolylineCount[] = {{90, V::Integer, U::Hook, lwpolyline::VertexCount}};
+constexpr GroupTable kLwPolylineGroups{lwpolyline::kGroups, lwpolyline::kExtrusion,
+                                       kLwPolylineCount};
+
+// A POLYLINE's own groups, then each VERTEX's.
+namespace polyline {
+enum Field : uint8_t { Flags, NormalX, NormalY, NormalZ, VertexX, VertexY, Bulge, Elevation,
+                       VertexFlags, Count };
+constexpr GroupRule kFlags[] = {{70, V::Integer, U::Field, Flags}};
+constexpr GroupTable kHead{kFlags, ExtrusionGroups(NormalX)};
+constexpr GroupRule kVertexRules[] = {{10, V::PointX, U::Hook, VertexX},
+                                      {20, V::PointY, U::Hook, VertexY},
+                                      {38, V::Length, U::Field, Elevation},
+                                      {42, V::Number, U::Hook, Bulge},
+                                      {70, V::Integer, U::Hook, VertexFlags}};
+constexpr GroupTable kVertex{kVertexRules};
+}  // namespace polyline
+
+// Vertices as a list (each ends with its 31 group), each followed by its
+// direction, miter and element distances.
+namespace mline {
+enum Field : uint8_t { VertexX, VertexY, VertexZ, DirectionX, DirectionY, DirectionZ, MiterX,
+                       MiterY, MiterZ, ElementCount, Offset, VertexCount, Scale, Justification,
+                       Flags, Count };
+constexpr GroupRule kRules[] = {{72, V::Integer, U::Hook, VertexCount},
+                                {74, V::Integer, U::Hook, ElementCount},
+                                {41, V::Length, U::Hook, Offset},
+                                {40, V::Length, U::Field, Scale},
+                                {70, V::Integer, U::Field, Justification},
+                                {71, V::Integer, U::Field, Flags}};
+constexpr GroupTable kGroups{PointGroups(11, VertexX, U::Hook),
+                             VectorGroups(12, DirectionX, U::Hook),
+                             VectorGroups(13, MiterX, U::Hook), kRules};
+constexpr long double MultilineVertex::* kAxes[] = {
+    &MultilineVertex::DirectionX, &MultilineVertex::DirectionY, &MultilineVertex::DirectionZ,
+    &MultilineVertex::MiterX,     &MultilineVertex::MiterY,     &MultilineVertex::MiterZ};
+}  // namespace mline
+
+namespace insert {
+enum Field : uint8_t { Name, X, Y, Z, ScaleX, ScaleY, ScaleZ, Turn, NormalZ, Count };
+constexpr GroupRule kRules[] = {{2, V::Text, U::Hook, Name},
+                                {41, V::Number, U::Field, ScaleX},
+                                {42, V::Number, U::Field, ScaleY},
+                                {43, V::Number, U::Field, ScaleZ},
+                                {50, V::Angle, U::Field, Turn},
+                                {230, V::Number, U::Field, NormalZ}};
+constexpr GroupTable kGroups{kRules, PointGroups(10, X)};
+}  // namespace insert
+
 }  // namespace
 
 bool Reader::ReadLine(int32_t Block, const BasePoint& B) {
+  using namespace line;
   EntityColour = 256;
   EntityFlags f;
-  long double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
-  bool s10 = false, s20 = false, s11 = false, s21 = false;
-  while (NextInEntity()) {
-    switch (Code()) {
-      case 10:
-        x1 = Length(Value()) - B.X;
-        s10 = true;
-        break;
-      case 20:
-        y1 = Length(Value()) - B.Y;
-        s20 = true;
-        break;
-      case 30:
-        z1 = Length(Value()) - B.Z;
-        break;
-      case 11:
-        x2 = Length(Value()) - B.X;
-        s11 = true;
-        break;
-      case 21:
-        y2 = Length(Value()) - B.Y;
-        s21 = true;
-        break;
-      case 31:
-        z2 = Length(Value()) - B.Z;
-        break;
-      default:
-        TakeCommon(f);
-        break;
-    }
-  }
-  if (!(s10 && s20 && s11 && s21) || !Accepted(f))
+  GroupFields<long double, Count> g;
+  ReadGroups(kGroups, g, &f, B);
+  if (!g.HasAll({X1, Y1, X2, Y2}) || !Accepted(f))
     return false;
-  if (!AllFinite({x1, y1, z1, x2, y2, z2}))
+  if (!AllFinite({g[X1], g[Y1], g[Z1], g[X2], g[Y2], g[Z2]}))
     return false;
-  M.AddLine(f.LineType, 0, x1, y1, z1, x2, y2, z2, EntityColour, LayerOfEntity(), Block);
+  M.AddLine(f.LineType, 0, g[X1], g[Y1], g[Z1], g[X2], g[Y2], g[Z2], EntityColour, LayerOfEntity(),
+            Block);
   return true;
 }
 
 bool Reader::ReadPoint(int32_t Block, const BasePoint& B) {
+  using namespace point;
   EntityColour = 256;
   EntityFlags f;
-  long double x = 0, y = 0, z = 0;
-  bool s10 = false, s20 = false;
-  while (NextInEntity()) {
-    switch (Code()) {
-      case 10:
-        x = Length(Value()) - B.X;
-        s10 = true;
-        break;
-      case 20:
-        y = Length(Value()) - B.Y;
-        s20 = true;
-        break;
-      case 30:
-        z = Length(Value()) - B.Z;
-        break;
-      default:
-        TakeCommon(f);
-        break;
-    }
-  }
-  if (!(s10 && s20) || !Accepted(f) || !AllFinite({x, y, z}))
+  GroupFields<long double, Count> g;
+  ReadGroups(kGroups, g, &f, B);
+  if (!g.HasAll({X, Y}) || !Accepted(f) || !AllFinite({g[X], g[Y], g[Z]}))
     return false;
-  M.AddPoint(0, EntityColour, x, y, z, LayerOfEntity(), Block);
+  M.AddPoint(0, EntityColour, g[X], g[Y], g[Z], LayerOfEntity(), Block);
   return true;
 }
 
 bool Reader::ReadArc(int32_t Block, const BasePoint& B) {
+  using namespace arc;
   EntityColour = 256;
   EntityFlags f;
-  long double x = 0, y = 0, elevation = 0, r = 0, start = 0, end = 0;
-  Extrusion ext;
-  bool s10 = false, s20 = false, s40 = false, s50 = false, s51 = false;
-  while (NextInEntity()) {
-    switch (Code()) {
-      case 10:
-        x = Length(Value()) - B.X;
-        s10 = true;
-        break;
-      case 20:
-        y = Length(Value()) - B.Y;
-        s20 = true;
-        break;
-      case 30:
-        elevation = Length(Value());
-        break;
-      case 40:
-        r = Length(Value());
-        s40 = true;
-        break;
-      case 50:
-        start = Angle(Value());
-        s50 = true;
-        break;
-      case 51:
-        end = Angle(Value());
-        s51 = true;
-        break;
-      case 210:
-      case 220:
-      case 230:
-        ext.Take(Code(), Number(Value()));
-        break;
-      default:
-        TakeCommon(f);
-        break;
-    }
-  }
-  if (!(s10 && s20 && s40 && s50 && s51) || !Accepted(f))
+  GroupFields<long double, Count> g;
+  g[NormalZ] = 1;
+  ReadGroups(kArc, g, &f, B);
+  if (!g.HasAll({X, Y, Radius, Start, End}) || !Accepted(f))
     return false;
-  if (elevation > 1e30L)
+  if (g[Elevation] > 1e30L)
     return false;
+  long double x = g[X], start = g[Start], end = g[End];
   // Arcs tilted out of the drawing plane are not drawn; one seen from below
   // runs clockwise in the drawing.
-  const Plane plane = ext.OwnPlane();
+  const Plane plane = OwnPlane(g, NormalX);
   if (plane == Plane::Tilted)
     return false;
   if (plane == Plane::Below) {
@@ -188,103 +205,50 @@ bool Reader::ReadArc(int32_t Block, const BasePoint& B) {
     end = kPi - start;
     start = from;
   }
-  if (!AllFinite({x, y, r, start, end}))
+  if (!AllFinite({x, g[Y], g[Radius], start, end}))
     return false;
-  M.AddArc(f.LineType, EntityColour, x, y, r, start, end, LayerOfEntity(), Block);
+  M.AddArc(f.LineType, EntityColour, x, g[Y], g[Radius], start, end, LayerOfEntity(), Block);
   return true;
 }
 
 bool Reader::ReadCircle(int32_t Block, const BasePoint& B) {
+  using namespace arc;
   EntityColour = 256;
   EntityFlags f;
-  long double x = 0, y = 0, r = 0;
-  Extrusion ext;
-  bool s10 = false, s20 = false, s40 = false;
-  while (NextInEntity()) {
-    switch (Code()) {
-      case 10:
-        x = Length(Value()) - B.X;
-        s10 = true;
-        break;
-      case 20:
-        y = Length(Value()) - B.Y;
-        s20 = true;
-        break;
-      case 30:
-        Length(Value());
-        break;
-      case 40:
-        r = Length(Value());
-        s40 = true;
-        break;
-      case 210:
-      case 220:
-      case 230:
-        ext.Take(Code(), Number(Value()));
-        break;
-      default:
-        TakeCommon(f);
-        break;
-    }
-  }
-  if (!(s10 && s20 && s40) || !Accepted(f))
+  GroupFields<long double, Count> g;
+  g[NormalZ] = 1;
+  ReadGroups(kCircle, g, &f, B);
+  if (!g.HasAll({X, Y, Radius}) || !Accepted(f))
     return false;
-  const Plane plane = ext.OwnPlane();
+  long double x = g[X];
+  const Plane plane = OwnPlane(g, NormalX);
   if (plane == Plane::Tilted)
     return false;
   if (plane == Plane::Below)
     x = FromBelow(x, B);
-  if (!AllFinite({x, y, r}))
+  if (!AllFinite({x, g[Y], g[Radius]}))
     return false;
-  M.AddCircle(f.LineType, EntityColour, x, y, r, LayerOfEntity(), Block);
+  M.AddCircle(f.LineType, EntityColour, x, g[Y], g[Radius], LayerOfEntity(), Block);
   return true;
 }
 
 bool Reader::ReadEllipse(int32_t Block, const BasePoint& B) {
+  using namespace ellipse;
   EntityColour = 256;
   EntityFlags f;
-  long double cx = 0, cy = 0, ax = 0, ay = 0, ratio = 0, p41 = 0, p42 = kTwoPi;
+  GroupFields<long double, Count> g;
+  g[End] = kTwoPi;
   bool mirrored = false;
-  bool s10 = false, s20 = false, s11 = false, s21 = false, s40 = false;
-  while (NextInEntity()) {
-    switch (Code()) {
-      case 10:
-        cx = Length(Value());
-        s10 = true;
-        break;
-      case 20:
-        cy = Length(Value());
-        s20 = true;
-        break;
-      case 11:
-        ax = Length(Value());
-        s11 = true;
-        break;
-      case 21:
-        ay = Length(Value());
-        s21 = true;
-        break;
-      case 40:
-        ratio = Number(Value());
-        s40 = true;
-        break;
-      case 41:
-        p41 = Number(Value());
-        break;
-      case 42:
-        p42 = Number(Value());
-        break;
-      case 230:
-        if (const auto v = FastTextToFloat(Value()))
-          mirrored = *v < 0;
-        break;
-      default:
-        TakeCommon(f);
-        break;
-    }
-  }
-  if (!(s10 && s20 && s11 && s21 && s40) || !Accepted(f))
+  ReadGroups(kEllipseGroups, g, &f, B, [&](const GroupRule&) {
+    if (const auto v = FastTextToFloat(Value()))
+      mirrored = *v < 0;
+    return GroupStep::Next;
+  });
+  if (!g.HasAll({CentreX, CentreY, AxisX, AxisY, Ratio}) || !Accepted(f))
     return false;
+  const long double cx = g[CentreX], cy = g[CentreY], ax = g[AxisX], ay = g[AxisY],
+                    ratio = g[Ratio];
+  long double p41 = g[Start], p42 = g[End];
   if (!AllFinite({cx, cy, ax, ay, ratio, p41, p42}))
     return false;
   if (NearlyEqual(100, p41, p42))
@@ -328,37 +292,24 @@ bool Reader::ReadEllipse(int32_t Block, const BasePoint& B) {
 }
 
 bool Reader::ReadFace(int32_t Block, const BasePoint& B, bool Solid) {
+  using namespace face;
   EntityColour = 256;
   EntityFlags f;
-  long double px[4] = {0, 0, 0, 0}, py[4] = {0, 0, 0, 0};
-  int seen = 0;
-  int32_t edges = 0;
-  Extrusion ext;
-  while (NextInEntity()) {
-    const int32_t c = Code();
-    if (Solid && Extrusion::Holds(c)) {
-      ext.Take(c, Number(Value()));
-    } else if (c >= 10 && c <= 13) {
-      px[c - 10] = Length(Value()) - B.X;
-      seen |= 1 << (c - 10);
-    } else if (c >= 20 && c <= 23) {
-      py[c - 20] = Length(Value()) - B.Y;
-      seen |= 16 << (c - 20);
-    } else if (c == 70) {
-      edges = Integer(Value());
-    } else {
-      TakeCommon(f);
-    }
-  }
-  if (seen != 0xFF || !Accepted(f) || f.LineType != 0)
+  GroupFields<long double, Count> g;
+  g[NormalZ] = 1;
+  ReadGroups(Solid ? kSolid : kFace, g, &f, B);
+  if ((g.Seen & 0xFF) != 0xFF || !Accepted(f) || f.LineType != 0)
     return false;
+  long double* px = &g.Value[X0];
+  const long double* py = &g.Value[Y0];
+  const int32_t edges = static_cast<int32_t>(g[Edges]);
   for (int i = 0; i < 4; ++i)
     if (!AllFinite({px[i], py[i]}))
       return false;
   // A solid's corners lie in its own plane; a face's are drawing points.
-  if (Solid && ext.OwnPlane() == Plane::Below)
-    for (long double& x : px)
-      x = FromBelow(x, B);
+  if (Solid && OwnPlane(g, NormalX) == Plane::Below)
+    for (int i = 0; i < 4; ++i)
+      px[i] = FromBelow(px[i], B);
   const int32_t layer = LayerOfEntity();
   auto edge = [&](int a, int b) {
     M.AddLine(0, 1, px[a], py[a], 0, px[b], py[b], 0, EntityColour, layer, Block);
@@ -382,58 +333,47 @@ bool Reader::ReadFace(int32_t Block, const BasePoint& B, bool Solid) {
 }
 
 bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
+  using namespace lwpolyline;
   EntityColour = 256;
   EntityFlags f;
+  GroupFields<long double, Count> g;
+  g[NormalZ] = 1;
   std::vector<PolylineVertex> v;
   std::size_t current = 0;
-  long double elevation = 0;
-  Extrusion ext;
-  bool closed = false, s10 = false, s20 = false;
-  while (NextInEntity()) {
-    switch (Code()) {
-      case 210:
-      case 220:
-      case 230:
-        ext.Take(Code(), Number(Value()));
-        break;
-      case 90: {
-        // The count only sizes the list ahead; vertices are taken as they come.
-        const int32_t n = Integer(Value());
+  ReadGroups(kLwPolylineGroups, g, &f, B, [&](const GroupRule& r) {
+    switch (r.Field) {
+      case VertexCount: {
+        const auto n = static_cast<int32_t>(Convert(r, B));
         if (n > 0)
           v.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 4096));
         break;
       }
-      case 10:
+      case VertexX:
         if (current >= v.size())
           v.emplace_back();
-        v[current].X = Length(Value()) - B.X;
-        s10 = true;
+        v[current].X = Convert(r, B);
         break;
-      case 20:
+      case VertexY:
         if (current >= v.size())
           v.emplace_back();
-        v[current].Y = Length(Value()) - B.Y;
+        v[current].Y = Convert(r, B);
         v[current].Bulge = 0;
         ++current;
-        s20 = true;
         break;
-      case 42:
+      case Bulge:
         if (current > 0)
-          v[current - 1].Bulge = ToBulge(Number(Value()));
-        break;
-      case 38:
-        elevation = Length(Value());
-        if (std::fabs(elevation) < 100000)
-          elevation = 0;
-        break;
-      case 70:
-        closed = (Integer(Value()) & 1) != 0;
+          v[current - 1].Bulge = ToBulge(Convert(r, B));
         break;
       default:
-        TakeCommon(f);
         break;
     }
-  }
+    return GroupStep::Next;
+  });
+  long double elevation = g[Elevation];
+  if (std::fabs(elevation) < 100000)
+    elevation = 0;
+  const bool closed = (static_cast<int32_t>(g[Flags]) & 1) != 0;
+  const bool s10 = g.Has(VertexX), s20 = g.Has(VertexY);
   if (!(s10 && s20) || v.size() < 2 || !Accepted(f))
     return false;
   for (const PolylineVertex& p : v)
@@ -441,7 +381,7 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
       return false;
   if (!std::isfinite(elevation))
     return false;
-  if (ext.OwnPlane() == Plane::Below)
+  if (OwnPlane(g, NormalX) == Plane::Below)
     TurnOver(v, B);
 
   // Arcs smaller than the handheld can show become straight segments.
@@ -493,69 +433,46 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
 }
 
 bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
+  using namespace polyline;
   EntityColour = 256;
   EntityFlags f;
+  GroupFields<long double, Count> g;
+  g[NormalZ] = 1;
+  // The polyline's own groups other than these are not taken.
+  ReadGroups(kHead, g, nullptr, B);
   std::vector<PolylineVertex> v;
-  long double elevation = 0;
-  Extrusion ext;
-  bool closed = false, anyVertex = false, enabled = false, s10 = false, s20 = false;
-  while (true) {
-    const PairResult r = Pairs_.Next();
-    if (r == PairResult::End) {
-      Eof_ = true;
-      break;
-    }
-    if (r == PairResult::BadCode)
-      throw EntityFailure{};
-    const int32_t c = Code();
-    CurrentCode = c;
-    if (c == 0) {
-      if (EqualsUpper(Value(), "VERTEX")) {
-        v.emplace_back();
-        anyVertex = true;
-        enabled = true;
-        continue;
-      }
-      // SEQEND, or the next entity of a polyline that lacks its SEQEND.
-      break;
-    }
-    if (!anyVertex) {
-      if (c == 70)
-        closed = (Integer(Value()) & 1) != 0;
-      else if (Extrusion::Holds(c))
-        ext.Take(c, Number(Value()));
-      continue;
-    }
-    if (!enabled)
-      continue;
-    switch (c) {
-      case 10:
-        v.back().X = Length(Value()) - B.X;
-        s10 = true;
+  const auto vertexGroup = [&](const GroupRule& r) {
+    switch (r.Field) {
+      case VertexX:
+        v.back().X = Convert(r, B);
         break;
-      case 20:
-        v.back().Y = Length(Value()) - B.Y;
+      case VertexY:
+        v.back().Y = Convert(r, B);
         v.back().Bulge = 0;
-        s20 = true;
         break;
-      case 38:
-        elevation = Length(Value());
+      case Bulge:
+        v.back().Bulge = ToBulge(Convert(r, B));
         break;
-      case 42:
-        v.back().Bulge = ToBulge(Number(Value()));
-        break;
-      case 70:
+      case VertexFlags:
         // A vertex made by spline fitting is not drawn.
-        if (Integer(Value()) == 8) {
+        if (Convert(r, B) == 8) {
           v.pop_back();
-          enabled = false;
+          return GroupStep::SkipRest;
         }
         break;
       default:
-        TakeCommon(f);
         break;
     }
+    return GroupStep::Next;
+  };
+  // The vertices up to SEQEND, or the next entity of a polyline that lacks its SEQEND.
+  while (!Eof_ && Code() == 0 && EqualsUpper(Value(), "VERTEX")) {
+    v.emplace_back();
+    ReadGroups(kVertex, g, &f, B, vertexGroup);
   }
+  const long double elevation = g[Elevation];
+  const bool closed = (static_cast<int32_t>(g[Flags]) & 1) != 0;
+  const bool s10 = g.Has(VertexX), s20 = g.Has(VertexY);
   if (!(s10 && s20) || v.size() < 2 || !Accepted(f))
     return false;
   for (const PolylineVertex& p : v)
@@ -563,95 +480,68 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
       return false;
   if (!std::isfinite(elevation))
     return false;
-  if (ext.OwnPlane() == Plane::Below)
+  if (OwnPlane(g, NormalX) == Plane::Below)
     TurnOver(v, B);
   M.AddPolyline(std::move(v), elevation, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
   return true;
 }
 
 bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
+  using namespace mline;
   EntityColour = 256;
   EntityFlags f;
+  GroupFields<long double, Count> g;
   std::vector<MultilineVertex> v;
   std::size_t current = 0;
-  long double scale = 0;
-  int32_t justification = 0;
-  bool closed = false, s11 = false, s21 = false, s31 = false;
   // The first distance of an element's list is where it passes the vertex;
   // the rest are its breaks.
   bool elementStarts = false;
-  auto at = [&]() -> MultilineVertex& {
-    if (current >= v.size())
-      v.emplace_back();
-    return v[current];
-  };
-  // Directions and element distances follow their vertex's 31 group.
-  auto last = [&]() -> MultilineVertex* { return current > 0 ? &v[current - 1] : nullptr; };
-  while (NextInEntity()) {
-    switch (Code()) {
-      case 72: {
-        const int32_t n = Integer(Value());
+  ReadGroups(kGroups, g, &f, B, [&](const GroupRule& r) {
+    // Directions and element distances follow their vertex's 31 group.
+    MultilineVertex* last = current > 0 ? &v[current - 1] : nullptr;
+    switch (r.Field) {
+      case VertexCount: {
+        const auto n = static_cast<int32_t>(Convert(r, B));
         if (n > 0)
           v.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 4096));
         break;
       }
-      case 11:
-        at().X = Length(Value()) - B.X;
-        s11 = true;
+      case VertexX:
+      case VertexY:
+      case VertexZ: {
+        if (current >= v.size())
+          v.emplace_back();
+        MultilineVertex& p = v[current];
+        (r.Field == VertexX ? p.X : r.Field == VertexY ? p.Y : p.Z) = Convert(r, B);
+        if (r.Field == VertexZ)
+          ++current;
         break;
-      case 21:
-        at().Y = Length(Value()) - B.Y;
-        s21 = true;
-        break;
-      case 31:
-        at().Z = Length(Value()) - B.Z;
-        ++current;
-        s31 = true;
-        break;
-      case 12:
-      case 22:
-      case 32:
-      case 13:
-      case 23:
-      case 33:
-        if (MultilineVertex* p = last()) {
-          const long double d = Number(Value());
-          const bool miter = Code() % 10 == 3;
-          const int axis = Code() / 10;
-          long double& slot = axis == 1   ? (miter ? p->MiterX : p->DirectionX)
-                              : axis == 2 ? (miter ? p->MiterY : p->DirectionY)
-                                          : (miter ? p->MiterZ : p->DirectionZ);
-          slot = d;
-        }
-        break;
-      case 74:
-        if (MultilineVertex* p = last()) {
-          elementStarts = Integer(Value()) > 0;
+      }
+      case ElementCount:
+        if (last != nullptr) {
+          elementStarts = Convert(r, B) > 0;
           // An element with no distances passes through the vertex.
           if (!elementStarts)
-            p->ElementOffsets.push_back(0);
+            last->ElementOffsets.push_back(0);
         }
         break;
-      case 41:
-        if (MultilineVertex* p = last(); p != nullptr && elementStarts) {
-          p->ElementOffsets.push_back(Length(Value()));
+      case Offset:
+        if (last != nullptr && elementStarts) {
+          last->ElementOffsets.push_back(Convert(r, B));
           elementStarts = false;
         }
         break;
-      case 40:
-        scale = Length(Value());
-        break;
-      case 70:
-        justification = Integer(Value());
-        break;
-      case 71:
-        closed = (Integer(Value()) & 2) != 0;
-        break;
-      default:
-        TakeCommon(f);
+      default:  // a direction or miter axis
+        if (last != nullptr)
+          last->*kAxes[r.Field - DirectionX] = Convert(r, B);
         break;
     }
-  }
+    return GroupStep::Next;
+  });
+  const long double scale = g[Scale];
+  const auto justification = static_cast<int32_t>(g[Justification]);
+  const bool closed = (static_cast<int32_t>(g[Flags]) & 2) != 0;
+  const bool s11 = g.Has(VertexX), s21 = g.Has(VertexY), s31 = g.Has(VertexZ);
   if (!(s11 && s21 && s31) || v.size() < 2 || !Accepted(f))
     return false;
   for (const MultilineVertex& p : v) {
@@ -677,49 +567,20 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
 }
 
 bool Reader::ReadInsert(int32_t Block, const BasePoint& B) {
+  using namespace insert;
   EntityColour = 256;
   EntityFlags f;
+  GroupFields<long double, Count> g;
+  g[ScaleX] = g[ScaleY] = g[ScaleZ] = g[NormalZ] = 1;
   std::string name;
-  long double x = 0, y = 0, z = 0, sx = 1, sy = 1, sz = 1, rotation = 0;
-  float ez = 1;
-  bool s2 = false, s10 = false, s20 = false;
-  while (NextInEntity()) {
-    switch (Code()) {
-      case 2:
-        name = BlockNames_.Of(Value(), Utf8_);
-        s2 = true;
-        break;
-      case 10:
-        x = Length(Value()) - B.X;
-        s10 = true;
-        break;
-      case 20:
-        y = Length(Value()) - B.Y;
-        s20 = true;
-        break;
-      case 30:
-        z = Length(Value()) - B.Z;
-        break;
-      case 41:
-        sx = Number(Value());
-        break;
-      case 42:
-        sy = Number(Value());
-        break;
-      case 43:
-        sz = Number(Value());
-        break;
-      case 50:
-        rotation = Angle(Value());
-        break;
-      case 230:
-        ez = ToBulge(Number(Value()));
-        break;
-      default:
-        TakeCommon(f);
-        break;
-    }
-  }
+  ReadGroups(kGroups, g, &f, B, [&](const GroupRule&) {
+    name = BlockNames_.Of(Value(), Utf8_);
+    return GroupStep::Next;
+  });
+  long double x = g[X], sx = g[ScaleX], rotation = g[Turn];
+  const long double y = g[Y], z = g[Z], sy = g[ScaleY], sz = g[ScaleZ];
+  const float ez = ToBulge(g[NormalZ]);
+  const bool s2 = g.Has(Name), s10 = g.Has(X), s20 = g.Has(Y);
   if (!(s2 && s10 && s20) || !Accepted(f))
     return false;
   if (!AllFinite({x, y, z, sx, sy, sz, rotation}))

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/dxf/dxf_groups.h"
 #include "engine/dxf/dxf_names.h"
 #include "engine/dxf/dxf_pairs.h"
 #include "engine/dxf/dxf_reader.h"
@@ -76,6 +77,20 @@ class Reader {
   long double Number(std::string_view V) const;
   int32_t Integer(std::string_view V) const;
   std::string Text(std::string_view V) const;
+  // The current group's value as its rule says (0 for text).
+  long double Convert(const GroupRule& Rule, const BasePoint& Base) const;
+
+  // Reads the groups of one entity up to the next entity (or the end of the
+  // file) by its table: fields are filled, hooks called, and the groups the
+  // table does not name go to the shared rules (to none when Flags is null).
+  template <std::size_t N, typename Hook>
+  void ReadGroups(const GroupTable& Table, GroupFields<long double, N>& Fields,
+                  EntityFlags* Flags, const BasePoint& Base, Hook&& OnHook);
+  template <std::size_t N>
+  void ReadGroups(const GroupTable& Table, GroupFields<long double, N>& Fields,
+                  EntityFlags* Flags, const BasePoint& Base) {
+    ReadGroups(Table, Fields, Flags, Base, [](const GroupRule&) { return GroupStep::Next; });
+  }
 
   // ---- shared entity rules ----
   bool TakeCommon(EntityFlags& Flags);  // codes 6, 8, 60, 62, 67
@@ -97,6 +112,8 @@ class Reader {
   bool ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLayer, const BasePoint& Base);
   bool ReadDimension(int32_t Block, const BasePoint& Base);
   void TakeColumnGroup(MTextColumns& Columns) const;
+  void TakeTextStyle(const std::string& Name, bool Multi, InlineFont& Font,
+                     long double& Height) const;
   void ReadDimStyleOverrides(long double& TextHeight, long double& ArrowSize,
                              int32_t& ZeroSuppression, int32_t& Decimals, int32_t& TextColour,
                              int32_t& ExtLineColour, int32_t& DimLineColour);
@@ -151,6 +168,41 @@ class Reader {
   friend int32_t tvx::ReadDxfBytes(DrawingModel&, std::string_view, const DxfPump&);
   friend int32_t ReadFileImpl(DrawingModel&, const std::string&, const DxfPump&);
 };
+
+template <std::size_t N, typename Hook>
+void Reader::ReadGroups(const GroupTable& Table, GroupFields<long double, N>& Fields,
+                        EntityFlags* Flags, const BasePoint& Base, Hook&& OnHook) {
+  while (NextInEntity()) {
+    const GroupRule* rule = Table.Find(Code());
+    if (rule == nullptr) {
+      if (Flags != nullptr)
+        TakeCommon(*Flags);
+      continue;
+    }
+    switch (rule->Use) {
+      case GroupUse::Field:
+        Fields[rule->Field] = Convert(*rule, Base);
+        Fields.Seen |= FieldBit(rule->Field);
+        break;
+      case GroupUse::Check:
+        Convert(*rule, Base);
+        break;
+      case GroupUse::Hook:
+        Fields.Seen |= FieldBit(rule->Field);
+        switch (OnHook(*rule)) {
+          case GroupStep::Next:
+            break;
+          case GroupStep::SkipRest:
+            while (NextInEntity()) {
+            }
+            return;
+          case GroupStep::Stop:
+            return;
+        }
+        break;
+    }
+  }
+}
 
 // Entity sections from this size on have their model-space lists sized ahead.
 inline constexpr std::size_t kRoomAheadFrom = std::size_t{1} << 22;

@@ -254,6 +254,44 @@ bool IsZeroLayer(const std::string& L) {
 
 }  // namespace
 
+namespace {
+
+// TEXT, ATTRIB and MTEXT read by one table: the groups MTEXT shares with the
+// release writer, and those of single-line texts and attributes.
+namespace TextField {
+enum : uint8_t { Tag = mtext::Count, AttributeFlags, Count };
+}
+
+constexpr GroupRule kTextRules[] = {
+    {2, GroupValue::Text, GroupUse::Hook, TextField::Tag},
+    {70, GroupValue::Integer, GroupUse::Hook, TextField::AttributeFlags},
+    {230, GroupValue::Number, GroupUse::Field, mtext::NormalZ},
+    {41, GroupValue::Number, GroupUse::Check, 0},
+    {44, GroupValue::Number, GroupUse::Check, 0},
+    {72, GroupValue::Number, GroupUse::Check, 0},
+    {210, GroupValue::Number, GroupUse::Check, 0},
+    {220, GroupValue::Number, GroupUse::Check, 0}};
+constexpr GroupTable kTextGroups{mtext::kGroups, kTextRules};
+
+}  // namespace
+
+// An MTEXT's style group names its font; a single-line text's names a text
+// style, which gives the font and, unless a height came first, the height.
+void Reader::TakeTextStyle(const std::string& Name, bool Multi, InlineFont& Font,
+                           long double& Height) const {
+  if (Multi) {
+    Font.FontName = Name;
+    return;
+  }
+  const int32_t s = M.TextStyleIndex(Name);
+  if (s >= 0 && s < static_cast<int32_t>(M.Styles.TextStyles.size())) {
+    const TextStyle& st = M.Styles.TextStyles[static_cast<std::size_t>(s)];
+    Font.FontName = st.FontFile;
+    if (Height == 0 && st.Height > kStyleHeightFloor)
+      Height = st.Height;
+  }
+}
+
 void Reader::TakeColumnGroup(MTextColumns& Columns) const {
   // Groups of the embedded object that are no number are passed over: the
   // text's own groups have been read.
@@ -291,104 +329,56 @@ void TurnMemo::Of(float Degrees, long double& Sin, long double& Cos) {
 
 bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLayer,
                       const BasePoint& B) {
+  using namespace mtext;
   EntityColour = 256;
   EntityFlags f;
   InlineFont font;
   font.FontName = "txt";
-  long double x = 0, y = 0, height = 0, rotation = 0, dirX = 1, dirY = 0, ez = 1;
-  int32_t generation = 0;
+  GroupFields<long double, TextField::Count> g;
+  g[DirectionX] = 1;
+  g[NormalZ] = 1;
   std::string text, chunks;
-  bool s10 = false, s20 = false, sHeight = false, sText = false, sDirection = false;
+  bool given = false;  // a group 1 with text
   const bool multi = Mode == TextMode::MultiLine;
-  // Release 2018 appends an embedded object (group 101) with groups of its
-  // own that repeat the text's codes with other meanings (an MTEXT's column
-  // layout, a multi-line attribute's text as MTEXT); of those only an
-  // MTEXT's column layout is taken.
   bool embedded = false;
-  MTextColumns columns;
-  while (NextInEntity()) {
-    if (embedded) {
-      if (multi)
-        TakeColumnGroup(columns);
-      continue;
-    }
-    switch (Code()) {
-      case 101:
-        embedded = true;
-        break;
-      case 1:
+  ReadGroups(kTextGroups, g, &f, B, [&](const GroupRule& r) {
+    switch (r.Field) {
+      case Contents:
         text = Text(Value());
-        if (!text.empty())
-          sHeight = sText = true;
+        given = given || !text.empty();
         break;
-      case 2:
-        sText = true;
-        break;
-      case 3:
+      case Chunk:
         // MTEXT text longer than one chunk: the chunks come first, in order.
         if (multi)
           chunks += Text(Value());
         break;
-      case 7: {
-        const std::string name = Text(Value());
-        if (multi) {
-          font.FontName = name;
-        } else {
-          const int32_t s = M.TextStyleIndex(name);
-          if (s >= 0 && s < static_cast<int32_t>(M.Styles.TextStyles.size())) {
-            const TextStyle& st = M.Styles.TextStyles[static_cast<std::size_t>(s)];
-            font.FontName = st.FontFile;
-            if (height == 0 && st.Height > kStyleHeightFloor)
-              height = st.Height;
-          }
-        }
+      case Style:
+        TakeTextStyle(Text(Value()), multi, font, g[Height]);
         break;
-      }
-      case 10:
-        x = Length(Value()) - B.X;
-        s10 = true;
-        break;
-      case 20:
-        y = Length(Value()) - B.Y;
-        s20 = true;
-        break;
-      case 11:
-        dirX = Number(Value());
-        sDirection = true;
-        break;
-      case 21:
-        dirY = Number(Value());
-        sDirection = true;
-        break;
-      case 40:
-        height = Length(Value());
-        sHeight = true;
-        break;
-      case 50:
-        rotation = Rotation(Value());
-        break;
-      case 70:
-        if (Integer(Value()) & 1)
+      case TextField::AttributeFlags:
+        if (static_cast<int32_t>(Convert(r, B)) & 1)
           f.SpaceMarker = true;  // an invisible attribute
         break;
-      case 71:
-        generation = Integer(Value());
-        break;
-      case 230:
-        ez = Number(Value());
-        break;
-      case 41:
-      case 44:
-      case 72:
-      case 210:
-      case 220:
-        Number(Value());
-        break;
+      case Embedded:
+        embedded = true;
+        return GroupStep::Stop;
       default:
-        TakeCommon(f);
         break;
     }
-  }
+    return GroupStep::Next;
+  });
+  // Of the embedded object's groups only an MTEXT's column layout is taken.
+  MTextColumns columns;
+  if (embedded)
+    while (NextInEntity())
+      if (multi)
+        TakeColumnGroup(columns);
+  long double x = g[X], y = g[Y], height = g[Height], rotation = g[Turn];
+  const long double dirX = g[DirectionX], dirY = g[DirectionY], ez = g[NormalZ];
+  const auto generation = static_cast<int32_t>(g[Attachment]);
+  bool sHeight = given || g.Has(Height), sText = given || g.Has(TextField::Tag);
+  const bool s10 = g.Has(X), s20 = g.Has(Y);
+  const bool sDirection = g.Has(DirectionX) || g.Has(DirectionY);
   if (multi && !chunks.empty()) {
     chunks += text;
     text = std::move(chunks);
