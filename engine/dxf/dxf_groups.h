@@ -46,6 +46,7 @@ enum class GroupStep : uint8_t {
   Next,      // go on with the next group
   SkipRest,  // pass over the rest of the entity's groups
   Stop,      // stop here: the current group stays current
+  Fail,      // the entity cannot be read
 };
 
 // Group codes from this on are never in a table (extended data and beyond).

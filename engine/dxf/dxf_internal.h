@@ -198,6 +198,8 @@ void Reader::ReadGroups(const GroupTable& Table, GroupFields<long double, N>& Fi
             return;
           case GroupStep::Stop:
             return;
+          case GroupStep::Fail:
+            throw EntityFailure{};
         }
         break;
     }

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <optional>
 
+#include "engine/dxf/dxf_groups.h"
 #include "engine/model/text_routines.h"
 
 namespace tvx::cadconverter {
@@ -49,28 +50,72 @@ DxfRecord StartEntity(const char* kind, const DxfRecord& source, const DxfReleas
   return r;
 }
 
-// Numbers of the groups an entity is rewritten from; a group that is there
-// but holds no number makes the entity unreadable.
-class Numbers {
- public:
-  bool Take(const DxfPair& p) {
-    const std::optional<double> n = DxfNumber(p.Value);
+using dxf::FieldBit;
+using dxf::GroupRule;
+using dxf::GroupStep;
+using dxf::GroupTable;
+using dxf::GroupUse;
+using dxf::GroupValue;
+// Every number as written (whole numbers exactly as well).
+template <std::size_t N>
+using Fields = dxf::GroupFields<long double, N>;
+
+// A group's value as a number; none when it is not one.
+std::optional<long double> NumberOf(const GroupRule& rule, const DxfPair& p) {
+  if (rule.Value == GroupValue::Integer) {
+    const std::optional<std::int64_t> n = DxfInteger(p.Value);
+    return n ? std::optional<long double>(*n) : std::nullopt;
+  }
+  const std::optional<double> n = DxfNumber(p.Value);
+  return n ? std::optional<long double>(*n) : std::nullopt;
+}
+
+// Reads an entity's groups by its table, up to its extended data: false when
+// a group of the table holds no number where one belongs, or a hook fails.
+// `next` is left at the group after the last one read.
+template <std::size_t N, typename Hook>
+bool ReadGroups(const DxfRecord& entity, const GroupTable& table, Fields<N>& fields,
+                Hook&& onHook, std::size_t& next) {
+  for (next = 1; next < entity.size(); ++next) {
+    const DxfPair& p = entity[next];
+    if (p.Code >= 1000)
+      break;  // extended data
+    const GroupRule* rule = table.Find(p.Code);
+    if (rule == nullptr)
+      continue;
+    fields.Seen |= FieldBit(rule->Field);
+    if (rule->Use == GroupUse::Hook) {
+      const GroupStep step = onHook(*rule, p);
+      if (step == GroupStep::Fail)
+        return false;
+      if (step == GroupStep::Stop) {
+        ++next;
+        return true;
+      }
+      continue;
+    }
+    const std::optional<long double> n = NumberOf(*rule, p);
     if (!n)
       return false;
-    last_ = *n;
-    return true;
+    if (rule->Use == GroupUse::Field)
+      fields[rule->Field] = *n;
   }
-  double Last() const { return last_; }
-
- private:
-  double last_ = 0;
-};
+  return true;
+}
 
 struct Extrusion {
   double X = 0, Y = 0, Z = 1;
   bool Given = false;
   bool IsUp() const { return std::fabs(X) < 1e-12 && std::fabs(Y) < 1e-12 && Z > 0; }
 };
+
+// The extrusion read into three fields from `first` on.
+template <std::size_t N>
+Extrusion ExtrusionOf(const Fields<N>& g, std::uint8_t first) {
+  return {static_cast<double>(g[first]), static_cast<double>(g[first + 1]),
+          static_cast<double>(g[first + 2]),
+          (g.Seen & (7u << first)) != 0};
+}
 
 void PutExtrusion(DxfRecord& r, const Extrusion& e, const DxfReleaseForm& form) {
   if (!e.Given || !form.HasExtrusion() || e.IsUp())
@@ -137,86 +182,83 @@ void PutPolyline(const PolylineShape& shape, const DxfRecord& source, const DxfR
   out.push_back(StartEntity("SEQEND", source, form, handles, false));
 }
 
+// The release writer's groups beyond those the engine's reader takes too.
+namespace lwpolyline {
+using namespace dxf::lwpolyline;
+constexpr GroupRule kRules[] = {{39, GroupValue::Length, GroupUse::Field, Thickness},
+                                {43, GroupValue::Length, GroupUse::Hook, Width},
+                                {40, GroupValue::Length, GroupUse::Hook, StartWidth},
+                                {41, GroupValue::Length, GroupUse::Hook, EndWidth}};
+constexpr GroupTable kTable{kGroups, kExtrusion, kRules};
+}  // namespace lwpolyline
+
+namespace mtext {
+using namespace dxf::mtext;
+constexpr GroupRule kRules[] = {{30, GroupValue::PointZ, GroupUse::Field, Z},
+                                {44, GroupValue::Number, GroupUse::Field, LineSpacing}};
+constexpr GroupTable kTable{kGroups, kRules, dxf::ExtrusionGroups(NormalX)};
+}  // namespace mtext
+
+namespace ellipse {
+using namespace dxf::ellipse;
+constexpr GroupRule kRules[] = {{30, GroupValue::Length, GroupUse::Field, CentreZ},
+                                {31, GroupValue::Length, GroupUse::Field, AxisZ}};
+constexpr GroupTable kTable{kGroups, kRules, dxf::ExtrusionGroups(NormalX)};
+}  // namespace ellipse
+
 }  // namespace
 
 bool LwPolylineAsPolyline(const DxfRecord& entity, const DxfReleaseForm& form,
                           HandleSource& handles, std::vector<DxfRecord>& out) {
+  using namespace lwpolyline;
   PolylineShape shape;
-  Numbers n;
-  for (std::size_t i = 1; i < entity.size(); ++i) {
-    const DxfPair& p = entity[i];
-    if (p.Code >= 1000)
-      break;  // extended data
-    switch (p.Code) {
-      case 70: {
-        const std::optional<std::int64_t> flags = DxfInteger(p.Value);
-        if (!flags)
-          return false;
-        shape.Flags = static_cast<int>(*flags & (form.HasExtendedData() ? 129 : 1));
-        break;
-      }
-      case 38:
-        if (!n.Take(p))
-          return false;
-        shape.Elevation = n.Last();
-        break;
-      case 39:
-        if (!n.Take(p))
-          return false;
-        shape.Thickness = n.Last();
-        break;
-      case 43:
-        if (!n.Take(p))
-          return false;
-        if (n.Last() != 0)
-          shape.Width = n.Last();
-        break;
-      case 10:
-        if (!n.Take(p))
-          return false;
-        shape.Vertices.push_back({});
-        shape.Vertices.back().X = n.Last();
-        break;
-      case 20:
-        if (shape.Vertices.empty() || !n.Take(p))
-          return false;
-        shape.Vertices.back().Y = n.Last();
-        shape.Vertices.back().HasY = true;
-        break;
-      case 40:
-      case 41:
-      case 42:
-        if (shape.Vertices.empty() || !n.Take(p))
-          return false;
-        if (p.Code == 40)
-          shape.Vertices.back().StartWidth = n.Last();
-        if (p.Code == 41)
-          shape.Vertices.back().EndWidth = n.Last();
-        if (p.Code == 42)
-          shape.Vertices.back().Bulge = n.Last();
-        break;
-      case 210:
-        if (!n.Take(p))
-          return false;
-        shape.Normal.X = n.Last();
-        shape.Normal.Given = true;
-        break;
-      case 220:
-        if (!n.Take(p))
-          return false;
-        shape.Normal.Y = n.Last();
-        shape.Normal.Given = true;
-        break;
-      case 230:
-        if (!n.Take(p))
-          return false;
-        shape.Normal.Z = n.Last();
-        shape.Normal.Given = true;
-        break;
-      default:
-        break;
-    }
-  }
+  Fields<Count> g;
+  g[NormalZ] = 1;
+  std::size_t after = 0;
+  const bool read = ReadGroups(
+      entity, kTable, g,
+      [&shape](const GroupRule& rule, const DxfPair& p) {
+        const std::optional<long double> n = NumberOf(rule, p);
+        // A vertex starts with its X; its other groups follow it.
+        if (!n || (rule.Field != VertexX && rule.Field != Width && shape.Vertices.empty()))
+          return GroupStep::Fail;
+        const double v = static_cast<double>(*n);
+        switch (rule.Field) {
+          case VertexX:
+            shape.Vertices.push_back({});
+            shape.Vertices.back().X = v;
+            break;
+          case VertexY:
+            shape.Vertices.back().Y = v;
+            shape.Vertices.back().HasY = true;
+            break;
+          case StartWidth:
+            shape.Vertices.back().StartWidth = v;
+            break;
+          case EndWidth:
+            shape.Vertices.back().EndWidth = v;
+            break;
+          case Bulge:
+            shape.Vertices.back().Bulge = v;
+            break;
+          case Width:
+            if (v != 0)
+              shape.Width = v;
+            break;
+          default:
+            break;
+        }
+        return GroupStep::Next;
+      },
+      after);
+  if (!read)
+    return false;
+  shape.Flags = static_cast<int>(static_cast<std::int64_t>(g[Flags]) &
+                                 (form.HasExtendedData() ? 129 : 1));
+  shape.Elevation = static_cast<double>(g[Elevation]);
+  if (g.Has(Thickness))
+    shape.Thickness = static_cast<double>(g[Thickness]);
+  shape.Normal = ExtrusionOf(g, NormalX);
   if (std::any_of(shape.Vertices.begin(), shape.Vertices.end(),
                   [](const PolyVertex& v) { return !v.HasY; }))
     return false;
@@ -296,115 +338,62 @@ std::vector<std::string> PlainMTextLines(std::string_view text) {
 
 bool MTextAsTexts(const DxfRecord& entity, const DxfReleaseForm& form,
                   std::vector<DxfRecord>& out) {
-  double x = 0, y = 0, z = 0, height = 1, spacing = 1, rotation = 0;
-  std::optional<double> dirX, dirY;
-  int attach = 1;
+  using namespace mtext;
+  Fields<Count> g;
+  g[Height] = 1;
+  g[LineSpacing] = 1;
+  g[NormalZ] = 1;
   std::string value;
   std::string tail;
   const std::string* style = nullptr;
-  Extrusion normal;
-  Numbers n;
-  // Release 2018's embedded object (group 101) reuses the codes with other
-  // meanings; of its groups only the column layout counts.
-  bool embedded = false;
+  std::size_t next = 0;
+  const bool read = ReadGroups(
+      entity, kTable, g,
+      [&](const GroupRule& rule, const DxfPair& p) {
+        switch (rule.Field) {
+          case Contents:
+            tail = p.Value;
+            break;
+          case Chunk:
+            value += p.Value;
+            break;
+          case Style:
+            style = &p.Value;
+            break;
+          case Embedded:
+            return GroupStep::Stop;
+          default:
+            break;
+        }
+        return GroupStep::Next;
+      },
+      next);
+  if (!read)
+    return false;
+  // Of the embedded object's groups only the column layout counts.
   int columnType = 0;
   double columnWidth = 0, gutter = 0;
-  for (std::size_t i = 1; i < entity.size(); ++i) {
-    const DxfPair& p = entity[i];
-    if (p.Code >= 1000)
-      break;
-    if (embedded) {
-      const std::optional<double> v = DxfNumber(p.Value);
-      if (p.Code == 71 && v)
-        columnType = static_cast<int>(*v);
-      else if (p.Code == 44 && v)
-        columnWidth = std::fabs(*v);
-      else if (p.Code == 45 && v)
-        gutter = std::fabs(*v);
-      continue;
-    }
-    switch (p.Code) {
-      case 101:
-        embedded = true;
-        break;
-      case 1:
-        tail = p.Value;
-        break;
-      case 3:
-        value += p.Value;
-        break;
-      case 7:
-        style = &p.Value;
-        break;
-      case 10:
-        if (!n.Take(p))
-          return false;
-        x = n.Last();
-        break;
-      case 20:
-        if (!n.Take(p))
-          return false;
-        y = n.Last();
-        break;
-      case 30:
-        if (!n.Take(p))
-          return false;
-        z = n.Last();
-        break;
-      case 40:
-        if (!n.Take(p))
-          return false;
-        height = n.Last();
-        break;
-      case 44:
-        if (!n.Take(p))
-          return false;
-        spacing = n.Last();
-        break;
-      case 50:
-        if (!n.Take(p))
-          return false;
-        rotation = n.Last();
-        break;
-      case 11:
-        if (!n.Take(p))
-          return false;
-        dirX = n.Last();
-        break;
-      case 21:
-        if (!n.Take(p))
-          return false;
-        dirY = n.Last();
-        break;
-      case 71: {
-        const std::optional<std::int64_t> a = DxfInteger(p.Value);
-        if (!a)
-          return false;
-        attach = (*a >= 1 && *a <= 9) ? static_cast<int>(*a) : 1;
-        break;
-      }
-      case 210:
-        if (!n.Take(p))
-          return false;
-        normal.X = n.Last();
-        normal.Given = true;
-        break;
-      case 220:
-        if (!n.Take(p))
-          return false;
-        normal.Y = n.Last();
-        normal.Given = true;
-        break;
-      case 230:
-        if (!n.Take(p))
-          return false;
-        normal.Z = n.Last();
-        normal.Given = true;
-        break;
-      default:
-        break;
-    }
+  for (; next < entity.size() && entity[next].Code < 1000; ++next) {
+    const DxfPair& p = entity[next];
+    const std::optional<double> v = DxfNumber(p.Value);
+    if (p.Code == 71 && v)
+      columnType = static_cast<int>(*v);
+    else if (p.Code == 44 && v)
+      columnWidth = std::fabs(*v);
+    else if (p.Code == 45 && v)
+      gutter = std::fabs(*v);
   }
+  const double x = static_cast<double>(g[X]), y = static_cast<double>(g[Y]),
+               z = static_cast<double>(g[Z]), height = static_cast<double>(g[Height]);
+  double spacing = static_cast<double>(g[LineSpacing]), rotation = static_cast<double>(g[Turn]);
+  std::optional<double> dirX, dirY;
+  if (g.Has(DirectionX))
+    dirX = static_cast<double>(g[DirectionX]);
+  if (g.Has(DirectionY))
+    dirY = static_cast<double>(g[DirectionY]);
+  const long double attachment = g[Attachment];
+  const int attach = attachment >= 1 && attachment <= 9 ? static_cast<int>(attachment) : 1;
+  const Extrusion normal = ExtrusionOf(g, NormalX);
   value += tail;
   // The direction vector, when there is one, wins over the angle (radians).
   if (dirX && dirY && (*dirX != 0 || *dirY != 0))
@@ -468,63 +457,21 @@ int EllipseSegments(double span) {
 
 bool EllipseAsPolyline(const DxfRecord& entity, const DxfReleaseForm& form, HandleSource& handles,
                        std::vector<DxfRecord>& out) {
-  double cx = 0, cy = 0, cz = 0, mx = 0, my = 0, mz = 0, ratio = 1, start = 0, end = 2 * Pi;
-  Extrusion normal;
-  Numbers n;
-  for (std::size_t i = 1; i < entity.size(); ++i) {
-    const DxfPair& p = entity[i];
-    if (p.Code >= 1000)
-      break;
-    double* slot = nullptr;
-    switch (p.Code) {
-      case 10:
-        slot = &cx;
-        break;
-      case 20:
-        slot = &cy;
-        break;
-      case 30:
-        slot = &cz;
-        break;
-      case 11:
-        slot = &mx;
-        break;
-      case 21:
-        slot = &my;
-        break;
-      case 31:
-        slot = &mz;
-        break;
-      case 40:
-        slot = &ratio;
-        break;
-      case 41:
-        slot = &start;
-        break;
-      case 42:
-        slot = &end;
-        break;
-      case 210:
-        slot = &normal.X;
-        normal.Given = true;
-        break;
-      case 220:
-        slot = &normal.Y;
-        normal.Given = true;
-        break;
-      case 230:
-        slot = &normal.Z;
-        normal.Given = true;
-        break;
-      default:
-        break;
-    }
-    if (slot != nullptr) {
-      if (!n.Take(p))
-        return false;
-      *slot = n.Last();
-    }
-  }
+  using namespace ellipse;
+  Fields<Count> g;
+  g[Ratio] = 1;
+  g[End] = 2 * Pi;
+  g[NormalZ] = 1;
+  std::size_t after = 0;
+  if (!ReadGroups(
+          entity, kTable, g, [](const GroupRule&, const DxfPair&) { return GroupStep::Next; },
+          after))
+    return false;
+  const auto at = [&g](std::uint8_t field) { return static_cast<double>(g[field]); };
+  const double cx = at(CentreX), cy = at(CentreY), cz = at(CentreZ), mx = at(AxisX),
+               my = at(AxisY), mz = at(AxisZ), ratio = at(Ratio), start = at(Start);
+  const double end = at(End);
+  const Extrusion normal = ExtrusionOf(g, NormalX);
   const double major = std::sqrt(mx * mx + my * my + mz * mz);
   const double nl = std::sqrt(normal.X * normal.X + normal.Y * normal.Y + normal.Z * normal.Z);
   if (!(major > 0) || !(ratio > 0) || !(nl > 0))
