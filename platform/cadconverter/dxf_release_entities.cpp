@@ -12,6 +12,8 @@ namespace tvx::cadconverter {
 namespace {
 
 constexpr double Pi = std::numbers::pi;
+// Turns added one by one to an ellipse's parameter span at most.
+constexpr double kTurnsAdded = 1e6;
 
 void Put(DxfRecord& r, std::int32_t code, std::string value) {
   r.push_back({code, std::move(value)});
@@ -483,6 +485,10 @@ bool EllipseAsPolyline(const DxfRecord& entity, const DxfReleaseForm& form, Hand
   const double az = ratio * (ux * my - uy * mx);
 
   double span = end - start;
+  // A span far short of a turn is brought within one first: adding turn
+  // after turn to it would never end, or not soon enough.
+  if (span < -kTurnsAdded * 2 * Pi)
+    span = std::isfinite(span) ? std::fmod(span, 2 * Pi) : 0;
   while (span <= 1e-12)
     span += 2 * Pi;
   const bool full = std::fabs(span - 2 * Pi) < 1e-9 || span > 2 * Pi;

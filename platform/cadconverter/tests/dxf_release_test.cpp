@@ -356,6 +356,28 @@ TEST_F(DxfRelease, RewrittenEntitiesKeepTheirGeometry) {
   EXPECT_NEAR(Num(texts[2], 20) - Num(texts[1], 20), -5.0 / 3.0, 1e-9);
 }
 
+// Parameters whose span is far short of a turn (a start beyond the float
+// range, ends at opposite extremes) still give an ellipse, and at once.
+TEST(EllipseRewrite, FarApartParametersEndOnTheEllipse) {
+  for (const auto& [start, end] : {std::pair{"3.5e38", "6.283185307179586"},
+                                   std::pair{"1e300", "-1e300"}, std::pair{"0", "-7"}}) {
+    const DxfRecord ellipse = {{0, "ELLIPSE"}, {8, "0"},   {10, "20"},  {20, "70"},
+                               {11, "8"},      {21, "0"},  {40, "0.5"}, {41, start},
+                               {42, end}};
+    DxfReleaseForm form;
+    form.Level = DxfLevel::R12;
+    HandleSource handles;
+    std::vector<DxfRecord> out;
+    ASSERT_TRUE(EllipseAsPolyline(ellipse, form, handles, out)) << start;
+    ASSERT_GE(out.size(), 3u) << start;
+    for (std::size_t i = 1; i + 1 < out.size(); ++i) {
+      const double x = (std::stod(*FindValue(out[i], 10)) - 20) / 8;
+      const double y = (std::stod(*FindValue(out[i], 20)) - 70) / 4;
+      EXPECT_NEAR(x * x + y * y, 1, 1e-9) << start << " vertex " << i;
+    }
+  }
+}
+
 TEST(MTextLines, FormattingCodesAreRemoved) {
   struct Case {
     const char* text;
