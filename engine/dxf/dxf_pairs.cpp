@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #if defined(__unix__)
 #include <sys/mman.h>
@@ -191,9 +192,12 @@ bool LoadFileBytes(const std::string& FileName, std::string& Out) {
   FileBytes bytes;
   if (!LoadFileBytes(FileName, bytes))
     return false;
+  // A file held once but not twice cannot be read.
   try {
     Out.assign(bytes.Data.get(), bytes.Size);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
     return false;
   }
   return true;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <new>
+#include <stdexcept>
 
 #include "engine/dxf/dxf_internal.h"
 #include "engine/dxf/dxf_numbers.h"
@@ -580,6 +582,18 @@ return true;
 // Entity loop
 // ---------------------------------------------------------------------------
 
+// Room for `Count` entities at once where the memory is to be had; where it
+// is not, the list grows as needed instead.
+template <typename Entity>
+void ReserveAhead(std::vector<Entity>& List, std::size_t Count) {
+  try {
+    List.reserve(Count);
+    AdviseHugePages(List.data(), List.capacity() * sizeof(Entity));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
+
 // Model-space lists get room at once for what the whole section will likely
 // hold, judged by the share of it read: grown about once to their final size
 // rather than doubled and copied again and again. Room never written costs
@@ -589,19 +603,13 @@ void Reader::MakeRoomAhead(double ShareRead) {
     return;
   ForEachEntityList(
       [ShareRead](auto& List) {
-        using Entity = EntityOf<decltype(List)>;
         if (List.size() < 256)
           return;
         const double expected = static_cast<double>(List.size()) / ShareRead * 1.05;
         if (expected <= static_cast<double>(List.capacity()) ||
             expected >= static_cast<double>(List.max_size()))
           return;
-        try {
-          List.reserve(static_cast<std::size_t>(expected));
-          AdviseHugePages(List.data(), List.capacity() * sizeof(Entity));
-        } catch (...) {
-          // Grown as needed instead.
-        }
+        ReserveAhead(List, static_cast<std::size_t>(expected));
       },
       M.Blocks[0].Entities);
 }
@@ -616,14 +624,8 @@ void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
     // the list again and again. Pages never written cost nothing.
     std::vector<LineEntity>& lines = M.Blocks[0].Entities.Lines;
     const std::size_t estimate = Pairs_.Left() / 100;
-    if (estimate > lines.capacity() && estimate >= 4096) {
-      try {
-        lines.reserve(estimate);
-        AdviseHugePages(lines.data(), lines.capacity() * sizeof(LineEntity));
-      } catch (...) {
-        // Grown as needed instead.
-      }
-    }
+    if (estimate > lines.capacity() && estimate >= 4096)
+      ReserveAhead(lines, estimate);
   }
   // Where the other model-space lists are sized from the share read so far.
   const std::size_t sectionStart = Pairs_.Offset(), sectionBytes = Pairs_.Left();
@@ -941,13 +943,15 @@ int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes, const DxfPump&
   DxfReadTotal.store(
       static_cast<int32_t>(std::min<std::size_t>(total, std::numeric_limits<int32_t>::max())),
       std::memory_order_relaxed);
-  // Nothing thrown below (memory running out, the pump) may reach the
-  // caller: it stops the reading and what was read so far stays.
+  // Memory running out stops the reading as a failure and what was read so
+  // far stays; what the pump throws is the caller's own and goes back to it.
   int32_t status = DxfStatusFailed;
   try {
     dxf::Reader reader(Model, Bytes, &Pump);
     status = reader.Run();
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    status = DxfStatusFailed;
+  } catch (const std::length_error&) {
     status = DxfStatusFailed;
   }
   try {
@@ -955,7 +959,9 @@ int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes, const DxfPump&
     // drawing, so the read counts as failed.
     if (!Model.Blocks.empty() && !Model.Normalize(false))
       status = DxfStatusFailed;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    status = DxfStatusFailed;
+  } catch (const std::length_error&) {
     status = DxfStatusFailed;
   }
   if (!(Model.Xmin < Model.Xmax))
@@ -972,8 +978,8 @@ int32_t ReadDxfFile(DrawingModel& Model, const std::string& FileName, const DxfP
   bool loaded = false;
   try {
     loaded = std::filesystem::is_regular_file(FileName, ec) && LoadFileBytes(FileName, bytes);
-  } catch (...) {
-    loaded = false;  // a file too large to hold cannot be opened
+  } catch (const std::bad_alloc&) {
+    loaded = false;  // not even its name could be held
   }
   if (!loaded) {
     DxfReadTotal.store(0, std::memory_order_relaxed);

@@ -4,7 +4,8 @@
 // DxfStatusFailed (8) a failure stopped the reading of the sections,
 // DxfStatusCannotOpen (22) the file cannot be opened or reading failed before
 // the sections were reached. Only the entity or table entry in which a
-// failure occurs is lost; everything else stays in the model.
+// failure occurs is lost; everything else stays in the model. Memory running
+// out stops the reading with status 8; what the pump throws reaches the caller.
 #pragma once
 
 #include <atomic>

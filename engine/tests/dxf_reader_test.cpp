@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 
 #include "engine/dxf/dxf_pairs.h"
 #include "engine/tests/dxf_test_support.h"
@@ -191,6 +192,32 @@ TEST_F(DxfTest, LongRunsOfEntitiesPumpAndCount) {
     EXPECT_GE(pumps, 1);
     EXPECT_GT(seen, 0);
   }
+}
+
+// What the pump throws (the user stopping the run) is the caller's own: the
+// read passes it on instead of reporting a drawing read to its end or failed.
+TEST_F(DxfTest, WhatThePumpThrowsReachesTheCaller) {
+  std::string body;
+  for (int i = 0; i < 300000; ++i)
+    body += Pairs(kLine);
+  const std::string file = Drawing(body);
+  int pumps = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const auto stop = [&pumps] {
+    ++pumps;
+    throw std::runtime_error("stopped");
+  };
+  bool passedOn = false;
+  try {
+    ReadDxfBytes(*M, file, stop);
+  } catch (const std::runtime_error&) {
+    passedOn = true;
+  }
+  // The pump is first called 30 ms into a read; a read shorter than that shows nothing.
+  if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(60) && pumps == 0)
+    GTEST_SKIP() << "the read ended before the pump's first call";
+  EXPECT_EQ(pumps, 1);
+  EXPECT_TRUE(passedOn);
 }
 
 // ---------------------------------------------------------------------------
