@@ -64,18 +64,14 @@ constexpr int32_t kMaxDecimals = 8;
 // The definition point (10, 20) and the extension lines' origins (13, 23 and
 // 14, 24); the text's middle point (11, 21) is worked out again.
 namespace dimension {
-enum Field : uint8_t { P0X, P0Y, P1X, P1Y, P2X, P2Y, OverrideText, StyleName, Measurement,
-                       Oblique, Turn, Type, Subclass, StyleData, Count };
-constexpr GroupRule kRules[] = {{1, GroupValue::Text, GroupUse::Hook, OverrideText},
-                                {3, GroupValue::Text, GroupUse::Hook, StyleName},
-                                {11, GroupValue::Length, GroupUse::Check, 0},
-                                {21, GroupValue::Length, GroupUse::Check, 0},
-                                {42, GroupValue::Text, GroupUse::Hook, Measurement},
-                                {52, GroupValue::Angle, GroupUse::Field, Oblique},
-                                {50, GroupValue::Rotation, GroupUse::Field, Turn},
-                                {70, GroupValue::Integer, GroupUse::Field, Type},
-                                {100, GroupValue::Text, GroupUse::Hook, Subclass},
-                                {1000, GroupValue::Text, GroupUse::Hook, StyleData}};
+enum Field : uint8_t { P0X, P0Y, P1X, P1Y, P2X, P2Y, OverrideText, StyleName, Measurement, Oblique,
+                       Turn, Type, Subclass, StyleData, Count };
+constexpr GroupRule kRules[] = {
+    HookGroup(1, GroupValue::Text, OverrideText), HookGroup(3, GroupValue::Text, StyleName),
+    CheckGroup(11, GroupValue::Length),           CheckGroup(21, GroupValue::Length),
+    HookGroup(42, GroupValue::Text, Measurement), FieldGroup(52, GroupValue::Angle, Oblique),
+    FieldGroup(50, GroupValue::Rotation, Turn),   FieldGroup(70, GroupValue::Integer, Type),
+    HookGroup(100, GroupValue::Text, Subclass),   HookGroup(1000, GroupValue::Text, StyleData)};
 constexpr GroupTable kGroups{PlanePointGroups(10, P0X), PlanePointGroups(13, P1X),
                              PlanePointGroups(14, P2X), kRules};
 }  // namespace dimension

@@ -56,7 +56,6 @@ void TurnOver(std::vector<PolylineVertex>& Vertices, const BasePoint& B) {
   }
 }
 
-
 using V = GroupValue;
 using U = GroupUse;
 
@@ -73,10 +72,9 @@ constexpr GroupTable kGroups{PointGroups(10, X)};
 // Arcs and circles: the centre's Z is an elevation, the block's base aside.
 namespace arc {
 enum Field : uint8_t { X, Y, Elevation, Radius, Start, End, NormalX, NormalY, NormalZ, Count };
-constexpr GroupRule kRules[] = {{30, V::Length, U::Field, Elevation},
-                                {40, V::Length, U::Field, Radius},
-                                {50, V::Angle, U::Field, Start},
-                                {51, V::Angle, U::Field, End}};
+constexpr GroupRule kRules[] = {FieldGroup(30, V::Length, Elevation),
+                                FieldGroup(40, V::Length, Radius), FieldGroup(50, V::Angle, Start),
+                                FieldGroup(51, V::Angle, End)};
 constexpr GroupTable kArc{PlanePointGroups(10, X), kRules, ExtrusionGroups(NormalX)};
 constexpr GroupTable kCircle{PlanePointGroups(10, X), std::span(kRules).first(2),
                              ExtrusionGroups(NormalX)};
@@ -84,7 +82,7 @@ constexpr GroupTable kCircle{PlanePointGroups(10, X), std::span(kRules).first(2)
 
 // The ellipse's mirroring is read from group 230 alone, and a bad value there
 // is passed over.
-constexpr GroupRule kEllipseMirror[] = {{230, V::Number, U::Hook, ellipse::NormalZ}};
+constexpr GroupRule kEllipseMirror[] = {HookGroup(230, V::Number, ellipse::NormalZ)};
 constexpr GroupTable kEllipseGroups{ellipse::kGroups, kEllipseMirror};
 
 // 3DFACE and SOLID: four corners and, for a face, which edges are hidden.
@@ -96,7 +94,7 @@ constexpr std::array<GroupRule, 9> CornerGroups() {
     r[i] = {static_cast<int16_t>(10 + i), V::PointX, U::Field, static_cast<uint8_t>(X0 + i)};
     r[4 + i] = {static_cast<int16_t>(20 + i), V::PointY, U::Field, static_cast<uint8_t>(Y0 + i)};
   }
-  r[8] = {70, V::Integer, U::Field, Edges};
+  r[8] = FieldGroup(70, V::Integer, Edges);
   return r;
 }
 constexpr GroupTable kFace{CornerGroups()};
@@ -104,7 +102,7 @@ constexpr GroupTable kSolid{CornerGroups(), ExtrusionGroups(NormalX)};
 }  // namespace face
 
 // The vertex count only sizes the list ahead.
-constexpr GroupRule kLwPolylineCount[] = {{90, V::Integer, U::Hook, lwpolyline::VertexCount}};
+constexpr GroupRule kLwPolylineCount[] = {HookGroup(90, V::Integer, lwpolyline::VertexCount)};
 constexpr GroupTable kLwPolylineGroups{lwpolyline::kGroups, lwpolyline::kExtrusion,
                                        kLwPolylineCount};
 
@@ -112,13 +110,12 @@ constexpr GroupTable kLwPolylineGroups{lwpolyline::kGroups, lwpolyline::kExtrusi
 namespace polyline {
 enum Field : uint8_t { Flags, NormalX, NormalY, NormalZ, VertexX, VertexY, Bulge, Elevation,
                        VertexFlags, Count };
-constexpr GroupRule kFlags[] = {{70, V::Integer, U::Field, Flags}};
+constexpr GroupRule kFlags[] = {FieldGroup(70, V::Integer, Flags)};
 constexpr GroupTable kHead{kFlags, ExtrusionGroups(NormalX)};
-constexpr GroupRule kVertexRules[] = {{10, V::PointX, U::Hook, VertexX},
-                                      {20, V::PointY, U::Hook, VertexY},
-                                      {38, V::Length, U::Field, Elevation},
-                                      {42, V::Number, U::Hook, Bulge},
-                                      {70, V::Integer, U::Hook, VertexFlags}};
+constexpr GroupRule kVertexRules[] = {
+    HookGroup(10, V::PointX, VertexX), HookGroup(20, V::PointY, VertexY),
+    FieldGroup(38, V::Length, Elevation), HookGroup(42, V::Number, Bulge),
+    HookGroup(70, V::Integer, VertexFlags)};
 constexpr GroupTable kVertex{kVertexRules};
 }  // namespace polyline
 
@@ -128,28 +125,24 @@ namespace mline {
 enum Field : uint8_t { VertexX, VertexY, VertexZ, DirectionX, DirectionY, DirectionZ, MiterX,
                        MiterY, MiterZ, ElementCount, Offset, VertexCount, Scale, Justification,
                        Flags, Count };
-constexpr GroupRule kRules[] = {{72, V::Integer, U::Hook, VertexCount},
-                                {74, V::Integer, U::Hook, ElementCount},
-                                {41, V::Length, U::Hook, Offset},
-                                {40, V::Length, U::Field, Scale},
-                                {70, V::Integer, U::Field, Justification},
-                                {71, V::Integer, U::Field, Flags}};
+constexpr GroupRule kRules[] = {
+    HookGroup(72, V::Integer, VertexCount),    HookGroup(74, V::Integer, ElementCount),
+    HookGroup(41, V::Length, Offset),          FieldGroup(40, V::Length, Scale),
+    FieldGroup(70, V::Integer, Justification), FieldGroup(71, V::Integer, Flags)};
 constexpr GroupTable kGroups{PointGroups(11, VertexX, U::Hook),
                              VectorGroups(12, DirectionX, U::Hook),
                              VectorGroups(13, MiterX, U::Hook), kRules};
-constexpr long double MultilineVertex::* kAxes[] = {
+constexpr long double MultilineVertex::*kAxes[] = {
     &MultilineVertex::DirectionX, &MultilineVertex::DirectionY, &MultilineVertex::DirectionZ,
     &MultilineVertex::MiterX,     &MultilineVertex::MiterY,     &MultilineVertex::MiterZ};
 }  // namespace mline
 
 namespace insert {
 enum Field : uint8_t { Name, X, Y, Z, ScaleX, ScaleY, ScaleZ, Turn, NormalZ, Count };
-constexpr GroupRule kRules[] = {{2, V::Text, U::Hook, Name},
-                                {41, V::Number, U::Field, ScaleX},
-                                {42, V::Number, U::Field, ScaleY},
-                                {43, V::Number, U::Field, ScaleZ},
-                                {50, V::Angle, U::Field, Turn},
-                                {230, V::Number, U::Field, NormalZ}};
+constexpr GroupRule kRules[] = {
+    HookGroup(2, V::Text, Name),       FieldGroup(41, V::Number, ScaleX),
+    FieldGroup(42, V::Number, ScaleY), FieldGroup(43, V::Number, ScaleZ),
+    FieldGroup(50, V::Angle, Turn),    FieldGroup(230, V::Number, NormalZ)};
 constexpr GroupTable kGroups{kRules, PointGroups(10, X)};
 }  // namespace insert
 
@@ -561,8 +554,7 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
   for (const MultilinePoint& p : centre)
     if (!AllFinite({p.X, p.Y, p.Z}))
       return false;
-  M.AddMLine(std::move(centre), scale, 0, f.LineType, EntityColour, LayerOfEntity(), Block,
-             closed);
+  M.AddMLine(std::move(centre), scale, 0, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
   return true;
 }
 

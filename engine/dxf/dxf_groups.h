@@ -16,7 +16,7 @@ namespace tvx::dxf {
 // engine scales lengths and angles to its units and takes the block's base
 // point off points; the release writer keeps every number as written).
 enum class GroupValue : uint8_t {
-  PointX,    // a point's X, Y or Z
+  PointX,  // a point's X, Y or Z
   PointY,
   PointZ,
   Length,    // a length (or a point not moved with the block's base)
@@ -40,6 +40,16 @@ struct GroupRule {
   GroupUse Use;
   uint8_t Field;  // index among the entity's fields; for a hook, which one it is
 };
+
+constexpr GroupRule FieldGroup(int16_t Code, GroupValue Value, uint8_t Field) {
+  return {Code, Value, GroupUse::Field, Field};
+}
+constexpr GroupRule HookGroup(int16_t Code, GroupValue Value, uint8_t Hook) {
+  return {Code, Value, GroupUse::Hook, Hook};
+}
+constexpr GroupRule CheckGroup(int16_t Code, GroupValue Value) {
+  return {Code, Value, GroupUse::Check, 0};
+}
 
 // What a hook asks of the loop after it handled its group.
 enum class GroupStep : uint8_t {
@@ -110,11 +120,11 @@ struct GroupFields {
 // three fields from `First` on.
 constexpr std::array<GroupRule, 3> PointGroups(int16_t Code, uint8_t First,
                                                GroupUse Use = GroupUse::Field) {
-  return {{{Code, GroupValue::PointX, Use, First},
-           {static_cast<int16_t>(Code + 10), GroupValue::PointY, Use,
-            static_cast<uint8_t>(First + 1)},
-           {static_cast<int16_t>(Code + 20), GroupValue::PointZ, Use,
-            static_cast<uint8_t>(First + 2)}}};
+  return {
+      {{Code, GroupValue::PointX, Use, First},
+       {static_cast<int16_t>(Code + 10), GroupValue::PointY, Use, static_cast<uint8_t>(First + 1)},
+       {static_cast<int16_t>(Code + 20), GroupValue::PointZ, Use,
+        static_cast<uint8_t>(First + 2)}}};
 }
 
 // The same for a point in the drawing plane: X and Y only.
@@ -138,18 +148,15 @@ constexpr std::array<GroupRule, 3> ExtrusionGroups(uint8_t First) {
 }
 
 namespace ellipse {
-enum Field : uint8_t { CentreX, CentreY, CentreZ, AxisX, AxisY, AxisZ, Ratio, Start, End,
-                       NormalX, NormalY, NormalZ, Count };
+enum Field : uint8_t { CentreX, CentreY, CentreZ, AxisX, AxisY, AxisZ, Ratio, Start, End, NormalX,
+                       NormalY, NormalZ, Count };
 // Centre and major axis end (relative to the centre) are plain points: the
 // block's base is taken off the centre alone.
 inline constexpr GroupRule kGroups[] = {
-    {10, GroupValue::Length, GroupUse::Field, CentreX},
-    {20, GroupValue::Length, GroupUse::Field, CentreY},
-    {11, GroupValue::Length, GroupUse::Field, AxisX},
-    {21, GroupValue::Length, GroupUse::Field, AxisY},
-    {40, GroupValue::Number, GroupUse::Field, Ratio},
-    {41, GroupValue::Number, GroupUse::Field, Start},
-    {42, GroupValue::Number, GroupUse::Field, End},
+    FieldGroup(10, GroupValue::Length, CentreX), FieldGroup(20, GroupValue::Length, CentreY),
+    FieldGroup(11, GroupValue::Length, AxisX),   FieldGroup(21, GroupValue::Length, AxisY),
+    FieldGroup(40, GroupValue::Number, Ratio),   FieldGroup(41, GroupValue::Number, Start),
+    FieldGroup(42, GroupValue::Number, End),
 };
 }  // namespace ellipse
 
@@ -159,11 +166,9 @@ enum Field : uint8_t { VertexX, VertexY, Bulge, Elevation, Flags, NormalX, Norma
 // Vertices come as a list: each 10 group starts one (or fills the one a 20
 // group has not ended yet), its other groups follow it.
 inline constexpr GroupRule kGroups[] = {
-    {10, GroupValue::PointX, GroupUse::Hook, VertexX},
-    {20, GroupValue::PointY, GroupUse::Hook, VertexY},
-    {42, GroupValue::Number, GroupUse::Hook, Bulge},
-    {38, GroupValue::Length, GroupUse::Field, Elevation},
-    {70, GroupValue::Integer, GroupUse::Field, Flags},
+    HookGroup(10, GroupValue::PointX, VertexX), HookGroup(20, GroupValue::PointY, VertexY),
+    HookGroup(42, GroupValue::Number, Bulge),   FieldGroup(38, GroupValue::Length, Elevation),
+    FieldGroup(70, GroupValue::Integer, Flags),
 };
 inline constexpr auto kExtrusion = ExtrusionGroups(NormalX);
 }  // namespace lwpolyline
@@ -174,17 +179,12 @@ enum Field : uint8_t { X, Y, Z, DirectionX, DirectionY, Height, Turn, Attachment
 // Release 2018 appends an embedded object (group 101) whose groups repeat
 // the text's codes with other meanings: its hook ends the text's groups.
 inline constexpr GroupRule kGroups[] = {
-    {1, GroupValue::Text, GroupUse::Hook, Contents},
-    {3, GroupValue::Text, GroupUse::Hook, Chunk},
-    {7, GroupValue::Text, GroupUse::Hook, Style},
-    {10, GroupValue::PointX, GroupUse::Field, X},
-    {20, GroupValue::PointY, GroupUse::Field, Y},
-    {11, GroupValue::Number, GroupUse::Field, DirectionX},
-    {21, GroupValue::Number, GroupUse::Field, DirectionY},
-    {40, GroupValue::Length, GroupUse::Field, Height},
-    {50, GroupValue::Rotation, GroupUse::Field, Turn},
-    {71, GroupValue::Integer, GroupUse::Field, Attachment},
-    {101, GroupValue::Text, GroupUse::Hook, Embedded},
+    HookGroup(1, GroupValue::Text, Contents),       HookGroup(3, GroupValue::Text, Chunk),
+    HookGroup(7, GroupValue::Text, Style),          FieldGroup(10, GroupValue::PointX, X),
+    FieldGroup(20, GroupValue::PointY, Y),          FieldGroup(11, GroupValue::Number, DirectionX),
+    FieldGroup(21, GroupValue::Number, DirectionY), FieldGroup(40, GroupValue::Length, Height),
+    FieldGroup(50, GroupValue::Rotation, Turn),     FieldGroup(71, GroupValue::Integer, Attachment),
+    HookGroup(101, GroupValue::Text, Embedded),
 };
 }  // namespace mtext
 

@@ -84,11 +84,11 @@ class Reader {
   // file) by its table: fields are filled, hooks called, and the groups the
   // table does not name go to the shared rules (to none when Flags is null).
   template <std::size_t N, typename Hook>
-  void ReadGroups(const GroupTable& Table, GroupFields<long double, N>& Fields,
-                  EntityFlags* Flags, const BasePoint& Base, Hook&& OnHook);
+  void ReadGroups(const GroupTable& Table, GroupFields<long double, N>& Fields, EntityFlags* Flags,
+                  const BasePoint& Base, Hook&& OnHook);
   template <std::size_t N>
-  void ReadGroups(const GroupTable& Table, GroupFields<long double, N>& Fields,
-                  EntityFlags* Flags, const BasePoint& Base) {
+  void ReadGroups(const GroupTable& Table, GroupFields<long double, N>& Fields, EntityFlags* Flags,
+                  const BasePoint& Base) {
     ReadGroups(Table, Fields, Flags, Base, [](const GroupRule&) { return GroupStep::Next; });
   }
 

@@ -263,14 +263,14 @@ enum : uint8_t { Tag = mtext::Count, AttributeFlags, Count };
 }
 
 constexpr GroupRule kTextRules[] = {
-    {2, GroupValue::Text, GroupUse::Hook, TextField::Tag},
-    {70, GroupValue::Integer, GroupUse::Hook, TextField::AttributeFlags},
-    {230, GroupValue::Number, GroupUse::Field, mtext::NormalZ},
-    {41, GroupValue::Number, GroupUse::Check, 0},
-    {44, GroupValue::Number, GroupUse::Check, 0},
-    {72, GroupValue::Number, GroupUse::Check, 0},
-    {210, GroupValue::Number, GroupUse::Check, 0},
-    {220, GroupValue::Number, GroupUse::Check, 0}};
+    HookGroup(2, GroupValue::Text, TextField::Tag),
+    HookGroup(70, GroupValue::Integer, TextField::AttributeFlags),
+    FieldGroup(230, GroupValue::Number, mtext::NormalZ),
+    CheckGroup(41, GroupValue::Number),
+    CheckGroup(44, GroupValue::Number),
+    CheckGroup(72, GroupValue::Number),
+    CheckGroup(210, GroupValue::Number),
+    CheckGroup(220, GroupValue::Number)};
 constexpr GroupTable kTextGroups{mtext::kGroups, kTextRules};
 
 }  // namespace

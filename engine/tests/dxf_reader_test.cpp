@@ -197,10 +197,12 @@ TEST_F(DxfTest, LongRunsOfEntitiesPumpAndCount) {
 // What the pump throws (the user stopping the run) is the caller's own: the
 // read passes it on instead of reporting a drawing read to its end or failed.
 TEST_F(DxfTest, WhatThePumpThrowsReachesTheCaller) {
-  std::string body;
-  for (int i = 0; i < 300000; ++i)
-    body += Pairs(kLine);
-  const std::string file = Drawing(body);
+  const std::string line = Pairs(kLine);
+  std::string lines;
+  lines.reserve(line.size() * 300000);
+  while (lines.size() < line.size() * 300000)
+    lines += line;
+  const std::string file = Drawing(lines);
   int pumps = 0;
   const auto start = std::chrono::steady_clock::now();
   const auto stop = [&pumps] {

@@ -53,11 +53,13 @@ DxfRecord StartEntity(const char* kind, const DxfRecord& source, const DxfReleas
 }
 
 using dxf::FieldBit;
+using dxf::FieldGroup;
 using dxf::GroupRule;
 using dxf::GroupStep;
 using dxf::GroupTable;
 using dxf::GroupUse;
 using dxf::GroupValue;
+using dxf::HookGroup;
 // Every number as written (whole numbers exactly as well).
 template <std::size_t N>
 using Fields = dxf::GroupFields<long double, N>;
@@ -76,8 +78,8 @@ std::optional<long double> NumberOf(const GroupRule& rule, const DxfPair& p) {
 // a group of the table holds no number where one belongs, or a hook fails.
 // `next` is left at the group after the last one read.
 template <std::size_t N, typename Hook>
-bool ReadGroups(const DxfRecord& entity, const GroupTable& table, Fields<N>& fields,
-                Hook&& onHook, std::size_t& next) {
+bool ReadGroups(const DxfRecord& entity, const GroupTable& table, Fields<N>& fields, Hook&& onHook,
+                std::size_t& next) {
   for (next = 1; next < entity.size(); ++next) {
     const DxfPair& p = entity[next];
     if (p.Code >= 1000)
@@ -115,8 +117,7 @@ struct Extrusion {
 template <std::size_t N>
 Extrusion ExtrusionOf(const Fields<N>& g, std::uint8_t first) {
   return {static_cast<double>(g[first]), static_cast<double>(g[first + 1]),
-          static_cast<double>(g[first + 2]),
-          (g.Seen & (7u << first)) != 0};
+          static_cast<double>(g[first + 2]), (g.Seen & (7u << first)) != 0};
 }
 
 void PutExtrusion(DxfRecord& r, const Extrusion& e, const DxfReleaseForm& form) {
@@ -184,79 +185,61 @@ void PutPolyline(const PolylineShape& shape, const DxfRecord& source, const DxfR
   out.push_back(StartEntity("SEQEND", source, form, handles, false));
 }
 
-// The release writer's groups beyond those the engine's reader takes too.
-namespace lwpolyline {
-using namespace dxf::lwpolyline;
-constexpr GroupRule kRules[] = {{39, GroupValue::Length, GroupUse::Field, Thickness},
-                                {43, GroupValue::Length, GroupUse::Hook, Width},
-                                {40, GroupValue::Length, GroupUse::Hook, StartWidth},
-                                {41, GroupValue::Length, GroupUse::Hook, EndWidth}};
-constexpr GroupTable kTable{kGroups, kExtrusion, kRules};
-}  // namespace lwpolyline
-
-namespace mtext {
-using namespace dxf::mtext;
-constexpr GroupRule kRules[] = {{30, GroupValue::PointZ, GroupUse::Field, Z},
-                                {44, GroupValue::Number, GroupUse::Field, LineSpacing}};
-constexpr GroupTable kTable{kGroups, kRules, dxf::ExtrusionGroups(NormalX)};
-}  // namespace mtext
-
-namespace ellipse {
-using namespace dxf::ellipse;
-constexpr GroupRule kRules[] = {{30, GroupValue::Length, GroupUse::Field, CentreZ},
-                                {31, GroupValue::Length, GroupUse::Field, AxisZ}};
-constexpr GroupTable kTable{kGroups, kRules, dxf::ExtrusionGroups(NormalX)};
-}  // namespace ellipse
+// The release writer's groups beyond those the engine's reader takes too:
+// thickness and widths, third coordinates, line spacing and extrusion.
+constexpr GroupRule kLwPolylineRules[] = {
+    FieldGroup(39, GroupValue::Length, dxf::lwpolyline::Thickness),
+    HookGroup(43, GroupValue::Length, dxf::lwpolyline::Width),
+    HookGroup(40, GroupValue::Length, dxf::lwpolyline::StartWidth),
+    HookGroup(41, GroupValue::Length, dxf::lwpolyline::EndWidth)};
+constexpr GroupTable kLwPolylineGroups{dxf::lwpolyline::kGroups, dxf::lwpolyline::kExtrusion,
+                                       kLwPolylineRules};
+constexpr GroupRule kMTextRules[] = {FieldGroup(30, GroupValue::PointZ, dxf::mtext::Z),
+                                     FieldGroup(44, GroupValue::Number, dxf::mtext::LineSpacing)};
+constexpr GroupTable kMTextGroups{dxf::mtext::kGroups, kMTextRules,
+                                  dxf::ExtrusionGroups(dxf::mtext::NormalX)};
+constexpr GroupRule kEllipseRules[] = {FieldGroup(30, GroupValue::Length, dxf::ellipse::CentreZ),
+                                       FieldGroup(31, GroupValue::Length, dxf::ellipse::AxisZ)};
+constexpr GroupTable kEllipseGroups{dxf::ellipse::kGroups, kEllipseRules,
+                                    dxf::ExtrusionGroups(dxf::ellipse::NormalX)};
 
 }  // namespace
 
 bool LwPolylineAsPolyline(const DxfRecord& entity, const DxfReleaseForm& form,
                           HandleSource& handles, std::vector<DxfRecord>& out) {
-  using namespace lwpolyline;
+  using namespace dxf::lwpolyline;
   PolylineShape shape;
   Fields<Count> g;
   g[NormalZ] = 1;
   std::size_t after = 0;
   const bool read = ReadGroups(
-      entity, kTable, g,
+      entity, kLwPolylineGroups, g,
       [&shape](const GroupRule& rule, const DxfPair& p) {
         const std::optional<long double> n = NumberOf(rule, p);
         // A vertex starts with its X; its other groups follow it.
         if (!n || (rule.Field != VertexX && rule.Field != Width && shape.Vertices.empty()))
           return GroupStep::Fail;
         const double v = static_cast<double>(*n);
-        switch (rule.Field) {
-          case VertexX:
-            shape.Vertices.push_back({});
-            shape.Vertices.back().X = v;
-            break;
-          case VertexY:
-            shape.Vertices.back().Y = v;
-            shape.Vertices.back().HasY = true;
-            break;
-          case StartWidth:
-            shape.Vertices.back().StartWidth = v;
-            break;
-          case EndWidth:
-            shape.Vertices.back().EndWidth = v;
-            break;
-          case Bulge:
-            shape.Vertices.back().Bulge = v;
-            break;
-          case Width:
-            if (v != 0)
-              shape.Width = v;
-            break;
-          default:
-            break;
+        if (rule.Field == Width) {
+          if (v != 0)
+            shape.Width = v;
+          return GroupStep::Next;
         }
+        if (rule.Field == VertexX)
+          shape.Vertices.push_back({});
+        PolyVertex& last = shape.Vertices.back();
+        if (rule.Field == StartWidth || rule.Field == EndWidth)
+          (rule.Field == StartWidth ? last.StartWidth : last.EndWidth) = v;
+        else
+          (rule.Field == VertexX ? last.X : rule.Field == VertexY ? last.Y : last.Bulge) = v;
+        last.HasY = last.HasY || rule.Field == VertexY;
         return GroupStep::Next;
       },
       after);
   if (!read)
     return false;
-  shape.Flags = static_cast<int>(static_cast<std::int64_t>(g[Flags]) &
-                                 (form.HasExtendedData() ? 129 : 1));
+  shape.Flags =
+      static_cast<int>(static_cast<std::int64_t>(g[Flags]) & (form.HasExtendedData() ? 129 : 1));
   shape.Elevation = static_cast<double>(g[Elevation]);
   if (g.Has(Thickness))
     shape.Thickness = static_cast<double>(g[Thickness]);
@@ -340,7 +323,7 @@ std::vector<std::string> PlainMTextLines(std::string_view text) {
 
 bool MTextAsTexts(const DxfRecord& entity, const DxfReleaseForm& form,
                   std::vector<DxfRecord>& out) {
-  using namespace mtext;
+  using namespace dxf::mtext;
   Fields<Count> g;
   g[Height] = 1;
   g[LineSpacing] = 1;
@@ -350,7 +333,7 @@ bool MTextAsTexts(const DxfRecord& entity, const DxfReleaseForm& form,
   const std::string* style = nullptr;
   std::size_t next = 0;
   const bool read = ReadGroups(
-      entity, kTable, g,
+      entity, kMTextGroups, g,
       [&](const GroupRule& rule, const DxfPair& p) {
         switch (rule.Field) {
           case Contents:
@@ -459,19 +442,19 @@ int EllipseSegments(double span) {
 
 bool EllipseAsPolyline(const DxfRecord& entity, const DxfReleaseForm& form, HandleSource& handles,
                        std::vector<DxfRecord>& out) {
-  using namespace ellipse;
+  using namespace dxf::ellipse;
   Fields<Count> g;
   g[Ratio] = 1;
   g[End] = 2 * Pi;
   g[NormalZ] = 1;
   std::size_t after = 0;
   if (!ReadGroups(
-          entity, kTable, g, [](const GroupRule&, const DxfPair&) { return GroupStep::Next; },
-          after))
+          entity, kEllipseGroups, g,
+          [](const GroupRule&, const DxfPair&) { return GroupStep::Next; }, after))
     return false;
   const auto at = [&g](std::uint8_t field) { return static_cast<double>(g[field]); };
-  const double cx = at(CentreX), cy = at(CentreY), cz = at(CentreZ), mx = at(AxisX),
-               my = at(AxisY), mz = at(AxisZ), ratio = at(Ratio), start = at(Start);
+  const double cx = at(CentreX), cy = at(CentreY), cz = at(CentreZ), mx = at(AxisX), my = at(AxisY),
+               mz = at(AxisZ), ratio = at(Ratio), start = at(Start);
   const double end = at(End);
   const Extrusion normal = ExtrusionOf(g, NormalX);
   const double major = std::sqrt(mx * mx + my * my + mz * mz);
