@@ -149,65 +149,64 @@ void Reader::ReadDimStyleOverrides(long double& TextHeight, long double& ArrowSi
 
 bool Reader::ReadDimension(int32_t Block, const BasePoint& B) {
   using namespace dimension;
-  EntityColour = 256;
-  EntityFlags f;
-  GroupFields<long double, Count> g;
+  EntityFields<Count> g;
   std::string measurement, overrideText;
   long double textHeight = 0.2L, arrow = DefaultArrowSize;
   int32_t decimals = 4, zeroSuppression = 0, dimColour = -1, extColour = -1, textColour = -1;
   bool aligned = true;
-  ReadGroups(kGroups, g, &f, B, [&](const GroupRule& r) {
-    switch (r.Field) {
-      case OverrideText:
-        overrideText = Text(Value());
-        break;
-      case StyleName: {
-        const std::string name = Text(Value());
-        if (name.empty())
-          break;
-        const int32_t s = M.DimStyleIndex(name);
-        if (s < 0 || s >= static_cast<int32_t>(M.Styles.DimStyles.size()))
-          break;
-        const DimensionStyle& st = M.Styles.DimStyles[static_cast<std::size_t>(s)];
-        if (st.TextHeight > kStyleHeightFloor)
-          textHeight = st.TextHeight;
-        arrow = st.ArrowSize;
-        dimColour = st.DimLineColour;
-        extColour = st.ExtLineColour;
-        textColour = st.TextColour;
-        break;
-      }
-      case Measurement:
-        measurement.assign(Value());
-        break;
-      case Subclass:
-        aligned = IsAlignedMarker(Value());
-        break;
-      case StyleData:
-        if (Value() == "DSTYLE") {
-          if (dimColour == -1)
-            dimColour = EntityColour;
-          if (extColour == -1)
-            extColour = EntityColour;
-          if (textColour == -1)
-            textColour = EntityColour;
-          ReadDimStyleOverrides(textHeight, arrow, zeroSuppression, decimals, textColour, extColour,
-                                dimColour);
-          if (Eof_ || Code() == 0)
-            return GroupStep::Stop;
+  const bool drawn =
+      ReadEntity(kGroups, g, B, {P0X, P0Y, P1X, P1Y, P2X, P2Y}, [&](const GroupRule& r) {
+        switch (r.Field) {
+          case OverrideText:
+            overrideText = Text(Value());
+            break;
+          case StyleName: {
+            const std::string name = Text(Value());
+            if (name.empty())
+              break;
+            const int32_t s = M.DimStyleIndex(name);
+            if (s < 0 || s >= static_cast<int32_t>(M.Styles.DimStyles.size()))
+              break;
+            const DimensionStyle& st = M.Styles.DimStyles[static_cast<std::size_t>(s)];
+            if (st.TextHeight > kStyleHeightFloor)
+              textHeight = st.TextHeight;
+            arrow = st.ArrowSize;
+            dimColour = st.DimLineColour;
+            extColour = st.ExtLineColour;
+            textColour = st.TextColour;
+            break;
+          }
+          case Measurement:
+            measurement.assign(Value());
+            break;
+          case Subclass:
+            aligned = IsAlignedMarker(Value());
+            break;
+          case StyleData:
+            if (Value() == "DSTYLE") {
+              if (dimColour == -1)
+                dimColour = EntityColour;
+              if (extColour == -1)
+                extColour = EntityColour;
+              if (textColour == -1)
+                textColour = EntityColour;
+              ReadDimStyleOverrides(textHeight, arrow, zeroSuppression, decimals, textColour,
+                                    extColour, dimColour);
+              if (Eof_ || Code() == 0)
+                return GroupStep::Stop;
+            }
+            break;
+          default:
+            break;
         }
-        break;
-      default:
-        break;
-    }
-    return GroupStep::Next;
-  });
+        return GroupStep::Next;
+      });
   long double p0x = g[P0X], p0y = g[P0Y];
   const long double p1x = g[P1X], p1y = g[P1Y], p2x = g[P2X], p2y = g[P2Y];
   const long double rotation = g[Turn], oblique = g[Oblique];
   const bool rotationRead = g.Has(Turn);
   const int32_t type = g.Has(Type) ? static_cast<int32_t>(g[Type]) & 7 : -1;
-  if (!g.HasAll({P0X, P0Y, P1X, P1Y, P2X, P2Y}) || !Accepted(f))
+  if (!drawn)
     return false;
   // Only linear dimensions (rotated and aligned) can be drawn from these points.
   if (type > 1)

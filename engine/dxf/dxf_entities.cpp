@@ -47,6 +47,14 @@ long double FromBelow(long double X, const BasePoint& B) {
   return -X - 2 * B.X;
 }
 
+// A vertex count given ahead only sizes the list; the vertices are taken as
+// they come.
+template <typename Vertex>
+void SizeAhead(std::vector<Vertex>& Vertices, int32_t Count) {
+  if (Count > 0)
+    Vertices.reserve(std::min<std::size_t>(static_cast<std::size_t>(Count), 4096));
+}
+
 // The vertices of a polyline seen from below as the drawing shows them: X
 // the other way round, and every arc segment turning the other way.
 void TurnOver(std::vector<PolylineVertex>& Vertices, const BasePoint& B) {
@@ -150,45 +158,38 @@ constexpr GroupTable kGroups{kRules, PointGroups(10, X)};
 
 bool Reader::ReadLine(int32_t Block, const BasePoint& B) {
   using namespace line;
-  EntityColour = 256;
-  EntityFlags f;
-  GroupFields<long double, Count> g;
-  ReadGroups(kGroups, g, &f, B);
-  if (!g.HasAll({X1, Y1, X2, Y2}) || !Accepted(f))
+  EntityFields<Count> g;
+  if (!ReadEntity(kGroups, g, B, {X1, Y1, X2, Y2}) ||
+      !AllFinite({g[X1], g[Y1], g[Z1], g[X2], g[Y2], g[Z2]}))
     return false;
-  if (!AllFinite({g[X1], g[Y1], g[Z1], g[X2], g[Y2], g[Z2]}))
-    return false;
-  M.AddLine(f.LineType, 0, g[X1], g[Y1], g[Z1], g[X2], g[Y2], g[Z2], EntityColour, LayerOfEntity(),
-            Block);
+  M.AddLine(g.Flags.LineType, 0, g[X1], g[Y1], g[Z1], g[X2], g[Y2], g[Z2], EntityColour,
+            LayerOfEntity(), Block);
   return true;
 }
 
 bool Reader::ReadPoint(int32_t Block, const BasePoint& B) {
-  using namespace point;
-  EntityColour = 256;
-  EntityFlags f;
-  GroupFields<long double, Count> g;
-  ReadGroups(kGroups, g, &f, B);
-  if (!g.HasAll({X, Y}) || !Accepted(f) || !AllFinite({g[X], g[Y], g[Z]}))
+  EntityFields<point::Count> g;
+  const bool drawn = ReadEntity(point::kGroups, g, B, {point::X, point::Y});
+  const long double x = g[point::X], y = g[point::Y], z = g[point::Z];
+  if (!drawn || !AllFinite({x, y, z}))
     return false;
-  M.AddPoint(0, EntityColour, g[X], g[Y], g[Z], LayerOfEntity(), Block);
+  M.AddPoint(0, EntityColour, x, y, z, LayerOfEntity(), Block);
   return true;
 }
 
-bool Reader::ReadArc(int32_t Block, const BasePoint& B) {
+// An arc, or a circle: the same groups but for the angles.
+bool Reader::ReadArc(int32_t Block, const BasePoint& B, bool Circle) {
   using namespace arc;
-  EntityColour = 256;
-  EntityFlags f;
-  GroupFields<long double, Count> g;
-  g[NormalZ] = 1;
-  ReadGroups(kArc, g, &f, B);
-  if (!g.HasAll({X, Y, Radius, Start, End}) || !Accepted(f))
+  EntityFields<Count> g{{NormalZ, 1}};
+  if (!ReadEntity(Circle ? kCircle : kArc, g, B,
+                  Circle ? std::initializer_list<uint8_t>{X, Y, Radius}
+                         : std::initializer_list<uint8_t>{X, Y, Radius, Start, End}))
     return false;
-  if (g[Elevation] > 1e30L)
+  if (!Circle && g[Elevation] > 1e30L)
     return false;
   long double x = g[X], start = g[Start], end = g[End];
-  // Arcs tilted out of the drawing plane are not drawn; one seen from below
-  // runs clockwise in the drawing.
+  // Arcs and circles tilted out of the drawing plane are not drawn; an arc
+  // seen from below runs clockwise in the drawing.
   const Plane plane = OwnPlane(g, NormalX);
   if (plane == Plane::Tilted)
     return false;
@@ -200,44 +201,24 @@ bool Reader::ReadArc(int32_t Block, const BasePoint& B) {
   }
   if (!AllFinite({x, g[Y], g[Radius], start, end}))
     return false;
-  M.AddArc(f.LineType, EntityColour, x, g[Y], g[Radius], start, end, LayerOfEntity(), Block);
-  return true;
-}
-
-bool Reader::ReadCircle(int32_t Block, const BasePoint& B) {
-  using namespace arc;
-  EntityColour = 256;
-  EntityFlags f;
-  GroupFields<long double, Count> g;
-  g[NormalZ] = 1;
-  ReadGroups(kCircle, g, &f, B);
-  if (!g.HasAll({X, Y, Radius}) || !Accepted(f))
-    return false;
-  long double x = g[X];
-  const Plane plane = OwnPlane(g, NormalX);
-  if (plane == Plane::Tilted)
-    return false;
-  if (plane == Plane::Below)
-    x = FromBelow(x, B);
-  if (!AllFinite({x, g[Y], g[Radius]}))
-    return false;
-  M.AddCircle(f.LineType, EntityColour, x, g[Y], g[Radius], LayerOfEntity(), Block);
+  if (Circle)
+    M.AddCircle(g.Flags.LineType, EntityColour, x, g[Y], g[Radius], LayerOfEntity(), Block);
+  else
+    M.AddArc(g.Flags.LineType, EntityColour, x, g[Y], g[Radius], start, end, LayerOfEntity(),
+             Block);
   return true;
 }
 
 bool Reader::ReadEllipse(int32_t Block, const BasePoint& B) {
   using namespace ellipse;
-  EntityColour = 256;
-  EntityFlags f;
-  GroupFields<long double, Count> g;
-  g[End] = kTwoPi;
+  EntityFields<Count> g{{End, kTwoPi}};
   bool mirrored = false;
-  ReadGroups(kEllipseGroups, g, &f, B, [&](const GroupRule&) {
-    if (const auto v = FastTextToFloat(Value()))
-      mirrored = *v < 0;
-    return GroupStep::Next;
-  });
-  if (!g.HasAll({CentreX, CentreY, AxisX, AxisY, Ratio}) || !Accepted(f))
+  if (!ReadEntity(kEllipseGroups, g, B, {CentreX, CentreY, AxisX, AxisY, Ratio},
+                  [&](const GroupRule&) {
+                    if (const auto v = FastTextToFloat(Value()))
+                      mirrored = *v < 0;
+                    return GroupStep::Next;
+                  }))
     return false;
   const long double cx = g[CentreX], cy = g[CentreY], ax = g[AxisX], ay = g[AxisY],
                     ratio = g[Ratio];
@@ -280,18 +261,16 @@ bool Reader::ReadEllipse(int32_t Block, const BasePoint& B) {
   const long double x = cx - B.X, y = cy - B.Y;
   if (!AllFinite({x, y, a, b, theta, s, e}))
     return false;
-  M.AddEllipse(f.LineType, EntityColour, x, y, a, b, theta, s, e, LayerOfEntity(), Block);
+  M.AddEllipse(g.Flags.LineType, EntityColour, x, y, a, b, theta, s, e, LayerOfEntity(), Block);
   return true;
 }
 
 bool Reader::ReadFace(int32_t Block, const BasePoint& B, bool Solid) {
   using namespace face;
-  EntityColour = 256;
-  EntityFlags f;
-  GroupFields<long double, Count> g;
-  g[NormalZ] = 1;
-  ReadGroups(Solid ? kSolid : kFace, g, &f, B);
-  if ((g.Seen & 0xFF) != 0xFF || !Accepted(f) || f.LineType != 0)
+  EntityFields<Count> g{{NormalZ, 1}};
+  if (!ReadEntity(Solid ? kSolid : kFace, g, B,
+                  {X0, X0 + 1, X0 + 2, X0 + 3, Y0, Y0 + 1, Y0 + 2, Y0 + 3}) ||
+      g.Flags.LineType != 0)
     return false;
   long double* px = &g.Value[X0];
   const long double* py = &g.Value[Y0];
@@ -325,57 +304,60 @@ bool Reader::ReadFace(int32_t Block, const BasePoint& B, bool Solid) {
   return true;
 }
 
+// A polyline's vertices as the drawing shows them; false when it is not
+// drawn (fewer than two vertices, or beyond the numbers the model holds).
+bool Reader::PolylineShown(std::vector<PolylineVertex>& Vertices, long double Elevation,
+                           bool SeenFromBelow, const BasePoint& B) const {
+  if (Vertices.size() < 2)
+    return false;
+  for (const PolylineVertex& p : Vertices)
+    if (!AllFinite({p.X, p.Y, p.Bulge}))
+      return false;
+  if (!std::isfinite(Elevation))
+    return false;
+  if (SeenFromBelow)
+    TurnOver(Vertices, B);
+  return true;
+}
+
 bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
   using namespace lwpolyline;
-  EntityColour = 256;
-  EntityFlags f;
-  GroupFields<long double, Count> g;
-  g[NormalZ] = 1;
+  EntityFields<Count> g{{NormalZ, 1}};
   std::vector<PolylineVertex> v;
   std::size_t current = 0;
-  ReadGroups(kLwPolylineGroups, g, &f, B, [&](const GroupRule& r) {
-    switch (r.Field) {
-      case VertexCount: {
-        const auto n = static_cast<int32_t>(Convert(r, B));
-        if (n > 0)
-          v.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 4096));
-        break;
-      }
-      case VertexX:
-        if (current >= v.size())
-          v.emplace_back();
-        v[current].X = Convert(r, B);
-        break;
-      case VertexY:
-        if (current >= v.size())
-          v.emplace_back();
-        v[current].Y = Convert(r, B);
-        v[current].Bulge = 0;
-        ++current;
-        break;
-      case Bulge:
-        if (current > 0)
-          v[current - 1].Bulge = ToBulge(Convert(r, B));
-        break;
-      default:
-        break;
-    }
-    return GroupStep::Next;
-  });
+  const bool drawn =
+      ReadEntity(kLwPolylineGroups, g, B, {VertexX, VertexY}, [&](const GroupRule& r) {
+        switch (r.Field) {
+          case VertexCount:
+            SizeAhead(v, static_cast<int32_t>(Convert(r, B)));
+            break;
+          case VertexX:
+            if (current >= v.size())
+              v.emplace_back();
+            v[current].X = Convert(r, B);
+            break;
+          case VertexY:
+            if (current >= v.size())
+              v.emplace_back();
+            v[current].Y = Convert(r, B);
+            v[current].Bulge = 0;
+            ++current;
+            break;
+          case Bulge:
+            if (current > 0)
+              v[current - 1].Bulge = ToBulge(Convert(r, B));
+            break;
+          default:
+            break;
+        }
+        return GroupStep::Next;
+      });
   long double elevation = g[Elevation];
   if (std::fabs(elevation) < 100000)
     elevation = 0;
   const bool closed = (static_cast<int32_t>(g[Flags]) & 1) != 0;
-  const bool s10 = g.Has(VertexX), s20 = g.Has(VertexY);
-  if (!(s10 && s20) || v.size() < 2 || !Accepted(f))
+  if (!drawn || !PolylineShown(v, elevation, OwnPlane(g, NormalX) == Plane::Below, B))
     return false;
-  for (const PolylineVertex& p : v)
-    if (!AllFinite({p.X, p.Y, p.Bulge}))
-      return false;
-  if (!std::isfinite(elevation))
-    return false;
-  if (OwnPlane(g, NormalX) == Plane::Below)
-    TurnOver(v, B);
 
   // Arcs smaller than the handheld can show become straight segments.
   const std::size_t n = v.size();
@@ -401,18 +383,18 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
     if (NearlyEqual(1000, d, 0)) {
       const long double r = static_cast<long double>(std::max(p0.Bulge, p1.Bulge)) * d / 4;
       if (r > 0)
-        M.AddCircle(f.LineType, EntityColour, p0.X, p0.Y - r, r, layer, Block);
+        M.AddCircle(g.Flags.LineType, EntityColour, p0.X, p0.Y - r, r, layer, Block);
       return true;
     }
     auto segment = [&](const PolylineVertex& a, const PolylineVertex& b) {
       if (std::fabs(static_cast<long double>(a.Bulge)) < 0.01L) {
-        M.AddLine(f.LineType, 0, a.X, a.Y, 0, b.X, b.Y, 0, EntityColour, layer, Block);
+        M.AddLine(g.Flags.LineType, 0, a.X, a.Y, 0, b.X, b.Y, 0, EntityColour, layer, Block);
         return;
       }
       long double cx, cy, r, s, e;
       ArcFromBulge(a.X, a.Y, b.X, b.Y, a.Bulge, cx, cy, r, s, e);
       if (AllFinite({cx, cy, r, s, e}))
-        M.AddArc(f.LineType, EntityColour, cx, cy, r, s, e, layer, Block);
+        M.AddArc(g.Flags.LineType, EntityColour, cx, cy, r, s, e, layer, Block);
     };
     segment(p0, p1);
     // A closed pair has a way back; when both ways are straight it is the same line.
@@ -421,18 +403,17 @@ bool Reader::ReadLwPolyline(int32_t Block, const BasePoint& B) {
       segment(p1, p0);
     return true;
   }
-  M.AddPolyline(std::move(v), elevation, f.LineType, EntityColour, layer, Block, closed);
+  M.AddPolyline(std::move(v), elevation, g.Flags.LineType, EntityColour, layer, Block, closed);
   return true;
 }
 
 bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
   using namespace polyline;
   EntityColour = 256;
-  EntityFlags f;
-  GroupFields<long double, Count> g;
-  g[NormalZ] = 1;
-  // The polyline's own groups other than these are not taken.
-  ReadGroups(kHead, g, nullptr, B);
+  EntityFields<Count> g{{NormalZ, 1}};
+  // The polyline's own groups other than these are not taken: its layer,
+  // colour and line type are its vertices'.
+  ReadGroups(kHead, g, nullptr, B, NoHooks{});
   std::vector<PolylineVertex> v;
   const auto vertexGroup = [&](const GroupRule& r) {
     switch (r.Field) {
@@ -461,81 +442,70 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
   // The vertices up to SEQEND, or the next entity of a polyline that lacks its SEQEND.
   while (!Eof_ && Code() == 0 && EqualsUpper(Value(), "VERTEX")) {
     v.emplace_back();
-    ReadGroups(kVertex, g, &f, B, vertexGroup);
+    ReadGroups(kVertex, g, &g.Flags, B, vertexGroup);
   }
   const long double elevation = g[Elevation];
   const bool closed = (static_cast<int32_t>(g[Flags]) & 1) != 0;
-  const bool s10 = g.Has(VertexX), s20 = g.Has(VertexY);
-  if (!(s10 && s20) || v.size() < 2 || !Accepted(f))
+  if (!g.HasAll({VertexX, VertexY}) || !Accepted(g.Flags) ||
+      !PolylineShown(v, elevation, OwnPlane(g, NormalX) == Plane::Below, B))
     return false;
-  for (const PolylineVertex& p : v)
-    if (!AllFinite({p.X, p.Y, p.Bulge}))
-      return false;
-  if (!std::isfinite(elevation))
-    return false;
-  if (OwnPlane(g, NormalX) == Plane::Below)
-    TurnOver(v, B);
-  M.AddPolyline(std::move(v), elevation, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
+  M.AddPolyline(std::move(v), elevation, g.Flags.LineType, EntityColour, LayerOfEntity(), Block,
+                closed);
   return true;
 }
 
 bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
   using namespace mline;
-  EntityColour = 256;
-  EntityFlags f;
-  GroupFields<long double, Count> g;
+  EntityFields<Count> g;
   std::vector<MultilineVertex> v;
   std::size_t current = 0;
   // The first distance of an element's list is where it passes the vertex;
   // the rest are its breaks.
   bool elementStarts = false;
-  ReadGroups(kGroups, g, &f, B, [&](const GroupRule& r) {
-    // Directions and element distances follow their vertex's 31 group.
-    MultilineVertex* last = current > 0 ? &v[current - 1] : nullptr;
-    switch (r.Field) {
-      case VertexCount: {
-        const auto n = static_cast<int32_t>(Convert(r, B));
-        if (n > 0)
-          v.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), 4096));
-        break;
-      }
-      case VertexX:
-      case VertexY:
-      case VertexZ: {
-        if (current >= v.size())
-          v.emplace_back();
-        MultilineVertex& p = v[current];
-        (r.Field == VertexX ? p.X : r.Field == VertexY ? p.Y : p.Z) = Convert(r, B);
-        if (r.Field == VertexZ)
-          ++current;
-        break;
-      }
-      case ElementCount:
-        if (last != nullptr) {
-          elementStarts = Convert(r, B) > 0;
-          // An element with no distances passes through the vertex.
-          if (!elementStarts)
-            last->ElementOffsets.push_back(0);
+  const bool drawn =
+      ReadEntity(kGroups, g, B, {VertexX, VertexY, VertexZ}, [&](const GroupRule& r) {
+        // Directions and element distances follow their vertex's 31 group.
+        MultilineVertex* last = current > 0 ? &v[current - 1] : nullptr;
+        switch (r.Field) {
+          case VertexCount:
+            SizeAhead(v, static_cast<int32_t>(Convert(r, B)));
+            break;
+          case VertexX:
+          case VertexY:
+          case VertexZ: {
+            if (current >= v.size())
+              v.emplace_back();
+            MultilineVertex& p = v[current];
+            (r.Field == VertexX ? p.X : r.Field == VertexY ? p.Y : p.Z) = Convert(r, B);
+            if (r.Field == VertexZ)
+              ++current;
+            break;
+          }
+          case ElementCount:
+            if (last != nullptr) {
+              elementStarts = Convert(r, B) > 0;
+              // An element with no distances passes through the vertex.
+              if (!elementStarts)
+                last->ElementOffsets.push_back(0);
+            }
+            break;
+          case Offset:
+            if (last != nullptr && elementStarts) {
+              last->ElementOffsets.push_back(Convert(r, B));
+              elementStarts = false;
+            }
+            break;
+          default:  // a direction or miter axis
+            if (last != nullptr)
+              last->*kAxes[r.Field - DirectionX] = Convert(r, B);
+            break;
         }
-        break;
-      case Offset:
-        if (last != nullptr && elementStarts) {
-          last->ElementOffsets.push_back(Convert(r, B));
-          elementStarts = false;
-        }
-        break;
-      default:  // a direction or miter axis
-        if (last != nullptr)
-          last->*kAxes[r.Field - DirectionX] = Convert(r, B);
-        break;
-    }
-    return GroupStep::Next;
-  });
+        return GroupStep::Next;
+      });
   const long double scale = g[Scale];
   const auto justification = static_cast<int32_t>(g[Justification]);
   const bool closed = (static_cast<int32_t>(g[Flags]) & 2) != 0;
-  const bool s11 = g.Has(VertexX), s21 = g.Has(VertexY), s31 = g.Has(VertexZ);
-  if (!(s11 && s21 && s31) || v.size() < 2 || !Accepted(f))
+  if (!drawn || v.size() < 2)
     return false;
   for (const MultilineVertex& p : v) {
     if (!AllFinite({p.X, p.Y, p.Z, p.DirectionX, p.DirectionY, p.DirectionZ, p.MiterX, p.MiterY,
@@ -554,26 +524,23 @@ bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {
   for (const MultilinePoint& p : centre)
     if (!AllFinite({p.X, p.Y, p.Z}))
       return false;
-  M.AddMLine(std::move(centre), scale, 0, f.LineType, EntityColour, LayerOfEntity(), Block, closed);
+  M.AddMLine(std::move(centre), scale, 0, g.Flags.LineType, EntityColour, LayerOfEntity(), Block,
+             closed);
   return true;
 }
 
 bool Reader::ReadInsert(int32_t Block, const BasePoint& B) {
   using namespace insert;
-  EntityColour = 256;
-  EntityFlags f;
-  GroupFields<long double, Count> g;
-  g[ScaleX] = g[ScaleY] = g[ScaleZ] = g[NormalZ] = 1;
+  EntityFields<Count> g{{ScaleX, 1}, {ScaleY, 1}, {ScaleZ, 1}, {NormalZ, 1}};
   std::string name;
-  ReadGroups(kGroups, g, &f, B, [&](const GroupRule&) {
+  const bool drawn = ReadEntity(kGroups, g, B, {Name, X, Y}, [&](const GroupRule&) {
     name = BlockNames_.Of(Value(), Utf8_);
     return GroupStep::Next;
   });
   long double x = g[X], sx = g[ScaleX], rotation = g[Turn];
   const long double y = g[Y], z = g[Z], sy = g[ScaleY], sz = g[ScaleZ];
   const float ez = ToBulge(g[NormalZ]);
-  const bool s2 = g.Has(Name), s10 = g.Has(X), s20 = g.Has(Y);
-  if (!(s2 && s10 && s20) || !Accepted(f))
+  if (!drawn)
     return false;
   if (!AllFinite({x, y, z, sx, sy, sz, rotation}))
     return false;

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/dxf/dxf_groups.h"
@@ -34,6 +35,24 @@ struct EntityFlags {
   bool Visible = true;
   bool SpaceMarker = false;
   uint8_t LineType = 0;
+};
+
+// One entity being read: the fields its group table fills and the flags of
+// the shared rules.
+template <std::size_t N>
+struct EntityFields : GroupFields<long double, N> {
+  EntityFields() = default;
+  // The fields whose value, when no group gives one, is not 0.
+  EntityFields(std::initializer_list<std::pair<uint8_t, long double>> Defaults) {
+    for (const auto& [field, value] : Defaults)
+      (*this)[field] = value;
+  }
+  EntityFlags Flags;
+};
+
+// For an entity table without hooks.
+struct NoHooks {
+  GroupStep operator()(const GroupRule&) const { return GroupStep::Next; }
 };
 
 enum class TextMode { SingleLine, MultiLine };
@@ -86,10 +105,14 @@ class Reader {
   template <std::size_t N, typename Hook>
   void ReadGroups(const GroupTable& Table, GroupFields<long double, N>& Fields, EntityFlags* Flags,
                   const BasePoint& Base, Hook&& OnHook);
-  template <std::size_t N>
-  void ReadGroups(const GroupTable& Table, GroupFields<long double, N>& Fields, EntityFlags* Flags,
-                  const BasePoint& Base) {
-    ReadGroups(Table, Fields, Flags, Base, [](const GroupRule&) { return GroupStep::Next; });
+  // Starts an entity (coloured by its layer) and reads its groups; true when
+  // every field in Needed was given and the shared rules let it be drawn.
+  template <std::size_t N, typename Hook = NoHooks>
+  bool ReadEntity(const GroupTable& Table, EntityFields<N>& Fields, const BasePoint& Base,
+                  std::initializer_list<uint8_t> Needed, Hook&& OnHook = {}) {
+    EntityColour = 256;
+    ReadGroups(Table, Fields, &Fields.Flags, Base, OnHook);
+    return Fields.HasAll(Needed) && Accepted(Fields.Flags);
   }
 
   // ---- shared entity rules ----
@@ -101,12 +124,13 @@ class Reader {
   // ---- entity readers (return whether the entity was added) ----
   bool ReadLine(int32_t Block, const BasePoint& Base);
   bool ReadPoint(int32_t Block, const BasePoint& Base);
-  bool ReadArc(int32_t Block, const BasePoint& Base);
-  bool ReadCircle(int32_t Block, const BasePoint& Base);
+  bool ReadArc(int32_t Block, const BasePoint& Base, bool Circle);
   bool ReadEllipse(int32_t Block, const BasePoint& Base);
   bool ReadFace(int32_t Block, const BasePoint& Base, bool Solid);
   bool ReadLwPolyline(int32_t Block, const BasePoint& Base);
   bool ReadPolyline(int32_t Block, const BasePoint& Base);
+  bool PolylineShown(std::vector<PolylineVertex>& Vertices, long double Elevation,
+                     bool SeenFromBelow, const BasePoint& Base) const;
   bool ReadMLine(int32_t Block, const BasePoint& Base);
   bool ReadInsert(int32_t Block, const BasePoint& Base);
   bool ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLayer, const BasePoint& Base);
@@ -168,6 +192,30 @@ class Reader {
   friend int32_t tvx::ReadDxfBytes(DrawingModel&, std::string_view, const DxfPump&);
   friend int32_t ReadFileImpl(DrawingModel&, const std::string&, const DxfPump&);
 };
+
+inline long double Reader::Convert(const GroupRule& Rule, const BasePoint& Base) const {
+  switch (Rule.Value) {
+    case GroupValue::PointX:
+      return Length(Value()) - Base.X;
+    case GroupValue::PointY:
+      return Length(Value()) - Base.Y;
+    case GroupValue::PointZ:
+      return Length(Value()) - Base.Z;
+    case GroupValue::Length:
+      return Length(Value());
+    case GroupValue::Angle:
+      return Angle(Value());
+    case GroupValue::Rotation:
+      return Rotation(Value());
+    case GroupValue::Number:
+      return Number(Value());
+    case GroupValue::Integer:
+      return Integer(Value());
+    case GroupValue::Text:
+      break;
+  }
+  return 0;
+}
 
 template <std::size_t N, typename Hook>
 void Reader::ReadGroups(const GroupTable& Table, GroupFields<long double, N>& Fields,

@@ -270,30 +270,6 @@ std::string Reader::Text(std::string_view V) const {
   return Utf8ToWindows1252(V);
 }
 
-long double Reader::Convert(const GroupRule& Rule, const BasePoint& Base) const {
-  switch (Rule.Value) {
-    case GroupValue::PointX:
-      return Length(Value()) - Base.X;
-    case GroupValue::PointY:
-      return Length(Value()) - Base.Y;
-    case GroupValue::PointZ:
-      return Length(Value()) - Base.Z;
-    case GroupValue::Length:
-      return Length(Value());
-    case GroupValue::Angle:
-      return Angle(Value());
-    case GroupValue::Rotation:
-      return Rotation(Value());
-    case GroupValue::Number:
-      return Number(Value());
-    case GroupValue::Integer:
-      return Integer(Value());
-    case GroupValue::Text:
-      break;
-  }
-  return 0;
-}
-
 // ---------------------------------------------------------------------------
 // Shared entity rules
 // ---------------------------------------------------------------------------
@@ -698,10 +674,10 @@ void Reader::ReadEntities(bool BlockMode, std::string_view Stop) {
     try {
       switch (kind) {
         case Kind::Arc:
-          ReadArc(block, base);
+          ReadArc(block, base, false);
           break;
         case Kind::Circle:
-          ReadCircle(block, base);
+          ReadArc(block, base, true);
           break;
         case Kind::Ellipse:
           ReadEllipse(block, base);

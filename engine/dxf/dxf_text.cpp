@@ -104,8 +104,8 @@ std::string ReplaceTextSymbols(std::string_view Text) {
   return out;
 }
 
-bool StripTextCodes(InlineFont& Font, std::string_view Text, long double& Height, int32_t& EntityColour,
-                    std::string& Out) {
+bool StripTextCodes(InlineFont& Font, std::string_view Text, long double& Height,
+                    int32_t& EntityColour, std::string& Out) {
   Out.clear();
   const std::string_view t = Text;
   const std::size_t n = t.size();
@@ -262,15 +262,14 @@ namespace TextField {
 enum : uint8_t { Tag = mtext::Count, AttributeFlags, Count };
 }
 
-constexpr GroupRule kTextRules[] = {
-    HookGroup(2, GroupValue::Text, TextField::Tag),
-    HookGroup(70, GroupValue::Integer, TextField::AttributeFlags),
-    FieldGroup(230, GroupValue::Number, mtext::NormalZ),
-    CheckGroup(41, GroupValue::Number),
-    CheckGroup(44, GroupValue::Number),
-    CheckGroup(72, GroupValue::Number),
-    CheckGroup(210, GroupValue::Number),
-    CheckGroup(220, GroupValue::Number)};
+constexpr GroupRule kTextRules[] = {HookGroup(2, GroupValue::Text, TextField::Tag),
+                                    HookGroup(70, GroupValue::Integer, TextField::AttributeFlags),
+                                    FieldGroup(230, GroupValue::Number, mtext::NormalZ),
+                                    CheckGroup(41, GroupValue::Number),
+                                    CheckGroup(44, GroupValue::Number),
+                                    CheckGroup(72, GroupValue::Number),
+                                    CheckGroup(210, GroupValue::Number),
+                                    CheckGroup(220, GroupValue::Number)};
 constexpr GroupTable kTextGroups{mtext::kGroups, kTextRules};
 
 }  // namespace
@@ -331,12 +330,10 @@ bool Reader::ReadText(int32_t Block, TextMode Mode, const std::string* OwnerLaye
                       const BasePoint& B) {
   using namespace mtext;
   EntityColour = 256;
-  EntityFlags f;
+  EntityFields<TextField::Count> g{{DirectionX, 1}, {NormalZ, 1}};
+  EntityFlags& f = g.Flags;
   InlineFont font;
   font.FontName = "txt";
-  GroupFields<long double, TextField::Count> g;
-  g[DirectionX] = 1;
-  g[NormalZ] = 1;
   std::string text, chunks;
   bool given = false;  // a group 1 with text
   const bool multi = Mode == TextMode::MultiLine;
