@@ -41,6 +41,10 @@ struct ConversionJob {
   CadConvertCall ConvertCad;
   QueueCall Queue;
   std::function<void()> Pump;
+  QString SideFileFolder;  // the user's side files; empty: none written
+  // The conversion's model, units and progress; a context of the run's own
+  // when null.
+  ConversionContext* Context = nullptr;
 };
 
 // Numbers of the texts that tell why a file was left out of a run.
@@ -84,7 +88,7 @@ struct GaugePosition {
   int Maximum = 1;
   int Value = 0;
 };
-GaugePosition CurrentGaugePosition();
+GaugePosition CurrentGaugePosition(const ConversionProgress& progress);
 
 // Converts one drawing into a table and queues it for the user's next sync
 // (or copies it into Install when there is no user). The temporary files go

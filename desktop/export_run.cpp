@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace tvx {
 
 namespace {
@@ -46,7 +48,12 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
   // table alone; the run and the program go on.
   bool decoded = false;
   try {
-    decoded = ConvertPdbToDxf(Native(table), Native(dxf), Native(job.TemplateFile));
+    std::unique_ptr<ConversionContext> ownContext;
+    if (job.Context == nullptr)
+      ownContext = std::make_unique<ConversionContext>();
+    ConversionContext& context = job.Context != nullptr ? *job.Context : *ownContext;
+    context.SideFileFolder = Native(job.SideFileFolder);
+    decoded = ConvertPdbToDxf(context, Native(table), Native(dxf), Native(job.TemplateFile));
   } catch (...) {
     decoded = false;
   }

@@ -24,6 +24,10 @@ struct ExportJob {
   int ExportVersion = 8;
   int ExportFormat = 2;
   CadConvertFunction Convert;  // the converter library when empty
+  QString SideFileFolder;      // the user's side files, read before the table
+  // The model the tables are loaded into and the units their DXF is written
+  // with; a context of the table's own when null.
+  ConversionContext* Context = nullptr;
 };
 
 struct ExportOutcome {

@@ -49,23 +49,29 @@ using CadVersionConvert = std::int32_t (*)(const char* source, std::int32_t vers
 // repaint meanwhile; the caller throttles it.
 using CadPump = std::function<void()>;
 
-// The progress the library told during the current or last conversion: its
-// total and the part done. Both are 0 until the library tells.
-extern std::atomic<std::int32_t> CadConvertTotal;
-extern std::atomic<std::int32_t> CadConvertCount;
+// The progress the library tells during one conversion, which a gauge may
+// read from another thread: its total and the part done. Both are set to 0
+// when the conversion starts and stay so until the library tells.
+struct CadConvertProgress {
+  std::atomic<std::int32_t> Total{0};
+  std::atomic<std::int32_t> Count{0};
+};
 
 // The converter library beside the running program.
 std::filesystem::path CadConverterLibraryPath();
 
 // Converts Source into Target: DXF of release VersionCode when AsDxf is set,
-// else DWG, which is always requested as release 14.
+// else DWG, which is always requested as release 14. Progress, when given,
+// follows what the library tells.
 std::int32_t ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
                                const std::filesystem::path& Source,
-                               const std::filesystem::path& Target, const CadPump& Pump = {});
+                               const std::filesystem::path& Target, const CadPump& Pump = {},
+                               CadConvertProgress* Progress = nullptr);
 
 // The same through the library file at `library`.
 std::int32_t ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
                                    std::int32_t VersionCode, const std::filesystem::path& Source,
-                                   const std::filesystem::path& Target, const CadPump& Pump = {});
+                                   const std::filesystem::path& Target, const CadPump& Pump = {},
+                                   CadConvertProgress* Progress = nullptr);
 
 }  // namespace tvx

@@ -399,7 +399,9 @@ TEST_F(ConversionRunTest, SampleDwgConvertsThroughTheConverterLibrary) {
   EXPECT_EQ(w->messages, QStringList{});
   ASSERT_TRUE(QFileInfo::exists(Install() + "example_2000.dwg.pdb"));
   DrawingModel model;
-  EXPECT_EQ(LoadHandheldDrawing((Install() + "example_2000.dwg.pdb").toStdString(), model), LoadOk);
+  EXPECT_EQ(LoadHandheldDrawing((Install() + "example_2000.dwg.pdb").toStdString(),
+                                QFile::encodeName(w->SideFileFolder).toStdString(), model),
+            LoadOk);
   EXPECT_GT(model.RowCount(true), 100);
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
@@ -893,7 +895,8 @@ TEST_F(SlowReaderTest, WindowRepaintsAndGaugeMovesWhileTheReaderRuns) {
   w->CadConverter = [lib = QFile::encodeName(slowLibrary).toStdString(), window](
                         bool asDxf, std::int32_t version, const std::filesystem::path& s,
                         const std::filesystem::path& t) {
-    return ConvertCadVersionWith(lib, asDxf, version, s, t, [window] { window->RunPump(); });
+    return ConvertCadVersionWith(lib, asDxf, version, s, t, [window] { window->RunPump(); },
+                                 &window->RunProgress().Cad);
   };
   PaintCounter counter;
   w->installEventFilter(&counter);
@@ -903,7 +906,7 @@ TEST_F(SlowReaderTest, WindowRepaintsAndGaugeMovesWhileTheReaderRuns) {
   QTimer probe;
   probe.setInterval(100);
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (!w->RunActive() || CadConvertTotal == 0 || DxfReadTotal != 0)
+    if (!w->RunActive() || w->RunProgress().Cad.Total == 0 || w->RunProgress().Read.Total != 0)
       return;
     EXPECT_EQ(w->stepGauge->maximum(), 100);
     values << w->stepGauge->value();

@@ -34,17 +34,18 @@ int32_t ExportVersionCode(int32_t VersionIndex) {
 }
 
 bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
-                     const std::filesystem::path& TemplateFile, DrawingModel& Model) {
-  if (LoadHandheldDrawing(PdbFile, Model) != LoadOk)
+                     const std::filesystem::path& TemplateFile, std::string_view SideFileFolder,
+                     DrawingModel& Model, const UnitEntries& Units) {
+  if (LoadHandheldDrawing(PdbFile, SideFileFolder, Model) != LoadOk)
     return false;
-  return WriteDxfFile(Model, DxfFile, TemplateFile) == DxfWriteStatus::Ok;
+  return WriteDxfFile(Model, Units, DxfFile, TemplateFile) == DxfWriteStatus::Ok;
 }
 
-bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
+bool ConvertPdbToDxf(ConversionContext& Context, const std::filesystem::path& PdbFile,
+                     const std::filesystem::path& DxfFile,
                      const std::filesystem::path& TemplateFile) {
-  if (ActiveDrawingModel == nullptr)
-    CreateDrawingModel();
-  return ConvertPdbToDxf(PdbFile, DxfFile, TemplateFile, *ActiveDrawingModel);
+  return ConvertPdbToDxf(PdbFile, DxfFile, TemplateFile, Context.SideFileFolder, Context.Model,
+                         Context.Units);
 }
 
 int32_t ExportDxfAsVersion(const std::filesystem::path& DxfFile,

@@ -658,11 +658,12 @@ int32_t LoadTableRows(const TextRows& Rows, DrawingModel& Model, GeometryPrecisi
   return LoadOk;
 }
 
-int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
-                            GeometryPrecision Geometry) {
+int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, std::string_view SideFileFolder,
+                            DrawingModel& Model, GeometryPrecision Geometry) {
   TextRows Rows;
   // A side file that is cut short or damaged would hide the database.
-  if (ReadSideFile(PdbFile.string(), Rows) != 0 || !TableLooksWhole(Rows)) {
+  if (ReadSideFile(SideFileFolder, PdbFile.string(), Rows) != SideFileStatus::Ok ||
+      !TableLooksWhole(Rows)) {
     Rows.clear();
     std::vector<std::string> Names(DrawingFieldNames.begin(), DrawingFieldNames.end());
     std::vector<int32_t> Types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());

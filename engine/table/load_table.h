@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/model/model.h"
@@ -81,10 +82,11 @@ bool TableLooksWhole(const TextRows& Rows);
 int32_t LoadTableRows(const TextRows& Rows, DrawingModel& Model,
                       GeometryPrecision Geometry = GeometryPrecision::Single);
 
-// Reads the table of PdbFile (side file first, when it is whole, else the
-// database) and loads it into Model. On failure to read either, the model
-// keeps its previous content.
-int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
+// Reads the table of PdbFile (its side file in SideFileFolder first, when
+// it is whole, else the database) and loads it into Model. On failure to
+// read either, the model keeps its previous content.
+int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, std::string_view SideFileFolder,
+                            DrawingModel& Model,
                             GeometryPrecision Geometry = GeometryPrecision::Single);
 
 }  // namespace tvx

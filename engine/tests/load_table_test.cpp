@@ -125,7 +125,6 @@ const BlockRecord& BlockNamed(const DrawingModel& M, const std::string& Name) {
 
 class LoadTable : public ::testing::Test {
  protected:
-  void SetUp() override { CreateDrawingModel(); }
   DrawingModel Model;
 };
 
@@ -245,7 +244,6 @@ TEST_F(LoadTable, DimensionShowsTheMeasurementItsRowsKeep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Z);
-    CreateDrawingModel();
     TableSpec S;
     S.Model = {
         Row(TipoDimension, 0, -1000, 0, 0, c.Z, 0, 250, 1, 0, 0, "", 0, 1),
@@ -633,22 +631,19 @@ TEST(TableCheck, WholeTablesOnly) {
 class LoadFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateDrawingModel();
     const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
     Dir = fs::temp_directory_path() /
           (std::string("tvx-load-") + Info->name() + "-" + std::to_string(::getpid()));
     fs::remove_all(Dir);
     fs::create_directories(Dir / "Backup");
-    SavedFolder = SideFileFolder;
-    SideFileFolder = (Dir / "Simfile" / "user").string() + "/";
+    Context.SideFileFolder = (Dir / "Simfile" / "user").string() + "/";
   }
   void TearDown() override {
-    SideFileFolder = SavedFolder;
     fs::remove_all(Dir);
   }
 
   fs::path Pdb() const { return Dir / "Backup" / "plan_dxf.pdb"; }
-  fs::path Csx() const { return fs::path(SideFilePathForTable(Pdb().string())); }
+  fs::path Csx() const { return fs::path(SideFilePathForTable(Context.SideFileFolder, Pdb().string())); }
 
   void WritePdb(TextRows Rows) const {
     std::vector<std::string> Names(DrawingFieldNames.begin(), DrawingFieldNames.end());
@@ -669,7 +664,7 @@ class LoadFiles : public ::testing::Test {
   }
   long double LoadedLineEnd() {
     DrawingModel M;
-    EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadOk);
+    EXPECT_EQ(LoadHandheldDrawing(Pdb(), Context.SideFileFolder, M), LoadOk);
     if (M.Blocks.empty() || M.Blocks[0].Entities.Lines.size() != 1) {
       ADD_FAILURE() << "no single line loaded";
       return -1;
@@ -678,7 +673,7 @@ class LoadFiles : public ::testing::Test {
   }
 
   fs::path Dir;
-  std::string SavedFolder;
+  ConversionContext Context;
 };
 
 TEST_F(LoadFiles, SideFileIsPreferred) {
@@ -711,11 +706,11 @@ TEST_F(LoadFiles, SideFileThatIsNotWholeGivesWayToTheDatabase) {
 TEST_F(LoadFiles, NeitherReadableKeepsThePreviousModel) {
   DrawingModel M;
   M.AddLayer("KEEP", 1, true, true, 0);
-  EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadFailed);
+  EXPECT_EQ(LoadHandheldDrawing(Pdb(), Context.SideFileFolder, M), LoadFailed);
   ASSERT_EQ(M.Layers.size(), 1u);
 
   std::ofstream(Pdb(), std::ios::binary) << "not a database at all";
-  EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadFailed);
+  EXPECT_EQ(LoadHandheldDrawing(Pdb(), Context.SideFileFolder, M), LoadFailed);
   EXPECT_EQ(M.Layers.size(), 1u);
 }
 
@@ -723,7 +718,7 @@ TEST_F(LoadFiles, TruncatedDatabaseFails) {
   WritePdb(LineTable(1000));
   fs::resize_file(Pdb(), fs::file_size(Pdb()) - 40);
   DrawingModel M;
-  EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadFailed);
+  EXPECT_EQ(LoadHandheldDrawing(Pdb(), Context.SideFileFolder, M), LoadFailed);
 }
 
 // ---------------------------------------------------------------------------
@@ -733,15 +728,14 @@ TEST_F(LoadFiles, TruncatedDatabaseFails) {
 TEST_F(LoadFiles, ConvertedDrawingComesBack) {
   const fs::path Source = fs::path(TVX_TEST_DATA) / "table" / "mixed.dxf";
   const ConvertResult Result =
-      ConvertDxfToPdb(false, true, 5740, 500, Source.string(), "mixed.dxf", Pdb(), "plan_dxf", 1);
-  ASSERT_EQ(Result.Status, ConvertOk);
+      ConvertDxfToPdb(Context, false, true, 5740, 500, Source.string(), "mixed.dxf", Pdb(), "plan_dxf", 1);
+  ASSERT_EQ(Result.Status, ConvertStatus::Ok);
 
   DrawingModel Original;
-  LengthUnitOverride = 1;
-  ASSERT_EQ(ReadDxfFile(Original, Source.string()), 0);
+  ASSERT_EQ(ReadDxfFile(Original, Source.string(), {.LengthUnitOverride = 1}), 0);
 
   DrawingModel Loaded;
-  ASSERT_EQ(LoadHandheldDrawing(Pdb(), Loaded), LoadOk);
+  ASSERT_EQ(LoadHandheldDrawing(Pdb(), Context.SideFileFolder, Loaded), LoadOk);
   const EntityLists& A = Original.Blocks.at(0).Entities;
   const EntityLists& B = Loaded.Blocks.at(0).Entities;
   EXPECT_EQ(B.Circles.size(), A.Circles.size());

@@ -170,17 +170,14 @@ TEST_P(RealDrawingTest, ConvertsToDxfThatEzdxfReads) {
     EXPECT_EQ(checked.status, 0) << "ezdxf refused " << target;
   }
   // And the road on through the engine: our DXF reader takes it whole.
-  InitUnitTable();
-  LengthUnitOverride = 1;
   DrawingModel model;
-  EXPECT_EQ(ReadDxfFile(model, target.string()), DxfStatusOk);
+  EXPECT_EQ(ReadDxfFile(model, target.string(), {.LengthUnitOverride = 1}), DxfStatusOk);
   EXPECT_GT(model.TotalEntityCount(), 0);
   // No sample has a layer switched off: each arrives on, and what lies on
   // its layers counts for a table of the visible layers.
   for (const LayerRecord& layer : model.Layers)
     EXPECT_TRUE(layer.On) << layer.Name;
   EXPECT_GT(model.RowCount(true), 0);
-  LengthUnitOverride = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, RealDrawingTest,
@@ -260,7 +257,6 @@ TEST_F(RealReaderTest, ReaderNotInstalledHasItsOwnCode) {
 TEST_F(RealReaderTest, ReadDrawingGoesToOlderDxfReleasesButNotToDwg) {
   const fs::path dxf = temp_.path() / "plan.dxf";
   ASSERT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, CadVersion2000, sample_, dxf), 0);
-  InitUnitTable();
   for (std::int32_t code : {14, 13, 12, 10, 25}) {
     SCOPED_TRACE("release code " + std::to_string(code));
     const fs::path older = temp_.path() / ("r" + std::to_string(code) + ".dxf");
@@ -270,11 +266,9 @@ TEST_F(RealReaderTest, ReadDrawingGoesToOlderDxfReleasesButNotToDwg) {
       EXPECT_EQ(checked.kind, ChildOutcome::Kind::Exited);
       EXPECT_EQ(checked.status, 0) << "ezdxf refused " << older;
     }
-    LengthUnitOverride = 1;
     DrawingModel model;
-    EXPECT_EQ(ReadDxfFile(model, older.string()), DxfStatusOk);
+    EXPECT_EQ(ReadDxfFile(model, older.string(), {.LengthUnitOverride = 1}), DxfStatusOk);
     EXPECT_GT(model.TotalEntityCount(), 0);
-    LengthUnitOverride = 0;
   }
   EXPECT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, false, CadVersion2000, dxf,
                                   temp_.path() / "plan.dwg"),

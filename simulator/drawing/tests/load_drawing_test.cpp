@@ -88,13 +88,12 @@ TEST_F(LoadDrawing, PointsAndMultilinesOfATableAreDrawn) {
            "11\n0\n21\n0\n31\n0\n11\n100\n21\n0\n31\n0\n11\n100\n21\n100\n31\n0\n"
            "0\nENDSEC\n0\nEOF\n";
   }
-  const std::string SavedFolder = SideFileFolder;
-  SideFileFolder = (Dir.Path() / "side").string() + "/";
+  ConversionContext Context;
+  Context.SideFileFolder = (Dir.Path() / "side").string() + "/";
   const fs::path Table = Dir.Path() / "Install" / "pm_dxf.pdb";
-  const ConvertResult R = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, Dxf.string(),
-                                           "pm.dxf", Table, "pm_dxf", 1);
-  SideFileFolder = SavedFolder;
-  ASSERT_EQ(R.Status, ConvertOk);
+  const ConvertResult R = ConvertDxfToPdb(Context, true, true, kSplitSize, kBlockRowLimit,
+                                           Dxf.string(), "pm.dxf", Table, "pm_dxf", 1);
+  ASSERT_EQ(R.Status, ConvertStatus::Ok);
 
   DrawingModel M;
   ASSERT_EQ(LoadSimDrawing(Table, M, ""), LoadOk);
