@@ -401,7 +401,7 @@ TEST_F(ConversionRunTest, SampleDwgConvertsThroughTheConverterLibrary) {
   DrawingModel model;
   EXPECT_EQ(LoadHandheldDrawing((Install() + "example_2000.dwg.pdb").toStdString(),
                                 QFile::encodeName(w->SideFileFolder).toStdString(), model),
-            LoadOk);
+            LoadStatus::Ok);
   EXPECT_GT(model.RowCount(true), 100);
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }

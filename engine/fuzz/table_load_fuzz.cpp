@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   for (const tvx::GeometryPrecision g :
        {tvx::GeometryPrecision::Single, tvx::GeometryPrecision::Extended}) {
     tvx::DrawingModel model;
-    const int32_t status = tvx::LoadHandheldDrawing(pdb, sideFolder, model, g);
-    Check(status == tvx::LoadOk || status == tvx::LoadFailed);
+    const tvx::LoadStatus status = tvx::LoadHandheldDrawing(pdb, sideFolder, model, g);
+    Check(status == tvx::LoadStatus::Ok || status == tvx::LoadStatus::Failed);
     tvxfuzz::CheckModel(model);
   }
   return 0;

@@ -36,7 +36,7 @@ int32_t ExportVersionCode(int32_t VersionIndex) {
 bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
                      const std::filesystem::path& TemplateFile, std::string_view SideFileFolder,
                      DrawingModel& Model, const UnitEntries& Units) {
-  if (LoadHandheldDrawing(PdbFile, SideFileFolder, Model) != LoadOk)
+  if (LoadHandheldDrawing(PdbFile, SideFileFolder, Model) != LoadStatus::Ok)
     return false;
   return WriteDxfFile(Model, Units, DxfFile, TemplateFile) == DxfWriteStatus::Ok;
 }

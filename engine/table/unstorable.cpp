@@ -74,16 +74,11 @@ int32_t RemoveUnless(std::vector<T>& List, Keep keep) {
 // The entities of one list whose rows (written by Emit) or box do not fit.
 template <typename T, typename Emit>
 int32_t LeaveOutOf(FitCheck& Check, EntityLists& E, std::vector<T> EntityLists::*List, Emit emit) {
+  // The emitters raise nothing of their own; memory running out goes on to
+  // the conversion, which reports it.
   return RemoveUnless(E.*List, [&](const T& x) {
-    bool rowsFit = true;
-    try {
-      emit(Check.Fresh(), x);
-      rowsFit = Check.Fits();
-    } catch (...) {
-      // A dimension whose measured text is no number ends the conversion
-      // later, as it always did; it is not a question of range.
-    }
-    return rowsFit && Check.BoxFits(x, List);
+    emit(Check.Fresh(), x);
+    return Check.Fits() && Check.BoxFits(x, List);
   });
 }
 

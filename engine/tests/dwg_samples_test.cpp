@@ -118,7 +118,7 @@ TEST_F(DwgSamples, EachConvertsWithItsLayersOnAndLoadsBack) {
     EXPECT_EQ(result.MessageId, 0);
     EXPECT_EQ(result.LeftOut, 0);
     DrawingModel model;
-    ASSERT_EQ(LoadHandheldDrawing(dir_ / (std::string(name) + ".pdb"), context_.SideFileFolder, model), LoadOk);
+    ASSERT_EQ(LoadHandheldDrawing(dir_ / (std::string(name) + ".pdb"), context_.SideFileFolder, model), LoadStatus::Ok);
     ASSERT_FALSE(model.Layers.empty());
     for (const LayerRecord& layer : model.Layers)
       EXPECT_TRUE(layer.On) << layer.Name;
@@ -129,7 +129,7 @@ TEST_F(DwgSamples, EachConvertsWithItsLayersOnAndLoadsBack) {
 TEST_F(DwgSamples, TheOneLineDrawingGivesItsLine) {
   ASSERT_EQ(Convert(kSamples / "2013_Line.dxf", "line").Status, ConvertStatus::Ok);
   DrawingModel model;
-  ASSERT_EQ(LoadHandheldDrawing(dir_ / "line.pdb", context_.SideFileFolder, model), LoadOk);
+  ASSERT_EQ(LoadHandheldDrawing(dir_ / "line.pdb", context_.SideFileFolder, model), LoadStatus::Ok);
   ASSERT_FALSE(model.Blocks.empty());
   EXPECT_EQ(model.Blocks[0].Entities.Lines.size(), 1u);
 }
@@ -142,7 +142,7 @@ TEST_F(DwgSamples, TheOneMTextOfARelease2018DrawingIsKept) {
       one, OnlyFirstEntity(testing_files::Read(kSamples / "example_2018.dxf"), "MTEXT"));
   ASSERT_EQ(Convert(one, "one").Status, ConvertStatus::Ok);
   DrawingModel model;
-  ASSERT_EQ(LoadHandheldDrawing(dir_ / "one.pdb", context_.SideFileFolder, model), LoadOk);
+  ASSERT_EQ(LoadHandheldDrawing(dir_ / "one.pdb", context_.SideFileFolder, model), LoadStatus::Ok);
   const std::vector<TextEntity>& texts = model.Blocks.at(0).Entities.Texts;
   // Its three lines, the first at the text's point with the text's height
   // (the embedded object repeats the point and gives a width in group 40).

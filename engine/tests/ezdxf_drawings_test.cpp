@@ -98,7 +98,7 @@ class EzdxfDrawings : public ::testing::Test {
                                              "plan.dxf", Dir / "plan_dxf.pdb", "plan_dxf", 1);
     ASSERT_EQ(R.Status, ConvertStatus::Ok);
     EXPECT_EQ(R.LeftOut, 0);
-    ASSERT_EQ(LoadHandheldDrawing(Dir / "plan_dxf.pdb", Context.SideFileFolder, Loaded), LoadOk);
+    ASSERT_EQ(LoadHandheldDrawing(Dir / "plan_dxf.pdb", Context.SideFileFolder, Loaded), LoadStatus::Ok);
   }
 
   // The export of the loaded table as ezdxf reads it; no error may be found.

@@ -4,7 +4,7 @@
 
 namespace tvx::sim {
 
-int32_t LoadSimDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
+LoadStatus LoadSimDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
                        const std::string& SideFolder) {
   Model.Clear();
   return LoadHandheldDrawing(PdbFile, SideFolder, Model, GeometryPrecision::Extended);
