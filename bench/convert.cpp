@@ -93,8 +93,10 @@ TDrawingResult ConvertDrawing(tvx::ConversionContext& context, const fs::path& l
     temporary = ScratchFolder() / (fs::path(file).stem().string() + ".dxf");
     std::error_code ec;
     fs::remove(temporary, ec);
-    r.Status = tvx::ConvertCadVersionWith(library, true, tvx::CadVersion2000, file, temporary);
-    if (r.Status != tvx::CadConvertDone) {
+    const tvx::CadConvertStatus converted =
+        tvx::ConvertCadVersionWith(library, true, tvx::CadVersion2000, file, temporary);
+    r.Status = static_cast<int>(converted);
+    if (converted != tvx::CadConvertStatus::Done) {
       fs::remove(temporary, ec);
       return r;
     }
@@ -158,7 +160,7 @@ int ConvertToDxf(const fs::path& program, int code, const std::vector<std::strin
     std::error_code ec;
     try {
       if (tvx::ConvertPdbToDxf(context, file, written, templateFile))
-        status = tvx::ConvertCadVersionWith(library, true, code, written, target);
+        status = static_cast<int>(tvx::ConvertCadVersionWith(library, true, code, written, target));
     } catch (const std::exception&) {
       status = kNotDecoded;
     }

@@ -40,14 +40,14 @@ void NameSideFileAsTable(const std::string& folder, const QString& tableName) {
 }
 
 // The words for a converter's failure code.
-int ReasonOfConverterCode(std::int32_t code) {
+int ReasonOfConverterCode(CadConvertStatus code) {
   switch (code) {
-    case CadConvertLibraryMissing:
-    case CadConverterReaderMissing:
+    case CadConvertStatus::LibraryMissing:
+    case CadConvertStatus::ReaderMissing:
       return kTextDwgSupportMissing;
-    case CadConverterSourceUnreadable:
+    case CadConvertStatus::SourceUnreadable:
       return kTextUnreadable;
-    case CadConverterTargetFailed:
+    case CadConvertStatus::TargetFailed:
       return kTextNotWritten;
     default:
       return kTextNotADrawing;
@@ -113,11 +113,13 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
       dxfPath = temp + source.completeBaseName() + QStringLiteral(".dxf");
       QFile::remove(dxfPath);
       tempDxf = dxfPath;
-      out.Result = job.ConvertCad
-                       ? job.ConvertCad(true, CadVersion2000, Native(job.Source), Native(dxfPath))
-                       : CadConvertCallFailed;
-      if (out.Result != kRunOk) {
-        out.SkipReason = ReasonOfConverterCode(out.Result);
+      const CadConvertStatus converted =
+          job.ConvertCad
+              ? job.ConvertCad(true, CadVersion2000, Native(job.Source), Native(dxfPath))
+              : CadConvertStatus::CallFailed;
+      out.Result = static_cast<int>(converted);
+      if (converted != CadConvertStatus::Done) {
+        out.SkipReason = ReasonOfConverterCode(converted);
         return out;  // the converter's own leftovers stay for inspection
       }
     }

@@ -22,7 +22,7 @@ inline constexpr int kRunOk = 0;
 inline constexpr int kRunSkipped = 1;
 inline constexpr int kRunException = 3;
 
-using CadConvertCall = std::function<std::int32_t(bool AsDxf, std::int32_t VersionCode,
+using CadConvertCall = std::function<CadConvertStatus(bool AsDxf, std::int32_t VersionCode,
                                                   const std::filesystem::path& Source,
                                                   const std::filesystem::path& Target)>;
 using QueueCall = std::function<SyncStatus(const QString& user, const QString& path)>;

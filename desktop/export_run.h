@@ -33,7 +33,7 @@ struct ExportJob {
 struct ExportOutcome {
   bool Decoded = false;        // the table was read and written as DXF
   bool DwgAsked = false;       // a DWG file was asked of the converter
-  std::int32_t DwgResult = 0;  // its answer when asked
+  CadConvertStatus DwgResult = CadConvertStatus::Done;  // its answer when asked
   int SkipReason = 0;          // number of the text saying why nothing was written
 };
 

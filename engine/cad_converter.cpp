@@ -119,15 +119,15 @@ std::filesystem::path CadConverterLibraryPath() {
   return program.parent_path() / CadConverterLibraryName;
 }
 
-std::int32_t ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
+CadConvertStatus ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
                                const std::filesystem::path& Source,
-                               const std::filesystem::path& Target, const CadPump& Pump,
-                               CadConvertProgress* Progress) {
+                                   const std::filesystem::path& Target, const CadPump& Pump,
+                                   CadConvertProgress* Progress) {
   return ConvertCadVersionWith(CadConverterLibraryPath(), AsDxf, VersionCode, Source, Target, Pump,
                                Progress);
 }
 
-std::int32_t ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
+CadConvertStatus ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
                                    std::int32_t VersionCode, const std::filesystem::path& Source,
                                    const std::filesystem::path& Target, const CadPump& Pump,
                                    CadConvertProgress* Progress) {
@@ -139,18 +139,18 @@ std::int32_t ConvertCadVersionWith(const std::filesystem::path& library, bool As
   const TargetScope scope(target);
   const LoadedLibrary loaded(library);
   if (!loaded.Loaded())
-    return CadConvertLibraryMissing;
+    return CadConvertStatus::LibraryMissing;
   // The library is told apart from its caller by its answer: a failure it
   // raises instead of answering is answered CadConvertCallFailed for it.
   std::int32_t result = CadConvertCallFailed;
   try {
     result = CallConverter(loaded, AsDxf, VersionCode, Source, Target);
   } catch (const std::exception&) {
-    return CadConvertCallFailed;
+    return CadConvertStatus::CallFailed;
   } catch (...) {
-    return CadConvertCallFailed;  // not even a standard exception: the library's own kind
+    return CadConvertStatus::CallFailed;  // not even a standard exception: the library's own kind
   }
-  return target.PumpFailed ? CadConvertCallFailed : result;
+  return target.PumpFailed ? CadConvertStatus::CallFailed : static_cast<CadConvertStatus>(result);
 }
 
 }  // namespace tvx

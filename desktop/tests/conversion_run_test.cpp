@@ -335,7 +335,7 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   w->CadConverter = [&calls](bool, std::int32_t, const std::filesystem::path&,
                              const std::filesystem::path&) {
     ++calls;
-    return CadConverterReaderMissing;
+    return CadConvertStatus::ReaderMissing;
   };
   bool closeRefused = false;
   bool actionsOff = false;
@@ -415,7 +415,7 @@ TEST_F(ConversionRunTest, DwgGoesThroughATemporaryDxfThatIsRemoved) {
     EXPECT_EQ(version, CadVersion2000);
     EXPECT_EQ(QString::fromStdString(source.string()), In("plan.dwg"));
     EXPECT_EQ(QString::fromStdString(target.string()), Places::tempFolder() + "/plan.dxf");
-    return QFile::copy(In("plate.dxf"), QString::fromStdString(target.string())) ? 0 : 1;
+    return QFile::copy(In("plate.dxf"), QString::fromStdString(target.string())) ? CadConvertStatus::Done : CadConvertStatus::CallFailed;
   };
   w->InsertFiles({In("plan.dwg")});
   EXPECT_TRUE(QFileInfo::exists(Install() + "plan.dwg.pdb"));
@@ -543,7 +543,7 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
   } else {
     w->ExportConverter = [](bool, std::int32_t, const std::filesystem::path& s,
                             const std::filesystem::path& t) {
-      return std::filesystem::copy_file(s, t) ? 0 : 1;
+      return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done : CadConvertStatus::CallFailed;
     };
   }
   w->Settings.ExportFolder = root + "/export";
@@ -583,7 +583,7 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
 struct DwgRunCase {
   const char* name;
   int format;
-  std::int32_t dwgAnswer;
+  CadConvertStatus dwgAnswer;
   int dwgCalls;  // per run
   QStringList exported;
   bool told;
@@ -609,8 +609,8 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
       return c.dwgAnswer;
     }
     return std::filesystem::copy_file(s, t, std::filesystem::copy_options::overwrite_existing)
-               ? CadConvertDone
-               : CadConvertCallFailed;
+               ? CadConvertStatus::Done
+               : CadConvertStatus::CallFailed;
   };
   w->Settings.ExportFormat = c.format;
   ASSERT_FALSE(Msg(201).isEmpty());
@@ -639,18 +639,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DwgRunCase{"AllDwg",
                    0,
-                   CadConverterUnsupported,
+                   CadConvertStatus::Unsupported,
                    3,
                    {},
                    true,
                    {{"a.dwg", kTextDwgExportMissing},
                     {"b.dwg", kTextDwgExportMissing},
                     {"c.dxf", kTextDwgExportMissing}}},
-        DwgRunCase{"AllDxf", 1, CadConverterUnsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
+        DwgRunCase{"AllDxf", 1, CadConvertStatus::Unsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
         // DWG for the DWG rows, DXF for c.dxf.
         DwgRunCase{"AsReceived",
                    2,
-                   CadConverterUnsupported,
+                   CadConvertStatus::Unsupported,
                    2,
                    {"c.dxf"},
                    true,
@@ -658,14 +658,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Other failures are only named at the end.
         DwgRunCase{"DwgTargetFailed",
                    2,
-                   CadConverterTargetFailed,
+                   CadConvertStatus::TargetFailed,
                    2,
                    {"c.dxf"},
                    false,
                    {{"a.dwg", kTextNotWritten}, {"b.dwg", kTextNotWritten}}},
         DwgRunCase{"DwgCallFailed",
                    0,
-                   CadConvertCallFailed,
+                   CadConvertStatus::CallFailed,
                    3,
                    {},
                    false,
@@ -695,9 +695,9 @@ TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
   auto w = Open();
   ASSERT_NO_FATAL_FAILURE(Receive(*w, {"a.dxf", "b.dxf", "c.dxf"}));
   w->ExportConverter = [&c](bool, std::int32_t, const std::filesystem::path& s,
-                            const std::filesystem::path& t) -> std::int32_t {
+                            const std::filesystem::path& t) -> CadConvertStatus {
     if (t.filename() != "b.dxf")
-      return std::filesystem::copy_file(s, t) ? CadConvertDone : CadConvertCallFailed;
+      return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done : CadConvertStatus::CallFailed;
     if (c.writesHalf)
       std::ofstream(t, std::ios::binary) << "0\nSECTION\n2\nHEADER\n";
     switch (c.how) {
@@ -708,7 +708,7 @@ TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
       case ExportFailureCase::ThrowsOther:
         throw 42;
       default:
-        return CadConverterTargetFailed;
+        return CadConvertStatus::TargetFailed;
     }
   };
   w->Settings.ExportFormat = 1;
@@ -743,7 +743,7 @@ TEST_F(ConversionRunTest, FailedExportKeepsTheEarlierFile) {
   QDir().mkpath(Exported());
   ASSERT_TRUE(test::WriteFile(Exported() + "b.dxf", 7));
   w->ExportConverter = [](bool, std::int32_t, const std::filesystem::path&,
-                          const std::filesystem::path&) -> std::int32_t {
+                          const std::filesystem::path&) -> CadConvertStatus {
     throw std::runtime_error("converter failed");
   };
   w->Settings.ExportFormat = 1;

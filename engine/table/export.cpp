@@ -48,9 +48,9 @@ bool ConvertPdbToDxf(ConversionContext& Context, const std::filesystem::path& Pd
                          Context.Units);
 }
 
-int32_t ExportDxfAsVersion(const std::filesystem::path& DxfFile,
-                           const std::filesystem::path& ExportFolder, int32_t SourceKind,
-                           int32_t VersionIndex, int32_t DwgDxf, const CadConvertFunction& Convert) {
+void ExportDxfAsVersion(const std::filesystem::path& DxfFile,
+                        const std::filesystem::path& ExportFolder, int32_t SourceKind,
+                        int32_t VersionIndex, int32_t DwgDxf, const CadConvertFunction& Convert) {
   const int32_t Code = ExportVersionCode(VersionIndex);
   const int32_t Kind = DwgDxf == ExportAsSource ? SourceKind : DwgDxf;
   if (Kind == ExportAsDwg || Kind == ExportAsDxf) {
@@ -67,7 +67,6 @@ int32_t ExportDxfAsVersion(const std::filesystem::path& DxfFile,
   }
   std::error_code Ec;
   std::filesystem::remove(DxfFile, Ec);
-  return 0;
 }
 
 }  // namespace tvx

@@ -9,6 +9,7 @@
 
 #include <string_view>
 
+#include "engine/cad_converter.h"
 #include "engine/model/model.h"
 #include "engine/model/units.h"
 #include "engine/table/conversion_context.h"
@@ -37,14 +38,15 @@ bool ConvertPdbToDxf(ConversionContext& Context, const std::filesystem::path& Pd
 
 // The converter call (ConvertCadVersion's shape), replaceable in tests.
 using CadConvertFunction =
-    std::function<int32_t(bool AsDxf, int32_t VersionCode, const std::filesystem::path& Source,
+    std::function<CadConvertStatus(bool AsDxf, int32_t VersionCode, const std::filesystem::path& Source,
                           const std::filesystem::path& Target)>;
 
 // Converts DxfFile into ExportFolder as the chosen kind and release, then
-// deletes DxfFile. Always 0: a failed conversion only leaves the export
-// folder without the file.
-int32_t ExportDxfAsVersion(const std::filesystem::path& DxfFile,
-                           const std::filesystem::path& ExportFolder, int32_t SourceKind,
-                           int32_t VersionIndex, int32_t DwgDxf, const CadConvertFunction& Convert = {});
+// deletes DxfFile. Nothing to answer: a failed conversion only leaves the
+// export folder without the file (a caller that must know passes a Convert
+// that keeps the converter's answer).
+void ExportDxfAsVersion(const std::filesystem::path& DxfFile,
+                        const std::filesystem::path& ExportFolder, int32_t SourceKind,
+                        int32_t VersionIndex, int32_t DwgDxf, const CadConvertFunction& Convert = {});
 
 }  // namespace tvx

@@ -146,10 +146,9 @@ TEST_F(Export, ConverterGetsTheChosenKindAndRelease) {
     std::vector<RecordedCall> Calls;
     const CadConvertFunction Fake = [&](bool AsDxf, int32_t Code, const fs::path& S, const fs::path& T) {
       Calls.push_back({AsDxf, Code, S, T});
-      return 0;
+      return CadConvertStatus::Done;
     };
-    EXPECT_EQ(ExportDxfAsVersion(Dxf, Dir / "export", C.SourceKind, C.VersionIndex, C.DwgDxf, Fake),
-              0);
+    ExportDxfAsVersion(Dxf, Dir / "export", C.SourceKind, C.VersionIndex, C.DwgDxf, Fake);
     EXPECT_FALSE(fs::exists(Dxf));  // the temporary file goes in every case
     ASSERT_EQ(Calls.size(), C.Converted ? 1u : 0u);
     if (!C.Converted)
@@ -165,11 +164,11 @@ TEST_F(Export, FailedConversionIsSilent) {
   // No converter library beside the test program: the binding fails.
   const fs::path Dxf = Dir / "temp" / "plan.dxf";
   std::ofstream(Dxf) << "0\nEOF\n";
-  EXPECT_EQ(ExportDxfAsVersion(Dxf, Dir / "export", 1, 8, ExportAsDwg), 0);
+  ExportDxfAsVersion(Dxf, Dir / "export", 1, 8, ExportAsDwg);
   EXPECT_FALSE(fs::exists(Dxf));
   EXPECT_TRUE(fs::is_empty(Dir / "export"));
   // A temporary file that was never written is no failure either.
-  EXPECT_EQ(ExportDxfAsVersion(Dxf, Dir / "export", 2, 8, ExportAsSource), 0);
+  ExportDxfAsVersion(Dxf, Dir / "export", 2, 8, ExportAsSource);
 }
 
 }  // namespace
