@@ -122,6 +122,32 @@ TEST_F(DxfTest, MeasurementAndUnitOverride) {
   EXPECT_NEAR(static_cast<double>(E().Lines.at(0).X2), 12.5 * 0.3048, 1e-9);
 }
 
+// The read's unit settings stay in the table it was given, where a later
+// DXF write finds them; without one the caller's tables are left alone.
+TEST_F(DxfTest, UnitSettingsStayInTheGivenTable) {
+  const std::string file = Entities(Pairs("0 LINE|8 0|10 0|20 0|11 12.5|21 0")) + Eof();
+  UnitEntries desktop = DesktopUnitTable();
+  const UnitEntries before = desktop;
+  Read(file);
+  EXPECT_EQ(desktop[UnitEntryAngleDegree].Decimals, before[UnitEntryAngleDegree].Decimals);
+
+  Options.Units = &desktop;
+  Read(file);
+  for (const int entry : {UnitEntryLength, UnitEntryAngleRadian, UnitEntryAngleDegree})
+    EXPECT_EQ(desktop[static_cast<std::size_t>(entry)].Decimals, 3) << entry;
+  EXPECT_EQ(desktop[UnitEntryLength].UnitIndex, 1);  // the override
+  EXPECT_EQ(desktop[UnitEntryAngleDegree].UnitIndex, 2);
+  EXPECT_EQ(desktop[4].Decimals, before[4].Decimals);  // entries the reader does not use
+
+  // An empty table is set up first.
+  UnitEntries empty;
+  Options.Units = &empty;
+  Read(file);
+  ASSERT_EQ(empty.size(), static_cast<std::size_t>(UnitQuantityCount));
+  EXPECT_EQ(empty[UnitEntryAngleDegree].Decimals, 3);
+  EXPECT_DOUBLE_EQ(static_cast<double>(E().Lines.at(0).X2), 12.5);
+}
+
 TEST_F(DxfTest, StatusOfMissingEmptyAndBinaryFiles) {
   const auto dir = std::filesystem::temp_directory_path();
   EXPECT_EQ(ReadDxfFile(*M, (dir / "tvx-no-such-file.dxf").string(), Options), DxfStatusCannotOpen);
