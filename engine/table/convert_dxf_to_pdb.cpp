@@ -494,8 +494,6 @@ ConvertResult ConvertDxfToPdb(ConversionContext& Context, bool LayersOnly, bool 
       result = ReadBuildAndStore(Context, options, DxfPath, TablePath, DatabaseName, Hooks);
     } catch (const std::bad_alloc&) {
       result = FailedWith("out of memory");
-    } catch (const std::filesystem::filesystem_error& e) {
-      result = FailedWith(e.what());
     } catch (const std::exception& e) {
       result = FailedWith(e.what());
     }

@@ -561,6 +561,8 @@ TEST_F(Convert, StoppedWhileWritingKeepsTheEarlierFiles) {
       ConvertDxfToPdb(context_, false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf", Pdb(),
                       "plan.dxf", 1, hooks);
   EXPECT_EQ(result.Status, ConvertStatus::Failed);
+  EXPECT_EQ(result.Failure, "stopped");  // what stopped it is told, not swallowed
+  EXPECT_TRUE(context_.Rows.empty());
   EXPECT_EQ(Read(Pdb()), pdb);
   EXPECT_EQ(Read(Csx()), csx);
   for (const fs::path& folder : {dir_, dir_ / "side"})
