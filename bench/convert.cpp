@@ -81,8 +81,7 @@ struct TDrawingResult {
 // becomes a temporary DXF through the converter library, whose failure code
 // is the drawing's status.
 TDrawingResult ConvertDrawing(tvx::ConversionContext& context, const fs::path& library,
-                              const std::string& file,
-                              const fs::path& out) {
+                              const std::string& file, const fs::path& out) {
   TDrawingResult r;
   const std::string name = fs::path(file).filename().string();
   const std::string table = tvx::PdbBaseName(name);
@@ -103,8 +102,8 @@ TDrawingResult ConvertDrawing(tvx::ConversionContext& context, const fs::path& l
     dxf = temporary.string();
   }
   try {
-    r.Table = tvx::ConvertDxfToPdb(context, true, true, tvx::kSplitSize, tvx::kBlockRowLimit, dxf, name,
-                                   out / (table + ".pdb"), table, kind);
+    r.Table = tvx::ConvertDxfToPdb(context, true, true, tvx::kSplitSize, tvx::kBlockRowLimit, dxf,
+                                   name, out / (table + ".pdb"), table, kind);
   } catch (const std::exception& e) {
     r.Table.Status = tvx::ConvertStatus::Failed;
     r.Table.Failure = e.what();

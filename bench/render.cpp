@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
   tvx::DrawingModel Model;
   const auto LoadStart = std::chrono::steady_clock::now();
   const tvx::LoadStatus Status = User.isEmpty()
-                             ? tvx::sim::LoadSimDrawing(Files[0].toStdString(), Model, {})
-                             : tvx::sim::LoadUserDrawing(Files[0], Model, User);
+                                     ? tvx::sim::LoadSimDrawing(Files[0].toStdString(), Model, {})
+                                     : tvx::sim::LoadUserDrawing(Files[0], Model, User);
   const double LoadMs = MsSince(LoadStart);
 
   tvx::sim::DisplayWindow G;

@@ -114,9 +114,8 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
       QFile::remove(dxfPath);
       tempDxf = dxfPath;
       const CadConvertStatus converted =
-          job.ConvertCad
-              ? job.ConvertCad(true, CadVersion2000, Native(job.Source), Native(dxfPath))
-              : CadConvertStatus::CallFailed;
+          job.ConvertCad ? job.ConvertCad(true, CadVersion2000, Native(job.Source), Native(dxfPath))
+                         : CadConvertStatus::CallFailed;
       out.Result = static_cast<int>(converted);
       if (converted != CadConvertStatus::Done) {
         out.SkipReason = ReasonOfConverterCode(converted);

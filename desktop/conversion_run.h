@@ -23,8 +23,8 @@ inline constexpr int kRunSkipped = 1;
 inline constexpr int kRunException = 3;
 
 using CadConvertCall = std::function<CadConvertStatus(bool AsDxf, std::int32_t VersionCode,
-                                                  const std::filesystem::path& Source,
-                                                  const std::filesystem::path& Target)>;
+                                                      const std::filesystem::path& Source,
+                                                      const std::filesystem::path& Target)>;
 using QueueCall = std::function<SyncStatus(const QString& user, const QString& path)>;
 
 struct ConversionJob {

@@ -84,8 +84,8 @@ TFordeskmain::TFordeskmain(Options options, QWidget* parent)
   connect(progressTimer, &QTimer::timeout, this, &TFordeskmain::Timer2Timer);
   CadConverter = [this](bool asDxf, std::int32_t version, const std::filesystem::path& source,
                         const std::filesystem::path& target) {
-    return ConvertCadVersion(asDxf, version, source, target, [this] { RunPump(); },
-                             &conversion_.Progress.Cad);
+    return ConvertCadVersion(
+        asDxf, version, source, target, [this] { RunPump(); }, &conversion_.Progress.Cad);
   };
   installWatcher.setDelay(1);
   backupWatcher.setDelay(1);

@@ -120,7 +120,7 @@ std::filesystem::path CadConverterLibraryPath() {
 }
 
 CadConvertStatus ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
-                               const std::filesystem::path& Source,
+                                   const std::filesystem::path& Source,
                                    const std::filesystem::path& Target, const CadPump& Pump,
                                    CadConvertProgress* Progress) {
   return ConvertCadVersionWith(CadConverterLibraryPath(), AsDxf, VersionCode, Source, Target, Pump,
@@ -128,9 +128,10 @@ CadConvertStatus ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
 }
 
 CadConvertStatus ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
-                                   std::int32_t VersionCode, const std::filesystem::path& Source,
-                                   const std::filesystem::path& Target, const CadPump& Pump,
-                                   CadConvertProgress* Progress) {
+                                       std::int32_t VersionCode,
+                                       const std::filesystem::path& Source,
+                                       const std::filesystem::path& Target, const CadPump& Pump,
+                                       CadConvertProgress* Progress) {
   if (Progress != nullptr) {
     Progress->Total = 0;
     Progress->Count = 0;

@@ -80,14 +80,16 @@ std::filesystem::path CadConverterLibraryPath();
 // else DWG, which is always requested as release 14. Progress, when given,
 // follows what the library tells.
 CadConvertStatus ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
-                               const std::filesystem::path& Source,
-                               const std::filesystem::path& Target, const CadPump& Pump = {},
-                               CadConvertProgress* Progress = nullptr);
+                                   const std::filesystem::path& Source,
+                                   const std::filesystem::path& Target, const CadPump& Pump = {},
+                                   CadConvertProgress* Progress = nullptr);
 
 // The same through the library file at `library`.
 CadConvertStatus ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
-                                   std::int32_t VersionCode, const std::filesystem::path& Source,
-                                   const std::filesystem::path& Target, const CadPump& Pump = {},
-                                   CadConvertProgress* Progress = nullptr);
+                                       std::int32_t VersionCode,
+                                       const std::filesystem::path& Source,
+                                       const std::filesystem::path& Target,
+                                       const CadPump& Pump = {},
+                                       CadConvertProgress* Progress = nullptr);
 
 }  // namespace tvx

@@ -415,7 +415,9 @@ TEST_F(ConversionRunTest, DwgGoesThroughATemporaryDxfThatIsRemoved) {
     EXPECT_EQ(version, CadVersion2000);
     EXPECT_EQ(QString::fromStdString(source.string()), In("plan.dwg"));
     EXPECT_EQ(QString::fromStdString(target.string()), Places::tempFolder() + "/plan.dxf");
-    return QFile::copy(In("plate.dxf"), QString::fromStdString(target.string())) ? CadConvertStatus::Done : CadConvertStatus::CallFailed;
+    return QFile::copy(In("plate.dxf"), QString::fromStdString(target.string()))
+               ? CadConvertStatus::Done
+               : CadConvertStatus::CallFailed;
   };
   w->InsertFiles({In("plan.dwg")});
   EXPECT_TRUE(QFileInfo::exists(Install() + "plan.dwg.pdb"));
@@ -543,7 +545,8 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
   } else {
     w->ExportConverter = [](bool, std::int32_t, const std::filesystem::path& s,
                             const std::filesystem::path& t) {
-      return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done : CadConvertStatus::CallFailed;
+      return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done
+                                              : CadConvertStatus::CallFailed;
     };
   }
   w->Settings.ExportFolder = root + "/export";
@@ -646,7 +649,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"a.dwg", kTextDwgExportMissing},
                     {"b.dwg", kTextDwgExportMissing},
                     {"c.dxf", kTextDwgExportMissing}}},
-        DwgRunCase{"AllDxf", 1, CadConvertStatus::Unsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
+        DwgRunCase{
+            "AllDxf", 1, CadConvertStatus::Unsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
         // DWG for the DWG rows, DXF for c.dxf.
         DwgRunCase{"AsReceived",
                    2,
@@ -697,7 +701,8 @@ TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
   w->ExportConverter = [&c](bool, std::int32_t, const std::filesystem::path& s,
                             const std::filesystem::path& t) -> CadConvertStatus {
     if (t.filename() != "b.dxf")
-      return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done : CadConvertStatus::CallFailed;
+      return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done
+                                              : CadConvertStatus::CallFailed;
     if (c.writesHalf)
       std::ofstream(t, std::ios::binary) << "0\nSECTION\n2\nHEADER\n";
     switch (c.how) {
@@ -895,8 +900,8 @@ TEST_F(SlowReaderTest, WindowRepaintsAndGaugeMovesWhileTheReaderRuns) {
   w->CadConverter = [lib = QFile::encodeName(slowLibrary).toStdString(), window](
                         bool asDxf, std::int32_t version, const std::filesystem::path& s,
                         const std::filesystem::path& t) {
-    return ConvertCadVersionWith(lib, asDxf, version, s, t, [window] { window->RunPump(); },
-                                 &window->RunProgress().Cad);
+    return ConvertCadVersionWith(
+        lib, asDxf, version, s, t, [window] { window->RunPump(); }, &window->RunProgress().Cad);
   };
   PaintCounter counter;
   w->installEventFilter(&counter);

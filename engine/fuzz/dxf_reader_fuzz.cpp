@@ -13,8 +13,9 @@ using tvxfuzz::CheckModel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   tvx::DrawingModel model;
-  const int32_t status = tvx::ReadDxfBytes(
-      model, std::string_view(reinterpret_cast<const char*>(Data), Size), {.LengthUnitOverride = 1});
+  const int32_t status =
+      tvx::ReadDxfBytes(model, std::string_view(reinterpret_cast<const char*>(Data), Size),
+                        {.LengthUnitOverride = 1});
   Check(status == tvx::DxfStatusOk || status == tvx::DxfStatusFailed ||
         status == tvx::DxfStatusCannotOpen);
   CheckModel(model);

@@ -11,7 +11,6 @@
 
 namespace tvx {
 
-
 namespace {
 
 struct AttributeEntry {
@@ -352,9 +351,9 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
         row[c] = "-1";
 
   std::string image;
-  const PdbStatus built = BuildPalmImage(DbName, AttrIndex, Version, CreationDate, ModificationDate,
-                                         BackupDate, DbType, Creator, Fields, Rows, pump, image,
-                                         progress);
+  const PdbStatus built =
+      BuildPalmImage(DbName, AttrIndex, Version, CreationDate, ModificationDate, BackupDate, DbType,
+                     Creator, Fields, Rows, pump, image, progress);
   if (built != PdbStatus::Ok) {
     Report(status, built);
     return false;

@@ -283,8 +283,8 @@ namespace {
 // One build of the table at Scale. OutOfRange tells that a cell left the
 // 32-bit range; Rows is then of no use.
 ConvertResult BuildAtTableScale(DrawingModel& Model, const TableOptions& Options, BuiltRows& Rows,
-                                 const ConvertHooks& Hooks, uint32_t Scale, long double Extent,
-                                 bool& OutOfRange) {
+                                const ConvertHooks& Hooks, uint32_t Scale, long double Extent,
+                                bool& OutOfRange) {
   OutOfRange = false;
   Rows.clear();
   // Made once at its largest, so growing never moves the rows; on huge pages
@@ -463,11 +463,11 @@ ConvertResult ReadBuildAndStore(ConversionContext& Context, const TableOptions& 
 }  // namespace
 
 ConvertResult ConvertDxfToPdb(ConversionContext& Context, bool LayersOnly, bool Optimise,
-                               int32_t SplitSize, int32_t BlockRowLimit, const std::string& DxfPath,
-                               const std::string& DrawingName,
-                               const std::filesystem::path& TablePath,
-                               const std::string& DatabaseName, int32_t /*FileKind*/,
-                               const ConvertHooks& Hooks) {
+                              int32_t SplitSize, int32_t BlockRowLimit, const std::string& DxfPath,
+                              const std::string& DrawingName,
+                              const std::filesystem::path& TablePath,
+                              const std::string& DatabaseName, int32_t /*FileKind*/,
+                              const ConvertHooks& Hooks) {
   auto step = [&](std::string_view name) {
     if (Hooks.OnStep)
       Hooks.OnStep(name);

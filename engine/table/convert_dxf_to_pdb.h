@@ -84,8 +84,8 @@ struct TableOptions {
 
 // Builds the whole table of a loaded, normalised model into Rows (which is
 // replaced) and tells the scale chosen. Status Ok, NoDrawing (no block),
-// TooLarge or OutOfRange; Rows holds the table only for Ok. The model's layer list may grow; the model is not cleared.
-// A table whose cells would leave the 32-bit range at the chosen scale is
+// TooLarge or OutOfRange; Rows holds the table only for Ok. The model's layer list may grow; the
+// model is not cleared. A table whose cells would leave the 32-bit range at the chosen scale is
 // built again at the next coarser scale; at the coarsest, the entities that
 // cannot be stored are removed from the model and counted in LeftOut (with
 // message::kEntitiesLeftOut to show).
@@ -101,11 +101,10 @@ ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Optio
 // name (in Context.SideFileFolder). FileKind is not used. The caller shows
 // MessageId when it is not 0.
 ConvertResult ConvertDxfToPdb(ConversionContext& Context, bool LayersOnly, bool Optimise,
-                               int32_t SplitSize,
-                               int32_t BlockRowLimit, const std::string& DxfPath,
-                               const std::string& DrawingName,
-                               const std::filesystem::path& TablePath,
-                               const std::string& DatabaseName, int32_t FileKind,
-                               const ConvertHooks& Hooks = {});
+                              int32_t SplitSize, int32_t BlockRowLimit, const std::string& DxfPath,
+                              const std::string& DrawingName,
+                              const std::filesystem::path& TablePath,
+                              const std::string& DatabaseName, int32_t FileKind,
+                              const ConvertHooks& Hooks = {});
 
 }  // namespace tvx

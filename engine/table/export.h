@@ -37,9 +37,9 @@ bool ConvertPdbToDxf(ConversionContext& Context, const std::filesystem::path& Pd
                      const std::filesystem::path& TemplateFile);
 
 // The converter call (ConvertCadVersion's shape), replaceable in tests.
-using CadConvertFunction =
-    std::function<CadConvertStatus(bool AsDxf, int32_t VersionCode, const std::filesystem::path& Source,
-                          const std::filesystem::path& Target)>;
+using CadConvertFunction = std::function<CadConvertStatus(bool AsDxf, int32_t VersionCode,
+                                                          const std::filesystem::path& Source,
+                                                          const std::filesystem::path& Target)>;
 
 // Converts DxfFile into ExportFolder as the chosen kind and release, then
 // deletes DxfFile. Nothing to answer: a failed conversion only leaves the
@@ -47,6 +47,7 @@ using CadConvertFunction =
 // that keeps the converter's answer).
 void ExportDxfAsVersion(const std::filesystem::path& DxfFile,
                         const std::filesystem::path& ExportFolder, int32_t SourceKind,
-                        int32_t VersionIndex, int32_t DwgDxf, const CadConvertFunction& Convert = {});
+                        int32_t VersionIndex, int32_t DwgDxf,
+                        const CadConvertFunction& Convert = {});
 
 }  // namespace tvx

@@ -76,17 +76,17 @@ bool IsTableScale(int64_t Scale);
 // row index naming it. A side file that fails this is not used.
 bool TableLooksWhole(const TextRows& Rows);
 
-// Decodes a table already in memory into Model (emptied first). LoadStatus::Ok, or
-// LoadStatus::Failed when the table is refused or a numeric cell is bad; in the
+// Decodes a table already in memory into Model (emptied first). Ok, or
+// Failed when the table is refused or a numeric cell is bad; in the
 // latter case the model keeps what was added before that row.
 LoadStatus LoadTableRows(const TextRows& Rows, DrawingModel& Model,
-                      GeometryPrecision Geometry = GeometryPrecision::Single);
+                         GeometryPrecision Geometry = GeometryPrecision::Single);
 
 // Reads the table of PdbFile (its side file in SideFileFolder first, when
 // it is whole, else the database) and loads it into Model. On failure to
 // read either, the model keeps its previous content.
-LoadStatus LoadHandheldDrawing(const std::filesystem::path& PdbFile, std::string_view SideFileFolder,
-                            DrawingModel& Model,
-                            GeometryPrecision Geometry = GeometryPrecision::Single);
+LoadStatus LoadHandheldDrawing(const std::filesystem::path& PdbFile,
+                               std::string_view SideFileFolder, DrawingModel& Model,
+                               GeometryPrecision Geometry = GeometryPrecision::Single);
 
 }  // namespace tvx

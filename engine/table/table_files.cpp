@@ -61,7 +61,8 @@ bool WriteTableFiles(const BuiltRows& Rows, const std::filesystem::path& TablePa
   database.Write(head);
 
   std::string sidePath;
-  const bool withSide = PrepareSideFile(SideFileFolder, DatabaseName, sidePath) == SideFileStatus::Ok;
+  const bool withSide =
+      PrepareSideFile(SideFileFolder, DatabaseName, sidePath) == SideFileStatus::Ok;
   AtomicFile side;
   const bool sideOpen = withSide && Rows.size() <= MaxSideRecords && side.Open(sidePath);
 

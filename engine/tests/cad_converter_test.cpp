@@ -60,7 +60,8 @@ TEST_F(CadConverterBindingTest, LibraryIsLookedForBesideTheRunningProgram) {
   EXPECT_EQ(CadConverterLibraryPath(), expected);
   // No converter is staged beside the test program.
   ASSERT_FALSE(fs::exists(expected));
-  EXPECT_EQ(ConvertCadVersion(true, CadVersion2000, source_, target_), CadConvertStatus::LibraryMissing);
+  EXPECT_EQ(ConvertCadVersion(true, CadVersion2000, source_, target_),
+            CadConvertStatus::LibraryMissing);
   EXPECT_EQ(Read(target_), "older target");
 }
 

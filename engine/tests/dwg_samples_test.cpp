@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/message_numbers.h"
 #include "engine/model/model.h"
 #include "engine/model/units.h"
-#include "engine/message_numbers.h"
 #include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/table/drawing_table.h"
 #include "engine/table/load_table.h"
@@ -98,9 +98,7 @@ class DwgSamples : public ::testing::Test {
     dir_ = testing_files::FreshTestFolder("tvx-dwg-samples-");
     context_.SideFileFolder = (dir_ / "side").string();
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   // Converted as the desktop does: layers that are on only.
   ConvertResult Convert(const fs::path& dxf, const std::string& name) {
     return ConvertDxfToPdb(context_, true, true, kSplitSize, kBlockRowLimit, dxf.string(), name,
@@ -118,7 +116,9 @@ TEST_F(DwgSamples, EachConvertsWithItsLayersOnAndLoadsBack) {
     EXPECT_EQ(result.MessageId, 0);
     EXPECT_EQ(result.LeftOut, 0);
     DrawingModel model;
-    ASSERT_EQ(LoadHandheldDrawing(dir_ / (std::string(name) + ".pdb"), context_.SideFileFolder, model), LoadStatus::Ok);
+    ASSERT_EQ(
+        LoadHandheldDrawing(dir_ / (std::string(name) + ".pdb"), context_.SideFileFolder, model),
+        LoadStatus::Ok);
     ASSERT_FALSE(model.Layers.empty());
     for (const LayerRecord& layer : model.Layers)
       EXPECT_TRUE(layer.On) << layer.Name;

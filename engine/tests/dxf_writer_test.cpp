@@ -126,7 +126,8 @@ class DxfWriter : public ::testing::Test {
 
   PairList Write(const DrawingModel& M, std::string_view T = {}) {
     std::string Out;
-    EXPECT_EQ(WriteDxfText(M, Units, T.empty() ? std::string_view(Template) : T, Out), DxfWriteStatus::Ok);
+    EXPECT_EQ(WriteDxfText(M, Units, T.empty() ? std::string_view(Template) : T, Out),
+              DxfWriteStatus::Ok);
     return PairsOf(Out);
   }
 

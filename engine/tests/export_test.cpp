@@ -42,8 +42,8 @@ class Export : public ::testing::Test {
   fs::path Received(const std::string& Drawing) {
     const fs::path Pdb = Dir / "Backup" / "plan_dxf.pdb";
     const fs::path Source = fs::path(TVX_TEST_DATA) / "table" / Drawing;
-    const ConvertResult R =
-        ConvertDxfToPdb(Context, false, true, 5740, 500, Source.string(), Drawing, Pdb, "plan_dxf", 1);
+    const ConvertResult R = ConvertDxfToPdb(Context, false, true, 5740, 500, Source.string(),
+                                            Drawing, Pdb, "plan_dxf", 1);
     EXPECT_EQ(R.Status, ConvertStatus::Ok);
     return Pdb;
   }
@@ -92,11 +92,13 @@ TEST_F(Export, ReceivedTableBecomesADxfFileOfTheSameDrawing) {
 TEST_F(Export, TableThatCannotBeLoadedWritesNothing) {
   const fs::path Dxf = Dir / "temp" / "plan.dxf";
   DrawingModel M;
-  EXPECT_FALSE(ConvertPdbToDxf(Dir / "Backup" / "missing_dxf.pdb", Dxf, kTemplate, Context.SideFileFolder, M, Context.Units));
+  EXPECT_FALSE(ConvertPdbToDxf(Dir / "Backup" / "missing_dxf.pdb", Dxf, kTemplate,
+                               Context.SideFileFolder, M, Context.Units));
   EXPECT_FALSE(fs::exists(Dxf));
 
   std::ofstream(Dir / "Backup" / "broken_dxf.pdb", std::ios::binary) << std::string(100, 'x');
-  EXPECT_FALSE(ConvertPdbToDxf(Dir / "Backup" / "broken_dxf.pdb", Dxf, kTemplate, Context.SideFileFolder, M, Context.Units));
+  EXPECT_FALSE(ConvertPdbToDxf(Dir / "Backup" / "broken_dxf.pdb", Dxf, kTemplate,
+                               Context.SideFileFolder, M, Context.Units));
   EXPECT_FALSE(fs::exists(Dxf));
 }
 

@@ -119,9 +119,10 @@ TEST_P(Fidelity, DrawingComesBackWhereItWasDrawn) {
   ASSERT_EQ(status, 0) << "ezdxf could not make the drawing: " << made;
 
   const ConvertResult r = ConvertDxfToPdb(context_, true, true, kSplitSize, kBlockRowLimit,
-                                           source.string(), "drawing.dxf", table, "drawing.dxf", 1);
+                                          source.string(), "drawing.dxf", table, "drawing.dxf", 1);
   ASSERT_EQ(r.Status, ConvertStatus::Ok);
-  ASSERT_TRUE(ConvertPdbToDxf(context_, table, back, kTemplate)) << "the table did not come back as DXF";
+  ASSERT_TRUE(ConvertPdbToDxf(context_, table, back, kTemplate))
+      << "the table did not come back as DXF";
 
   const std::string line = RunCommand(std::string(kOraclePython) + " " + Quoted(kScript) + " compare " +
                                    Quoted(source) + " " + Quoted(back) + " 2>&1",

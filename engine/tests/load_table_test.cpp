@@ -638,12 +638,12 @@ class LoadFiles : public ::testing::Test {
     fs::create_directories(Dir / "Backup");
     Context.SideFileFolder = (Dir / "Simfile" / "user").string() + "/";
   }
-  void TearDown() override {
-    fs::remove_all(Dir);
-  }
+  void TearDown() override { fs::remove_all(Dir); }
 
   fs::path Pdb() const { return Dir / "Backup" / "plan_dxf.pdb"; }
-  fs::path Csx() const { return fs::path(SideFilePathForTable(Context.SideFileFolder, Pdb().string())); }
+  fs::path Csx() const {
+    return fs::path(SideFilePathForTable(Context.SideFileFolder, Pdb().string()));
+  }
 
   void WritePdb(TextRows Rows) const {
     std::vector<std::string> Names(DrawingFieldNames.begin(), DrawingFieldNames.end());
@@ -727,8 +727,8 @@ TEST_F(LoadFiles, TruncatedDatabaseFails) {
 
 TEST_F(LoadFiles, ConvertedDrawingComesBack) {
   const fs::path Source = fs::path(TVX_TEST_DATA) / "table" / "mixed.dxf";
-  const ConvertResult Result =
-      ConvertDxfToPdb(Context, false, true, 5740, 500, Source.string(), "mixed.dxf", Pdb(), "plan_dxf", 1);
+  const ConvertResult Result = ConvertDxfToPdb(Context, false, true, 5740, 500, Source.string(),
+                                               "mixed.dxf", Pdb(), "plan_dxf", 1);
   ASSERT_EQ(Result.Status, ConvertStatus::Ok);
 
   DrawingModel Original;

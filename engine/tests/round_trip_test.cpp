@@ -35,16 +35,15 @@ class RoundTrip : public ::testing::TestWithParam<const char*> {
     dir_ = testing_files::FreshTestFolder("tvx-round-trip-");
     context_.SideFileFolder.clear();  // the database is what comes back
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
 
   // The table of a DXF file, converted as the desktop does and read back
   // from its database. Every conversion names the drawing alike.
   TextRows Table(const fs::path& dxf, const std::string& step) {
     const fs::path pdb = dir_ / (step + ".pdb");
-    const ConvertResult result = ConvertDxfToPdb(context_, 
-        true, true, kSplitSize, kBlockRowLimit, dxf.string(), "drawing.dxf", pdb, "drawing.dxf", 1);
+    const ConvertResult result =
+        ConvertDxfToPdb(context_, true, true, kSplitSize, kBlockRowLimit, dxf.string(),
+                        "drawing.dxf", pdb, "drawing.dxf", 1);
     EXPECT_EQ(result.Status, ConvertStatus::Ok) << step;
     TextRows rows;
     BoolList flags;

@@ -200,14 +200,12 @@ class Convert : public ::testing::Test {
     fs::create_directories(dir_);
     context_.SideFileFolder = (dir_ / "side").string() + "/";
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
 
   ConvertResult Run(const fs::path& dxf, bool layersOnly = false, int32_t split = 5740,
                      int32_t limit = 500, const std::string& name = "plan.dxf") {
-    return ConvertDxfToPdb(context_, layersOnly, true, split, limit, dxf.string(), dxf.filename().string(),
-                           Pdb(name), name, 1);
+    return ConvertDxfToPdb(context_, layersOnly, true, split, limit, dxf.string(),
+                           dxf.filename().string(), Pdb(name), name, 1);
   }
   fs::path Pdb(const std::string& name = "plan.dxf") const { return dir_ / (name + ".pdb"); }
   fs::path Csx(const std::string& name = "plan.dxf") const {
@@ -428,7 +426,8 @@ TEST_F(Convert, MalformedFilesFailWithoutFiles) {
       ExpectTableInvariants(ReadBack(c.name), 500);
       fs::remove(Pdb(c.name));
     } else {
-      EXPECT_TRUE(result.Status == ConvertStatus::NoDrawing || result.Status == ConvertStatus::OutOfRange)
+      EXPECT_TRUE(result.Status == ConvertStatus::NoDrawing ||
+                  result.Status == ConvertStatus::OutOfRange)
           << static_cast<int>(result.Status);
       ExpectNoFiles(c.name);
     }
@@ -538,8 +537,8 @@ TEST_F(Convert, FailedDatabaseWriteIsAFailure) {
   const fs::path blocked = dir_ / "file";
   std::ofstream(blocked) << "x";
   const ConvertResult result =
-      ConvertDxfToPdb(context_, false, true, 5740, 500, (kData / "one_line.dxf").string(), "one_line.dxf",
-                      blocked / "plan.dxf.pdb", "plan.dxf", 1);
+      ConvertDxfToPdb(context_, false, true, 5740, 500, (kData / "one_line.dxf").string(),
+                      "one_line.dxf", blocked / "plan.dxf.pdb", "plan.dxf", 1);
   EXPECT_EQ(result.Status, ConvertStatus::WriteFailed);
   EXPECT_FALSE(fs::exists(Csx()));
 }
@@ -558,8 +557,8 @@ TEST_F(Convert, StoppedWhileWritingKeepsTheEarlierFiles) {
       throw std::runtime_error("stopped");
   };
   const ConvertResult result =
-      ConvertDxfToPdb(context_, false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf", Pdb(),
-                      "plan.dxf", 1, hooks);
+      ConvertDxfToPdb(context_, false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf",
+                      Pdb(), "plan.dxf", 1, hooks);
   EXPECT_EQ(result.Status, ConvertStatus::Failed);
   EXPECT_EQ(result.Failure, "stopped");  // what stopped it is told, not swallowed
   EXPECT_TRUE(context_.Rows.empty());
@@ -573,8 +572,8 @@ TEST_F(Convert, StoppedWhileWritingKeepsTheEarlierFiles) {
 
 TEST_F(Convert, OptimiseFlagOffIsRejected) {
   const ConvertResult result =
-      ConvertDxfToPdb(context_, false, false, 5740, 500, (kData / "one_line.dxf").string(), "one_line.dxf",
-                      Pdb(), "plan.dxf", 1);
+      ConvertDxfToPdb(context_, false, false, 5740, 500, (kData / "one_line.dxf").string(),
+                      "one_line.dxf", Pdb(), "plan.dxf", 1);
   EXPECT_EQ(result.Status, ConvertStatus::NotOptimised);
   ExpectNoFiles();
 }
@@ -586,8 +585,8 @@ TEST_F(Convert, StepsComeInOrder) {
   int pumps = 0;
   hooks.Pump = [&] { ++pumps; };
   const ConvertResult result =
-      ConvertDxfToPdb(context_, false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf", Pdb(),
-                      "plan.dxf", 1, hooks);
+      ConvertDxfToPdb(context_, false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf",
+                      Pdb(), "plan.dxf", 1, hooks);
   ASSERT_EQ(result.Status, ConvertStatus::Ok);
   EXPECT_EQ(steps, (std::vector<std::string>{
                        "Inicio0", "Inicio", "Cria\xE7\xE3o dos Campos", "Leitura", "Vetor",

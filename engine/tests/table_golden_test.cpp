@@ -60,9 +60,7 @@ class TableGolden : public ::testing::TestWithParam<GoldenCase> {
     dir_ = testing_files::FreshTestFolder("tvx-golden-");
     context_.SideFileFolder = dir_.string() + "/";
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
   ConversionContext context_;
 };
@@ -70,9 +68,9 @@ class TableGolden : public ::testing::TestWithParam<GoldenCase> {
 TEST_P(TableGolden, SameBytesAsBefore) {
   const GoldenCase& c = GetParam();
   const fs::path pdb = dir_ / (std::string(c.Table) + ".pdb");
-  const ConvertResult result =
-      ConvertDxfToPdb(context_, c.LayersOnly, true, c.SplitSize, kBlockRowLimit, (kData / c.Drawing).string(),
-                      fs::path(c.Drawing).filename().string(), pdb, c.Table, 1);
+  const ConvertResult result = ConvertDxfToPdb(
+      context_, c.LayersOnly, true, c.SplitSize, kBlockRowLimit, (kData / c.Drawing).string(),
+      fs::path(c.Drawing).filename().string(), pdb, c.Table, 1);
   ASSERT_EQ(result.Status, ConvertStatus::Ok);
   const fs::path csx = dir_ / (std::string(c.Table) + ".csx");
   const fs::path goldenPdb = kGolden / (std::string(c.Table) + ".pdb");

@@ -16,9 +16,8 @@ class Units : public ::testing::Test {
  protected:
   void SetUp() override { InitUnitTable(Table); }
   void Set(int entry, int quantity, int decimals, int unit) {
-    Table[entry] =
-        UnitEntry{static_cast<std::uint8_t>(quantity), static_cast<std::uint8_t>(decimals),
-                   static_cast<std::uint8_t>(unit)};
+    Table[entry] = UnitEntry{static_cast<std::uint8_t>(quantity),
+                             static_cast<std::uint8_t>(decimals), static_cast<std::uint8_t>(unit)};
   }
 
   UnitEntries Table;
@@ -108,8 +107,8 @@ TEST_F(Units, TemperaturesAndDifferences) {
   };
   for (const auto& c : cases) {
     Set(20, c.quantity, 2, c.unit);
-    EXPECT_NEAR(static_cast<double>(ConvertUnit(Table, c.toBase, 20, c.in)), static_cast<double>(c.out),
-                1e-12)
+    EXPECT_NEAR(static_cast<double>(ConvertUnit(Table, c.toBase, 20, c.in)),
+                static_cast<double>(c.out), 1e-12)
         << c.quantity << "/" << c.unit << " " << c.toBase;
   }
 }

@@ -5,7 +5,7 @@
 namespace tvx::sim {
 
 LoadStatus LoadSimDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
-                       const std::string& SideFolder) {
+                          const std::string& SideFolder) {
   Model.Clear();
   return LoadHandheldDrawing(PdbFile, SideFolder, Model, GeometryPrecision::Extended);
 }

@@ -17,6 +17,6 @@ namespace tvx::sim {
 // is looked for. Ok, or Failed with whatever was decoded before the
 // failure left in the model.
 LoadStatus LoadSimDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
-                       const std::string& SideFolder);
+                          const std::string& SideFolder);
 
 }  // namespace tvx::sim

@@ -21,9 +21,9 @@ inline bool MakeTable(const QString& dxf, const QString& pdb) {
   QDir().mkpath(pdb.section(u'/', 0, -2));
   const std::string name = QFile::encodeName(pdb.section(u'/', -1)).toStdString();
   ConversionContext context;
-  const ConvertResult r =
-      ConvertDxfToPdb(context, true, true, kSplitSize, kBlockRowLimit, QFile::encodeName(dxf).toStdString(),
-                      name, QFile::encodeName(pdb).toStdString(), name, 3);
+  const ConvertResult r = ConvertDxfToPdb(context, true, true, kSplitSize, kBlockRowLimit,
+                                          QFile::encodeName(dxf).toStdString(), name,
+                                          QFile::encodeName(pdb).toStdString(), name, 3);
   return r.Status == ConvertStatus::Ok;
 }
 

@@ -95,7 +95,8 @@ TEST_F(StubLibraryTest, DxfOutputKeepsTheVersionAndDwgOutputIsAlwaysRelease14) {
     SCOPED_TRACE(c.version);
     const int before = calls_();
     ASSERT_EQ(ConvertCadVersionWith(TVX_STUB_LIBRARY, c.asDxf, c.version, "/in/plan x.dxf",
-                                    "/out/plan x.dwg"), CadConvertStatus::Done);
+                                    "/out/plan x.dwg"),
+              CadConvertStatus::Done);
     EXPECT_EQ(calls_(), before + 1);
     EXPECT_EQ(version_(), c.sentVersion);
     EXPECT_EQ(asDxf_(), c.sentAsDxf);
@@ -160,7 +161,8 @@ TEST_P(RealDrawingTest, ConvertsToDxfThatEzdxfReads) {
     GTEST_SKIP() << sample << " missing";
   TempFolder temp;
   const fs::path target = temp.path() / "plan.dxf";
-  ASSERT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, CadVersion2000, sample, target), CadConvertStatus::Done);
+  ASSERT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, CadVersion2000, sample, target),
+            CadConvertStatus::Done);
   const std::string dxf = Read(target);
   ASSERT_GT(dxf.size(), 1000u);
   EXPECT_NE(dxf.find("ENTITIES"), std::string::npos);
@@ -205,7 +207,8 @@ TEST_F(RealReaderTest, TemplateWithSpacesAndQuotesInItsPathConverts) {
   const fs::path source = folder / "it's a plan; rm -rf x.DWT";
   const fs::path target = folder / "it's a plan; rm -rf x.dxf";
   fs::copy_file(sample_, source);
-  ASSERT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, CadVersion2000, source, target), CadConvertStatus::Done);
+  ASSERT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, CadVersion2000, source, target),
+            CadConvertStatus::Done);
   EXPECT_NE(Read(target).find("ENTITIES"), std::string::npos);
 }
 
@@ -256,11 +259,13 @@ TEST_F(RealReaderTest, ReaderNotInstalledHasItsOwnCode) {
 // stays unsupported, as there is no DWG writer.
 TEST_F(RealReaderTest, ReadDrawingGoesToOlderDxfReleasesButNotToDwg) {
   const fs::path dxf = temp_.path() / "plan.dxf";
-  ASSERT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, CadVersion2000, sample_, dxf), CadConvertStatus::Done);
+  ASSERT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, CadVersion2000, sample_, dxf),
+            CadConvertStatus::Done);
   for (std::int32_t code : {14, 13, 12, 10, 25}) {
     SCOPED_TRACE("release code " + std::to_string(code));
     const fs::path older = temp_.path() / ("r" + std::to_string(code) + ".dxf");
-    ASSERT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, code, dxf, older), CadConvertStatus::Done);
+    ASSERT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, true, code, dxf, older),
+              CadConvertStatus::Done);
     if (access("/usr/bin/python3", X_OK) == 0) {
       const auto checked = CheckWithEzdxf(older);
       EXPECT_EQ(checked.kind, ChildOutcome::Kind::Exited);

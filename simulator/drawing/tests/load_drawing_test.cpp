@@ -92,7 +92,7 @@ TEST_F(LoadDrawing, PointsAndMultilinesOfATableAreDrawn) {
   Context.SideFileFolder = (Dir.Path() / "side").string() + "/";
   const fs::path Table = Dir.Path() / "Install" / "pm_dxf.pdb";
   const ConvertResult R = ConvertDxfToPdb(Context, true, true, kSplitSize, kBlockRowLimit,
-                                           Dxf.string(), "pm.dxf", Table, "pm_dxf", 1);
+                                          Dxf.string(), "pm.dxf", Table, "pm_dxf", 1);
   ASSERT_EQ(R.Status, ConvertStatus::Ok);
 
   DrawingModel M;
