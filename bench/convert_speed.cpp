@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
   std::printf("file_mb %.2f\n", size / 1e6);
   if (readStatus != 0 || result.Status != tvx::ConvertStatus::Ok) {
     std::fprintf(stderr, "read status %d, conversion status %d, rows %d\n", readStatus,
-                 result.Status, result.RowCount);
+                 static_cast<int>(result.Status), result.RowCount);
     return 1;
   }
   std::fprintf(stderr, "rows %d\n", result.RowCount);
