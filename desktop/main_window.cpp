@@ -737,8 +737,7 @@ void TFordeskmain::InsertFiles(const QStringList& files) {
     stepGauge->setValue(0);
     stepGauge->show();
     fileGauge->setVisible(runFiles_.size() > 1);
-    conversion_.Progress.Read.Total = 0;
-    conversion_.Progress.Read.Count = 0;
+    conversion_.Progress.Reset();
     fileGauge->setRange(0, static_cast<int>(runFiles_.size()));
     ShowProgressForm(0);
   }
@@ -774,9 +773,7 @@ void TFordeskmain::RunConversion() {
     stepGauge->setValue(0);
     fileGauge->setValue(i);
     // Each file's gauge starts from nothing, whatever the one before left.
-    conversion_.Progress.Read.Total = 0;
-    conversion_.Progress.Read.Count = 0;
-    conversion_.Progress.Cad.Total = 0;
+    conversion_.Progress.Reset();
     QCoreApplication::processEvents();
     ConvertOneFile(runFiles_[i]);
   }
@@ -884,8 +881,7 @@ void TFordeskmain::ToolButton2Click() {
 }
 
 void TFordeskmain::ExportReceivedFiles() {
-  conversion_.Progress.Read.Total = 0;
-  conversion_.Progress.Read.Count = 0;
+  conversion_.Progress.Reset();
   const QList<QTreeWidgetItem*> selected = receivedList->selectedItems();
   if (selected.isEmpty())
     return;
