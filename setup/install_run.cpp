@@ -1,5 +1,6 @@
 #include "setup/install_run.h"
 
+#include "engine/message_numbers.h"
 #include "platform/zip.h"
 #include "setup/common/path_checks.h"
 #include "setup/common/product_folder_lock.h"
@@ -79,7 +80,7 @@ InstallRunResult InstallRun::run() {
     if (status)
       status(number);
   };
-  show(600);
+  show(message::installer::kExtractingFiles);
   if (!state_.RuleFile)
     return Finished({QStringLiteral("no install rules were read")});
   const InstallRules& rules = state_.RuleFile->values();
@@ -179,7 +180,7 @@ InstallRunResult InstallRun::run() {
   WriteUninstallLog(run);
   FinishInstall(run);
   RemoveExtractedTempFiles(run);
-  show(606);
+  show(message::installer::kConcluded);
 
   InstallRunResult result = Finished(
       run.failures, run.failures.isEmpty() ? InstallOutcome::Succeeded : InstallOutcome::Failed);

@@ -1,5 +1,6 @@
 #include "setup/install_start.h"
 
+#include "engine/message_numbers.h"
 #include "platform/handheld_sync.h"
 #include "platform/places.h"
 #include "platform/zip.h"
@@ -97,10 +98,10 @@ QString InstallRootFolder(bool machineInstall) {
 
 QString StartupErrorText(const QString& message) {
   // Before the payload's language files are out, the texts are the English ones.
-  QString before = ReadLanguageText(300);
+  QString before = ReadLanguageText(message::installer::kStartupErrorBefore);
   if (before.isEmpty())
     before = QStringLiteral("An error with this message occurred:");
-  QString after = ReadLanguageText(301);
+  QString after = ReadLanguageText(message::installer::kStartupErrorAfter);
   if (after.isEmpty())
     after = QStringLiteral(", and the installation will be concluded.");
   return before + QStringLiteral(" '") + message + u'\'' + after;

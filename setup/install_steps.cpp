@@ -1,5 +1,6 @@
 #include "setup/install_steps.h"
 
+#include "engine/message_numbers.h"
 #include "platform/associations.h"
 #include "platform/desktop_entry.h"
 #include "platform/handheld_sync.h"
@@ -237,7 +238,7 @@ void InstallProgramIcon(RunContext& run, const QString& program) {
 }
 
 bool CreateRuleShortcuts(RunContext& run) {
-  run.status(604);
+  run.status(message::installer::kCreatingShortcuts);
   bool first = true;
   // Links are named in the log in batches, each at least as large as all before it, so the
   // log is rewritten a logarithmic number of times and the step stays linear in the rules.
@@ -361,7 +362,7 @@ void InstallProgramMenu(RunContext& run) {
 }
 
 bool RegisterRuleDlls(RunContext& run) {
-  run.status(601);
+  run.status(message::installer::kRegisteringLibraries);
   bool ok = true;
   for (const auto& [key, value] : run.section(QStringLiteral("DLL"))) {
     const QString path = PathInside(run.installFolder, value);
@@ -385,7 +386,7 @@ bool RegisterRuleDlls(RunContext& run) {
 
 bool InstallRuleServices(RunContext& run) {
   const QString version = GetWindowsVersionText();
-  run.status(602);
+  run.status(message::installer::kInstallingServices);
   const auto entries = run.section(QStringLiteral("WinService"));
   for (const char* old : {"Windows 95", "Windows 98", "Windows Millennium"}) {
     if (version.contains(QLatin1String(old)))
@@ -455,7 +456,7 @@ bool InstallRuleServices(RunContext& run) {
 bool InstallHandheldFiles(RunContext& run) {
   const auto entries = run.section(QStringLiteral("Palm"));
   if (!entries.isEmpty())
-    run.status(603);
+    run.status(message::installer::kInstallingHandheldFiles);
   const QString palmFolder = run.installFolder + QStringLiteral("Palm Files");
   const QString language = LanguageFolderName(run.state.languageIndex);
   bool ok = true;
@@ -561,7 +562,7 @@ void InstallUninstaller(RunContext& run) {
 }
 
 void WriteRuleRegistry(RunContext& run) {
-  run.status(605);
+  run.status(message::installer::kCreatingSettings);
   PlaceholderValues values;
   values.installFolder = run.installFolder;
   values.updateFolder = run.updateFolder;
@@ -669,7 +670,7 @@ void WriteUninstallLog(RunContext& run) {
 }
 
 void FinishInstall(RunContext& run) {
-  run.status(607);
+  run.status(message::installer::kRemovingTempFiles);
   const QString own = run.installFolder + QStringLiteral("instlng.lce");
   const QString chosen = Places::findCaseInsensitive(WithoutTrailingSlash(run.installFolder),
                                                      run.state.LanguageFileName);

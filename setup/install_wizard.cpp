@@ -1,5 +1,6 @@
 #include "setup/install_wizard.h"
 
+#include "engine/message_numbers.h"
 #include "platform/shell.h"
 #include "setup/common/setup_language.h"
 #include "setup/install_folder_policy.h"
@@ -116,7 +117,7 @@ TForReboot::TForReboot(QWidget* parent) : QDialog(parent) {
   picture->setPixmap(ProductPicture(48));
   layout->addWidget(picture);
   auto* column = new QVBoxLayout;
-  column->addWidget(new QLabel(ReadLanguageText(232), this));
+  column->addWidget(new QLabel(ReadLanguageText(message::installer::kRestartNeeded), this));
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   column->addWidget(ok);
@@ -462,58 +463,61 @@ void TforInst::cbxIdiomaChange() {
 }
 
 void TforInst::ApplyLanguage() {
+  using namespace message::installer;
   const QString name = start_.state.RuleFile ? start_.state.RuleFile->values().Nome : QString();
   auto t = [](int n) { return ReadLanguageText(n); };
   auto named = [&](int n) { return t(n).replace(u'@', name); };
 
-  setWindowTitle(QStringLiteral("  ") + named(34));
-  BitBtn17->setText(t(14));
+  setWindowTitle(QStringLiteral("  ") + named(kInstallTitle));
+  BitBtn17->setText(t(kInstall));
   for (QPushButton* b : {btnAvancar1, btnAvancar2, btnAvancar3, btnAvancar4, btnAvancar5})
-    b->setText(t(201));
+    b->setText(t(kNext));
   for (QPushButton* b : {btnVoltar1, btnVoltar2, btnVoltar3, btnVoltar4, btnVoltar7, btnVoltar8})
-    b->setText(t(202));
+    b->setText(t(kBack));
   for (QPushButton* b : {btnCancelar1, btnCancelar2, btnCancelar3, btnCancelar4, btnCancelar5,
                          btnCancelar8, btnCancelar9})
-    b->setText(t(203));
-  lblWelcome->setText(named(200));
-  lblWelcome2->setText(named(103) + QStringLiteral(" \n\n") + t(104) + u' ' + t(105) +
-                       QStringLiteral(" \n\n") + t(106) + u' ' + t(107) + u' ');
-  lblIdioma->setText(Joined({108, 109}));
-  lblDiretorio->setText(Joined({110, 111, 112}));
-  lblGrupo->setText(Joined({113, 115, 116, 117}));
-  lblUsersSelec->setText(Joined({118, 119}));
-  lblLocaisAtalhos->setText(Joined({120, 121}));
-  lblConfirma->setText(Joined({130, 131, 133}, false));
-  lblHotSync->setText(Joined({134, 135, 136, 137, 138}));
-  lblEspacoReq->setText(t(204));
-  lblEspacoDisp->setText(t(205));
-  lblDirInst->setText(t(206));
-  btnBrowse->setText(t(207));
-  lblNewGroup->setText(t(208));
-  lblGrupos->setText(t(209));
-  lblUser->setText(t(210));
-  lblAtalhos->setText(t(211));
-  chkDesktop->setText(t(212));
-  chkIniciar->setText(t(213));
-  chkProgramas->setText(t(214));
-  stDiretorio->setText(t(139));
-  stGrupo->setText(t(140));
-  stAtalhos->setText(t(141));
-  stUsers->setText(t(142));
-  stConfirma->setText(t(144));
-  lblSucesso->setText(t(230));
-  btnConclur->setText(t(231));
-  lblFalha->setText(t(32));
-  lblPassosAbaixo->setText(t(184) + u' ' + t(185));
-  lblPassos->setText(QStringLiteral("1- ") + t(186) + u' ' + t(187) + QStringLiteral("\n2- ") +
-                     t(188));
-  invalidFolderText_ = t(41);
-  errorCaption_ = t(150);
-  rebootText_ = t(232);
-  cancelQuestion_ = named(900);
-  anotherCopyText_ = (Joined({320, 321})).replace(u'@', name);
+    b->setText(t(kCancel));
+  lblWelcome->setText(named(kWelcomeTitle));
+  lblWelcome2->setText(named(kWelcomeLine1) + QStringLiteral(" \n\n") + t(kWelcomeLine2) + u' ' +
+                       t(kWelcomeLine3) + QStringLiteral(" \n\n") + t(kWelcomeLine4) + u' ' +
+                       t(kWelcomeLine5) + u' ');
+  lblIdioma->setText(Joined({kLanguageChoiceLine1, kLanguageChoiceLine2}));
+  lblDiretorio->setText(Joined({kFolderTextLine1, kFolderTextLine2, kFolderTextLine3}));
+  lblGrupo->setText(Joined({kGroupTextLine1, kGroupTextLine2, kGroupTextLine3, kGroupTextLine4}));
+  lblUsersSelec->setText(Joined({kUsersTextLine1, kUsersTextLine2}));
+  lblLocaisAtalhos->setText(Joined({kShortcutsTextLine1, kShortcutsTextLine2}));
+  lblConfirma->setText(Joined({kSummaryTextLine1, kSummaryTextLine2, kSummaryTextLine3}, false));
+  lblHotSync->setText(Joined({kHandheldNoteLine1, kHandheldNoteLine2, kHandheldNoteLine3,
+                              kHandheldNoteLine4, kHandheldNoteLine5}));
+  lblEspacoReq->setText(t(kSpaceRequired));
+  lblEspacoDisp->setText(t(kSpaceAvailable));
+  lblDirInst->setText(t(kFolderLabel));
+  btnBrowse->setText(t(kBrowse));
+  lblNewGroup->setText(t(kNewGroup));
+  lblGrupos->setText(t(kExistingGroup));
+  lblUser->setText(t(kUsersLabel));
+  lblAtalhos->setText(t(kShortcutsLabel));
+  chkDesktop->setText(t(kDesktop));
+  chkIniciar->setText(t(kStartMenu));
+  chkProgramas->setText(t(kProgramGroup));
+  stDiretorio->setText(t(kFolderTitle));
+  stGrupo->setText(t(kGroupTitle));
+  stAtalhos->setText(t(kShortcutsTitle));
+  stUsers->setText(t(kUsersTitle));
+  stConfirma->setText(t(kSummaryTitle));
+  lblSucesso->setText(t(kInstallSucceeded));
+  btnConclur->setText(t(kDone));
+  lblFalha->setText(t(kInstallFailed));
+  lblPassosAbaixo->setText(t(kHandheldStepsLine1) + u' ' + t(kHandheldStepsLine2));
+  lblPassos->setText(QStringLiteral("1- ") + t(kHandheldStepsLine3) + u' ' +
+                     t(kHandheldStepsLine4) + QStringLiteral("\n2- ") + t(kHandheldStepsLine5));
+  invalidFolderText_ = t(kInvalidFolder);
+  errorCaption_ = t(kError);
+  rebootText_ = t(kRestartNeeded);
+  cancelQuestion_ = named(kCancelInstallQuestion);
+  anotherCopyText_ = (Joined({kProductRunningLine1, kProductRunningLine2})).replace(u'@', name);
   statusTexts_.clear();
-  for (int n = 600; n <= 607; ++n)
+  for (int n = kExtractingFiles; n <= kRemovingTempFiles; ++n)
     statusTexts_.append(t(n));
 }
 
@@ -629,11 +633,12 @@ void TforInst::BitBtn17Click() {
   summaryCover_->setCurrentIndex(1);
   AbMeter1->setValue(0);
   auto status = [this](int number) {
-    if (number >= 600 && number <= 607)
-      lblConfirma->setText(statusTexts_.value(number - 600));
+    if (number >= message::installer::kExtractingFiles &&
+        number <= message::installer::kRemovingTempFiles)
+      lblConfirma->setText(statusTexts_.value(number - message::installer::kExtractingFiles));
     lblConfirma->repaint();
   };
-  status(600);
+  status(message::installer::kExtractingFiles);
   setRunButtonsEnabled(false);
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
@@ -654,7 +659,7 @@ void TforInst::BitBtn17Click() {
   outcome_ = result.outcome;
 
   QApplication::restoreOverrideCursor();
-  status(606);
+  status(message::installer::kConcluded);
   setRunButtonsEnabled(true);
   running_ = false;
   summaryCover_->setCurrentIndex(0);

@@ -1,5 +1,6 @@
 #include "setup/unattended.h"
 
+#include "engine/message_numbers.h"
 #include "setup/common/setup_language.h"
 #include "setup/install_folder_policy.h"
 #include "setup/install_pages.h"
@@ -124,12 +125,12 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
   const std::optional<QString> folder =
       CheckInstallFolder(typed, rules.Ini + QStringLiteral(".ini"));
   if (!folder) {
-    Say(ReadLanguageText(41) + u' ' + typed);
+    Say(ReadLanguageText(message::installer::kInvalidFolder) + u' ' + typed);
     return kExitFolderRefused;
   }
   const FolderPolicyResult policy = CheckFolderPolicy(*folder, ::geteuid());
   if (policy.verdict != FolderPolicy::Ok) {
-    Say(ReadLanguageText(41) + u' ' + FolderPolicyText(policy));
+    Say(ReadLanguageText(message::installer::kInvalidFolder) + u' ' + FolderPolicyText(policy));
     return kExitFolderRefused;
   }
   state.installFolder = *folder;
@@ -139,7 +140,7 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
     const QString name = options.group->trimmed();
     if (!name.isEmpty()) {
       if (!IsSafeGroupName(name)) {
-        Say(ReadLanguageText(41) + u' ' + name);
+        Say(ReadLanguageText(message::installer::kInvalidFolder) + u' ' + name);
         return kExitFolderRefused;
       }
       state.GroupName = name;
@@ -170,7 +171,8 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
 
   RunHooks hooks;
   hooks.askProductClosed = [&] {
-    Say(ProductText(320, 321, rules.Nome));
+    Say(ProductText(message::installer::kProductRunningLine1,
+                    message::installer::kProductRunningLine2, rules.Nome));
     return false;
   };
   const InstallRunResult result = run(state, hooks);
@@ -179,10 +181,10 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
   switch (result.outcome) {
     case InstallOutcome::Succeeded:
       if (result.rebootNotice)
-        Say(ReadLanguageText(232));
+        Say(ReadLanguageText(message::installer::kRestartNeeded));
       return kExitSucceeded;
     case InstallOutcome::Failed:
-      Say(ReadLanguageText(32));
+      Say(ReadLanguageText(message::installer::kInstallFailed));
       return kExitFailed;
     case InstallOutcome::Cancelled:
       return kExitProductRuns;

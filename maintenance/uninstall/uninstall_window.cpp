@@ -1,5 +1,6 @@
 #include "maintenance/uninstall/uninstall_window.h"
 
+#include "engine/message_numbers.h"
 #include "ui/icons.h"
 #include "ui/screen.h"
 
@@ -114,23 +115,25 @@ TForm1::TForm1(UninstallStart start, SettingsStore& settings, UninstallSystem sy
     case StartState::Ready: {
       const QString product =
           start_.log->readString(QStringLiteral("Dados"), QStringLiteral("Nome"), QString());
-      stConfirma->setText(text(80));
-      lblConfirma->setText(text(81).replace(u'@', product));
-      removeUserDataBox->setText(text(86));
-      BitBtn17->setText(text(82));
-      btnCancelar8->setText(text(21));
-      btnCancelar9->setText(text(21));
-      btnConclur->setText(text(23));
-      lblSucesso->setText(text(83));
-      lblFalha->setText(text(84));
-      setWindowTitle(text(85));
+      stConfirma->setText(text(message::installer::kUninstallCheck));
+      lblConfirma->setText(text(message::installer::kUninstallQuestion).replace(u'@', product));
+      removeUserDataBox->setText(text(message::installer::kRemoveUserData));
+      BitBtn17->setText(text(message::installer::kRemove));
+      btnCancelar8->setText(text(message::installer::kUninstallCancel));
+      btnCancelar9->setText(text(message::installer::kUninstallCancel));
+      btnConclur->setText(text(message::installer::kUninstallFinish));
+      lblSucesso->setText(text(message::installer::kUninstallSucceeded));
+      lblFalha->setText(text(message::installer::kUninstallFailed));
+      setWindowTitle(text(message::installer::kUninstallTitle));
       PageControl1->setCurrentIndex(0);
       break;
     }
     case StartState::BadLog: {
-      const QString corrupt = text(2);
+      const QString corrupt = text(message::installer::kUninstallLogDamaged);
       lblFalha->setText(corrupt.isEmpty() ? QString::fromLatin1(kSomeError) : corrupt);
-      btnCancelar9->setText(start_.languageFile.isEmpty() ? QStringLiteral("Cancel") : text(21));
+      btnCancelar9->setText(start_.languageFile.isEmpty()
+                                ? QStringLiteral("Cancel")
+                                : text(message::installer::kUninstallCancel));
       PageControl1->setCurrentIndex(2);
       break;
     }

@@ -170,34 +170,34 @@ QString FaultText(const UpdateOutcome& outcome, const std::function<QString(int)
     case UpdateFault::None:
       return {};
     case UpdateFault::NoConnection:
-      text = texts(kTextNoConnection);
+      text = texts(message::installer::kNoConnection);
       break;
     case UpdateFault::TimedOut:
-      text = texts(kTextTimedOut);
+      text = texts(message::installer::kTimedOut);
       break;
     case UpdateFault::HttpStatus:
-      text = withName(texts(kTextHttpStatus), QString::number(outcome.httpCode));
+      text = withName(texts(message::installer::kHttpStatus), QString::number(outcome.httpCode));
       break;
     case UpdateFault::Size:
-      text = texts(kTextSize);
+      text = texts(message::installer::kWrongSize);
       break;
     case UpdateFault::Digest:
-      text = texts(kTextDigest);
+      text = texts(message::installer::kDigestMismatch);
       break;
     case UpdateFault::Damaged:
-      text = texts(kTextDamaged);
+      text = texts(message::installer::kPackageDamaged);
       break;
     case UpdateFault::CannotWrite:
       text = texts(ResultTextNumber(kCannotWrite));
       break;
     case UpdateFault::Busy:
-      text = withName(texts(kTextBusy), folder);
+      text = withName(texts(message::installer::kFolderBusy), folder);
       break;
     case UpdateFault::Unfinished:
-      text = withName(texts(kTextUnfinished), folder);
+      text = withName(texts(message::installer::kUpdateUnfinished), folder);
       break;
     case UpdateFault::Other:
-      text = texts(174);
+      text = texts(message::installer::kDownloadFailed);
       break;
   }
   if (!outcome.detail.isEmpty())

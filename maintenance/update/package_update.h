@@ -3,6 +3,7 @@
 // private temporary file, checked, unpacked into the product's work area and put in place
 // whole; the new version and the added files are recorded. Any failure leaves the product
 // folder as it was.
+#include "engine/message_numbers.h"
 #include "maintenance/update/installed_products.h"
 #include "platform/http.h"
 #include "platform/settings_store.h"
@@ -41,20 +42,11 @@ struct UpdateOutcome {
   QString detail;  // the failing step's own words
 };
 
-// Text numbers of the faults that have their own.
-inline constexpr int kTextNotUnderstood = 191;
-inline constexpr int kTextNoConnection = 192;
-inline constexpr int kTextTimedOut = 193;
-inline constexpr int kTextHttpStatus = 194;
-inline constexpr int kTextSize = 195;
-inline constexpr int kTextDigest = 196;
-inline constexpr int kTextDamaged = 197;
-inline constexpr int kTextBusy = 198;
-inline constexpr int kTextUnfinished = 199;
-
 // The number of the text that tells a download's result.
 inline int ResultTextNumber(int result) {
-  static constexpr int kText[] = {168, 169, 180, 150};
+  static constexpr int kText[] = {message::installer::kUpdated,
+                                  message::installer::kPackageNotFound,
+                                  message::installer::kCannotUpdate, message::installer::kError};
   return result >= kUpdated && result <= kFailed ? kText[result] : kText[kFailed];
 }
 

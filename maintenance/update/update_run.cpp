@@ -1,5 +1,6 @@
 #include "maintenance/update/update_run.h"
 
+#include "engine/message_numbers.h"
 #include "platform/instance_channel.h"
 #include "setup/common/setup_utilities.h"
 
@@ -100,7 +101,7 @@ void UpdateRun::verify() {
     return;
   Running running(running_);
   aborted_ = false;
-  view_.showStatus(text(151));
+  view_.showStatus(text(message::installer::kVerifying));
   loadInstalledProducts();
   if (aborted_)
     return;
@@ -108,7 +109,8 @@ void UpdateRun::verify() {
   rows_.clear();
   bool queryFailed = false, notUnderstood = false, unsound = false;
   if (products_.empty())
-    view_.showBox(BoxKind::Warning, text(158), text(157));
+    view_.showBox(BoxKind::Warning, text(message::installer::kUpdaterCaption),
+                  text(message::installer::kNoProductInstalled));
   for (Tipo_Programas& p : products_) {
     queryFailed = queryFailed || p.QueryFailed;
     notUnderstood = notUnderstood || p.NotUnderstood;
@@ -119,7 +121,7 @@ void UpdateRun::verify() {
     const bool named = !p.DownloadPath.isEmpty();
     p.DownloadPath = QStringLiteral("/atualizacao/") + p.DownloadPath;
     if (!p.Problem.isEmpty()) {
-      row.Available = text(150);
+      row.Available = text(message::installer::kError);
     } else if (named) {
       row.Available = p.AvailableVersion;
       if (setup::CompareVersions(p.CurrentVersion, p.AvailableVersion) == setup::kFirstOlder) {
@@ -127,28 +129,32 @@ void UpdateRun::verify() {
         row.Checked = true;
       }
     } else {
-      row.Available = text(156);
+      row.Available = text(message::installer::kWithoutUpdate);
     }
     rows_.push_back(row);
   }
   view_.showRows(rows_);
-  view_.showStatus(text(159));
+  view_.showStatus(text(message::installer::kVerificationDone));
 
   // Whatever could not be checked keeps the next check due.
   if (unsound) {
-    view_.showStatus(text(175));
+    view_.showStatus(text(message::installer::kVerificationFailed));
     QStringList problems;
     for (const Tipo_Programas& p : products_)
       if (!p.Problem.isEmpty())
         problems.append(p.ProductName + QStringLiteral(": ") + p.Problem);
-    view_.showBox(BoxKind::Error, text(150), problems.join(QLatin1Char('\n')));
+    view_.showBox(BoxKind::Error, text(message::installer::kError),
+                  problems.join(QLatin1Char('\n')));
   }
   if (queryFailed || notUnderstood) {
-    view_.showStatus(text(175));
-    view_.showBox(BoxKind::Error, text(150), text(queryFailed ? 163 : kTextNotUnderstood));
+    view_.showStatus(text(message::installer::kVerificationFailed));
+    view_.showBox(BoxKind::Error, text(message::installer::kError),
+                  text(queryFailed ? message::installer::kCannotConnect
+                                   : message::installer::kNotAnUpdateAnswer));
   } else if (!unsound && !anyChecked()) {
     ScheduleNextCheck(store_, installRoot_, 15);
-    view_.showBox(BoxKind::Information, text(158), text(161));
+    view_.showBox(BoxKind::Information, text(message::installer::kUpdaterCaption),
+                  text(message::installer::kNoUpdateAvailable));
   }
 }
 
@@ -184,12 +190,15 @@ void UpdateRun::update() {
     if (!row.Checked || row.Available.compare(p.AvailableVersion, Qt::CaseInsensitive) != 0)
       continue;
     attempted = true;
-    view_.showStatus(WithName(text(165), p.ProductName));
+    view_.showStatus(WithName(text(message::installer::kDownloading), p.ProductName));
     bool skip = false;
     if (!p.WindowClass.isEmpty()) {
       while (!skip && InstanceChannel::exists(p.WindowClass))
-        skip = !view_.askToClose(text(158),
-                                 WithName(text(166) + QLatin1Char(' ') + text(167), p.ProductName));
+        skip = !view_.askToClose(
+            text(message::installer::kUpdaterCaption),
+            WithName(text(message::installer::kProductRunsLine1) + QLatin1Char(' ') +
+                         text(message::installer::kProductRunsLine2),
+                     p.ProductName));
     }
     if (skip)
       continue;
@@ -218,23 +227,29 @@ void UpdateRun::update() {
     otherFailure = otherFailure || p.DownloadStatus == kNotFound || p.DownloadStatus == kFailed;
   }
   if (cannotWrite)
-    view_.showBox(BoxKind::Error, text(150),
-                  text(181) + QLatin1Char(' ') + text(182) + QLatin1Char(' ') + text(183));
+    view_.showBox(BoxKind::Error, text(message::installer::kError),
+                  text(message::installer::kUpdateIncompleteLine1) + QLatin1Char(' ') +
+                      text(message::installer::kUpdateIncompleteLine2) + QLatin1Char(' ') +
+                      text(message::installer::kUpdateIncompleteLine3));
   else if (otherFailure)
-    view_.showBox(BoxKind::Error, text(150), text(181) + QLatin1Char(' ') + text(182));
+    view_.showBox(BoxKind::Error, text(message::installer::kError),
+                  text(message::installer::kUpdateIncompleteLine1) + QLatin1Char(' ') +
+                      text(message::installer::kUpdateIncompleteLine2));
 
   if (attempted) {
     // A failed product stays due: the next check is moved only when every one succeeded.
     if (!cannotWrite && !otherFailure)
       ScheduleNextCheck(store_, installRoot_, 15);
     if (updated) {
-      view_.showStatus(text(160) + QLatin1Char('.'));
-      view_.showBox(BoxKind::Information, text(158), text(160) + QLatin1Char('!'));
+      view_.showStatus(text(message::installer::kUpdateDone) + QLatin1Char('.'));
+      view_.showBox(BoxKind::Information, text(message::installer::kUpdaterCaption),
+                    text(message::installer::kUpdateDone) + QLatin1Char('!'));
     } else {
-      view_.showStatus(text(174));
+      view_.showStatus(text(message::installer::kDownloadFailed));
     }
   } else {
-    view_.showBox(BoxKind::Warning, text(158), text(173));
+    view_.showBox(BoxKind::Warning, text(message::installer::kUpdaterCaption),
+                  text(message::installer::kNoUpdateChosen));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "maintenance/update/update_window.h"
 
+#include "engine/message_numbers.h"
 #include "maintenance/update/progress_text.h"
 #include "ui/screen.h"
 
@@ -126,17 +127,19 @@ TfrmUpdate::TfrmUpdate(SettingsStore& store, SettingsRoot installRoot, UpdateRun
 TfrmUpdate::~TfrmUpdate() = default;
 
 void TfrmUpdate::ApplyTexts() {
+  using namespace message::installer;
   const auto& t = texts_;
-  pnlAguarde->setText(t(146));
-  btnVerif->setText(t(147));
-  Verificar1->setText(t(147));
-  btnUpdate->setText(t(148));
-  Atualizar1->setText(t(148));
-  Atualizaes1->setTitle(t(4));
-  Lngua1->setTitle(t(0));
-  Opes1->setTitle(t(177));
-  Fechar1->setText(t(178));
-  ListView1->setHeaderLabels({t(152), t(154), t(155), t(179)});
+  pnlAguarde->setText(t(kWait));
+  btnVerif->setText(t(kVerify));
+  Verificar1->setText(t(kVerify));
+  btnUpdate->setText(t(kUpdate));
+  Atualizar1->setText(t(kUpdate));
+  Atualizaes1->setTitle(t(kUpdatesMenu));
+  Lngua1->setTitle(t(kLanguageName));
+  Opes1->setTitle(t(kOptionsMenu));
+  Fechar1->setText(t(kClose));
+  ListView1->setHeaderLabels(
+      {t(kProductColumn), t(kAvailableVersionColumn), t(kCurrentVersionColumn), t(kSizeColumn)});
 }
 
 void TfrmUpdate::setRunning(bool running) {

@@ -1,3 +1,4 @@
+#include "engine/message_numbers.h"
 #include "setup/install_wizard.h"
 #include "setup/tests/installer_test_support.h"
 
@@ -108,18 +109,19 @@ TEST(WizardPages, WelcomeAndSummaryInPortuguese) {
   Walk walk(0);
   TforInst& w = *walk.w;
   SavePicture(w, "welcome-portugues");
-  EXPECT_EQ(w.btnAvancar1->text(), Portuguese(201));
-  EXPECT_EQ(w.btnCancelar1->text(), Portuguese(203));
-  EXPECT_EQ(w.lblWelcome->text(), Portuguese(200).replace(u'@', test::kProduct));
+  EXPECT_EQ(w.btnAvancar1->text(), Portuguese(message::installer::kNext));
+  EXPECT_EQ(w.btnCancelar1->text(), Portuguese(message::installer::kCancel));
+  EXPECT_EQ(w.lblWelcome->text(),
+            Portuguese(message::installer::kWelcomeTitle).replace(u'@', test::kProduct));
 
   walk.toSummary();
   ASSERT_EQ(w.page(), WizardPage::Summary);
   SavePicture(w, "summary-portugues");
-  EXPECT_EQ(w.BitBtn17->text(), Portuguese(14));
-  EXPECT_EQ(w.btnVoltar7->text(), Portuguese(202));
-  EXPECT_EQ(w.btnCancelar8->text(), Portuguese(203));
+  EXPECT_EQ(w.BitBtn17->text(), Portuguese(message::installer::kInstall));
+  EXPECT_EQ(w.btnVoltar7->text(), Portuguese(message::installer::kBack));
+  EXPECT_EQ(w.btnCancelar8->text(), Portuguese(message::installer::kCancel));
   const QString summary = w.Memo1->toPlainText();
-  for (const int number : {206, 209})
+  for (const int number : {message::installer::kFolderLabel, message::installer::kExistingGroup})
     EXPECT_TRUE(summary.contains(Portuguese(number))) << summary.toStdString();
 }
 

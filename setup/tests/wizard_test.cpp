@@ -1,5 +1,6 @@
 #include "setup/install_wizard.h"
 
+#include "engine/message_numbers.h"
 #include "platform/associations.h"
 #include "platform/dll_registration.h"
 #include "platform/process_control.h"
@@ -305,8 +306,8 @@ TEST_F(Wizard, FailureAsksBeforeClosingRepeatsWithTheRulesSuccessDoesNotAsk) {
   bool disabled = false;
   bool closeRefused = false;
   runHook = [&](const RunHooks& hooks) {
-    hooks.status(604);
-    statuses.push_back(604);
+    hooks.status(message::installer::kCreatingShortcuts);
+    statuses.push_back(message::installer::kCreatingShortcuts);
     disabled =
         !w->BitBtn17->isEnabled() && !w->btnVoltar7->isEnabled() && !w->btnCancelar8->isEnabled();
     EXPECT_EQ(w->lblConfirma->text(), "Creating shortcuts");

@@ -1,4 +1,5 @@
 #include "maintenance/uninstall/uninstall_window.h"
+#include "engine/message_numbers.h"
 #include "maintenance/uninstall/tests/uninstall_test_support.h"
 
 #include <QApplication>
@@ -120,13 +121,13 @@ TEST(UninstallTexts, EveryShippedLanguageHoldsThem) {
   for (const char* file : {"InstRecENG.lce", "InstRecESP.lce", "InstrecPT.lce"}) {
     const QString path = QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(file);
     ASSERT_TRUE(QFileInfo::exists(path)) << file;
-    const QString ruler = UninstallText(path, 10000);
+    const QString ruler = UninstallText(path, message::installer::kRuler);
     for (const int id : {2, 21, 23, 80, 81, 82, 83, 84, 85, 86}) {
       const QString text = UninstallText(path, id);
       EXPECT_FALSE(text.isEmpty()) << file << " " << id;
       EXPECT_NE(text, ruler) << file << " " << id;
     }
-    EXPECT_TRUE(UninstallText(path, 81).contains(u'@')) << file;
+    EXPECT_TRUE(UninstallText(path, message::installer::kUninstallQuestion).contains(u'@')) << file;
   }
   EXPECT_EQ(UninstallText(QStringLiteral(TVX_DIST_DIR "/InstRecENG.lce"), 81),
             "Are you sure that you want to remove @ from the computer?");

@@ -1,5 +1,6 @@
 #include "maintenance/update/update_window.h"
 
+#include "engine/message_numbers.h"
 #include "maintenance/update/tests/update_test_env.h"
 #include "setup/common/setup_language.h"
 
@@ -57,15 +58,15 @@ TEST_F(UpdateWindowTest, LayoutAndTexts) {
   auto w = makeWindow(t);
   EXPECT_EQ(w->windowTitle(), "Tarvix - Update");
   EXPECT_EQ(w->size(), QSize(640, 300));
-  EXPECT_EQ(w->btnVerif->text(), text(147));
-  EXPECT_EQ(w->btnUpdate->text(), text(148));
+  EXPECT_EQ(w->btnVerif->text(), text(message::installer::kVerify));
+  EXPECT_EQ(w->btnUpdate->text(), text(message::installer::kUpdate));
   EXPECT_TRUE(w->btnVerif->isEnabled());
   EXPECT_FALSE(w->btnUpdate->isEnabled());
   EXPECT_FALSE(w->Atualizar1->isEnabled());
-  EXPECT_EQ(w->ListView1->headerItem()->text(0), text(152));
-  EXPECT_EQ(w->ListView1->headerItem()->text(3), text(179));
+  EXPECT_EQ(w->ListView1->headerItem()->text(0), text(message::installer::kProductColumn));
+  EXPECT_EQ(w->ListView1->headerItem()->text(3), text(message::installer::kSizeColumn));
   EXPECT_EQ(w->ListView1->columnWidth(0), 230);
-  EXPECT_EQ(w->pnlAguarde->text(), text(146));
+  EXPECT_EQ(w->pnlAguarde->text(), text(message::installer::kWait));
   EXPECT_FALSE(w->Gauge1->isVisible());
 }
 
@@ -100,7 +101,7 @@ TEST_F(UpdateWindowTest, VerifyListsTheProductsWithEverythingOffMeanwhile) {
   EXPECT_TRUE(w->btnUpdate->isEnabled());
   EXPECT_TRUE(w->btnVerif->isEnabled());
   EXPECT_FALSE(w->pnlAguarde->isVisible());
-  EXPECT_EQ(w->StatusPanel0->text(), text(159));
+  EXPECT_EQ(w->StatusPanel0->text(), text(message::installer::kVerificationDone));
   EXPECT_TRUE(boxes.isEmpty());
   SaveShot(*w, "update-list-after-verify.png");
 
@@ -166,14 +167,15 @@ TEST_F(UpdateWindowTest, AFailedDownloadSaysItsCauseAndConcludesNothing) {
   ASSERT_TRUE(w->btnUpdate->isEnabled());
   w->btnUpdate->click();
   QApplication::processEvents();
-  const QString cause = text(194).replace("@", "503");
+  const QString cause = text(message::installer::kHttpStatus).replace("@", "503");
   ASSERT_EQ(boxes.size(), 2) << boxes.join("|").toStdString();
   EXPECT_TRUE(boxes[0].startsWith(cause)) << boxes[0].toStdString();
-  EXPECT_EQ(boxes[1], text(181) + " " + text(182));
-  EXPECT_FALSE(boxes.contains(text(160) + "!"));
-  EXPECT_EQ(w->StatusPanel0->text(), text(174));
+  EXPECT_EQ(boxes[1], text(message::installer::kUpdateIncompleteLine1) + " " +
+                          text(message::installer::kUpdateIncompleteLine2));
+  EXPECT_FALSE(boxes.contains(text(message::installer::kUpdateDone) + "!"));
+  EXPECT_EQ(w->StatusPanel0->text(), text(message::installer::kDownloadFailed));
   EXPECT_TRUE(w->ListView1->topLevelItem(0)->toolTip(1).startsWith(cause));
-  EXPECT_EQ(w->ListView1->topLevelItem(0)->text(1), text(150));
+  EXPECT_EQ(w->ListView1->topLevelItem(0)->text(1), text(message::installer::kError));
   EXPECT_EQ(t.nextCheck(), "2026-01-01");
   SaveShot(*w, "update-failed-cause.png");
 }
