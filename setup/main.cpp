@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
       break;
   }
   System system(settings, start.state.installRoot);
-  TforInst window(start, system.run);
-  TForReboot reboot;
+  InstallWizard window(start, system.run);
+  RestartNotice restartNotice;
   window.show();
   app.exec();
   switch (window.outcome().value_or(InstallOutcome::Succeeded)) {

@@ -1,4 +1,5 @@
 #include "maintenance/uninstall/uninstall_window.h"
+
 #include "engine/message_numbers.h"
 #include "maintenance/uninstall/tests/uninstall_test_support.h"
 
