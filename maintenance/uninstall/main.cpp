@@ -11,7 +11,6 @@
 #include "ui/command_line.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -124,8 +123,8 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, QStringLiteral("TVX UnInstall"), guard.problem);
     return 1;
   }
-  TForm1 window(std::move(start), settings, MakeUninstallSystem(processes, settings));
-  window.removeUserDataBox->setChecked(removeUserData);
+  UninstallWindow window(std::move(start), settings, MakeUninstallSystem(processes, settings));
+  window.setRemoveUserData(removeUserData);
   window.show();
   const int code = app.exec();
   PrintLeft(window.left());
