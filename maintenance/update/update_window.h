@@ -20,39 +20,25 @@ class QTreeWidget;
 
 namespace tvx::update {
 
-class TfrmUpdate : public QMainWindow, public UpdateView {
+class UpdateWindow : public QMainWindow, public UpdateView {
   Q_OBJECT
 
  public:
-  TfrmUpdate(SettingsStore& store, SettingsRoot installRoot, UpdateRun::Texts texts,
-             QWidget* parent = nullptr);
-  ~TfrmUpdate() override;
+  UpdateWindow(SettingsStore& store, SettingsRoot installRoot, UpdateRun::Texts texts,
+               QWidget* parent = nullptr);
+  ~UpdateWindow() override;
 
   UpdateRun& run() { return *run_; }
 
   // Replaceable in tests: the message boxes and the running-product question.
-  std::function<void(BoxKind, const QString& caption, const QString& text)> MessageBox;
-  std::function<bool(const QString& caption, const QString& text)> AskOkCancel;
+  std::function<void(BoxKind, const QString& caption, const QString& text)> messageBox;
+  std::function<bool(const QString& caption, const QString& text)> askOkCancel;
 
-  QTreeWidget* ListView1;
-  QPushButton* btnVerif;
-  QPushButton* btnUpdate;
-  QStatusBar* StatusBar1;
-  QLabel* StatusPanel0;
-  QLabel* StatusPanel1;
-  QProgressBar* Gauge1;
-  QLabel* pnlAguarde;
-  QMenu* Atualizaes1;
-  QAction* Verificar1;
-  QAction* Atualizar1;
-  QAction* Fechar1;
-  QMenu* Opes1;
-  QMenu* Lngua1;
+ public slots:
+  void checkForUpdates();
+  void installUpdates();
 
-  void ApplyTexts();
-  void btnVerifClick();
-  void btnUpdateClick();
-
+ public:
   // UpdateView
   void showStatus(const QString& text) override;
   void showRows(const std::vector<UpdateRow>& rows) override;
@@ -66,6 +52,7 @@ class TfrmUpdate : public QMainWindow, public UpdateView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void applyTexts();
   // Verify, Update, the list and Close are off while a run works.
   void setRunning(bool running);
   void showWait(bool shown);
@@ -76,6 +63,21 @@ class TfrmUpdate : public QMainWindow, public UpdateView {
   bool closeRequested_ = false;
   bool fillingList_ = false;
   QMap<QString, QString> causes_;  // by product: why its last update or check failed
+  // The controls, each named after its member without the mark (tests find them by it).
+  QTreeWidget* productList_;
+  QPushButton* verifyButton_;
+  QPushButton* updateButton_;
+  QStatusBar* statusLine_;
+  QLabel* statusText_;
+  QLabel* progressText_;
+  QProgressBar* gauge_;
+  QLabel* waitPanel_;
+  QMenu* updatesMenu_;
+  QAction* verifyAction_;
+  QAction* updateAction_;
+  QAction* closeAction_;
+  QMenu* optionsMenu_;
+  QMenu* languageMenu_;
 };
 
 }  // namespace tvx::update
