@@ -18,8 +18,6 @@ namespace tvx::update {
 // The largest package fetched when the server announced no length.
 inline constexpr qint64 kMaxPackageBytes = qint64(1) << 30;
 
-// The DownloadStatus values.
-enum DownloadResult { kUpdated = 0, kNotFound = 1, kCannotWrite = 2, kFailed = 3 };
 // Why an update failed, each told by its own text.
 enum class UpdateFault {
   None,
@@ -36,18 +34,18 @@ enum class UpdateFault {
 };
 
 struct UpdateOutcome {
-  int status = 3;  // DownloadStatus
+  DownloadResult status = DownloadResult::Failed;
   UpdateFault fault = UpdateFault::Other;
   int httpCode = 0;
   QString detail;  // the failing step's own words
 };
 
 // The number of the text that tells a download's result.
-inline int ResultTextNumber(int result) {
+inline int ResultTextNumber(DownloadResult result) {
   static constexpr int kText[] = {message::installer::kUpdated,
                                   message::installer::kPackageNotFound,
                                   message::installer::kCannotUpdate, message::installer::kError};
-  return result >= kUpdated && result <= kFailed ? kText[result] : kText[kFailed];
+  return kText[static_cast<int>(result)];
 }
 
 struct PackageUpdateContext {
@@ -66,11 +64,11 @@ QUrl ServerUrl(const QString& server, const QString& pathAndQuery);
 
 // Brings `product` to AvailableVersion. Any interrupted earlier update of its folder is
 // finished or undone first, under the folder's lock.
-UpdateOutcome UpdateProduct(const Tipo_Programas& product, PackageUpdateContext& context);
+UpdateOutcome UpdateProduct(const InstalledProduct& product, PackageUpdateContext& context);
 
 // Under the folder's lock, finishes or undoes an interrupted update of `product`. None when
 // the folder is sound (or missing: nothing to do), else Busy or Unfinished with the detail.
-UpdateOutcome RecoverProduct(const Tipo_Programas& product);
+UpdateOutcome RecoverProduct(const InstalledProduct& product);
 
 // The cause of a fault in words of the language file: `texts` gives the text of a number.
 QString FaultText(const UpdateOutcome& outcome, const std::function<QString(int)>& texts,

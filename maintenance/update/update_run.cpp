@@ -52,7 +52,7 @@ void UpdateRun::abort() {
   http_.cancel();
 }
 
-void UpdateRun::queryUpdateServer(Tipo_Programas& product) {
+void UpdateRun::queryUpdateServer(InstalledProduct& product) {
   const QUrl url = ServerUrl(server_, QStringLiteral("/site/tracker2.php?chave1=") +
                                           Encoded(QString::number(product.ProductCode)) +
                                           QStringLiteral("&chave2=") + Encoded(customerCode_) +
@@ -81,13 +81,13 @@ void UpdateRun::loadInstalledProducts() {
   packageLimits = PackageLimits(store_, installRoot_, packageLimits);
   if (installRoot_ == SettingsRoot::CurrentUser)
     SyncMachineVersions(store_, products_);
-  for (Tipo_Programas& p : products_) {
+  for (InstalledProduct& p : products_) {
     recoverInterrupted(p);
     queryUpdateServer(p);
   }
 }
 
-void UpdateRun::recoverInterrupted(Tipo_Programas& product) {
+void UpdateRun::recoverInterrupted(InstalledProduct& product) {
   // Every run first makes each product wholly old or wholly new again.
   const UpdateOutcome recovered = RecoverProduct(product);
   if (recovered.fault == UpdateFault::None)
@@ -111,7 +111,7 @@ void UpdateRun::verify() {
   if (products_.empty())
     view_.showBox(BoxKind::Warning, text(message::installer::kUpdaterCaption),
                   text(message::installer::kNoProductInstalled));
-  for (Tipo_Programas& p : products_) {
+  for (InstalledProduct& p : products_) {
     queryFailed = queryFailed || p.QueryFailed;
     notUnderstood = notUnderstood || p.NotUnderstood;
     unsound = unsound || !p.Problem.isEmpty();
@@ -140,7 +140,7 @@ void UpdateRun::verify() {
   if (unsound) {
     view_.showStatus(text(message::installer::kVerificationFailed));
     QStringList problems;
-    for (const Tipo_Programas& p : products_)
+    for (const InstalledProduct& p : products_)
       if (!p.Problem.isEmpty())
         problems.append(p.ProductName + QStringLiteral(": ") + p.Problem);
     view_.showBox(BoxKind::Error, text(message::installer::kError),
@@ -158,7 +158,7 @@ void UpdateRun::verify() {
   }
 }
 
-UpdateOutcome UpdateRun::updateOne(Tipo_Programas& product) {
+UpdateOutcome UpdateRun::updateOne(InstalledProduct& product) {
   PackageUpdateContext context{
       store_,        installRoot_,
       http_,         server_,
@@ -168,7 +168,7 @@ UpdateOutcome UpdateRun::updateOne(Tipo_Programas& product) {
   return UpdateProduct(product, context);
 }
 
-void UpdateRun::sendReport(const Tipo_Programas& product) {
+void UpdateRun::sendReport(const InstalledProduct& product) {
   const QUrl url = ServerUrl(server_, QStringLiteral("/site/email.php?subject=10-UPDATE&body=") +
                                           Encoded(customerCode_) + QLatin1Char(';') +
                                           Encoded(QString::number(product.ProductCode)) +
@@ -185,7 +185,7 @@ void UpdateRun::update() {
   view_.showProgress(0, -1);
   bool attempted = false, updated = false;
   for (size_t i = 0; i < rows_.size() && i < products_.size() && !aborted_; ++i) {
-    Tipo_Programas& p = products_[i];
+    InstalledProduct& p = products_[i];
     UpdateRow& row = rows_[i];
     if (!row.Checked || row.Available.compare(p.AvailableVersion, Qt::CaseInsensitive) != 0)
       continue;
@@ -206,7 +206,7 @@ void UpdateRun::update() {
     const UpdateOutcome outcome = updateOne(p);
     p.DownloadStatus = outcome.status;
     row.Available = text(ResultTextNumber(p.DownloadStatus));
-    if (p.DownloadStatus == kUpdated) {
+    if (p.DownloadStatus == DownloadResult::Updated) {
       row.Checked = false;
       row.Current = p.AvailableVersion;
       updated = true;
@@ -214,7 +214,7 @@ void UpdateRun::update() {
     }
     view_.productDone(p, p.DownloadStatus, FaultText(outcome, texts_, p.Folder));
     view_.showRows(rows_);
-    if (p.DownloadStatus == kUpdated)
+    if (p.DownloadStatus == DownloadResult::Updated)
       p.CurrentVersion = p.AvailableVersion;
   }
   view_.showProgress(-1, -1);
@@ -222,9 +222,10 @@ void UpdateRun::update() {
     return;
 
   bool cannotWrite = false, otherFailure = false;
-  for (const Tipo_Programas& p : products_) {
-    cannotWrite = cannotWrite || p.DownloadStatus == kCannotWrite;
-    otherFailure = otherFailure || p.DownloadStatus == kNotFound || p.DownloadStatus == kFailed;
+  for (const InstalledProduct& p : products_) {
+    cannotWrite = cannotWrite || p.DownloadStatus == DownloadResult::CannotWrite;
+    otherFailure = otherFailure || p.DownloadStatus == DownloadResult::NotFound ||
+                   p.DownloadStatus == DownloadResult::Failed;
   }
   if (cannotWrite)
     view_.showBox(BoxKind::Error, text(message::installer::kError),

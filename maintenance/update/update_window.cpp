@@ -250,14 +250,15 @@ void UpdateWindow::showBox(BoxKind kind, const QString& caption, const QString& 
     messageBox(kind, caption, text);
 }
 
-void UpdateWindow::productDone(const Tipo_Programas& product, int, const QString& cause) {
+void UpdateWindow::productDone(const InstalledProduct& product, DownloadResult,
+                               const QString& cause) {
   productProblem(product, cause);
   // Each failure says its own cause, beside the summary.
   if (!cause.isEmpty())
     showBox(BoxKind::Error, product.ProductName, cause);
 }
 
-void UpdateWindow::productProblem(const Tipo_Programas& product, const QString& cause) {
+void UpdateWindow::productProblem(const InstalledProduct& product, const QString& cause) {
   causes_.insert(product.ProductName, cause);
   if (!cause.isEmpty())
     showStatus(product.ProductName + QStringLiteral(": ") + cause);

@@ -45,8 +45,9 @@ class UpdateWindow : public QMainWindow, public UpdateView {
   void showProgress(qint64 received, qint64 total) override;
   void showBox(BoxKind kind, const QString& caption, const QString& text) override;
   bool askToClose(const QString& caption, const QString& text) override;
-  void productDone(const Tipo_Programas& product, int status, const QString& cause) override;
-  void productProblem(const Tipo_Programas& product, const QString& cause) override;
+  void productDone(const InstalledProduct& product, DownloadResult status,
+                   const QString& cause) override;
+  void productProblem(const InstalledProduct& product, const QString& cause) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
