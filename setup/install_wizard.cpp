@@ -434,15 +434,15 @@ InstallWizard::InstallWizard(InstallerStart& start, RunInstall runInstall, QWidg
   InstallState& state = start_.state;
   groupsBox_->addItems(start_.programGroups);
   folderEdit_->setText(start_.previousFolder);
-  groupEdit_->setText(state.GroupName);
-  if (const int at = groupsBox_->findText(state.GroupName); at >= 0)
+  groupEdit_->setText(state.groupName);
+  if (const int at = groupsBox_->findText(state.groupName); at >= 0)
     groupsBox_->setCurrentIndex(at);
   for (const QString& user : start_.handheldUsers) {
     auto* item = new QListWidgetItem(user, usersList_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Checked);
   }
-  handheldNote_->setVisible(state.HandheldFlag);
+  handheldNote_->setVisible(state.handheld);
   successPicture_->setPixmap(welcomePicture_->pixmap());
   failurePicture_->setPixmap(welcomePicture_->pixmap());
   languageBox_->setCurrentIndex(state.languageIndex);
@@ -519,12 +519,12 @@ void InstallWizard::showEvent(QShowEvent* event) {
 
 void InstallWizard::checkHandheldSync() {
   InstallState& state = start_.state;
-  if (state.HandheldFlag && !state.HotSyncRunning)
-    state.HandheldFlag = false;
+  if (state.handheld && !state.syncRunning)
+    state.handheld = false;
 }
 
 void InstallWizard::showHandheldSteps() {
-  handheldSteps_->setVisible(start_.state.HandheldFlag);
+  handheldSteps_->setVisible(start_.state.handheld);
 }
 
 void InstallWizard::changeLanguage() {
@@ -534,7 +534,8 @@ void InstallWizard::changeLanguage() {
 
 void InstallWizard::applyLanguage() {
   using namespace message::installer;
-  const QString name = start_.state.RuleFile ? start_.state.RuleFile->values().Nome : QString();
+  const QString name =
+      start_.state.ruleFile ? start_.state.ruleFile->values().productName : QString();
   auto t = [](int n) { return ReadLanguageText(n); };
   auto named = [&](int n) { return t(n).replace(u'@', name); };
 
@@ -596,20 +597,21 @@ void InstallWizard::applyLanguage() {
 void InstallWizard::goToFolderPage() {
   const InstallState& state = start_.state;
   if (folderEdit_->text().isEmpty())
-    folderEdit_->setText(DefaultInstallFolder(state.rootFolder, state.RuleFile->values().Dir));
+    folderEdit_->setText(
+        DefaultInstallFolder(state.rootFolder, state.ruleFile->values().folderName));
   showPage(WizardPage::Folder);
 }
 
 void InstallWizard::browseForFolder() {
   const QString chosen = chooseFolder(folderEdit_->text());
   if (!chosen.isEmpty())
-    folderEdit_->setText(BrowsedFolder(chosen, start_.state.RuleFile->values().Dir));
+    folderEdit_->setText(BrowsedFolder(chosen, start_.state.ruleFile->values().folderName));
 }
 
 void InstallWizard::acceptFolder() {
   InstallState& state = start_.state;
   const std::optional<QString> folder = CheckInstallFolder(
-      folderEdit_->text(), state.RuleFile->values().Ini + QStringLiteral(".ini"));
+      folderEdit_->text(), state.ruleFile->values().iniName + QStringLiteral(".ini"));
   if (!folder) {
     ask(QMessageBox::Warning, errorCaption_, invalidFolderText_, QMessageBox::Ok);
     return;
@@ -626,9 +628,9 @@ void InstallWizard::acceptFolder() {
 
 void InstallWizard::acceptShortcutPlaces() {
   InstallState& state = start_.state;
-  state.ShortcutPlaces = {desktopBox_->isChecked(), startMenuBox_->isChecked(),
+  state.shortcutPlaces = {desktopBox_->isChecked(), startMenuBox_->isChecked(),
                           programGroupBox_->isChecked()};
-  showPage(PageAfterShortcuts(state.ShortcutPlaces, state.HandheldFlag));
+  showPage(PageAfterShortcuts(state.shortcutPlaces, state.handheld));
 }
 
 void InstallWizard::takeChosenGroup() {
@@ -643,9 +645,9 @@ void InstallWizard::acceptGroup() {
       ask(QMessageBox::Warning, errorCaption_, invalidFolderText_, QMessageBox::Ok);
       return;
     }
-    state.GroupName = name;
+    state.groupName = name;
   }
-  showPage(PageAfterGroup(state.HandheldFlag));
+  showPage(PageAfterGroup(state.handheld));
 }
 
 void InstallWizard::checkAllUsers() {
@@ -661,10 +663,10 @@ void InstallWizard::uncheckAllUsers() {
 void InstallWizard::acceptUsers() {
   InstallState& state = start_.state;
   // Passing the page again must not list a user twice.
-  state.ChosenUsers.clear();
+  state.chosenUsers.clear();
   for (int i = 0; i < usersList_->count(); ++i)
     if (usersList_->item(i)->checkState() == Qt::Checked)
-      state.ChosenUsers.append(usersList_->item(i)->text());
+      state.chosenUsers.append(usersList_->item(i)->text());
   showPage(WizardPage::Summary);
 }
 
@@ -678,7 +680,7 @@ void InstallWizard::buildSummary() {
   const InstallState& state = start_.state;
   const QString indent = QStringLiteral("   ");
   QStringList lines{folderLabel_->text(), indent + state.installFolder};
-  const ShortcutPlaceChoice& places = state.ShortcutPlaces;
+  const ShortcutPlaceChoice& places = state.shortcutPlaces;
   if (places.desktop || places.startMenu || places.programGroup) {
     lines << QString() << shortcutsLabel_->text();
     if (places.desktop)
@@ -688,7 +690,7 @@ void InstallWizard::buildSummary() {
     if (places.programGroup)
       lines << indent + programGroupBox_->text();
   }
-  lines << QString() << groupsLabel_->text() << indent + state.GroupName;
+  lines << QString() << groupsLabel_->text() << indent + state.groupName;
   summaryMemo_->setPlainText(lines.join(u'\n'));
 }
 
@@ -780,7 +782,7 @@ void InstallWizard::closeEvent(QCloseEvent* event) {
   }
   if (!closeWithoutQuestion_ && page() != WizardPage::Success) {
     const QString caption =
-        start_.state.RuleFile ? start_.state.RuleFile->values().Nome : QString();
+        start_.state.ruleFile ? start_.state.ruleFile->values().productName : QString();
     if (ask(QMessageBox::Question, caption, cancelQuestion_,
             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
       event->ignore();

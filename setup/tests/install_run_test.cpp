@@ -116,7 +116,7 @@ class InstallRunTest : public ::testing::Test {
   void writeRules(const QString& extra = {}, const QString& base = QString::fromUtf8(kRules)) {
     const QString path = env_.path("private/defregtvx.ini");
     test::writeFile(path, (base + extra).toLatin1());
-    state_.RuleFile = std::make_shared<InstallRuleFile>(path);
+    state_.ruleFile = std::make_shared<InstallRuleFile>(path);
   }
   void writePayload(const std::vector<ZipItem>& items) {
     const QByteArray program = test::readFile(QStringLiteral("/bin/true"));
@@ -128,19 +128,19 @@ class InstallRunTest : public ::testing::Test {
     // As the installer: root's machine install keeps everything in the machine's places.
     forMachine_ = machine && RunsForTheMachine();
     settings_ = forMachine_ ? SettingsStore::forTheMachine() : SettingsStore();
-    if (!state_.RuleFile)
+    if (!state_.ruleFile)
       writeRules();
     writePayload(payload);
-    state_.TempFolder = env_.path("private");
+    state_.tempFolder = env_.path("private");
     state_.rootFolder = machine ? Places::programFilesFolder() + QStringLiteral("/tarvix")
                                 : Places::userDataFolder();
     state_.appDataFolder = Places::userDataFolder() + QLatin1Char('/') + kNome + QLatin1Char('/');
     state_.installFolder = state_.rootFolder + QLatin1Char('/') + kNome + QLatin1Char('/');
-    state_.GroupName = QStringLiteral("Tarvix");
-    state_.ShortcutPlaces = {true, true, true};
+    state_.groupName = QStringLiteral("Tarvix");
+    state_.shortcutPlaces = {true, true, true};
     state_.installRoot = machine ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
-    state_.InstallRootWord = InstallRootWord(state_.installRoot);
-    state_.HandheldFlag = true;
+    state_.installRootWord = InstallRootWord(state_.installRoot);
+    state_.handheld = true;
   }
   InstallRunResult run() {
     InstallRun r(state_, {settings_, associations(), services_, dlls_});
@@ -344,10 +344,10 @@ TEST_F(InstallRunTest, HandheldFilesAreQueuedForTheChosenUsersOnly) {
     test::RecordSyncUsers(env.path("palm"), {{"Handheld1", {}}, {"Handheld2", "h2"}});
     state_ = {};
     prepare();
-    state_.HotSyncRunning = true;
-    state_.ChosenUsers = c.chosen;
+    state_.syncRunning = true;
+    state_.chosenUsers = c.chosen;
     if (c.library)
-      state_.QueueLibrary = QueueLibrary::load(QStringLiteral(TVX_QUEUE_LIBRARY));
+      state_.queueLibrary = QueueLibrary::load(QStringLiteral(TVX_QUEUE_LIBRARY));
     const InstallRunResult r = run();
     EXPECT_EQ(r.outcome, c.outcome) << r.failures.join('\n').toStdString();
     EXPECT_EQ(r.rebootNotice, c.outcome == InstallOutcome::Succeeded);
@@ -448,7 +448,7 @@ TEST_F(InstallRunTest, AssociationsFollowTheirModeAndAreLoggedAsMade) {
   EXPECT_FALSE(l.keyExists("Registry", "HKEY_CLASSES_ROOT\\.DWT"));
 
   // A second install over the first makes and logs its own mode-0 association again.
-  state_.RuleFile.reset();
+  state_.ruleFile.reset();
   writeRules(".DWT=dxf_icon.png;0\n");
   ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
   ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
@@ -544,7 +544,7 @@ TEST_F(InstallRunTest, RulePathsThatLeaveTheirFolderFailAloneAndTouchNothingOuts
     prepare();
     const QString outside = Places::userDataFolder() + QStringLiteral("/../outside.txt");
     test::writeFile(outside, "mine");
-    state_.ChosenUsers = {};
+    state_.chosenUsers = {};
     const InstallRunResult r = run();
     EXPECT_EQ(r.outcome, InstallOutcome::Failed);
     EXPECT_EQ(r.failures.filter("outside").size(), 1) << r.failures.join('\n').toStdString();
@@ -558,7 +558,7 @@ TEST_F(InstallRunTest, RulePathsThatLeaveTheirFolderFailAloneAndTouchNothingOuts
       }
     }
     EXPECT_TRUE(mentions.isEmpty()) << mentions.join('\n').toStdString();
-    state_.RuleFile.reset();
+    state_.ruleFile.reset();
   }
 }
 

@@ -45,8 +45,8 @@ class Wizard : public testing::Test {
     auto w =
         std::make_unique<InstallWizard>(start, [this](InstallState& state, const RunHooks& hooks) {
           ++runs;
-          ranWithRules = state.RuleFile != nullptr;
-          ranUsers = state.ChosenUsers;
+          ranWithRules = state.ruleFile != nullptr;
+          ranUsers = state.chosenUsers;
           if (runHook)
             runHook(hooks);
           return result;
@@ -131,7 +131,7 @@ TEST_F(Wizard, LanguageChangeChangesEveryCaptionAndTheTitleAtOnce) {
   w->changeLanguage();
   const QStringList portuguese = Captions(*w);
   EXPECT_EQ(w->windowTitle(), QString("  Instala\u00e7\u00e3o do ") + kProduct);
-  EXPECT_EQ(w->state().LanguageFileName, "InstRecPT.lce");
+  EXPECT_EQ(w->state().languageFileName, "InstRecPT.lce");
   ASSERT_EQ(english.size(), portuguese.size());
   for (qsizetype i = 0; i < english.size(); ++i)
     if (!english[i].isEmpty() && english[i] != "+" && english[i] != "-")
@@ -210,7 +210,7 @@ TEST_F(Wizard, HandheldWithoutHotSyncShowsTheNoteButNeverTheUsers) {
   InstallerStart start = home.start(Rules(true), {}, false);
   auto w = open(start);
   EXPECT_TRUE(Child<QLabel>(*w, "handheldNote").isVisible());
-  EXPECT_FALSE(w->state().HandheldFlag);  // cleared at activation
+  EXPECT_FALSE(w->state().handheld);  // cleared at activation
   toShortcuts(*w);
   Child<QPushButton>(*w, "shortcutsNext").click();
   EXPECT_EQ(w->page(), WizardPage::Group);
@@ -247,7 +247,7 @@ TEST_F(Wizard, NoShortcutPlacesSkipsTheGroupAndTheSummaryNamesNone) {
                     "   Program Group\n\n"
                     "Existing Program Group:\n   Tools/Tarvix")
                 .arg(home.env.path("inst/")));
-  EXPECT_EQ(w->state().GroupName, "Tools/Tarvix");
+  EXPECT_EQ(w->state().groupName, "Tools/Tarvix");
 }
 
 TEST_F(Wizard, UnsafeGroupNamesAreRefusedAndAChosenGroupIsTaken) {
@@ -266,12 +266,12 @@ TEST_F(Wizard, UnsafeGroupNamesAreRefusedAndAChosenGroupIsTaken) {
   w->takeChosenGroup();
   EXPECT_EQ(Child<QLineEdit>(*w, "groupEdit").text(), "Accessories");
   Child<QPushButton>(*w, "groupNext").click();
-  EXPECT_EQ(w->state().GroupName, "Accessories");
+  EXPECT_EQ(w->state().groupName, "Accessories");
   // Blanks only keep the group the rules named.
   Child<QPushButton>(*w, "summaryBack").click();
   Child<QLineEdit>(*w, "groupEdit").setText("   ");
   Child<QPushButton>(*w, "groupNext").click();
-  EXPECT_EQ(w->state().GroupName, "Accessories");
+  EXPECT_EQ(w->state().groupName, "Accessories");
 }
 
 TEST_F(Wizard, UsersPassedTwiceAreChosenOnceAndBackFollowsThePath) {
@@ -284,17 +284,17 @@ TEST_F(Wizard, UsersPassedTwiceAreChosenOnceAndBackFollowsThePath) {
   Child<QPushButton>(*w, "shortcutsNext").click();
   EXPECT_EQ(w->page(), WizardPage::Users);
   Child<QPushButton>(*w, "usersNext").click();
-  EXPECT_EQ(w->state().ChosenUsers, QStringList({"Handheld1", "Handheld2"}));
+  EXPECT_EQ(w->state().chosenUsers, QStringList({"Handheld1", "Handheld2"}));
   Child<QPushButton>(*w, "summaryBack").click();
   EXPECT_EQ(w->page(), WizardPage::Users);
   Child<QPushButton>(*w, "uncheckAllButton").click();
   Child<QListWidget>(*w, "usersList").item(1)->setCheckState(Qt::Checked);
   Child<QPushButton>(*w, "usersNext").click();
-  EXPECT_EQ(w->state().ChosenUsers, QStringList({"Handheld2"}));
+  EXPECT_EQ(w->state().chosenUsers, QStringList({"Handheld2"}));
   Child<QPushButton>(*w, "summaryBack").click();
   Child<QPushButton>(*w, "checkAllButton").click();
   Child<QPushButton>(*w, "usersNext").click();
-  EXPECT_EQ(w->state().ChosenUsers, QStringList({"Handheld1", "Handheld2"}));
+  EXPECT_EQ(w->state().chosenUsers, QStringList({"Handheld1", "Handheld2"}));
   // Back from the users page leads to the shortcut page the group page was skipped from.
   Child<QPushButton>(*w, "summaryBack").click();
   Child<QPushButton>(*w, "usersBack").click();
