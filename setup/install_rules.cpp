@@ -207,12 +207,12 @@ std::optional<QDateTime> GetFileDate(const QString& path) {
   return t.addSecs(-(t.time().second() % 2)).addMSecs(-t.time().msec());
 }
 
-std::optional<int> KeepNewerFile(const QString& first, const QString& second) {
+std::optional<NewerFile> KeepNewerFile(const QString& first, const QString& second) {
   const std::optional<QDateTime> a = GetFileDate(first);
   const std::optional<QDateTime> b = GetFileDate(second);
   if (!a || !b)
     return std::nullopt;
-  return *a > *b ? 1 : 2;
+  return *a > *b ? NewerFile::First : NewerFile::Second;
 }
 
 QStringList ListProgramGroups(const DesktopPlaces& places) {

@@ -125,8 +125,10 @@ bool PalmEntryForLanguage(const QString& path, const QString& languageFolder);
 
 // The file's last change; nothing when it is missing.
 std::optional<QDateTime> GetFileDate(const QString& path);
-// 1 when the first file is newer than the second, else 2; nothing when either is missing.
-std::optional<int> KeepNewerFile(const QString& first, const QString& second);
+// Which of two files is newer; the second when their dates are equal, nothing when either is
+// missing.
+enum class NewerFile { First, Second };
+std::optional<NewerFile> KeepNewerFile(const QString& first, const QString& second);
 
 // The program groups that exist: the names of the submenus in the places' menus, sorted.
 QStringList ListProgramGroups(const DesktopPlaces& places);

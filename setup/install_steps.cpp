@@ -31,7 +31,7 @@ QString RootUpdateFolder(const RunContext& run) {
 
 // Whether `existing` is as new as `incoming` or newer, by the stored file dates.
 bool KeepExisting(const QString& existing, const QString& incoming) {
-  return KeepNewerFile(incoming, existing) == 2;
+  return KeepNewerFile(incoming, existing) == NewerFile::Second;
 }
 
 // Why a line of the rules' `Ini` section must not reach the log (the uninstaller would refuse
@@ -514,7 +514,7 @@ bool InstallUpdateFile(RunContext& run) {
     run.fail(QStringLiteral("Update ") + file + QStringLiteral(": outside its folders"));
     return false;
   }
-  if (CompareVersions(installed, version) != kFirstOlder) {
+  if (CompareVersions(installed, version) != VersionOrder::FirstOlder) {
     QFile::remove(source);
     run.forgetFile(source);
     return true;

@@ -80,8 +80,8 @@ void SyncMachineVersions(SettingsStore& store, std::vector<InstalledProduct>& pr
     const QString machineFolder = CanonicalFolder(store.readText(machine, key, kFolder, QString()));
     const QString userFolder =
         CanonicalFolder(store.readText(SettingsRoot::CurrentUser, key, kFolder, QString()));
-    if (setup::CompareVersions(p.CurrentVersion, machineVersion) != 0 && !machineFolder.isEmpty() &&
-        machineFolder == userFolder) {
+    if (setup::CompareVersions(p.CurrentVersion, machineVersion) != setup::VersionOrder::Equal &&
+        !machineFolder.isEmpty() && machineFolder == userFolder) {
       if (store.writeText(SettingsRoot::CurrentUser, key, kVersion, machineVersion) ==
           SettingsStatus::Ok)
         p.CurrentVersion = machineVersion;

@@ -124,7 +124,8 @@ void UpdateRun::verify() {
       row.Available = text(message::installer::kError);
     } else if (named) {
       row.Available = p.AvailableVersion;
-      if (setup::CompareVersions(p.CurrentVersion, p.AvailableVersion) == setup::kFirstOlder) {
+      if (setup::CompareVersions(p.CurrentVersion, p.AvailableVersion) ==
+          setup::VersionOrder::FirstOlder) {
         row.Size = p.SizeText;
         row.Checked = true;
       }

@@ -206,9 +206,9 @@ TEST(InstallRulesTest, AssocPalmAndFileDates) {
   test::writeFile(env.path("new"), "n");
   const utimbuf past{1000000000, 1000000000};
   ::utime(env.path("old").toLocal8Bit().constData(), &past);
-  EXPECT_EQ(KeepNewerFile(env.path("new"), env.path("old")), 1);
-  EXPECT_EQ(KeepNewerFile(env.path("old"), env.path("new")), 2);
-  EXPECT_EQ(KeepNewerFile(env.path("old"), env.path("old")), 2);
+  EXPECT_EQ(KeepNewerFile(env.path("new"), env.path("old")), NewerFile::First);
+  EXPECT_EQ(KeepNewerFile(env.path("old"), env.path("new")), NewerFile::Second);
+  EXPECT_EQ(KeepNewerFile(env.path("old"), env.path("old")), NewerFile::Second);
   EXPECT_FALSE(KeepNewerFile(env.path("missing"), env.path("old")).has_value());
   EXPECT_FALSE(GetFileDate(env.path("missing")).has_value());
 

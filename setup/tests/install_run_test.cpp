@@ -404,7 +404,7 @@ TEST_F(InstallRunTest, MoverKeepsTheNewerFileAndLogsWhereTheFileWent) {
 TEST_F(InstallRunTest, TheUpdaterFileMovesOnlyWhenItIsNewer) {
   const struct {
     const char* installed;
-    bool moved;  // CompareVersions answers 2; 0 and 3 delete the payload's copy
+    bool moved;  // moved on FirstOlder; Equal and Unreadable delete the payload's copy
   } cases[] = {{"2.1.0.0", false}, {"1.0.0.0", true}, {"not a version", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.installed);
