@@ -1,6 +1,7 @@
 #include "maintenance/uninstall/uninstall_window.h"
 
 #include "engine/message_numbers.h"
+#include "ui/control_names.h"
 #include "ui/icons.h"
 #include "ui/screen.h"
 
@@ -111,23 +112,21 @@ UninstallWindow::UninstallWindow(UninstallStart start, SettingsStore& settings,
   for (QPushButton* b : {confirmCancel_, failureCancel_, finishButton_})
     connect(b, &QPushButton::clicked, this, &UninstallWindow::cancel);
 
-  const std::pair<QObject*, const char*> named[] = {{pages_, "pages"},
-                                                    {confirmPicture_, "confirmPicture"},
-                                                    {successPicture_, "successPicture"},
-                                                    {failurePicture_, "failurePicture"},
-                                                    {confirmTitle_, "confirmTitle"},
-                                                    {confirmText_, "confirmText"},
-                                                    {removeUserDataBox_, "removeUserDataBox"},
-                                                    {progressBar_, "progressBar"},
-                                                    {removeButton_, "removeButton"},
-                                                    {confirmCancel_, "confirmCancel"},
-                                                    {successTitle_, "successTitle"},
-                                                    {finishButton_, "finishButton"},
-                                                    {failureTitle_, "failureTitle"},
-                                                    {leftList_, "leftList"},
-                                                    {failureCancel_, "failureCancel"}};
-  for (const auto& [control, name] : named)
-    control->setObjectName(QLatin1String(name));
+  NameControls({{pages_, "pages"},
+                {confirmPicture_, "confirmPicture"},
+                {successPicture_, "successPicture"},
+                {failurePicture_, "failurePicture"},
+                {confirmTitle_, "confirmTitle"},
+                {confirmText_, "confirmText"},
+                {removeUserDataBox_, "removeUserDataBox"},
+                {progressBar_, "progressBar"},
+                {removeButton_, "removeButton"},
+                {confirmCancel_, "confirmCancel"},
+                {successTitle_, "successTitle"},
+                {finishButton_, "finishButton"},
+                {failureTitle_, "failureTitle"},
+                {leftList_, "leftList"},
+                {failureCancel_, "failureCancel"}});
 
   switch (start_.state) {
     case StartState::Ready: {

@@ -2,6 +2,7 @@
 
 #include "engine/message_numbers.h"
 #include "maintenance/update/progress_text.h"
+#include "ui/control_names.h"
 #include "ui/screen.h"
 
 #include <QApplication>
@@ -92,22 +93,20 @@ UpdateWindow::UpdateWindow(SettingsStore& store, SettingsRoot installRoot, Updat
   optionsMenu_ = menuBar()->addMenu(QString());
   languageMenu_ = optionsMenu_->addMenu(QString());
 
-  const std::pair<QObject*, const char*> named[] = {{productList_, "productList"},
-                                                    {verifyButton_, "verifyButton"},
-                                                    {updateButton_, "updateButton"},
-                                                    {statusLine_, "statusLine"},
-                                                    {statusText_, "statusText"},
-                                                    {progressText_, "progressText"},
-                                                    {gauge_, "gauge"},
-                                                    {waitPanel_, "waitPanel"},
-                                                    {updatesMenu_, "updatesMenu"},
-                                                    {verifyAction_, "verifyAction"},
-                                                    {updateAction_, "updateAction"},
-                                                    {closeAction_, "closeAction"},
-                                                    {optionsMenu_, "optionsMenu"},
-                                                    {languageMenu_, "languageMenu"}};
-  for (const auto& [control, name] : named)
-    control->setObjectName(QLatin1String(name));
+  NameControls({{productList_, "productList"},
+                {verifyButton_, "verifyButton"},
+                {updateButton_, "updateButton"},
+                {statusLine_, "statusLine"},
+                {statusText_, "statusText"},
+                {progressText_, "progressText"},
+                {gauge_, "gauge"},
+                {waitPanel_, "waitPanel"},
+                {updatesMenu_, "updatesMenu"},
+                {verifyAction_, "verifyAction"},
+                {updateAction_, "updateAction"},
+                {closeAction_, "closeAction"},
+                {optionsMenu_, "optionsMenu"},
+                {languageMenu_, "languageMenu"}});
 
   connect(verifyButton_, &QPushButton::clicked, this, &UpdateWindow::checkForUpdates);
   connect(verifyAction_, &QAction::triggered, this, &UpdateWindow::checkForUpdates);
