@@ -130,12 +130,12 @@ InstallWizard::InstallWizard(InstallerStart& start, RunInstall runInstall, QWidg
       start_(start),
       runInstall_(std::move(runInstall)) {
   setObjectName(QStringLiteral("installWizard"));
-  messageBox = [](QWidget* owner, QMessageBox::Icon icon, const QString& caption,
-                  const QString& text, QMessageBox::StandardButtons buttons) {
+  messageBox_ = [](QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+                   const QString& text, QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, caption, text, buttons, owner);
     return static_cast<QMessageBox::StandardButton>(box.exec());
   };
-  chooseFolder = [this](const QString& startFolder) {
+  chooseFolder_ = [this](const QString& startFolder) {
     QFileDialog dialog(this, QStringLiteral("Tarvix"), startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -145,7 +145,7 @@ InstallWizard::InstallWizard(InstallerStart& start, RunInstall runInstall, QWidg
                ? dialog.selectedFiles().first()
                : QString();
   };
-  openWebSite = [] { Shell::openUrl(QUrl(QString::fromLatin1(kMakerWebSite))); };
+  openWebSite_ = [] { Shell::openUrl(QUrl(QString::fromLatin1(kMakerWebSite))); };
 
   banner_ = new QWidget(this);
   banner_->setFixedHeight(kBannerHeight);
@@ -462,7 +462,7 @@ WizardPage InstallWizard::page() const {
 QMessageBox::StandardButton InstallWizard::ask(QMessageBox::Icon icon, const QString& caption,
                                                const QString& text,
                                                QMessageBox::StandardButtons buttons) {
-  return messageBox(this, icon, caption, text, buttons);
+  return messageBox_(this, icon, caption, text, buttons);
 }
 
 void InstallWizard::showBanner(bool shown) {
@@ -602,7 +602,7 @@ void InstallWizard::goToFolderPage() {
 }
 
 void InstallWizard::browseForFolder() {
-  const QString chosen = chooseFolder(folderEdit_->text());
+  const QString chosen = chooseFolder_(folderEdit_->text());
   if (!chosen.isEmpty())
     folderEdit_->setText(BrowsedFolder(chosen, start_.state.ruleFile->values().folderName));
 }
@@ -794,7 +794,7 @@ void InstallWizard::closeEvent(QCloseEvent* event) {
 }
 
 void InstallWizard::openMakerWebSite() {
-  openWebSite();
+  openWebSite_();
 }
 
 bool InstallWizard::eventFilter(QObject* watched, QEvent* event) {

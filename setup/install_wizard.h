@@ -10,6 +10,7 @@
 #include <QMessageBox>
 
 #include <functional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -38,11 +39,12 @@ class InstallWizard : public QDialog {
   using MessageBox = std::function<QMessageBox::StandardButton(
       QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
       QMessageBox::StandardButtons buttons)>;
-  MessageBox messageBox;
+  void setMessageBox(MessageBox messageBox) { messageBox_ = std::move(messageBox); }
   // The folder dialog: the chosen folder, empty when none was chosen.
-  std::function<QString(const QString& startFolder)> chooseFolder;
+  using FolderChooser = std::function<QString(const QString& startFolder)>;
+  void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
   // Opening the maker's web address.
-  std::function<void()> openWebSite;
+  void setWebSiteOpener(std::function<void()> opener) { openWebSite_ = std::move(opener); }
 
   WizardPage page() const;
   const InstallState& state() const { return start_.state; }
@@ -87,6 +89,9 @@ class InstallWizard : public QDialog {
 
   InstallerStart& start_;
   RunInstall runInstall_;
+  MessageBox messageBox_;
+  FolderChooser chooseFolder_;
+  std::function<void()> openWebSite_;
 
   // The controls, each named after its member without the mark (tests find them by it).
   QStackedWidget* pages_;

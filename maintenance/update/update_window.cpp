@@ -121,14 +121,14 @@ UpdateWindow::UpdateWindow(SettingsStore& store, SettingsRoot installRoot, Updat
     item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
   });
 
-  messageBox = [this](BoxKind kind, const QString& caption, const QString& text) {
+  messageBox_ = [this](BoxKind kind, const QString& caption, const QString& text) {
     const QMessageBox::Icon icon = kind == BoxKind::Error     ? QMessageBox::Critical
                                    : kind == BoxKind::Warning ? QMessageBox::Warning
                                                               : QMessageBox::Information;
     QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
     box.exec();
   };
-  askOkCancel = [this](const QString& caption, const QString& text) {
+  askOkCancel_ = [this](const QString& caption, const QString& text) {
     return QMessageBox::warning(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel) ==
            QMessageBox::Ok;
   };
@@ -245,8 +245,8 @@ void UpdateWindow::showProgress(qint64 received, qint64 total) {
 }
 
 void UpdateWindow::showBox(BoxKind kind, const QString& caption, const QString& text) {
-  if (messageBox)
-    messageBox(kind, caption, text);
+  if (messageBox_)
+    messageBox_(kind, caption, text);
 }
 
 void UpdateWindow::productDone(const InstalledProduct& product, DownloadResult,
@@ -264,7 +264,7 @@ void UpdateWindow::productProblem(const InstalledProduct& product, const QString
 }
 
 bool UpdateWindow::askToClose(const QString& caption, const QString& text) {
-  return askOkCancel && askOkCancel(caption, text);
+  return askOkCancel_ && askOkCancel_(caption, text);
 }
 
 }  // namespace tvx::update

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -31,8 +32,10 @@ class UpdateWindow : public QMainWindow, public UpdateView {
   UpdateRun& run() { return *run_; }
 
   // Replaceable in tests: the message boxes and the running-product question.
-  std::function<void(BoxKind, const QString& caption, const QString& text)> messageBox;
-  std::function<bool(const QString& caption, const QString& text)> askOkCancel;
+  using MessageBox = std::function<void(BoxKind, const QString& caption, const QString& text)>;
+  using CloseQuestion = std::function<bool(const QString& caption, const QString& text)>;
+  void setMessageBox(MessageBox messageBox) { messageBox_ = std::move(messageBox); }
+  void setCloseQuestion(CloseQuestion question) { askOkCancel_ = std::move(question); }
 
  public slots:
   void checkForUpdates();
@@ -60,6 +63,8 @@ class UpdateWindow : public QMainWindow, public UpdateView {
   void finishRun();
 
   UpdateRun::Texts texts_;
+  MessageBox messageBox_;
+  CloseQuestion askOkCancel_;
   std::unique_ptr<UpdateRun> run_;
   bool closeRequested_ = false;
   bool fillingList_ = false;

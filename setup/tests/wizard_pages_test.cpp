@@ -41,8 +41,8 @@ struct Walk {
     w = std::make_unique<InstallWizard>(start, [this](InstallState&, const RunHooks&) {
       return InstallRunResult{outcome, {}, false};
     });
-    w->messageBox = [](QWidget*, QMessageBox::Icon, const QString&, const QString&,
-                       QMessageBox::StandardButtons) { return QMessageBox::Ok; };
+    w->setMessageBox([](QWidget*, QMessageBox::Icon, const QString&, const QString&,
+                        QMessageBox::StandardButtons) { return QMessageBox::Ok; });
     w->show();
     Child<QComboBox>(*w, "languageBox").setCurrentIndex(language);
     w->changeLanguage();

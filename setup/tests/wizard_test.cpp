@@ -51,13 +51,13 @@ class Wizard : public testing::Test {
             runHook(hooks);
           return result;
         });
-    w->messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
-                           const QString& text, QMessageBox::StandardButtons) {
+    w->setMessageBox([this](QWidget*, QMessageBox::Icon icon, const QString& caption,
+                            const QString& text, QMessageBox::StandardButtons) {
       boxes.push_back({icon, caption, text});
       return answer;
-    };
-    w->chooseFolder = [this](const QString&) { return chosenFolder; };
-    w->openWebSite = [this] { ++webSiteOpened; };
+    });
+    w->setFolderChooser([this](const QString&) { return chosenFolder; });
+    w->setWebSiteOpener([this] { ++webSiteOpened; });
     w->show();
     return w;
   }
@@ -419,11 +419,11 @@ TEST_F(Wizard, InstallRunsFromThePayloadAndEndsOnTheSuccessPage) {
   Services services(processes);
   DllRegistration dlls(settings, start.state.installRoot);
   InstallWizard w(start, MakeInstallRun({settings, associations, services, dlls}));
-  w.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
-                        const QString& text, QMessageBox::StandardButtons) {
+  w.setMessageBox([this](QWidget*, QMessageBox::Icon icon, const QString& caption,
+                         const QString& text, QMessageBox::StandardButtons) {
     boxes.push_back({icon, caption, text});
     return QMessageBox::Ok;
-  };
+  });
   w.show();
   toShortcuts(w);
   Child<QCheckBox>(w, "desktopBox").setChecked(false);

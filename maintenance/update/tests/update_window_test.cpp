@@ -43,7 +43,7 @@ class UpdateWindowTest : public ::testing::Test {
 
   std::unique_ptr<UpdateWindow> makeWindow(UpdateTestEnv& t) {
     auto w = std::make_unique<UpdateWindow>(t.store, SettingsRoot::CurrentUser, &text);
-    w->messageBox = [this](BoxKind, const QString&, const QString& text) { boxes << text; };
+    w->setMessageBox([this](BoxKind, const QString&, const QString& text) { boxes << text; });
     w->run().packageLimits.stallMs = 2000;
     return w;
   }
