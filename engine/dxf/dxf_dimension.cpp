@@ -85,19 +85,9 @@ void Reader::ReadDimStyleOverrides(long double& TextHeight, long double& ArrowSi
   std::string handle;
   long double real = 0;
   bool heightSet = false;
-  while (true) {
-    const PairResult r = Pairs_.Next();
-    if (r == PairResult::End) {
-      Eof_ = true;
-      return;
-    }
-    if (r == PairResult::BadCode)
-      throw EntityFailure{};
+  // The list ends at its closing brace; a list without one ends with the entity.
+  while (NextInEntity()) {
     const int32_t code = Code();
-    CurrentCode = code;
-    // The list ends at its closing brace; a list without one ends with the entity.
-    if (code == 0)
-      return;
     if (code == 1002 && Value() == "}")
       return;
     if (previous == 1070 && code == 1070) {
