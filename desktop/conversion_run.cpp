@@ -43,13 +43,13 @@ int ReasonOfConverterCode(std::int32_t code) {
   switch (code) {
     case CadConvertLibraryMissing:
     case CadConverterReaderMissing:
-      return kTextDwgSupportMissing;
+      return message::kDwgSupportMissing;
     case CadConverterSourceUnreadable:
-      return kTextUnreadable;
+      return message::kCannotOpenFile;
     case CadConverterTargetFailed:
-      return kTextNotWritten;
+      return message::kCannotSaveFile;
     default:
-      return kTextNotADrawing;
+      return message::kNotADrawing;
   }
 }
 
@@ -57,11 +57,11 @@ int ReasonOfTableStatus(std::int32_t status) {
   switch (status) {
     case ConvertTooLarge:
     case ConvertOutOfRange:
-      return kTextTooLarge;
+      return MessageTooLarge;
     case ConvertWriteFailed:
-      return kTextNotWritten;
+      return message::kCannotSaveFile;
     default:
-      return kTextNotADrawing;
+      return message::kNotADrawing;
   }
 }
 
@@ -105,7 +105,7 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
     QString dxfPath = job.Source;
     if (!QFile(job.Source).open(QIODevice::ReadOnly) || !source.isFile()) {
       out.Result = kRunSkipped;
-      out.SkipReason = kTextUnreadable;
+      out.SkipReason = message::kCannotOpenFile;
       return out;
     }
     if (job.Kind == 0 || job.Kind == 2) {
@@ -123,7 +123,7 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
     // An empty file or one without sections would become an empty table.
     if (!LooksLikeDxf(dxfPath)) {
       out.Result = kRunSkipped;
-      out.SkipReason = kTextNotADrawing;
+      out.SkipReason = message::kNotADrawing;
       QFile::remove(tempDxf);
       return out;
     }
@@ -164,7 +164,7 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
           out.Converted = true;
         } else {
           out.KeptTable = tempTable;
-          out.SkipReason = kTextNotWritten;
+          out.SkipReason = message::kCannotSaveFile;
           keepTable = true;
         }
       }
@@ -172,7 +172,7 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
   } catch (...) {
     out.Result = kRunException;
     out.Converted = false;
-    out.SkipReason = kTextNotADrawing;
+    out.SkipReason = message::kNotADrawing;
   }
   if (!tempDxf.isEmpty())
     QFile::remove(tempDxf);

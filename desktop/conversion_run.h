@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/message_numbers.h"
 #include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/table/table_names.h"
 #include "platform/handheld_sync.h"
@@ -42,16 +43,6 @@ struct ConversionJob {
   QueueCall Queue;
   std::function<void()> Pump;
 };
-
-// Numbers of the texts that tell why a file was left out of a run.
-inline constexpr int kTextTooLarge = 19;
-inline constexpr int kTextUnreadable = 197;
-inline constexpr int kTextNotWritten = 198;
-inline constexpr int kTextDwgSupportMissing = 199;
-inline constexpr int kTextDwgExportMissing = 201;
-inline constexpr int kTextNotConverted = 244;
-inline constexpr int kTextNotExported = 245;
-inline constexpr int kTextNotADrawing = 246;
 
 // A file a run left out and the number of the text saying why.
 struct SkippedFile {

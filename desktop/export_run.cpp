@@ -39,7 +39,7 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
       QDir(job.TempFolder).filePath(caption.left(caption.size() - 4) + QStringLiteral(".dxf"));
   const QString table = ReceivedTablePath(job.UserFolder, caption);
   if (!QFile(table).open(QIODevice::ReadOnly)) {
-    outcome.SkipReason = kTextUnreadable;
+    outcome.SkipReason = message::kCannotOpenFile;
     return outcome;
   }
   // Whatever the engine throws (memory, a file it cannot handle) fails this
@@ -52,7 +52,7 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
   }
   if (!decoded) {
     QFile::remove(dxf);
-    outcome.SkipReason = kTextNotADrawing;
+    outcome.SkipReason = message::kNotADrawing;
     return outcome;
   }
   outcome.Decoded = true;
@@ -60,7 +60,7 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
   const QFileInfo folder(job.ExportFolder);
   if (!folder.isDir() || !folder.isWritable()) {
     QFile::remove(dxf);
-    outcome.SkipReason = kTextNotWritten;
+    outcome.SkipReason = message::kCannotSaveFile;
     return outcome;
   }
   std::int32_t failure = 0;
@@ -99,14 +99,14 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
     std::filesystem::remove(made, ec);
   }
   if (thrown)
-    outcome.SkipReason = kTextNotWritten;
+    outcome.SkipReason = message::kCannotSaveFile;
   else if ((failure == CadConverterUnsupported || failure == CadConvertLibraryMissing) &&
       outcome.DwgAsked)
-    outcome.SkipReason = kTextDwgExportMissing;
+    outcome.SkipReason = message::kDwgExportUnavailable;
   else if (failure == CadConverterTargetFailed)
-    outcome.SkipReason = kTextNotWritten;
+    outcome.SkipReason = message::kCannotSaveFile;
   else if (failure != 0)
-    outcome.SkipReason = kTextNotADrawing;
+    outcome.SkipReason = message::kNotADrawing;
   return outcome;
 }
 

@@ -347,35 +347,35 @@ void TFordeskmain::ReleaseMainResources() {
 // ---------------------------------------------------------------- texts
 
 void TFordeskmain::ApplyTexts() {
-  const QStringList titles = {Msg(17), Msg(213), Msg(141), Msg(214)};
+  const QStringList titles = {Msg(message::kFileMenu), Msg(message::kDateColumn), Msg(message::kSizeColumn), Msg(message::kTypeColumn)};
   sendList->setHeaderLabels(titles);
   receivedList->setHeaderLabels(titles);
   fileMenu->setTitle(titles.at(0));
 
-  insertAction->setText(Msg(84));
-  removeAction->setText(Msg(45));
-  transportAction->setText(Msg(205));
-  exitAction->setText(Msg(125));
-  toolsMenu->setTitle(Msg(206));
-  simulatorAction->setText(Msg(207));
-  optionsMenu->setTitle(Msg(103));
-  categoriesAction->setText(Msg(208));
-  settingsAction->setText(Msg(209));
-  helpMenu->setTitle(Msg(7));
-  tutorialAction->setText(Msg(146));
-  languageMenu->setTitle(Msg(230));
-  homePageAction->setText(Msg(66));
-  aboutAction->setText(Msg(139));
+  insertAction->setText(Msg(message::kInsertFiles));
+  removeAction->setText(Msg(message::kDeleteFiles));
+  transportAction->setText(Msg(message::kExport));
+  exitAction->setText(Msg(message::kExit));
+  toolsMenu->setTitle(Msg(message::kToolsMenu));
+  simulatorAction->setText(Msg(message::kSimulatorTitle));
+  optionsMenu->setTitle(Msg(message::kOptionsMenu));
+  categoriesAction->setText(Msg(message::kEditCategoriesItem));
+  settingsAction->setText(Msg(message::kSettingsItem));
+  helpMenu->setTitle(Msg(message::kHelpMenu));
+  tutorialAction->setText(Msg(message::kTutorial));
+  languageMenu->setTitle(Msg(message::kLanguageMenu));
+  homePageAction->setText(Msg(message::kHomePage));
+  aboutAction->setText(Msg(message::kAboutSystem));
 
   if (pages->currentIndex() != 1)
-    sideLabel->setText(Msg(203));
-  filterLabel->setText(Msg(215));
-  userLabel->setText(Msg(148));
+    sideLabel->setText(Msg(message::kHandheld));
+  filterLabel->setText(Msg(message::kFilter));
+  userLabel->setText(Msg(message::kUsers));
 
-  versionLabel->setText(Msg(151) + u' ' + FileVersionText(QApplication::applicationFilePath()));
+  versionLabel->setText(Msg(message::kVersion) + u' ' + FileVersionText(QApplication::applicationFilePath()));
 
-  pages->setTabText(0, Msg(211));
-  pages->setTabText(1, Msg(212));
+  pages->setTabText(0, Msg(message::kSendToHandheld));
+  pages->setTabText(1, Msg(message::kReceivedFromHandheld));
 
   const std::pair<QAction*, QAction*> hints[] = {{insertButton, insertAction},
                                                  {removeButton, removeAction},
@@ -502,7 +502,7 @@ void TFordeskmain::LoadProjectCategories() {
 void TFordeskmain::RebuildCategoryDatabases() {
   const QString written = RebuildCatalogues(UserFolder(), ProjectCategories,
                                             ListCaptions(sendList) + ListCaptions(receivedList),
-                                            Msg(216), SideFileFolder);
+                                            Msg(message::kNotCategorized), SideFileFolder);
   if (!written.isEmpty())
     QueueForHotSync(written);
 }
@@ -520,21 +520,21 @@ void TFordeskmain::RefreshCategoryFilter() {
     CategoryNumbers.append(r.Number.toInt());
   categoryMenu->clear();
 
-  filterBox->addItem(Msg(161));
+  filterBox->addItem(Msg(message::kAllCategories));
   if (records.isEmpty())
-    filterBox->addItem(Msg(216));
+    filterBox->addItem(Msg(message::kNotCategorized));
   for (const CatalogueRow& r : std::as_const(records)) {
     filterBox->addItem(r.Name);
     AddCategoryMenuItem(r.Name);
   }
-  filterBox->addItem(Msg(218));
+  filterBox->addItem(Msg(message::kEditCategories));
   filterBox->setCurrentIndex(0);
   // The uncategorised entry always shows in the current language.
-  filterBox->setItemText(1, Msg(216));
+  filterBox->setItemText(1, Msg(message::kNotCategorized));
   if (categoryMenu->actions().isEmpty())
-    AddCategoryMenuItem(Msg(216));
+    AddCategoryMenuItem(Msg(message::kNotCategorized));
   else
-    categoryMenu->actions().at(0)->setText(Msg(216));
+    categoryMenu->actions().at(0)->setText(Msg(message::kNotCategorized));
   if (filterBox->count() == count && position >= 0)
     filterBox->setCurrentIndex(position);
 }
@@ -560,10 +560,10 @@ void TFordeskmain::Categorias1Click() {
   if (running_)
     return;
   TforCategorias dialog(this);
-  dialog.setWindowTitle(Msg(220));
-  dialog.cancelButton->setText(Msg(29));
-  dialog.okButton->setText(Msg(102));
-  dialog.grid->setHorizontalHeaderLabels({QString(), Msg(217), QString()});
+  dialog.setWindowTitle(Msg(message::kCategoriesTitle));
+  dialog.cancelButton->setText(Msg(message::kCancel));
+  dialog.okButton->setText(Msg(message::kOk));
+  dialog.grid->setHorizontalHeaderLabels({QString(), Msg(message::kCategoryColumn), QString()});
 
   const QList<QAction*> entries = categoryMenu->actions();
   dialog.SetRowCount(std::max<int>(2, entries.size()));
@@ -575,7 +575,7 @@ void TFordeskmain::Categorias1Click() {
   if (dialog.exec() != QDialog::Accepted)
     return;
 
-  const CatalogueTable table = ApplyCategoryGrid(dialog.GridRows(), ProjectCategories, Msg(216));
+  const CatalogueTable table = ApplyCategoryGrid(dialog.GridRows(), ProjectCategories, Msg(message::kNotCategorized));
   SaveCategoryCatalogue(UserFolder(), table);
   RebuildCategoryDatabases();
   RefreshCategoryFilter();
@@ -616,7 +616,7 @@ void TFordeskmain::TabSheetShow(int page) {
     sideLabel->setText(QStringLiteral("Desktop"));
   } else {
     sideImage->setPixmap(HandheldPicture(32));
-    sideLabel->setText(Msg(203));
+    sideLabel->setText(Msg(message::kHandheld));
   }
 }
 
@@ -708,7 +708,8 @@ bool TFordeskmain::AskYesNo(const QString& text) {
   QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), text,
                   QMessageBox::Yes | QMessageBox::No, this);
   // The language file's own Yes and No; Qt's translation when it has none.
-  for (const auto& [button, id] : {std::pair{QMessageBox::Yes, 22}, std::pair{QMessageBox::No, 23}})
+  for (const auto& [button, id] : {std::pair{QMessageBox::Yes, message::kYes},
+                                 std::pair{QMessageBox::No, message::kNo}})
     if (!Msg(id).isEmpty())
       box.button(button)->setText(Msg(id));
   return box.exec() == QMessageBox::Yes;
@@ -761,7 +762,7 @@ void TFordeskmain::ShowProgressForm(int mode) {
           ExportReceivedFiles();
       },
       this);
-  form.messageLabel->setText(Msg(117));
+  form.messageLabel->setText(Msg(message::kProcessing));
   form.move(geometry().left() + (width() - form.width()) / 2,
             geometry().top() + (height() - form.height()) / 2);
   form.exec();
@@ -784,7 +785,7 @@ void TFordeskmain::RunConversion() {
   // and the filter follow once.
   CBusuarioChange();
   if (!skipped_.isEmpty())
-    ShowMessage(SkippedFilesText(kTextNotConverted, skipped_));
+    ShowMessage(SkippedFilesText(message::kFilesNotConverted, skipped_));
 }
 
 ConversionOutcome TFordeskmain::ConfirmAndConvertFile(const QString& path) {
@@ -794,11 +795,11 @@ ConversionOutcome TFordeskmain::ConfirmAndConvertFile(const QString& path) {
   const QString name = QFileInfo(path).fileName();
   bool go = true;
   if (NeedsShorteningQuestion(name.toStdString()))
-    go = AskYesNo(name + u'\n' + Msg(227) + u' ' + Msg(228) + u' ' + Msg(229));
+    go = AskYesNo(name + u'\n' + Msg(message::kNameTooLong) + u' ' + Msg(message::kNameRefusedByHotSync) + u' ' + Msg(message::kAdjustNameQuestion));
   if (!go || path.isEmpty())
     return out;
   if (kind > 2) {
-    out.SkipReason = kTextNotADrawing;
+    out.SkipReason = message::kNotADrawing;
     return out;
   }
 
@@ -828,7 +829,7 @@ void TFordeskmain::ConvertOneFile(const QString& path) {
   else if (out.MessageId != 0)
     ShowMessage(name + u'\n' + Msg(out.MessageId));
   if (out.QueueFailed) {
-    QString text = name + u'\n' + Msg(kTextNotWritten) + u'\n' + UserName() + QStringLiteral(": ") +
+    QString text = name + u'\n' + Msg(message::kCannotSaveFile) + u'\n' + UserName() + QStringLiteral(": ") +
                    QDir::toNativeSeparators(out.UnwrittenFolder);
     if (!out.KeptTable.isEmpty())
       text += u'\n' + QDir::toNativeSeparators(out.KeptTable);
@@ -904,13 +905,13 @@ void TFordeskmain::ExportReceivedFiles() {
   for (const QTreeWidgetItem* item : selected)
     captions << item->text(0);
   const QList<ExportOutcome> outcomes = ExportReceivedTables(
-      captions, job, [this] { RunPump(); }, [this] { ShowMessage(Msg(kTextDwgExportMissing)); });
+      captions, job, [this] { RunPump(); }, [this] { ShowMessage(Msg(message::kDwgExportUnavailable)); });
   QList<SkippedFile> skipped;
   for (int i = 0; i < outcomes.size(); ++i)
     if (outcomes[i].SkipReason != 0)
       skipped.append({captions[i], outcomes[i].SkipReason});
   if (!skipped.isEmpty())
-    ShowMessage(SkippedFilesText(kTextNotExported, skipped));
+    ShowMessage(SkippedFilesText(message::kFilesNotExported, skipped));
   stepGauge->hide();
   progressTimer->stop();
 }

@@ -71,13 +71,13 @@ Tforconfig::Tforconfig(QWidget* owner) : QDialog(owner) {
   top->addStretch();
   top->addLayout(buttons);
 
-  setWindowTitle(Msg(223));
-  exportGroup->setTitle(Msg(205));
-  sendGroup->setTitle(Msg(211));
-  layersBox->setText(Msg(224));
-  folderLabel->setText(Msg(226));
-  cancelButton->setText(Msg(29));
-  okButton->setText(Msg(102));
+  setWindowTitle(Msg(message::kSettingsTitle));
+  exportGroup->setTitle(Msg(message::kExport));
+  sendGroup->setTitle(Msg(message::kSendToHandheld));
+  layersBox->setText(Msg(message::kActiveLayersOnly));
+  folderLabel->setText(Msg(message::kExportFolder));
+  cancelButton->setText(Msg(message::kCancel));
+  okButton->setText(Msg(message::kOk));
 
   connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -11,7 +11,8 @@
 namespace tvx {
 namespace {
 
-QString Joined(std::initializer_list<int> ids) {
+template <std::size_t N>
+QString Joined(const int (&ids)[N]) {
   QStringList parts;
   for (int id : ids)
     parts << Msg(id);
@@ -23,7 +24,7 @@ QString Joined(std::initializer_list<int> ids) {
 TforavisoSim::TforavisoSim(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("foavisoSim"));
   setFixedSize(504, 309);
-  setWindowTitle(Msg(207).remove(u'.'));
+  setWindowTitle(Msg(message::kSimulatorTitle).remove(u'.'));
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setReadOnly(true);
@@ -31,14 +32,14 @@ TforavisoSim::TforavisoSim(QWidget* parent) : QDialog(parent) {
   font.setPixelSize(16);
   Memo1->setFont(font);
   Memo1->clear();
-  Memo1->appendPlainText(Joined({232, 233, 234, 235}));
+  Memo1->appendPlainText(Joined(message::kSimulatorNoticePurpose));
   Memo1->appendPlainText(QString());
-  Memo1->appendPlainText(Joined({236, 237, 238}));
+  Memo1->appendPlainText(Joined(message::kSimulatorNoticeSkins));
   Memo1->appendPlainText(QString());
-  Memo1->appendPlainText(Joined({239, 240}));
+  Memo1->appendPlainText(Joined(message::kSimulatorNoticeScreenSizes));
 
-  CheckBox1 = new QCheckBox(Msg(241), this);
-  OKBtn = new QPushButton(Msg(102).isEmpty() ? QStringLiteral("OK") : Msg(102), this);
+  CheckBox1 = new QCheckBox(Msg(message::kDoNotShowAgain), this);
+  OKBtn = new QPushButton(Msg(message::kOk).isEmpty() ? QStringLiteral("OK") : Msg(message::kOk), this);
   OKBtn->setDefault(true);
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 

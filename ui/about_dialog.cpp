@@ -20,7 +20,7 @@ TFor_sobre_Programa::TFor_sobre_Programa(QWidget* owner, const QString& programP
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("For_sobre_Programa"));
   setFixedSize(304, 343);
-  setWindowTitle(Msg(139));
+  setWindowTitle(Msg(message::kAboutSystem));
 
   ProgramIcon = new QLabel(this);
   ProgramIcon->setPixmap(ProductPicture(64));
@@ -35,7 +35,7 @@ TFor_sobre_Programa::TFor_sobre_Programa(QWidget* owner, const QString& programP
   ProductName->setMinimumHeight(ProductName->sizeHint().height());
 
   subtitleLabel = new QLabel(subtitle, this);
-  noticeLabel = new QLabel(Msg(200), this);
+  noticeLabel = new QLabel(Msg(message::kAllRightsReserved), this);
   QFont small = noticeLabel->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
   noticeLabel->setFont(small);
@@ -43,7 +43,7 @@ TFor_sobre_Programa::TFor_sobre_Programa(QWidget* owner, const QString& programP
 
   versionText = new QPlainTextEdit(this);
   versionText->setReadOnly(true);
-  versionText->setPlainText(Msg(151) + u' ' + FileVersionText(programPath));
+  versionText->setPlainText(Msg(message::kVersion) + u' ' + FileVersionText(programPath));
 
   webLink = new QLabel(QString::fromLatin1(kMakerWebSite), this);
   webLink->setCursor(Qt::PointingHandCursor);
@@ -52,7 +52,7 @@ TFor_sobre_Programa::TFor_sobre_Programa(QWidget* owner, const QString& programP
   link.setColor(QPalette::WindowText, link.color(QPalette::Link));
   webLink->setPalette(link);
 
-  okButton = new QPushButton(Msg(102).isEmpty() ? QStringLiteral("OK") : Msg(102), this);
+  okButton = new QPushButton(Msg(message::kOk).isEmpty() ? QStringLiteral("OK") : Msg(message::kOk), this);
   okButton->setDefault(true);
   connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 

@@ -213,12 +213,12 @@ TEST_F(ConversionRunTest, BatchConvertsIntoInstallAndFilesTheProjects) {
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 
   EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"house.dxf=0", "plate.dxf=0"}));
-  ASSERT_FALSE(Msg(216).isEmpty());
-  EXPECT_EQ(Rows(Install() + kCategoriesFile), QStringList{Msg(216) + "=0"});
+  ASSERT_FALSE(Msg(message::kNotCategorized).isEmpty());
+  EXPECT_EQ(Rows(Install() + kCategoriesFile), QStringList{Msg(message::kNotCategorized) + "=0"});
   EXPECT_EQ(Captions(w->sendList), (QStringList{"house.dxf", "plate.dxf"}));
   EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(kTextNotConverted, {{"broken.dxf", kTextNotADrawing},
-                                                             {"notes.txt", kTextNotADrawing}})});
+            QStringList{SkippedFilesText(message::kFilesNotConverted, {{"broken.dxf", message::kNotADrawing},
+                                                             {"notes.txt", message::kNotADrawing}})});
   EXPECT_TRUE(w->stepGauge->isHidden());
   EXPECT_FALSE(w->RunActive());
   EXPECT_TRUE(w->insertAction->isEnabled());
@@ -245,17 +245,17 @@ TEST_F(ConversionRunTest, FilesThatAreNoDrawingsAreNamedOnceAtTheEnd) {
             QStringList{"plate.dxf.pdb"});
   EXPECT_EQ(Captions(w->sendList), QStringList{"plate.dxf"});
   EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(kTextNotConverted, {{"garbage.dxf", kTextNotADrawing},
-                                                             {"empty.dxf", kTextNotADrawing},
-                                                             {"unreadable.dxf", kTextUnreadable},
-                                                             {"notes.txt", kTextNotADrawing}})});
+            QStringList{SkippedFilesText(message::kFilesNotConverted, {{"garbage.dxf", message::kNotADrawing},
+                                                             {"empty.dxf", message::kNotADrawing},
+                                                             {"unreadable.dxf", message::kCannotOpenFile},
+                                                             {"notes.txt", message::kNotADrawing}})});
   // Each file on a line of its own, with the words of the language file.
   const QStringList lines = w->messages.value(0).split(u'\n');
   ASSERT_EQ(lines.size(), 5);
-  EXPECT_EQ(lines[0], Msg(244));
-  EXPECT_EQ(lines[3], "unreadable.dxf: " + Msg(197));
-  EXPECT_FALSE(Msg(246).isEmpty());
-  EXPECT_NE(Msg(246), QStringLiteral("-"));
+  EXPECT_EQ(lines[0], Msg(message::kFilesNotConverted));
+  EXPECT_EQ(lines[3], "unreadable.dxf: " + Msg(message::kCannotOpenFile));
+  EXPECT_FALSE(Msg(message::kNotADrawing).isEmpty());
+  EXPECT_NE(Msg(message::kNotADrawing), QStringLiteral("-"));
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
 
@@ -266,8 +266,8 @@ TEST_F(ConversionRunTest, ExportNamesTheTablesItCouldNotWrite) {
   ASSERT_TRUE(test::WriteFile(Exported().chopped(1), 3));
   w->ToolButton2Click();
   EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(kTextNotExported, {{"house.dxf", kTextNotWritten},
-                                                            {"plan.dxf", kTextNotWritten}})});
+            QStringList{SkippedFilesText(message::kFilesNotExported, {{"house.dxf", message::kCannotSaveFile},
+                                                            {"plan.dxf", message::kCannotSaveFile}})});
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
 
@@ -314,7 +314,7 @@ TEST_F(ConversionRunTest, FailedQueueKeepsTheTableAndSaysSo) {
   const QStringList lines = w->messages[0].split(u'\n');
   ASSERT_GE(lines.size(), 3);
   EXPECT_EQ(lines[0], QStringLiteral("plate.dxf"));
-  EXPECT_EQ(lines[1], Msg(198));
+  EXPECT_EQ(lines[1], Msg(message::kCannotSaveFile));
   EXPECT_EQ(lines[2], "Ana: " + QDir::toNativeSeparators(Install("Ana")));
 
   // Not even the Install folder can take it: it stays in the temp folder.
@@ -326,7 +326,7 @@ TEST_F(ConversionRunTest, FailedQueueKeepsTheTableAndSaysSo) {
   EXPECT_TRUE(QFileInfo(kept).size() > 78);
   ASSERT_EQ(w->messages.size(), 2);
   EXPECT_TRUE(w->messages[0].contains(QStringLiteral("house.dxf.pdb")));
-  EXPECT_EQ(w->messages[1], SkippedFilesText(kTextNotConverted, {{"house.dxf", kTextNotWritten}}));
+  EXPECT_EQ(w->messages[1], SkippedFilesText(message::kFilesNotConverted, {{"house.dxf", message::kCannotSaveFile}}));
 }
 
 TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
@@ -350,10 +350,10 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   // One message at the end, still inside the run, names both drawings.
   w->InsertFiles({In("plate.dxf"), In("a.dwg"), In("b.dwt")});
   EXPECT_EQ(calls, 2);
-  ASSERT_FALSE(Msg(199).isEmpty());
+  ASSERT_FALSE(Msg(message::kDwgSupportMissing).isEmpty());
   EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(kTextNotConverted, {{"a.dwg", kTextDwgSupportMissing},
-                                                             {"b.dwt", kTextDwgSupportMissing}})});
+            QStringList{SkippedFilesText(message::kFilesNotConverted, {{"a.dwg", message::kDwgSupportMissing},
+                                                             {"b.dwt", message::kDwgSupportMissing}})});
   EXPECT_TRUE(actionsOff);
   EXPECT_TRUE(closeRefused);
   EXPECT_TRUE(w->isVisible());
@@ -367,10 +367,10 @@ TEST_F(ConversionRunTest, EntitiesNoTableHoldsAreLeftOutAndCounted) {
                           In("wide.dxf")));
   auto w = Open();
   w->InsertFiles({In("wide.dxf")});
-  ASSERT_FALSE(Msg(243).isEmpty());
+  ASSERT_FALSE(Msg(MessageEntitiesLeftOut).isEmpty());
   EXPECT_EQ(w->messages,
-            QStringList{QStringLiteral("wide.dxf\n") + Msg(243) + QStringLiteral(" 1")});
-  EXPECT_FALSE(w->messages.join(u'\n').contains(Msg(19)));
+            QStringList{QStringLiteral("wide.dxf\n") + Msg(MessageEntitiesLeftOut) + QStringLiteral(" 1")});
+  EXPECT_FALSE(w->messages.join(u'\n').contains(Msg(MessageTooLarge)));
   EXPECT_TRUE(QFileInfo::exists(Install() + "wide.dxf.pdb"));
 }
 
@@ -516,7 +516,7 @@ TEST_F(ConversionRunTest, CategoriesEditorRenumbersAndRefilesProjects) {
     d->okButton->click();
   });
   w->Categorias1Click();
-  EXPECT_EQ(Rows(Install() + kCategoriesFile), (QStringList{Msg(216) + "=0", "Doors=1"}));
+  EXPECT_EQ(Rows(Install() + kCategoriesFile), (QStringList{Msg(message::kNotCategorized) + "=0", "Doors=1"}));
   EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"plate.dxf=0", "house.dxf=1"}));
   EXPECT_EQ(w->filterBox->count(), 4);
   EXPECT_EQ(w->filterBox->itemText(2), QStringLiteral("Doors"));
@@ -611,8 +611,8 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
                : CadConvertCallFailed;
   };
   w->Settings.ExportFormat = c.format;
-  ASSERT_FALSE(Msg(201).isEmpty());
-  ASSERT_NE(Msg(201), Msg(199));
+  ASSERT_FALSE(Msg(message::kDwgExportUnavailable).isEmpty());
+  ASSERT_NE(Msg(message::kDwgExportUnavailable), Msg(message::kDwgSupportMissing));
 
   // Told again by the next run, never twice in one.
   for (int run = 1; run <= 2; ++run) {
@@ -621,9 +621,9 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
     EXPECT_EQ(dwgCalls, run * c.dwgCalls);
     QStringList expected;
     if (c.told)
-      expected << Msg(201);
+      expected << Msg(message::kDwgExportUnavailable);
     if (!c.skipped.isEmpty())
-      expected << SkippedFilesText(kTextNotExported, c.skipped);
+      expected << SkippedFilesText(message::kFilesNotExported, c.skipped);
     EXPECT_EQ(w->messages, expected);
     EXPECT_EQ(ExportedFiles(), c.exported);
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
@@ -641,9 +641,9 @@ INSTANTIATE_TEST_SUITE_P(
                    3,
                    {},
                    true,
-                   {{"a.dwg", kTextDwgExportMissing},
-                    {"b.dwg", kTextDwgExportMissing},
-                    {"c.dxf", kTextDwgExportMissing}}},
+                   {{"a.dwg", message::kDwgExportUnavailable},
+                    {"b.dwg", message::kDwgExportUnavailable},
+                    {"c.dxf", message::kDwgExportUnavailable}}},
         DwgRunCase{"AllDxf", 1, CadConverterUnsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
         // DWG for the DWG rows, DXF for c.dxf.
         DwgRunCase{"AsReceived",
@@ -652,7 +652,7 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    {"c.dxf"},
                    true,
-                   {{"a.dwg", kTextDwgExportMissing}, {"b.dwg", kTextDwgExportMissing}}},
+                   {{"a.dwg", message::kDwgExportUnavailable}, {"b.dwg", message::kDwgExportUnavailable}}},
         // Other failures are only named at the end.
         DwgRunCase{"DwgTargetFailed",
                    2,
@@ -660,16 +660,16 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    {"c.dxf"},
                    false,
-                   {{"a.dwg", kTextNotWritten}, {"b.dwg", kTextNotWritten}}},
+                   {{"a.dwg", message::kCannotSaveFile}, {"b.dwg", message::kCannotSaveFile}}},
         DwgRunCase{"DwgCallFailed",
                    0,
                    CadConvertCallFailed,
                    3,
                    {},
                    false,
-                   {{"a.dwg", kTextNotADrawing},
-                    {"b.dwg", kTextNotADrawing},
-                    {"c.dxf", kTextNotADrawing}}}),
+                   {{"a.dwg", message::kNotADrawing},
+                    {"b.dwg", message::kNotADrawing},
+                    {"c.dxf", message::kNotADrawing}}}),
     [](const ::testing::TestParamInfo<DwgRunCase>& info) { return std::string(info.param.name); });
 
 // A converter that fails on b.dxf alone, in one of the ways a library can:
@@ -714,7 +714,7 @@ TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
     w->messages.clear();
     w->ToolButton2Click();
     EXPECT_EQ(w->messages,
-              QStringList{SkippedFilesText(kTextNotExported, {{"b.dxf", kTextNotWritten}})});
+              QStringList{SkippedFilesText(message::kFilesNotExported, {{"b.dxf", message::kCannotSaveFile}})});
     EXPECT_EQ(ExportedFiles(), (QStringList{"a.dxf", "c.dxf"}));
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
     EXPECT_FALSE(w->RunActive());
@@ -747,7 +747,7 @@ TEST_F(ConversionRunTest, FailedExportKeepsTheEarlierFile) {
   w->Settings.ExportFormat = 1;
   w->ToolButton2Click();
   EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(kTextNotExported, {{"b.dxf", kTextNotWritten}})});
+            QStringList{SkippedFilesText(message::kFilesNotExported, {{"b.dxf", message::kCannotSaveFile}})});
   EXPECT_EQ(QFileInfo(Exported() + "b.dxf").size(), 7);
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
@@ -840,9 +840,9 @@ TEST_F(LibraryExportTest, DwgRequestIsToldAndDxfRowsStillExported) {
   w->Settings.ExportVersion = 8;
   w->ToolButton2Click();
   EXPECT_EQ(w->messages,
-            (QStringList{Msg(201), SkippedFilesText(kTextNotExported,
-                                                    {{"plan.dwg", kTextDwgExportMissing},
-                                                     {"site.dwg", kTextDwgExportMissing}})}));
+            (QStringList{Msg(message::kDwgExportUnavailable), SkippedFilesText(message::kFilesNotExported,
+                                                    {{"plan.dwg", message::kDwgExportUnavailable},
+                                                     {"site.dwg", message::kDwgExportUnavailable}})}));
   EXPECT_EQ(ExportedFiles(), QStringList{"house.dxf"});
   EXPECT_EQ(AcadVer(Exported() + "house.dxf"), QStringLiteral("AC1015"));
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();

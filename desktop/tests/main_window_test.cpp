@@ -275,7 +275,7 @@ TEST_F(DeskWindowTest, TextsComeFromTheChosenLanguage) {
   EXPECT_TRUE(w->languageMenu->actions().at(0)->isChecked());
   EXPECT_EQ(w->fileMenu->title(), QStringLiteral("File"));
   EXPECT_EQ(w->sendList->headerItem()->text(0), QStringLiteral("File"));
-  EXPECT_EQ(w->receivedList->headerItem()->text(1), Text(213));
+  EXPECT_EQ(w->receivedList->headerItem()->text(1), Text(message::kDateColumn));
   EXPECT_EQ(w->insertAction->text(), QStringLiteral("Insert..."));
   EXPECT_EQ(w->insertButton->toolTip(), QStringLiteral("Insert..."));
   EXPECT_EQ(w->settingsAction->text(), QStringLiteral("Configuration..."));
@@ -287,8 +287,8 @@ TEST_F(DeskWindowTest, TextsComeFromTheChosenLanguage) {
   EXPECT_EQ(w->filterLabel->text(), QStringLiteral("Filter"));
   EXPECT_EQ(w->sideLabel->text(), QStringLiteral("Handheld"));
   EXPECT_TRUE(w->versionLabel->text().startsWith(QStringLiteral("Version ")));
-  EXPECT_EQ(w->filterBox->itemText(0), Text(161));
-  EXPECT_EQ(w->filterBox->itemText(w->filterBox->count() - 1), Text(218));
+  EXPECT_EQ(w->filterBox->itemText(0), Text(message::kAllCategories));
+  EXPECT_EQ(w->filterBox->itemText(w->filterBox->count() - 1), Text(message::kEditCategories));
 
   // Picking another language applies its texts at once and is remembered.
   QAction* other = nullptr;
@@ -341,7 +341,7 @@ TEST_F(DeskWindowTest, PagesEnableTheirOwnWork) {
   EXPECT_FALSE(w->simulatorButton->isEnabled());
   EXPECT_FALSE(w->simulatorAction->isEnabled());
   w->pages->setCurrentIndex(0);
-  EXPECT_EQ(w->sideLabel->text(), Text(203));
+  EXPECT_EQ(w->sideLabel->text(), Text(message::kHandheld));
 }
 
 TEST_F(DeskWindowTest, SettingsDialogChangesOnlyOnOk) {
@@ -526,7 +526,7 @@ TEST_F(DeskWindowTest, SpanishReachesQtsOwnDialogsAndTheLongNameQuestion) {
     GTEST_SKIP() << "language files are not built";
   Put("Config", "Language", QStringLiteral("Español"));
   auto w = Open();
-  ASSERT_EQ(Text(22), QStringLiteral("Sí"));
+  ASSERT_EQ(Text(message::kYes), QStringLiteral("Sí"));
 
   QStringList fileDialogButtons;
   QTimer::singleShot(200, [&] {

@@ -114,6 +114,15 @@ TEST_F(SimulatorStartTest, KillProcessByNameAnswersWhetherOneEnded) {
   EXPECT_EQ(processes.ended.size(), 2);
 }
 
+// A paragraph of the notice: its lines' texts, one space apart.
+template <std::size_t N>
+QString Paragraph(const int (&ids)[N]) {
+  QStringList parts;
+  for (int id : ids)
+    parts << Msg(id);
+  return parts.join(u' ');
+}
+
 TEST(SimulatorNotice, ShowsItsTextsInTheChosenLanguage) {
   QTemporaryDir program;
   if (!test::CopyShippedLanguages(program.path()))
@@ -130,12 +139,12 @@ TEST(SimulatorNotice, ShowsItsTextsInTheChosenLanguage) {
   EXPECT_EQ(notice.CheckBox1->text(), "Do not show me this message again.");
   const QStringList lines = notice.Memo1->toPlainText().split(u'\n');
   ASSERT_EQ(lines.size(), 5);
-  EXPECT_EQ(lines[0], Msg(232) + ' ' + Msg(233) + ' ' + Msg(234) + ' ' + Msg(235));
+  EXPECT_EQ(lines[0], Paragraph(message::kSimulatorNoticePurpose));
   EXPECT_TRUE(lines[0].startsWith("Tarvix CAD Desktop has a simulator for you to visualize"));
   EXPECT_TRUE(lines[1].isEmpty());
-  EXPECT_EQ(lines[2], Msg(236) + ' ' + Msg(237) + ' ' + Msg(238));
+  EXPECT_EQ(lines[2], Paragraph(message::kSimulatorNoticeSkins));
   EXPECT_TRUE(lines[3].isEmpty());
-  EXPECT_EQ(lines[4], Msg(239) + ' ' + Msg(240));
+  EXPECT_EQ(lines[4], Paragraph(message::kSimulatorNoticeScreenSizes));
   EXPECT_EQ(notice.Memo1->font().pixelSize(), 16);
   EXPECT_TRUE(notice.Memo1->isReadOnly());
 }
