@@ -882,7 +882,7 @@ void SimulatorWindow::updateClock() {
 }
 
 void SimulatorWindow::showAbout() {
-  TFor_sobre_Programa box(this, QCoreApplication::applicationFilePath(),
+  AboutDialog box(this, QCoreApplication::applicationFilePath(),
                           Msg(message::kSimulatorTitle).remove(u'.'));
   CentreOnScreen(box);
   box.exec();

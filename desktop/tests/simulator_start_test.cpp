@@ -2,6 +2,7 @@
 
 #include "desktop/simulator_notice.h"
 #include "desktop/tests/desk_test_env.h"
+#include "desktop/tests/window_probe.h"
 #include "platform/instance_channel.h"
 #include "ui/language_ui.h"
 #include "ui/texts.h"
@@ -133,11 +134,13 @@ TEST(SimulatorNotice, ShowsItsTextsInTheChosenLanguage) {
                          {}, store, root);
   language.Start();
 
-  TforavisoSim notice;
+  SimulatorNoticeDialog notice;
+  const auto* text = test::Child<QPlainTextEdit>(&notice, "noticeText");
+  ASSERT_NE(text, nullptr);
   EXPECT_EQ(notice.size(), QSize(504, 309));
   EXPECT_EQ(notice.windowTitle(), "Simulator");
-  EXPECT_EQ(notice.CheckBox1->text(), "Do not show me this message again.");
-  const QStringList lines = notice.Memo1->toPlainText().split(u'\n');
+  EXPECT_EQ(test::Child<QCheckBox>(&notice, "notAgainBox")->text(), "Do not show me this message again.");
+  const QStringList lines = text->toPlainText().split(u'\n');
   ASSERT_EQ(lines.size(), 5);
   EXPECT_EQ(lines[0], Paragraph(message::kSimulatorNoticePurpose));
   EXPECT_TRUE(lines[0].startsWith("Tarvix CAD Desktop has a simulator for you to visualize"));
@@ -145,8 +148,8 @@ TEST(SimulatorNotice, ShowsItsTextsInTheChosenLanguage) {
   EXPECT_EQ(lines[2], Paragraph(message::kSimulatorNoticeSkins));
   EXPECT_TRUE(lines[3].isEmpty());
   EXPECT_EQ(lines[4], Paragraph(message::kSimulatorNoticeScreenSizes));
-  EXPECT_EQ(notice.Memo1->font().pixelSize(), 16);
-  EXPECT_TRUE(notice.Memo1->isReadOnly());
+  EXPECT_EQ(text->font().pixelSize(), 16);
+  EXPECT_TRUE(text->isReadOnly());
 }
 
 }  // namespace
