@@ -1,6 +1,7 @@
 #include "desktop/conversion_run.h"
 
 #include "desktop/hotsync_users.h"
+#include "desktop/run_failure.h"
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
 #include "engine/palmdb/palmdb.h"
@@ -67,6 +68,23 @@ int ReasonOfTableStatus(std::int32_t status) {
 
 }  // namespace
 
+DrawingKind DrawingKindOf(const QString& path) {
+  switch (FileKindOfExtension(path.toStdString())) {
+    case 0:
+      return DrawingKind::Dwg;
+    case 1:
+      return DrawingKind::Dxf;
+    case 2:
+      return DrawingKind::Dwt;
+    default:
+      return DrawingKind::Other;
+  }
+}
+
+bool NeedsCadConverter(DrawingKind kind) {
+  return kind == DrawingKind::Dwg || kind == DrawingKind::Dwt;
+}
+
 QString SkippedFilesText(int headerId, const QList<SkippedFile>& skipped) {
   QString text = Msg(headerId);
   for (const SkippedFile& file : skipped)
@@ -104,25 +122,27 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
     const QFileInfo source(job.Source);
     QString dxfPath = job.Source;
     if (!QFile(job.Source).open(QIODevice::ReadOnly) || !source.isFile()) {
-      out.Result = kRunSkipped;
+      out.Result = ConversionResult::Skipped;
       out.SkipReason = message::kCannotOpenFile;
       return out;
     }
-    if (job.Kind == 0 || job.Kind == 2) {
+    if (NeedsCadConverter(job.Kind)) {
       dxfPath = temp + source.completeBaseName() + QStringLiteral(".dxf");
       QFile::remove(dxfPath);
       tempDxf = dxfPath;
-      out.Result = job.ConvertCad
-                       ? job.ConvertCad(true, CadVersion2000, Native(job.Source), Native(dxfPath))
-                       : CadConvertCallFailed;
-      if (out.Result != kRunOk) {
-        out.SkipReason = ReasonOfConverterCode(out.Result);
+      const std::int32_t code =
+          job.ConvertCad ? job.ConvertCad(true, CadVersion2000, Native(job.Source), Native(dxfPath))
+                         : CadConvertCallFailed;
+      if (code != CadConvertDone) {
+        out.Result = ConversionResult::ConverterFailed;
+        out.ConverterCode = code;
+        out.SkipReason = ReasonOfConverterCode(code);
         return out;  // the converter's own leftovers stay for inspection
       }
     }
     // An empty file or one without sections would become an empty table.
     if (!LooksLikeDxf(dxfPath)) {
-      out.Result = kRunSkipped;
+      out.Result = ConversionResult::Skipped;
       out.SkipReason = message::kNotADrawing;
       QFile::remove(tempDxf);
       return out;
@@ -140,7 +160,7 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
     const ConvertResult result =
         ConvertDxfToPdb(job.LayersOnly, job.Quadrant, job.SplitSize, job.BlockRowLimit,
                         Native(dxfPath), ui::ToWindows1252(name), Native(tempTable),
-                        ui::ToWindows1252(out.TableName), job.Kind, hooks);
+                        ui::ToWindows1252(out.TableName), static_cast<int>(job.Kind), hooks);
     out.MessageId = result.MessageId;
     out.LeftOut = result.LeftOut;
     if (result.Status != ConvertOk)
@@ -170,7 +190,10 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
       }
     }
   } catch (...) {
-    out.Result = kRunException;
+    // The file is left out with the conversion's own reason; what went
+    // wrong goes back with it.
+    out.Result = ConversionResult::Failed;
+    out.Failure = DescribeException(std::current_exception());
     out.Converted = false;
     out.SkipReason = message::kNotADrawing;
   }

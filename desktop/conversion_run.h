@@ -18,10 +18,19 @@ namespace tvx {
 // `installFolder`.
 QString ShortenedDrawingName(const QString& fileName, const QString& installFolder);
 
-// Results of ConvertAndInstallFile besides the converter's own codes.
-inline constexpr int kRunOk = 0;
-inline constexpr int kRunSkipped = 1;
-inline constexpr int kRunException = 3;
+// The kinds of file a run tells apart by extension, in the engine's numbering.
+enum class DrawingKind { Dwg = 0, Dxf = 1, Dwt = 2, Other = 3 };
+DrawingKind DrawingKindOf(const QString& path);
+// A DWG or DWT goes through the converter library before it is read.
+bool NeedsCadConverter(DrawingKind kind);
+
+// How a file's conversion ended.
+enum class ConversionResult {
+  Ran,              // the drawing was read: Converted and SkipReason tell the rest
+  Skipped,          // not asked for, unreadable, or no drawing
+  ConverterFailed,  // the converter library refused a DWG or DWT: ConverterCode says why
+  Failed,           // the conversion stopped on an error: Failure says which
+};
 
 using CadConvertCall = std::function<std::int32_t(bool AsDxf, std::int32_t VersionCode,
                                                   const std::filesystem::path& Source,
@@ -31,7 +40,7 @@ using QueueCall = std::function<SyncStatus(const QString& user, const QString& p
 struct ConversionJob {
   bool RealUser = false;
   QString UserName;
-  int Kind = 3;
+  DrawingKind Kind = DrawingKind::Other;
   QString UserFolder;
   bool Quadrant = true;
   int SplitSize = kSplitSize;
@@ -58,15 +67,17 @@ QString SkippedFilesText(int headerId, const QList<SkippedFile>& skipped);
 bool LooksLikeDxf(const QString& path);
 
 struct ConversionOutcome {
-  int Result = kRunOk;       // 0, the converter's code, or 3
-  QString TableName;         // PdbBaseName of the drawing's name
-  bool Converted = false;    // its table lies in Install (or was queued)
-  int MessageId = 0;         // text the conversion asks to show
-  int LeftOut = 0;           // entities no table could hold (shown with their number)
-  bool QueueFailed = false;  // the table could not be queued for the next sync
-  QString KeptTable;         // where the table was kept after a failed queue
-  QString UnwrittenFolder;   // the folder that could not take it
-  int SkipReason = 0;        // why no table was made, 0 when one was
+  ConversionResult Result = ConversionResult::Ran;
+  std::int32_t ConverterCode = 0;  // the converter library's answer when it failed
+  QString Failure;                 // what stopped a failed conversion
+  QString TableName;               // PdbBaseName of the drawing's name
+  bool Converted = false;          // its table lies in Install (or was queued)
+  int MessageId = 0;               // text the conversion asks to show
+  int LeftOut = 0;                 // entities no table could hold (shown with their number)
+  bool QueueFailed = false;        // the table could not be queued for the next sync
+  QString KeptTable;               // where the table was kept after a failed queue
+  QString UnwrittenFolder;         // the folder that could not take it
+  int SkipReason = 0;              // why no table was made, 0 when one was
 };
 
 // Where the step gauge stands: the converter's work on a DWG or DWT, the

@@ -2,6 +2,7 @@
 
 #include "desktop/conversion_run.h"
 #include "desktop/hotsync_users.h"
+#include "desktop/run_failure.h"
 #include "engine/cad_converter.h"
 #include "engine/table/table_names.h"
 
@@ -43,12 +44,12 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
     return outcome;
   }
   // Whatever the engine throws (memory, a file it cannot handle) fails this
-  // table alone; the run and the program go on.
+  // table alone; the run and the program go on, told what went wrong.
   bool decoded = false;
   try {
     decoded = ConvertPdbToDxf(Native(table), Native(dxf), Native(job.TemplateFile));
   } catch (...) {
-    decoded = false;
+    outcome.Failure = DescribeException(std::current_exception());
   }
   if (!decoded) {
     QFile::remove(dxf);
@@ -71,9 +72,9 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
   // The export itself does not look at the converter's answer; keep the
   // one to a DWG request so the run can tell the user.
   const CadConvertFunction convert = [&job, &outcome, &failure, &made](
-                                  bool asDxf, std::int32_t version,
-                                  const std::filesystem::path& source,
-                                  const std::filesystem::path& target) {
+                                         bool asDxf, std::int32_t version,
+                                         const std::filesystem::path& source,
+                                         const std::filesystem::path& target) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
       made = target;
@@ -91,7 +92,10 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
                        FileKindOfExtension(caption.toStdString()), job.ExportVersion,
                        job.ExportFormat, convert);
   } catch (...) {
+    // The converter library is ours to call but not ours to trust: any
+    // exception fails this table with the export's own reason.
     thrown = true;
+    outcome.Failure = DescribeException(std::current_exception());
     QFile::remove(dxf);
   }
   if ((thrown || failure != 0) && !made.empty()) {
@@ -101,7 +105,7 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
   if (thrown)
     outcome.SkipReason = message::kCannotSaveFile;
   else if ((failure == CadConverterUnsupported || failure == CadConvertLibraryMissing) &&
-      outcome.DwgAsked)
+           outcome.DwgAsked)
     outcome.SkipReason = message::kDwgExportUnavailable;
   else if (failure == CadConverterTargetFailed)
     outcome.SkipReason = message::kCannotSaveFile;

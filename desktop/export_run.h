@@ -31,6 +31,7 @@ struct ExportOutcome {
   bool DwgAsked = false;       // a DWG file was asked of the converter
   std::int32_t DwgResult = 0;  // its answer when asked
   int SkipReason = 0;          // number of the text saying why nothing was written
+  QString Failure;             // what an exception that stopped the export said
 };
 
 // True when the converter answered the DWG request that it has no such

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDebug>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -83,7 +84,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
   progressTimer_->setInterval(500);
   connect(progressTimer_, &QTimer::timeout, this, &MainWindow::updateProgress);
   cadConverter_ = [this](bool asDxf, std::int32_t version, const std::filesystem::path& source,
-                        const std::filesystem::path& target) {
+                         const std::filesystem::path& target) {
     return ConvertCadVersion(asDxf, version, source, target, [this] { pumpEvents(); });
   };
   installWatcher_.setDelay(1);
@@ -147,16 +148,16 @@ void MainWindow::buildToolBar() {
   toolBar_->setMovable(false);
   toolBar_->setIconSize(QSize(30, 30));
   insertButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Insert), QString(), this,
-                                    &MainWindow::insertChosenFiles);
+                                      &MainWindow::insertChosenFiles);
   removeButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Remove), QString(), this,
-                                    &MainWindow::removeSelected);
+                                      &MainWindow::removeSelected);
   toolBar_->addSeparator();
   transportButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Transport), QString(), this,
-                                       &MainWindow::exportSelected);
+                                         &MainWindow::exportSelected);
   transportButton_->setEnabled(false);
   toolBar_->addSeparator();
   simulatorButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Simulator), QString(), this,
-                                       &MainWindow::showInSimulator);
+                                         &MainWindow::showInSimulator);
   toolBar_->addSeparator();
   tutorialButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Tutorial), QString());
 }
@@ -244,40 +245,39 @@ void MainWindow::buildContents() {
 }
 
 void MainWindow::nameControls() {
-  const std::pair<QObject*, const char*> controls[] = {
-      {fileMenu_, "fileMenu"},
-      {insertAction_, "insertAction"},
-      {removeAction_, "removeAction"},
-      {transportAction_, "transportAction"},
-      {exitAction_, "exitAction"},
-      {toolsMenu_, "toolsMenu"},
-      {simulatorAction_, "simulatorAction"},
-      {optionsMenu_, "optionsMenu"},
-      {categoriesAction_, "categoriesAction"},
-      {settingsAction_, "settingsAction"},
-      {helpMenu_, "helpMenu"},
-      {tutorialAction_, "tutorialAction"},
-      {languageMenu_, "languageMenu"},
-      {homePageAction_, "homePageAction"},
-      {aboutAction_, "aboutAction"},
-      {insertButton_, "insertButton"},
-      {removeButton_, "removeButton"},
-      {transportButton_, "transportButton"},
-      {simulatorButton_, "simulatorButton"},
-      {tutorialButton_, "tutorialButton"},
-      {userLabel_, "userLabel"},
-      {userBox_, "userBox"},
-      {filterLabel_, "filterLabel"},
-      {filterBox_, "filterBox"},
-      {sideLabel_, "sideLabel"},
-      {pages_, "pages"},
-      {sendList_, "sendList"},
-      {receivedList_, "receivedList"},
-      {categoryMenu_, "categoryMenu"},
-      {fileGauge_, "fileGauge"},
-      {stepGauge_, "stepGauge"},
-      {versionLabel_, "versionLabel"},
-      {webLink_, "webLink"}};
+  const std::pair<QObject*, const char*> controls[] = {{fileMenu_, "fileMenu"},
+                                                       {insertAction_, "insertAction"},
+                                                       {removeAction_, "removeAction"},
+                                                       {transportAction_, "transportAction"},
+                                                       {exitAction_, "exitAction"},
+                                                       {toolsMenu_, "toolsMenu"},
+                                                       {simulatorAction_, "simulatorAction"},
+                                                       {optionsMenu_, "optionsMenu"},
+                                                       {categoriesAction_, "categoriesAction"},
+                                                       {settingsAction_, "settingsAction"},
+                                                       {helpMenu_, "helpMenu"},
+                                                       {tutorialAction_, "tutorialAction"},
+                                                       {languageMenu_, "languageMenu"},
+                                                       {homePageAction_, "homePageAction"},
+                                                       {aboutAction_, "aboutAction"},
+                                                       {insertButton_, "insertButton"},
+                                                       {removeButton_, "removeButton"},
+                                                       {transportButton_, "transportButton"},
+                                                       {simulatorButton_, "simulatorButton"},
+                                                       {tutorialButton_, "tutorialButton"},
+                                                       {userLabel_, "userLabel"},
+                                                       {userBox_, "userBox"},
+                                                       {filterLabel_, "filterLabel"},
+                                                       {filterBox_, "filterBox"},
+                                                       {sideLabel_, "sideLabel"},
+                                                       {pages_, "pages"},
+                                                       {sendList_, "sendList"},
+                                                       {receivedList_, "receivedList"},
+                                                       {categoryMenu_, "categoryMenu"},
+                                                       {fileGauge_, "fileGauge"},
+                                                       {stepGauge_, "stepGauge"},
+                                                       {versionLabel_, "versionLabel"},
+                                                       {webLink_, "webLink"}};
   for (const auto& [control, name] : controls)
     control->setObjectName(QLatin1String(name));
 }
@@ -387,7 +387,8 @@ void MainWindow::releaseResources() {
 // ---------------------------------------------------------------- texts
 
 void MainWindow::retranslateUi() {
-  const QStringList titles = {Msg(message::kFileMenu), Msg(message::kDateColumn), Msg(message::kSizeColumn), Msg(message::kTypeColumn)};
+  const QStringList titles = {Msg(message::kFileMenu), Msg(message::kDateColumn),
+                              Msg(message::kSizeColumn), Msg(message::kTypeColumn)};
   sendList_->setHeaderLabels(titles);
   receivedList_->setHeaderLabels(titles);
   fileMenu_->setTitle(titles.at(0));
@@ -412,7 +413,8 @@ void MainWindow::retranslateUi() {
   filterLabel_->setText(Msg(message::kFilter));
   userLabel_->setText(Msg(message::kUsers));
 
-  versionLabel_->setText(Msg(message::kVersion) + u' ' + FileVersionText(QApplication::applicationFilePath()));
+  versionLabel_->setText(Msg(message::kVersion) + u' ' +
+                         FileVersionText(QApplication::applicationFilePath()));
 
   pages_->setTabText(0, Msg(message::kSendToHandheld));
   pages_->setTabText(1, Msg(message::kReceivedFromHandheld));
@@ -611,7 +613,8 @@ void MainWindow::editCategories() {
   if (dialog.exec() != QDialog::Accepted)
     return;
 
-  const CatalogueTable table = ApplyCategoryGrid(dialog.gridRows(), projectCategories_, Msg(message::kNotCategorized));
+  const CatalogueTable table =
+      ApplyCategoryGrid(dialog.gridRows(), projectCategories_, Msg(message::kNotCategorized));
   SaveCategoryCatalogue(userFolder(), table);
   rebuildCategoryDatabases();
   refreshCategoryFilter();
@@ -732,8 +735,8 @@ bool MainWindow::askYesNo(const QString& text) {
   QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), text,
                   QMessageBox::Yes | QMessageBox::No, this);
   // The language file's own Yes and No; Qt's translation when it has none.
-  for (const auto& [button, id] : {std::pair{QMessageBox::Yes, message::kYes},
-                                 std::pair{QMessageBox::No, message::kNo}})
+  for (const auto& [button, id] :
+       {std::pair{QMessageBox::Yes, message::kYes}, std::pair{QMessageBox::No, message::kNo}})
     if (!Msg(id).isEmpty())
       box.button(button)->setText(Msg(id));
   return box.exec() == QMessageBox::Yes;
@@ -813,15 +816,16 @@ void MainWindow::runConversion() {
 
 ConversionOutcome MainWindow::confirmAndConvertFile(const QString& path) {
   ConversionOutcome out;
-  out.Result = kRunSkipped;
-  const int kind = FileKindOfExtension(path.toStdString());
+  out.Result = ConversionResult::Skipped;
+  const DrawingKind kind = DrawingKindOf(path);
   const QString name = QFileInfo(path).fileName();
   bool go = true;
   if (NeedsShorteningQuestion(name.toStdString()))
-    go = askYesNo(name + u'\n' + Msg(message::kNameTooLong) + u' ' + Msg(message::kNameRefusedByHotSync) + u' ' + Msg(message::kAdjustNameQuestion));
+    go = askYesNo(name + u'\n' + Msg(message::kNameTooLong) + u' ' +
+                  Msg(message::kNameRefusedByHotSync) + u' ' + Msg(message::kAdjustNameQuestion));
   if (!go || path.isEmpty())
     return out;
-  if (kind > 2) {
+  if (kind == DrawingKind::Other) {
     out.SkipReason = message::kNotADrawing;
     return out;
   }
@@ -845,15 +849,17 @@ void MainWindow::convertFile(const QString& path) {
   const QString name = QFileInfo(path).fileName();
   if (out.SkipReason != 0)
     skipped_.append({name, out.SkipReason});
-  if (out.Result != kRunOk)
+  if (!out.Failure.isEmpty())
+    qWarning().noquote() << name << QStringLiteral("was not converted:") << out.Failure;
+  if (out.Result != ConversionResult::Ran)
     return;
   if (out.MessageId == MessageEntitiesLeftOut)
     showMessage(name + u'\n' + Msg(out.MessageId) + u' ' + QString::number(out.LeftOut));
   else if (out.MessageId != 0)
     showMessage(name + u'\n' + Msg(out.MessageId));
   if (out.QueueFailed) {
-    QString text = name + u'\n' + Msg(message::kCannotSaveFile) + u'\n' + userName() + QStringLiteral(": ") +
-                   QDir::toNativeSeparators(out.UnwrittenFolder);
+    QString text = name + u'\n' + Msg(message::kCannotSaveFile) + u'\n' + userName() +
+                   QStringLiteral(": ") + QDir::toNativeSeparators(out.UnwrittenFolder);
     if (!out.KeptTable.isEmpty())
       text += u'\n' + QDir::toNativeSeparators(out.KeptTable);
     showMessage(text);
@@ -928,11 +934,16 @@ void MainWindow::exportReceivedFiles() {
   for (const QTreeWidgetItem* item : selected)
     captions << item->text(0);
   const QList<ExportOutcome> outcomes = ExportReceivedTables(
-      captions, job, [this] { pumpEvents(); }, [this] { showMessage(Msg(message::kDwgExportUnavailable)); });
+      captions, job, [this] { pumpEvents(); },
+      [this] { showMessage(Msg(message::kDwgExportUnavailable)); });
   QList<SkippedFile> skipped;
   for (int i = 0; i < outcomes.size(); ++i)
     if (outcomes[i].SkipReason != 0)
       skipped.append({captions[i], outcomes[i].SkipReason});
+  for (int i = 0; i < outcomes.size(); ++i)
+    if (!outcomes[i].Failure.isEmpty())
+      qWarning().noquote() << captions[i] << QStringLiteral("was not exported:")
+                           << outcomes[i].Failure;
   if (!skipped.isEmpty())
     showMessage(SkippedFilesText(message::kFilesNotExported, skipped));
   stepGauge_->hide();

@@ -172,7 +172,7 @@ class MainWindow : public QMainWindow {
   QStringList fileTypeNames_;
   QList<QIcon> kindIcons_;
   QString sideFileFolder_;
-  bool listsReady_ = true;  // false while a list is being filled
+  bool listsReady_ = true;            // false while a list is being filled
   CatalogueTable projectCategories_;  // project name and category number
   QList<int> categoryNumbers_;        // number of each category record
   CadConvertCall cadConverter_;

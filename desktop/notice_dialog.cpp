@@ -8,8 +8,7 @@
 
 namespace tvx {
 
-RunNoticeDialog::RunNoticeDialog(const QString& message, std::function<void()> run,
-                                 QWidget* parent)
+RunNoticeDialog::RunNoticeDialog(const QString& message, std::function<void()> run, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), run_(std::move(run)) {
   setObjectName(QStringLiteral("runNoticeDialog"));
   setFixedSize(348, 85);

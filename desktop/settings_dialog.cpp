@@ -36,8 +36,8 @@ SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
   asReceivedButton_ = new QRadioButton(QStringLiteral("DWG/DXF"), exportGroup_);
   versionBox_ = new QComboBox(exportGroup_);
   versionBox_->addItems({QStringLiteral("2.5"), QStringLiteral("2.6"), QStringLiteral("9"),
-                        QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
-                        QStringLiteral("13"), QStringLiteral("14"), QStringLiteral(">=2000")});
+                         QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
+                         QStringLiteral("13"), QStringLiteral("14"), QStringLiteral(">=2000")});
   folderLabel_ = new QLabel(exportGroup_);
   folderEdit_ = new QLineEdit(exportGroup_);
   browseButton_ = new QToolButton(exportGroup_);
@@ -80,9 +80,11 @@ SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
   okButton_->setText(Msg(message::kOk));
 
   const std::pair<QObject*, const char*> controls[] = {
-      {layersBox_, "layersBox"},   {dwgButton_, "dwgButton"},       {dxfButton_, "dxfButton"},
-      {asReceivedButton_, "asReceivedButton"}, {versionBox_, "versionBox"}, {folderEdit_, "folderEdit"},
-      {browseButton_, "browseButton"}, {okButton_, "okButton"}, {cancelButton_, "cancelButton"}};
+      {layersBox_, "layersBox"},       {dwgButton_, "dwgButton"},
+      {dxfButton_, "dxfButton"},       {asReceivedButton_, "asReceivedButton"},
+      {versionBox_, "versionBox"},     {folderEdit_, "folderEdit"},
+      {browseButton_, "browseButton"}, {okButton_, "okButton"},
+      {cancelButton_, "cancelButton"}};
   for (const auto& [control, name] : controls)
     control->setObjectName(QLatin1String(name));
 

@@ -39,7 +39,8 @@ SimulatorNoticeDialog::SimulatorNoticeDialog(QWidget* parent) : QDialog(parent) 
   noticeText_->appendPlainText(Joined(message::kSimulatorNoticeScreenSizes));
 
   notAgainBox_ = new QCheckBox(Msg(message::kDoNotShowAgain), this);
-  okButton_ = new QPushButton(Msg(message::kOk).isEmpty() ? QStringLiteral("OK") : Msg(message::kOk), this);
+  okButton_ =
+      new QPushButton(Msg(message::kOk).isEmpty() ? QStringLiteral("OK") : Msg(message::kOk), this);
   okButton_->setDefault(true);
   noticeText_->setObjectName(QStringLiteral("noticeText"));
   notAgainBox_->setObjectName(QStringLiteral("notAgainBox"));

@@ -53,7 +53,6 @@ inline constexpr int kText = 192;
 inline constexpr int kBlock = 24;
 inline constexpr int kPerpendicularLine = 171;
 
-
 // Texts every window shows: buttons and the version line.
 inline constexpr int kYes = 22;
 inline constexpr int kNo = 23;

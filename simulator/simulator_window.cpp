@@ -883,7 +883,7 @@ void SimulatorWindow::updateClock() {
 
 void SimulatorWindow::showAbout() {
   AboutDialog box(this, QCoreApplication::applicationFilePath(),
-                          Msg(message::kSimulatorTitle).remove(u'.'));
+                  Msg(message::kSimulatorTitle).remove(u'.'));
   CentreOnScreen(box);
   box.exec();
 }

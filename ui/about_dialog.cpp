@@ -15,8 +15,7 @@
 
 namespace tvx {
 
-AboutDialog::AboutDialog(QWidget* owner, const QString& programPath,
-                         const QString& subtitle)
+AboutDialog::AboutDialog(QWidget* owner, const QString& programPath, const QString& subtitle)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("aboutDialog"));
   setFixedSize(304, 343);
@@ -52,7 +51,8 @@ AboutDialog::AboutDialog(QWidget* owner, const QString& programPath,
   link.setColor(QPalette::WindowText, link.color(QPalette::Link));
   webLink_->setPalette(link);
 
-  okButton_ = new QPushButton(Msg(message::kOk).isEmpty() ? QStringLiteral("OK") : Msg(message::kOk), this);
+  okButton_ =
+      new QPushButton(Msg(message::kOk).isEmpty() ? QStringLiteral("OK") : Msg(message::kOk), this);
   okButton_->setDefault(true);
   connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 

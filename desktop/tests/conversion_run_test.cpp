@@ -173,7 +173,8 @@ TextRows TableRows(const QString& pdb) {
   arrayTlistacampo fields = MakeFieldList(names, types);
   TextRows rows;
   BoolList flags;
-  EXPECT_EQ(ReadPalmDatabase(false, pdb.toStdString(), rows, flags, fields), 0) << pdb.toStdString();
+  EXPECT_EQ(ReadPalmDatabase(false, pdb.toStdString(), rows, flags, fields), 0)
+      << pdb.toStdString();
   return rows;
 }
 
@@ -217,9 +218,9 @@ TEST_F(ConversionRunTest, BatchConvertsIntoInstallAndFilesTheProjects) {
   ASSERT_FALSE(Msg(message::kNotCategorized).isEmpty());
   EXPECT_EQ(Rows(Install() + kCategoriesFile), QStringList{Msg(message::kNotCategorized) + "=0"});
   EXPECT_EQ(Captions(w->sendList()), (QStringList{"house.dxf", "plate.dxf"}));
-  EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(message::kFilesNotConverted, {{"broken.dxf", message::kNotADrawing},
-                                                             {"notes.txt", message::kNotADrawing}})});
+  EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotConverted,
+                                                      {{"broken.dxf", message::kNotADrawing},
+                                                       {"notes.txt", message::kNotADrawing}})});
   EXPECT_TRUE(w->stepGauge()->isHidden());
   EXPECT_FALSE(w->isRunning());
   EXPECT_TRUE(w->insertAction()->isEnabled());
@@ -245,11 +246,11 @@ TEST_F(ConversionRunTest, FilesThatAreNoDrawingsAreNamedOnceAtTheEnd) {
   EXPECT_EQ(QDir(Install()).entryList({"*.dxf.pdb", "*.txt.pdb"}, QDir::Files),
             QStringList{"plate.dxf.pdb"});
   EXPECT_EQ(Captions(w->sendList()), QStringList{"plate.dxf"});
-  EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(message::kFilesNotConverted, {{"garbage.dxf", message::kNotADrawing},
-                                                             {"empty.dxf", message::kNotADrawing},
-                                                             {"unreadable.dxf", message::kCannotOpenFile},
-                                                             {"notes.txt", message::kNotADrawing}})});
+  EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotConverted,
+                                                      {{"garbage.dxf", message::kNotADrawing},
+                                                       {"empty.dxf", message::kNotADrawing},
+                                                       {"unreadable.dxf", message::kCannotOpenFile},
+                                                       {"notes.txt", message::kNotADrawing}})});
   // Each file on a line of its own, with the words of the language file.
   const QStringList lines = w->messages.value(0).split(u'\n');
   ASSERT_EQ(lines.size(), 5);
@@ -266,9 +267,9 @@ TEST_F(ConversionRunTest, ExportNamesTheTablesItCouldNotWrite) {
   // The export folder's place is taken by a file.
   ASSERT_TRUE(test::WriteFile(Exported().chopped(1), 3));
   w->exportSelected();
-  EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(message::kFilesNotExported, {{"house.dxf", message::kCannotSaveFile},
-                                                            {"plan.dxf", message::kCannotSaveFile}})});
+  EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotExported,
+                                                      {{"house.dxf", message::kCannotSaveFile},
+                                                       {"plan.dxf", message::kCannotSaveFile}})});
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
 
@@ -327,17 +328,18 @@ TEST_F(ConversionRunTest, FailedQueueKeepsTheTableAndSaysSo) {
   EXPECT_TRUE(QFileInfo(kept).size() > 78);
   ASSERT_EQ(w->messages.size(), 2);
   EXPECT_TRUE(w->messages[0].contains(QStringLiteral("house.dxf.pdb")));
-  EXPECT_EQ(w->messages[1], SkippedFilesText(message::kFilesNotConverted, {{"house.dxf", message::kCannotSaveFile}}));
+  EXPECT_EQ(w->messages[1], SkippedFilesText(message::kFilesNotConverted,
+                                             {{"house.dxf", message::kCannotSaveFile}}));
 }
 
 TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   auto w = Open();
   int calls = 0;
-  w->setCadConverter([&calls](bool, std::int32_t, const std::filesystem::path&,
-                             const std::filesystem::path&) {
-    ++calls;
-    return CadConverterReaderMissing;
-  });
+  w->setCadConverter(
+      [&calls](bool, std::int32_t, const std::filesystem::path&, const std::filesystem::path&) {
+        ++calls;
+        return CadConverterReaderMissing;
+      });
   bool closeRefused = false;
   bool actionsOff = false;
   w->duringMessage = [&] {
@@ -352,14 +354,54 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   w->insertFiles({In("plate.dxf"), In("a.dwg"), In("b.dwt")});
   EXPECT_EQ(calls, 2);
   ASSERT_FALSE(Msg(message::kDwgSupportMissing).isEmpty());
-  EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(message::kFilesNotConverted, {{"a.dwg", message::kDwgSupportMissing},
-                                                             {"b.dwt", message::kDwgSupportMissing}})});
+  EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotConverted,
+                                                      {{"a.dwg", message::kDwgSupportMissing},
+                                                       {"b.dwt", message::kDwgSupportMissing}})});
   EXPECT_TRUE(actionsOff);
   EXPECT_TRUE(closeRefused);
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
   EXPECT_FALSE(QFileInfo::exists(Install() + "a.dwg.pdb"));
+}
+
+// Whatever the converter throws leaves the file out with the conversion's own
+// reason, says what went wrong, and the run goes on.
+TEST_F(ConversionRunTest, ConverterThatThrowsFailsItsFileAlone) {
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    QString failure;
+  };
+  const Case cases[] = {
+      {"error", [] { throw std::runtime_error("reader crashed"); }, "reader crashed"},
+      {"memory", [] { throw std::bad_alloc(); }, "out of memory"},
+      {"other", [] { throw 42; }, "an exception of unknown type"},
+  };
+  ASSERT_TRUE(test::WriteFile(In("a.dwg"), 10));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto w = Open();
+    w->setCadConverter([&c](bool, std::int32_t, const std::filesystem::path&,
+                            const std::filesystem::path& target) -> std::int32_t {
+      std::ofstream(target, std::ios::binary) << "0\nSECTION\n";
+      c.raise();
+      return CadConvertDone;
+    });
+    const ConversionOutcome out = w->confirmAndConvertFile(In("a.dwg"));
+    EXPECT_EQ(out.Result, ConversionResult::Failed);
+    EXPECT_EQ(out.Failure, c.failure);
+    EXPECT_EQ(out.SkipReason, message::kNotADrawing);
+    EXPECT_FALSE(out.Converted);
+
+    w->insertFiles({In("a.dwg"), In("plate.dxf")});
+    EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotConverted,
+                                                        {{"a.dwg", message::kNotADrawing}})});
+    EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
+    EXPECT_FALSE(QFileInfo::exists(Install() + "a.dwg.pdb"));
+    EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+    EXPECT_FALSE(w->isRunning());
+    w->close();
+  }
 }
 
 TEST_F(ConversionRunTest, EntitiesNoTableHoldsAreLeftOutAndCounted) {
@@ -369,8 +411,8 @@ TEST_F(ConversionRunTest, EntitiesNoTableHoldsAreLeftOutAndCounted) {
   auto w = Open();
   w->insertFiles({In("wide.dxf")});
   ASSERT_FALSE(Msg(MessageEntitiesLeftOut).isEmpty());
-  EXPECT_EQ(w->messages,
-            QStringList{QStringLiteral("wide.dxf\n") + Msg(MessageEntitiesLeftOut) + QStringLiteral(" 1")});
+  EXPECT_EQ(w->messages, QStringList{QStringLiteral("wide.dxf\n") + Msg(MessageEntitiesLeftOut) +
+                                     QStringLiteral(" 1")});
   EXPECT_FALSE(w->messages.join(u'\n').contains(Msg(MessageTooLarge)));
   EXPECT_TRUE(QFileInfo::exists(Install() + "wide.dxf.pdb"));
 }
@@ -379,8 +421,8 @@ TEST_F(ConversionRunTest, EntitiesNoTableHoldsAreLeftOutAndCounted) {
 // the sample drawings and the DWG reader are there.
 TEST_F(ConversionRunTest, SampleDwgConvertsThroughTheConverterLibrary) {
   const char* samples = std::getenv("TVX_DWG_SAMPLES");
-  const QString folder = samples != nullptr ? QString::fromLocal8Bit(samples)
-                                            : QStringLiteral(TVX_DWG_SAMPLES);
+  const QString folder =
+      samples != nullptr ? QString::fromLocal8Bit(samples) : QStringLiteral(TVX_DWG_SAMPLES);
   const QString sample = folder + QStringLiteral("/example_2000.dwg");
   const QString library =
       QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(CadConverterLibraryName);
@@ -392,8 +434,9 @@ TEST_F(ConversionRunTest, SampleDwgConvertsThroughTheConverterLibrary) {
     GTEST_SKIP() << "Node.js or the DWG reader is not installed";
   ASSERT_TRUE(QFile::copy(sample, In("example_2000.dwg")));
   auto w = Open();
-  w->setCadConverter([library](bool asDxf, std::int32_t version, const std::filesystem::path& source,
-                              const std::filesystem::path& target) {
+  w->setCadConverter([library](bool asDxf, std::int32_t version,
+                               const std::filesystem::path& source,
+                               const std::filesystem::path& target) {
     return ConvertCadVersionWith(library.toStdString(), asDxf, version, source, target);
   });
   w->insertFiles({In("example_2000.dwg")});
@@ -409,7 +452,7 @@ TEST_F(ConversionRunTest, DwgGoesThroughATemporaryDxfThatIsRemoved) {
   auto w = Open();
   ASSERT_TRUE(test::WriteFile(In("plan.dwg"), 10));
   w->setCadConverter([this](bool asDxf, std::int32_t version, const std::filesystem::path& source,
-                           const std::filesystem::path& target) {
+                            const std::filesystem::path& target) {
     EXPECT_TRUE(asDxf);
     EXPECT_EQ(version, CadVersion2000);
     EXPECT_EQ(QString::fromStdString(source.string()), In("plan.dwg"));
@@ -517,7 +560,8 @@ TEST_F(ConversionRunTest, CategoriesEditorRenumbersAndRefilesProjects) {
     test::Child<QPushButton>(d, "okButton")->click();
   });
   w->editCategories();
-  EXPECT_EQ(Rows(Install() + kCategoriesFile), (QStringList{Msg(message::kNotCategorized) + "=0", "Doors=1"}));
+  EXPECT_EQ(Rows(Install() + kCategoriesFile),
+            (QStringList{Msg(message::kNotCategorized) + "=0", "Doors=1"}));
   EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"plate.dxf=0", "house.dxf=1"}));
   EXPECT_EQ(w->filterBox()->count(), 4);
   EXPECT_EQ(w->filterBox()->itemText(2), QStringLiteral("Doors"));
@@ -535,15 +579,16 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
   const QString library =
       QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(CadConverterLibraryName);
   if (QFileInfo::exists(library)) {
-    w->setExportConverter([library](bool asDxf, std::int32_t version, const std::filesystem::path& s,
-                                   const std::filesystem::path& t) {
+    w->setExportConverter([library](bool asDxf, std::int32_t version,
+                                    const std::filesystem::path& s,
+                                    const std::filesystem::path& t) {
       return ConvertCadVersionWith(QFile::encodeName(library).toStdString(), asDxf, version, s, t);
     });
   } else {
-    w->setExportConverter([](bool, std::int32_t, const std::filesystem::path& s,
-                            const std::filesystem::path& t) {
-      return std::filesystem::copy_file(s, t) ? 0 : 1;
-    });
+    w->setExportConverter(
+        [](bool, std::int32_t, const std::filesystem::path& s, const std::filesystem::path& t) {
+          return std::filesystem::copy_file(s, t) ? 0 : 1;
+        });
   }
   w->settings().ExportFolder = root + "/export";
   w->settings().ExportFormat = 2;  // as received: DXF
@@ -602,7 +647,7 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
   ASSERT_NO_FATAL_FAILURE(Receive(*w, {"a.dwg", "b.dwg", "c.dxf"}));
   int dwgCalls = 0;
   w->setExportConverter([&](bool asDxf, std::int32_t, const std::filesystem::path& s,
-                           const std::filesystem::path& t) {
+                            const std::filesystem::path& t) {
     if (!asDxf) {
       ++dwgCalls;
       return c.dwgAnswer;
@@ -647,13 +692,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"c.dxf", message::kDwgExportUnavailable}}},
         DwgRunCase{"AllDxf", 1, CadConverterUnsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
         // DWG for the DWG rows, DXF for c.dxf.
-        DwgRunCase{"AsReceived",
-                   2,
-                   CadConverterUnsupported,
-                   2,
-                   {"c.dxf"},
-                   true,
-                   {{"a.dwg", message::kDwgExportUnavailable}, {"b.dwg", message::kDwgExportUnavailable}}},
+        DwgRunCase{
+            "AsReceived",
+            2,
+            CadConverterUnsupported,
+            2,
+            {"c.dxf"},
+            true,
+            {{"a.dwg", message::kDwgExportUnavailable}, {"b.dwg", message::kDwgExportUnavailable}}},
         // Other failures are only named at the end.
         DwgRunCase{"DwgTargetFailed",
                    2,
@@ -694,7 +740,7 @@ TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
   auto w = Open();
   ASSERT_NO_FATAL_FAILURE(Receive(*w, {"a.dxf", "b.dxf", "c.dxf"}));
   w->setExportConverter([&c](bool, std::int32_t, const std::filesystem::path& s,
-                            const std::filesystem::path& t) -> std::int32_t {
+                             const std::filesystem::path& t) -> std::int32_t {
     if (t.filename() != "b.dxf")
       return std::filesystem::copy_file(s, t) ? CadConvertDone : CadConvertCallFailed;
     if (c.writesHalf)
@@ -714,8 +760,8 @@ TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
   for (int run = 1; run <= 2; ++run) {
     w->messages.clear();
     w->exportSelected();
-    EXPECT_EQ(w->messages,
-              QStringList{SkippedFilesText(message::kFilesNotExported, {{"b.dxf", message::kCannotSaveFile}})});
+    EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotExported,
+                                                        {{"b.dxf", message::kCannotSaveFile}})});
     EXPECT_EQ(ExportedFiles(), (QStringList{"a.dxf", "c.dxf"}));
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
     EXPECT_FALSE(w->isRunning());
@@ -735,6 +781,27 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// The export's outcome carries what the converter's exception said.
+TEST_F(ConversionRunTest, ExportOutcomeSaysWhatTheConverterThrew) {
+  auto w = Open();
+  ASSERT_NO_FATAL_FAILURE(Receive(*w, {"b.dxf"}));
+  ExportJob job;
+  job.UserFolder = Places::defaultFolder();
+  job.TempFolder = Places::tempFolder();
+  job.TemplateFile = programFolder + QStringLiteral("/fontef.dxf");
+  job.ExportFolder = Exported();
+  job.ExportFormat = 1;
+  job.Convert = [](bool, std::int32_t, const std::filesystem::path&,
+                   const std::filesystem::path&) -> std::int32_t {
+    throw std::runtime_error("disk vanished");
+  };
+  const ExportOutcome out = ExportReceivedTable(QStringLiteral("b.dxf"), job);
+  EXPECT_TRUE(out.Decoded);
+  EXPECT_EQ(out.SkipReason, message::kCannotSaveFile);
+  EXPECT_EQ(out.Failure, QStringLiteral("disk vanished"));
+  EXPECT_TRUE(ExportedFiles().isEmpty());
+}
+
 // A table already exported stays when a later export of it fails.
 TEST_F(ConversionRunTest, FailedExportKeepsTheEarlierFile) {
   auto w = Open();
@@ -742,13 +809,13 @@ TEST_F(ConversionRunTest, FailedExportKeepsTheEarlierFile) {
   QDir().mkpath(Exported());
   ASSERT_TRUE(test::WriteFile(Exported() + "b.dxf", 7));
   w->setExportConverter([](bool, std::int32_t, const std::filesystem::path&,
-                          const std::filesystem::path&) -> std::int32_t {
+                           const std::filesystem::path&) -> std::int32_t {
     throw std::runtime_error("converter failed");
   });
   w->settings().ExportFormat = 1;
   w->exportSelected();
-  EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(message::kFilesNotExported, {{"b.dxf", message::kCannotSaveFile}})});
+  EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotExported,
+                                                      {{"b.dxf", message::kCannotSaveFile}})});
   EXPECT_EQ(QFileInfo(Exported() + "b.dxf").size(), 7);
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
@@ -778,8 +845,8 @@ class LibraryExportTest : public ConversionRunTest {
   }
   void UseLibrary(RunWindow& w) const {
     w.setExportConverter([lib = QFile::encodeName(library).toStdString()](
-                            bool asDxf, std::int32_t version, const std::filesystem::path& s,
-                            const std::filesystem::path& t) {
+                             bool asDxf, std::int32_t version, const std::filesystem::path& s,
+                             const std::filesystem::path& t) {
       return ConvertCadVersionWith(lib, asDxf, version, s, t);
     });
   }
@@ -841,9 +908,10 @@ TEST_F(LibraryExportTest, DwgRequestIsToldAndDxfRowsStillExported) {
   w->settings().ExportVersion = 8;
   w->exportSelected();
   EXPECT_EQ(w->messages,
-            (QStringList{Msg(message::kDwgExportUnavailable), SkippedFilesText(message::kFilesNotExported,
-                                                    {{"plan.dwg", message::kDwgExportUnavailable},
-                                                     {"site.dwg", message::kDwgExportUnavailable}})}));
+            (QStringList{Msg(message::kDwgExportUnavailable),
+                         SkippedFilesText(message::kFilesNotExported,
+                                          {{"plan.dwg", message::kDwgExportUnavailable},
+                                           {"site.dwg", message::kDwgExportUnavailable}})}));
   EXPECT_EQ(ExportedFiles(), QStringList{"house.dxf"});
   EXPECT_EQ(AcadVer(Exported() + "house.dxf"), QStringLiteral("AC1015"));
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
@@ -892,8 +960,8 @@ TEST_F(SlowReaderTest, WindowRepaintsAndGaugeMovesWhileTheReaderRuns) {
   auto w = Open();
   RunWindow* window = w.get();
   w->setCadConverter([lib = QFile::encodeName(slowLibrary).toStdString(), window](
-                        bool asDxf, std::int32_t version, const std::filesystem::path& s,
-                        const std::filesystem::path& t) {
+                         bool asDxf, std::int32_t version, const std::filesystem::path& s,
+                         const std::filesystem::path& t) {
     return ConvertCadVersionWith(lib, asDxf, version, s, t, [window] { window->pumpEvents(); });
   });
   PaintCounter counter;

@@ -328,10 +328,10 @@ TEST_F(DeskWindowTest, PagesEnableTheirOwnWork) {
   w->refreshOnActivation();
   for (QAction* a : {w->transportButton(), w->transportAction()})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-  for (QAction* a :
-       {w->insertButton(), w->insertAction(), w->removeButton(), w->removeAction(), w->categoriesAction(),
-        w->settingsAction(), w->aboutAction(), w->homePageAction(), w->tutorialAction(), w->exitAction(),
-        w->tutorialButton(), w->simulatorButton(), w->simulatorAction()})
+  for (QAction* a : {w->insertButton(), w->insertAction(), w->removeButton(), w->removeAction(),
+                     w->categoriesAction(), w->settingsAction(), w->aboutAction(),
+                     w->homePageAction(), w->tutorialAction(), w->exitAction(), w->tutorialButton(),
+                     w->simulatorButton(), w->simulatorAction()})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 
   w->pages()->setCurrentIndex(1);
@@ -557,7 +557,7 @@ TEST_F(DeskWindowTest, SpanishReachesQtsOwnDialogsAndTheLongNameQuestion) {
     box->button(QMessageBox::No)->click();
   });
   const ConversionOutcome out = w->confirmAndConvertFile(root + u'/' + name);
-  EXPECT_EQ(out.Result, kRunSkipped);
+  EXPECT_EQ(out.Result, ConversionResult::Skipped);
   EXPECT_EQ(question.section(u'\n', 0, 0), name);
   EXPECT_EQ(questionButtons.size(), 2);
   EXPECT_TRUE(questionButtons.contains(QStringLiteral("Sí")));

@@ -139,7 +139,8 @@ TEST(SimulatorNotice, ShowsItsTextsInTheChosenLanguage) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(notice.size(), QSize(504, 309));
   EXPECT_EQ(notice.windowTitle(), "Simulator");
-  EXPECT_EQ(test::Child<QCheckBox>(&notice, "notAgainBox")->text(), "Do not show me this message again.");
+  EXPECT_EQ(test::Child<QCheckBox>(&notice, "notAgainBox")->text(),
+            "Do not show me this message again.");
   const QStringList lines = text->toPlainText().split(u'\n');
   ASSERT_EQ(lines.size(), 5);
   EXPECT_EQ(lines[0], Paragraph(message::kSimulatorNoticePurpose));
