@@ -327,9 +327,9 @@ void MainWindow::completeStartUp() {
   fillUserList();
   loadUserChoice();
   selectUser();
-  language_ = new ui::TLanguage(
+  language_ = std::make_unique<ui::LanguageUi>(
       QString::fromLatin1(kSettingsKey), QString::fromLatin1(kProductWord), languageMenu_,
-      tutorialAction_, this, [this] { retranslateUi(); }, store_, programFolder_);
+      tutorialAction_, [this] { retranslateUi(); }, store_, programFolder_);
   language_->Start();
   // Without any language file the texts are empty, but the lists' columns,
   // the version and the filter box are still set up.
@@ -375,8 +375,7 @@ void MainWindow::releaseResources() {
   closed_ = true;
   setAcceptDrops(false);
   FreeDrawingModel();
-  delete language_;
-  language_ = nullptr;
+  language_.reset();
   if (shown_)
     saveUserChoice();
   SaveSettings(store_, settings_);

@@ -31,7 +31,7 @@ class QTreeWidget;
 namespace tvx {
 
 namespace ui {
-class TLanguage;
+class LanguageUi;
 }
 class InstanceChannel;
 
@@ -75,7 +75,7 @@ class MainWindow : public QMainWindow {
 
   const QString& programFolder() const { return programFolder_; }
   HandheldSync* userManager() { return userManager_.get(); }
-  ui::TLanguage* language() { return language_; }
+  ui::LanguageUi* language() { return language_.get(); }
   SimulatorStarter& simulator() { return *simulator_; }
 
   // Users and folders.
@@ -178,7 +178,7 @@ class MainWindow : public QMainWindow {
   CadConvertCall cadConverter_;
   CadConvertFunction exportConverter_;
   std::unique_ptr<HandheldSync> userManager_;
-  ui::TLanguage* language_ = nullptr;
+  std::unique_ptr<ui::LanguageUi> language_;  // the program's one, from the first show on
   InstanceChannel* windowChannel_ = nullptr;
   std::unique_ptr<ProcessControl> ownProcesses_;
   std::unique_ptr<SimulatorStarter> simulator_;

@@ -130,8 +130,8 @@ TEST(SimulatorNotice, ShowsItsTextsInTheChosenLanguage) {
     GTEST_SKIP() << "no built language files";
   const QString root = program.path();
   SettingsStore store(root + "/user.reg", root + "/machine.reg", root + "/classes.reg");
-  ui::TLanguage language(QString::fromLatin1(kSettingsKey), "Tarvix CAD", nullptr, nullptr, nullptr,
-                         {}, store, root);
+  ui::LanguageUi language(QString::fromLatin1(kSettingsKey), "Tarvix CAD", nullptr, nullptr, {},
+                          store, root);
   language.Start();
 
   SimulatorNoticeDialog notice;
