@@ -972,7 +972,7 @@ void MainWindow::showInSimulator() {
 }
 
 void MainWindow::endSimulators() {
-  simulator_->KillProcessByName();
+  simulator_->EndRunningSimulators();
 }
 
 // ---------------------------------------------------------------- entry

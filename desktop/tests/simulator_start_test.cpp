@@ -109,9 +109,9 @@ TEST_F(SimulatorStartTest, AWrongAnswerEndsTheSimulatorsAndStartsANewOne) {
 
 TEST_F(SimulatorStartTest, KillProcessByNameAnswersWhetherOneEnded) {
   SimulatorStarter s = Starter();
-  EXPECT_EQ(s.KillProcessByName(), 0);
+  EXPECT_EQ(s.EndRunningSimulators(), 0);
   processes.running = {10, 11};
-  EXPECT_EQ(s.KillProcessByName(), -1);
+  EXPECT_EQ(s.EndRunningSimulators(), -1);
   EXPECT_EQ(processes.ended.size(), 2);
 }
 
