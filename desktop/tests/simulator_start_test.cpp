@@ -115,15 +115,6 @@ TEST_F(SimulatorStartTest, KillProcessByNameAnswersWhetherOneEnded) {
   EXPECT_EQ(processes.ended.size(), 2);
 }
 
-// A paragraph of the notice: its lines' texts, one space apart.
-template <std::size_t N>
-QString Paragraph(const int (&ids)[N]) {
-  QStringList parts;
-  for (int id : ids)
-    parts << Msg(id);
-  return parts.join(u' ');
-}
-
 TEST(SimulatorNotice, ShowsItsTextsInTheChosenLanguage) {
   QTemporaryDir program;
   if (!test::CopyShippedLanguages(program.path()))
@@ -143,12 +134,18 @@ TEST(SimulatorNotice, ShowsItsTextsInTheChosenLanguage) {
             "Do not show me this message again.");
   const QStringList lines = text->toPlainText().split(u'\n');
   ASSERT_EQ(lines.size(), 5);
-  EXPECT_EQ(lines[0], Paragraph(message::kSimulatorNoticePurpose));
-  EXPECT_TRUE(lines[0].startsWith("Tarvix CAD Desktop has a simulator for you to visualize"));
+  EXPECT_EQ(lines[0],
+            "Tarvix CAD Desktop has a simulator for you to visualize the projects on the computer "
+            "before they are transported to Tarvix CAD for Palm on the handheld. Only Zoom "
+            "commands are available.");
   EXPECT_TRUE(lines[1].isEmpty());
-  EXPECT_EQ(lines[2], Paragraph(message::kSimulatorNoticeSkins));
+  EXPECT_EQ(lines[2],
+            "When right clicking on the simulator window, you can select one of the skins based "
+            "on several Palm handhelds.");
   EXPECT_TRUE(lines[3].isEmpty());
-  EXPECT_EQ(lines[4], Paragraph(message::kSimulatorNoticeScreenSizes));
+  EXPECT_EQ(lines[4],
+            "Each skin has its screen adjusted to the real size in points of the respective "
+            "handheld (160x160/320x320/320x480).");
   EXPECT_EQ(text->font().pixelSize(), 16);
   EXPECT_TRUE(text->isReadOnly());
 }
