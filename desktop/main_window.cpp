@@ -120,8 +120,8 @@ void MainWindow::buildMenus() {
   insertAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   removeAction_ = fileMenu_->addAction(QString(), this, &MainWindow::removeSelected);
   removeAction_->setShortcut(QKeySequence(Qt::Key_Delete));
-  transportAction_ = fileMenu_->addAction(QString(), this, &MainWindow::exportSelected);
-  transportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  exportAction_ = fileMenu_->addAction(QString(), this, &MainWindow::exportSelected);
+  exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   fileMenu_->addSeparator();
   exitAction_ = fileMenu_->addAction(QString(), this, &QWidget::close);
   exitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -152,9 +152,9 @@ void MainWindow::buildToolBar() {
   removeButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Remove), QString(), this,
                                       &MainWindow::removeSelected);
   toolBar_->addSeparator();
-  transportButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Transport), QString(), this,
-                                         &MainWindow::exportSelected);
-  transportButton_->setEnabled(false);
+  exportButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Transport), QString(), this,
+                                      &MainWindow::exportSelected);
+  exportButton_->setEnabled(false);
   toolBar_->addSeparator();
   simulatorButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Simulator), QString(), this,
                                          &MainWindow::showInSimulator);
@@ -248,7 +248,7 @@ void MainWindow::nameControls() {
   const std::pair<QObject*, const char*> controls[] = {{fileMenu_, "fileMenu"},
                                                        {insertAction_, "insertAction"},
                                                        {removeAction_, "removeAction"},
-                                                       {transportAction_, "transportAction"},
+                                                       {exportAction_, "exportAction"},
                                                        {exitAction_, "exitAction"},
                                                        {toolsMenu_, "toolsMenu"},
                                                        {simulatorAction_, "simulatorAction"},
@@ -262,7 +262,7 @@ void MainWindow::nameControls() {
                                                        {aboutAction_, "aboutAction"},
                                                        {insertButton_, "insertButton"},
                                                        {removeButton_, "removeButton"},
-                                                       {transportButton_, "transportButton"},
+                                                       {exportButton_, "exportButton"},
                                                        {simulatorButton_, "simulatorButton"},
                                                        {tutorialButton_, "tutorialButton"},
                                                        {userLabel_, "userLabel"},
@@ -394,7 +394,7 @@ void MainWindow::retranslateUi() {
 
   insertAction_->setText(Msg(message::kInsertFiles));
   removeAction_->setText(Msg(message::kDeleteFiles));
-  transportAction_->setText(Msg(message::kExport));
+  exportAction_->setText(Msg(message::kExport));
   exitAction_->setText(Msg(message::kExit));
   toolsMenu_->setTitle(Msg(message::kToolsMenu));
   simulatorAction_->setText(Msg(message::kSimulatorTitle));
@@ -420,7 +420,7 @@ void MainWindow::retranslateUi() {
 
   const std::pair<QAction*, QAction*> hints[] = {{insertButton_, insertAction_},
                                                  {removeButton_, removeAction_},
-                                                 {transportButton_, transportAction_},
+                                                 {exportButton_, exportAction_},
                                                  {simulatorButton_, simulatorAction_},
                                                  {tutorialButton_, tutorialAction_}};
   for (const auto& [button, item] : hints) {
@@ -642,10 +642,10 @@ void MainWindow::updateActions() {
   enableUnlessRunning(removeButton_, sendPage_);
   enableUnlessRunning(simulatorButton_, sendPage_);
   enableUnlessRunning(simulatorAction_, sendPage_);
-  enableUnlessRunning(transportButton_, !sendPage_);
+  enableUnlessRunning(exportButton_, !sendPage_);
   enableUnlessRunning(insertAction_, insertButton_->isEnabled());
   enableUnlessRunning(removeAction_, removeButton_->isEnabled());
-  enableUnlessRunning(transportAction_, transportButton_->isEnabled());
+  enableUnlessRunning(exportAction_, exportButton_->isEnabled());
 }
 
 void MainWindow::showSideOfPage(int page) {

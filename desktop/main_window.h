@@ -194,13 +194,13 @@ class MainWindow : public QMainWindow {
   QToolBar* toolBar_ = nullptr;
   QAction* insertButton_ = nullptr;
   QAction* removeButton_ = nullptr;
-  QAction* transportButton_ = nullptr;
+  QAction* exportButton_ = nullptr;
   QAction* simulatorButton_ = nullptr;
   QAction* tutorialButton_ = nullptr;
   QMenu* fileMenu_ = nullptr;
   QAction* insertAction_ = nullptr;
   QAction* removeAction_ = nullptr;
-  QAction* transportAction_ = nullptr;
+  QAction* exportAction_ = nullptr;
   QAction* exitAction_ = nullptr;
   QMenu* toolsMenu_ = nullptr;
   QAction* simulatorAction_ = nullptr;

@@ -595,7 +595,7 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
   w->settings().ExportVersion = 8;
   w->pages()->setCurrentIndex(1);
   w->receivedList()->selectAll();
-  ASSERT_TRUE(w->transportButton()->isEnabled());
+  ASSERT_TRUE(w->exportButton()->isEnabled());
   w->exportSelected();
 
   const QString out = root + "/export/house.dxf";

@@ -326,7 +326,7 @@ TEST_F(DeskWindowTest, SavedLanguageIsUsedAtStart) {
 TEST_F(DeskWindowTest, PagesEnableTheirOwnWork) {
   auto w = Open();
   w->refreshOnActivation();
-  for (QAction* a : {w->transportButton(), w->transportAction()})
+  for (QAction* a : {w->exportButton(), w->exportAction()})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   for (QAction* a : {w->insertButton(), w->insertAction(), w->removeButton(), w->removeAction(),
                      w->categoriesAction(), w->settingsAction(), w->aboutAction(),
@@ -336,7 +336,7 @@ TEST_F(DeskWindowTest, PagesEnableTheirOwnWork) {
 
   w->pages()->setCurrentIndex(1);
   EXPECT_EQ(w->sideLabel()->text(), QStringLiteral("Desktop"));
-  EXPECT_TRUE(w->transportButton()->isEnabled());
+  EXPECT_TRUE(w->exportButton()->isEnabled());
   EXPECT_FALSE(w->insertButton()->isEnabled());
   EXPECT_FALSE(w->removeButton()->isEnabled());
   EXPECT_FALSE(w->simulatorButton()->isEnabled());

@@ -32,7 +32,7 @@ class ProbedWindow : public MainWindow {
   QMenu* categoryMenu() const { return Child<QMenu>(this, "categoryMenu"); }
   QAction* insertAction() const { return Child<QAction>(this, "insertAction"); }
   QAction* removeAction() const { return Child<QAction>(this, "removeAction"); }
-  QAction* transportAction() const { return Child<QAction>(this, "transportAction"); }
+  QAction* exportAction() const { return Child<QAction>(this, "exportAction"); }
   QAction* exitAction() const { return Child<QAction>(this, "exitAction"); }
   QAction* simulatorAction() const { return Child<QAction>(this, "simulatorAction"); }
   QAction* categoriesAction() const { return Child<QAction>(this, "categoriesAction"); }
@@ -42,7 +42,7 @@ class ProbedWindow : public MainWindow {
   QAction* aboutAction() const { return Child<QAction>(this, "aboutAction"); }
   QAction* insertButton() const { return Child<QAction>(this, "insertButton"); }
   QAction* removeButton() const { return Child<QAction>(this, "removeButton"); }
-  QAction* transportButton() const { return Child<QAction>(this, "transportButton"); }
+  QAction* exportButton() const { return Child<QAction>(this, "exportButton"); }
   QAction* simulatorButton() const { return Child<QAction>(this, "simulatorButton"); }
   QAction* tutorialButton() const { return Child<QAction>(this, "tutorialButton"); }
   QLabel* userLabel() const { return Child<QLabel>(this, "userLabel"); }
