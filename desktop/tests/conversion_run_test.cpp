@@ -364,6 +364,37 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   EXPECT_FALSE(QFileInfo::exists(Install() + "a.dwg.pdb"));
 }
 
+// The outcome says how each file's conversion ended.
+TEST_F(ConversionRunTest, OutcomeNamesHowTheFileEnded) {
+  struct Case {
+    const char* file;
+    ConversionResult result;
+    int skipReason;
+    bool converted;
+  };
+  ASSERT_TRUE(test::WriteFile(In("a.dwg"), 10));
+  ASSERT_TRUE(test::WriteFile(In("notes.txt"), 10));
+  const Case cases[] = {
+      {"plate.dxf", ConversionResult::Ran, 0, true},
+      {"a.dwg", ConversionResult::ConverterFailed, message::kDwgSupportMissing, false},
+      {"absent.dxf", ConversionResult::Skipped, message::kCannotOpenFile, false},
+      {"notes.txt", ConversionResult::Skipped, message::kNotADrawing, false},
+  };
+  auto w = Open();
+  w->setCadConverter([](bool, std::int32_t, const std::filesystem::path&,
+                        const std::filesystem::path&) { return CadConverterReaderMissing; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ConversionOutcome out = w->confirmAndConvertFile(In(c.file));
+    EXPECT_EQ(out.Result, c.result);
+    EXPECT_EQ(out.SkipReason, c.skipReason);
+    EXPECT_EQ(out.Converted, c.converted);
+    EXPECT_EQ(out.ConverterCode,
+              c.result == ConversionResult::ConverterFailed ? CadConverterReaderMissing : 0);
+    EXPECT_TRUE(out.Failure.isEmpty()) << out.Failure.toStdString();
+  }
+}
+
 // Whatever the converter throws leaves the file out with the conversion's own
 // reason, says what went wrong, and the run goes on.
 TEST_F(ConversionRunTest, ConverterThatThrowsFailsItsFileAlone) {
