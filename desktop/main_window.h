@@ -38,9 +38,6 @@ class InstanceChannel;
 // The name other programs (setup, update) find the running window by.
 inline constexpr char kDeskWindowChannel[] = "TFordeskmain";
 
-// What a run under the progress notice does.
-enum class RunKind { Conversion, Export };
-
 // The desktop program's one window: HotSync users, the tables waiting for the
 // handheld and those received from it, and the program's menus and settings.
 // Its widgets carry object names, so tests find them as a user does by sight.
@@ -73,13 +70,9 @@ class MainWindow : public QMainWindow {
   void setCadConverter(CadConvertCall convert) { cadConverter_ = std::move(convert); }
   void setExportConverter(CadConvertFunction convert) { exportConverter_ = std::move(convert); }
 
-  const QString& programFolder() const { return programFolder_; }
   HandheldSync* userManager() { return userManager_.get(); }
-  ui::LanguageUi* language() { return language_.get(); }
-  SimulatorStarter& simulator() { return *simulator_; }
 
   // Users and folders.
-  bool hasRealUser() const;
   QString userName() const;
   QString userFolder() const;
   void queueForHotSync(const QString& path);
@@ -94,10 +87,8 @@ class MainWindow : public QMainWindow {
   // Lets the window repaint during long work, at most every 30 ms.
   void pumpEvents();
 
-  // Life cycle, also driven by the tests.
-  void completeStartUp();
+  // What activating the window does, also driven by the tests.
   void refreshOnActivation();
-  bool wasShown() const { return shown_; }
 
  public slots:
   void switchUser();
@@ -130,6 +121,10 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What a run under the progress notice does.
+  enum class RunKind { Conversion, Export };
+
+  void completeStartUp();
   void buildMenus();
   void buildToolBar();
   void buildContents();
@@ -144,6 +139,7 @@ class MainWindow : public QMainWindow {
   void loadUserChoice();
   void saveUserChoice();
   void selectUser();
+  bool hasRealUser() const;
 
   void fillFileList(bool installSide, QTreeWidget* list);
   bool passesCategoryFilter(const QString& name) const;
