@@ -588,7 +588,7 @@ TEST_F(ConversionRunTest, CategoriesEditorRenumbersAndRefilesProjects) {
     EXPECT_EQ(d->cell(1, 1), QStringLiteral("Walls"));
     d->setCurrentRow(1);
     d->deleteCurrentRow();
-    test::Child<QPushButton>(d, "okButton")->click();
+    test::Child<QPushButton>(*d, "okButton").click();
   });
   w->editCategories();
   EXPECT_EQ(Rows(Install() + kCategoriesFile),

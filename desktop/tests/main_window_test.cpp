@@ -353,10 +353,10 @@ TEST_F(DeskWindowTest, SettingsDialogChangesOnlyOnOk) {
   QTimer::singleShot(0, [] {
     auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
-    test::Child<QRadioButton>(d, "dwgButton")->setChecked(true);
-    auto* layers = test::Child<QCheckBox>(d, "layersBox");
+    test::Child<QRadioButton>(*d, "dwgButton").setChecked(true);
+    auto* layers = &test::Child<QCheckBox>(*d, "layersBox");
     layers->setChecked(!layers->isChecked());
-    test::Child<QPushButton>(d, "cancelButton")->click();
+    test::Child<QPushButton>(*d, "cancelButton").click();
   });
   w->openSettings();
   EXPECT_EQ(w->settings().ExportFormat, before.ExportFormat);
@@ -367,17 +367,17 @@ TEST_F(DeskWindowTest, SettingsDialogChangesOnlyOnOk) {
   QTimer::singleShot(0, [folder] {
     auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
-    auto* asReceived = test::Child<QRadioButton>(d, "asReceivedButton");
-    auto* version = test::Child<QComboBox>(d, "versionBox");
+    auto* asReceived = &test::Child<QRadioButton>(*d, "asReceivedButton");
+    auto* version = &test::Child<QComboBox>(*d, "versionBox");
     EXPECT_TRUE(asReceived->isChecked());
     EXPECT_EQ(version->currentText(), QStringLiteral(">=2000"));
-    test::Child<QRadioButton>(d, "dwgButton")->setChecked(true);
+    test::Child<QRadioButton>(*d, "dwgButton").setChecked(true);
     asReceived->setChecked(true);
     version->setCurrentIndex(4);
-    test::Child<QCheckBox>(d, "layersBox")->setChecked(false);
+    test::Child<QCheckBox>(*d, "layersBox").setChecked(false);
     d->pickFolder = [folder](const QString&, const QString&) { return folder; };
-    test::Child<QToolButton>(d, "browseButton")->click();
-    test::Child<QPushButton>(d, "okButton")->click();
+    test::Child<QToolButton>(*d, "browseButton").click();
+    test::Child<QPushButton>(*d, "okButton").click();
   });
   w->openSettings();
   EXPECT_EQ(w->settings().ExportFormat, 2);
@@ -461,8 +461,8 @@ TEST_F(DeskWindowTest, SimulatorNoticeOnceTickedNeverShowsAgain) {
       auto* notice = qobject_cast<SimulatorNoticeDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(notice, nullptr);
       ++shown;
-      test::Child<QCheckBox>(notice, "notAgainBox")->setChecked(true);
-      test::Child<QPushButton>(notice, "okButton")->click();
+      test::Child<QCheckBox>(*notice, "notAgainBox").setChecked(true);
+      test::Child<QPushButton>(*notice, "okButton").click();
     });
   };
   {

@@ -126,11 +126,11 @@ TEST(SimulatorNotice, ShowsItsTextsInTheChosenLanguage) {
   language.Start();
 
   SimulatorNoticeDialog notice;
-  const auto* text = test::Child<QPlainTextEdit>(&notice, "noticeText");
+  const auto* text = &test::Child<QPlainTextEdit>(notice, "noticeText");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(notice.size(), QSize(504, 309));
   EXPECT_EQ(notice.windowTitle(), "Simulator");
-  EXPECT_EQ(test::Child<QCheckBox>(&notice, "notAgainBox")->text(),
+  EXPECT_EQ(test::Child<QCheckBox>(notice, "notAgainBox").text(),
             "Do not show me this message again.");
   const QStringList lines = text->toPlainText().split(u'\n');
   ASSERT_EQ(lines.size(), 5);
