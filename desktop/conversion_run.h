@@ -32,9 +32,9 @@ enum class ConversionResult {
   Failed,           // the conversion stopped on an error: Failure says which
 };
 
-using CadConvertCall = std::function<std::int32_t(bool AsDxf, std::int32_t VersionCode,
-                                                  const std::filesystem::path& Source,
-                                                  const std::filesystem::path& Target)>;
+using CadConvertCall = std::function<CadConvertStatus(bool AsDxf, std::int32_t VersionCode,
+                                                      const std::filesystem::path& Source,
+                                                      const std::filesystem::path& Target)>;
 using QueueCall = std::function<SyncStatus(const QString& user, const QString& path)>;
 
 struct ConversionJob {
@@ -51,6 +51,10 @@ struct ConversionJob {
   CadConvertCall ConvertCad;
   QueueCall Queue;
   std::function<void()> Pump;
+  QString SideFileFolder;  // the user's side files; empty: none written
+  // The conversion's model, units and progress; a context of the run's own
+  // when null.
+  ConversionContext* Context = nullptr;
 };
 
 // A file a run left out and the number of the text saying why.
@@ -68,16 +72,16 @@ bool LooksLikeDxf(const QString& path);
 
 struct ConversionOutcome {
   ConversionResult Result = ConversionResult::Ran;
-  std::int32_t ConverterCode = 0;  // the converter library's answer when it failed
-  QString Failure;                 // what stopped a failed conversion
-  QString TableName;               // PdbBaseName of the drawing's name
-  bool Converted = false;          // its table lies in Install (or was queued)
-  int MessageId = 0;               // text the conversion asks to show
-  int LeftOut = 0;                 // entities no table could hold (shown with their number)
-  bool QueueFailed = false;        // the table could not be queued for the next sync
-  QString KeptTable;               // where the table was kept after a failed queue
-  QString UnwrittenFolder;         // the folder that could not take it
-  int SkipReason = 0;              // why no table was made, 0 when one was
+  CadConvertStatus ConverterCode = CadConvertStatus::Done;  // the converter library's answer
+  QString Failure;                                          // what stopped a failed conversion
+  QString TableName;                                        // PdbBaseName of the drawing's name
+  bool Converted = false;    // its table lies in Install (or was queued)
+  int MessageId = 0;         // text the conversion asks to show
+  int LeftOut = 0;           // entities no table could hold (shown with their number)
+  bool QueueFailed = false;  // the table could not be queued for the next sync
+  QString KeptTable;         // where the table was kept after a failed queue
+  QString UnwrittenFolder;   // the folder that could not take it
+  int SkipReason = 0;        // why no table was made, 0 when one was
 };
 
 // Where the step gauge stands: the converter's work on a DWG or DWT, the
@@ -86,7 +90,7 @@ struct GaugePosition {
   int Maximum = 1;
   int Value = 0;
 };
-GaugePosition CurrentGaugePosition();
+GaugePosition CurrentGaugePosition(const ConversionProgress& progress);
 
 // Converts one drawing into a table and queues it for the user's next sync
 // (or copies it into Install when there is no user). The temporary files go

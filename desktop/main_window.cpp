@@ -10,6 +10,7 @@
 #include "desktop/table_list_view.h"
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
+#include "engine/message_numbers.h"
 #include "engine/model/units.h"
 #include "engine/table/side_file.h"
 #include "engine/table/table_names.h"
@@ -85,7 +86,8 @@ MainWindow::MainWindow(Options options, QWidget* parent)
   connect(progressTimer_, &QTimer::timeout, this, &MainWindow::updateProgress);
   cadConverter_ = [this](bool asDxf, std::int32_t version, const std::filesystem::path& source,
                          const std::filesystem::path& target) {
-    return ConvertCadVersion(asDxf, version, source, target, [this] { pumpEvents(); });
+    return ConvertCadVersion(
+        asDxf, version, source, target, [this] { pumpEvents(); }, &conversion_.Progress.Cad);
   };
   installWatcher_.setDelay(1);
   backupWatcher_.setDelay(1);
@@ -323,7 +325,6 @@ void MainWindow::completeStartUp() {
   if (shown_)
     return;
   shown_ = true;
-  CreateDrawingModel();
   fillUserList();
   loadUserChoice();
   selectUser();
@@ -374,7 +375,7 @@ void MainWindow::releaseResources() {
     return;
   closed_ = true;
   setAcceptDrops(false);
-  FreeDrawingModel();
+  conversion_.Model.Clear();
   language_.reset();
   if (shown_)
     saveUserChoice();
@@ -483,7 +484,6 @@ void MainWindow::selectUser() {
   fillFileList(true, sendList_);
   fillFileList(false, receivedList_);
   sideFileFolder_ = SideFileFolderFor(userName());
-  tvx::SideFileFolder = QFile::encodeName(sideFileFolder_).toStdString();
 }
 
 void MainWindow::switchUser() {
@@ -764,8 +764,7 @@ void MainWindow::insertFiles(const QStringList& files) {
     stepGauge_->setValue(0);
     stepGauge_->show();
     fileGauge_->setVisible(runFiles_.size() > 1);
-    DxfReadTotal = 0;
-    DxfReadCount = 0;
+    conversion_.Progress.Reset();
     fileGauge_->setRange(0, static_cast<int>(runFiles_.size()));
     runUnderNotice(RunKind::Conversion);
   }
@@ -800,9 +799,7 @@ void MainWindow::runConversion() {
     stepGauge_->setValue(0);
     fileGauge_->setValue(i);
     // Each file's gauge starts from nothing, whatever the one before left.
-    DxfReadTotal = 0;
-    DxfReadCount = 0;
-    CadConvertTotal = 0;
+    conversion_.Progress.Reset();
     QCoreApplication::processEvents();
     convertFile(runFiles_[i]);
   }
@@ -840,6 +837,8 @@ ConversionOutcome MainWindow::confirmAndConvertFile(const QString& path) {
   job.ConvertCad = cadConverter_;
   job.Queue = [this](const QString& user, const QString& file) { return queueTable(user, file); };
   job.Pump = [this] { pumpEvents(); };
+  job.SideFileFolder = sideFileFolder_;
+  job.Context = &conversion_;
   return ConvertAndInstallFile(job);
 }
 
@@ -852,7 +851,7 @@ void MainWindow::convertFile(const QString& path) {
     qWarning().noquote() << name << QStringLiteral("was not converted:") << out.Failure;
   if (out.Result != ConversionResult::Ran)
     return;
-  if (out.MessageId == MessageEntitiesLeftOut)
+  if (out.MessageId == message::kEntitiesLeftOut)
     showMessage(name + u'\n' + Msg(out.MessageId) + u' ' + QString::number(out.LeftOut));
   else if (out.MessageId != 0)
     showMessage(name + u'\n' + Msg(out.MessageId));
@@ -875,7 +874,7 @@ void MainWindow::convertFile(const QString& path) {
 }
 
 void MainWindow::updateProgress() {
-  const GaugePosition at = CurrentGaugePosition();
+  const GaugePosition at = CurrentGaugePosition(conversion_.Progress);
   stepGauge_->setRange(0, at.Maximum);
   stepGauge_->setValue(at.Value);
   repaint();
@@ -911,8 +910,7 @@ void MainWindow::exportSelected() {
 }
 
 void MainWindow::exportReceivedFiles() {
-  DxfReadTotal = 0;
-  DxfReadCount = 0;
+  conversion_.Progress.Reset();
   const QList<QTreeWidgetItem*> selected = receivedList_->selectedItems();
   if (selected.isEmpty())
     return;
@@ -929,6 +927,8 @@ void MainWindow::exportReceivedFiles() {
   job.ExportVersion = settings_.ExportVersion;
   job.ExportFormat = settings_.ExportFormat;
   job.Convert = exportConverter_;
+  job.SideFileFolder = sideFileFolder_;
+  job.Context = &conversion_;
   QStringList captions;
   for (const QTreeWidgetItem* item : selected)
     captions << item->text(0);

@@ -82,6 +82,8 @@ class MainWindow : public QMainWindow {
 
   // Runs.
   bool isRunning() const { return running_; }
+  // The counters the step gauge shows.
+  ConversionProgress& runProgress() { return conversion_.Progress; }
   // Asks about a name too long for the sync software, then converts.
   ConversionOutcome confirmAndConvertFile(const QString& path);
   // Lets the window repaint during long work, at most every 30 ms.
@@ -182,6 +184,8 @@ class MainWindow : public QMainWindow {
   bool activatedOnce_ = false;
   bool closed_ = false;
   bool running_ = false;
+  // The model, units and progress of the window's conversions and exports.
+  ConversionContext conversion_;
   QStringList runFiles_;
   QList<SkippedFile> skipped_;  // files of the current run left out
   QElapsedTimer pumpClock_;

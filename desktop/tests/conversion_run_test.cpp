@@ -338,7 +338,7 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   w->setCadConverter(
       [&calls](bool, std::int32_t, const std::filesystem::path&, const std::filesystem::path&) {
         ++calls;
-        return CadConverterReaderMissing;
+        return CadConvertStatus::ReaderMissing;
       });
   bool closeRefused = false;
   bool actionsOff = false;
@@ -382,15 +382,16 @@ TEST_F(ConversionRunTest, OutcomeNamesHowTheFileEnded) {
   };
   auto w = Open();
   w->setCadConverter([](bool, std::int32_t, const std::filesystem::path&,
-                        const std::filesystem::path&) { return CadConverterReaderMissing; });
+                        const std::filesystem::path&) { return CadConvertStatus::ReaderMissing; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const ConversionOutcome out = w->confirmAndConvertFile(In(c.file));
     EXPECT_EQ(out.Result, c.result);
     EXPECT_EQ(out.SkipReason, c.skipReason);
     EXPECT_EQ(out.Converted, c.converted);
-    EXPECT_EQ(out.ConverterCode,
-              c.result == ConversionResult::ConverterFailed ? CadConverterReaderMissing : 0);
+    EXPECT_EQ(out.ConverterCode, c.result == ConversionResult::ConverterFailed
+                                     ? CadConvertStatus::ReaderMissing
+                                     : CadConvertStatus::Done);
     EXPECT_TRUE(out.Failure.isEmpty()) << out.Failure.toStdString();
   }
 }
@@ -413,10 +414,10 @@ TEST_F(ConversionRunTest, ConverterThatThrowsFailsItsFileAlone) {
     SCOPED_TRACE(c.name);
     auto w = Open();
     w->setCadConverter([&c](bool, std::int32_t, const std::filesystem::path&,
-                            const std::filesystem::path& target) -> std::int32_t {
+                            const std::filesystem::path& target) -> CadConvertStatus {
       std::ofstream(target, std::ios::binary) << "0\nSECTION\n";
       c.raise();
-      return CadConvertDone;
+      return CadConvertStatus::Done;
     });
     const ConversionOutcome out = w->confirmAndConvertFile(In("a.dwg"));
     EXPECT_EQ(out.Result, ConversionResult::Failed);
@@ -441,10 +442,10 @@ TEST_F(ConversionRunTest, EntitiesNoTableHoldsAreLeftOutAndCounted) {
                           In("wide.dxf")));
   auto w = Open();
   w->insertFiles({In("wide.dxf")});
-  ASSERT_FALSE(Msg(MessageEntitiesLeftOut).isEmpty());
-  EXPECT_EQ(w->messages, QStringList{QStringLiteral("wide.dxf\n") + Msg(MessageEntitiesLeftOut) +
+  ASSERT_FALSE(Msg(message::kEntitiesLeftOut).isEmpty());
+  EXPECT_EQ(w->messages, QStringList{QStringLiteral("wide.dxf\n") + Msg(message::kEntitiesLeftOut) +
                                      QStringLiteral(" 1")});
-  EXPECT_FALSE(w->messages.join(u'\n').contains(Msg(MessageTooLarge)));
+  EXPECT_FALSE(w->messages.join(u'\n').contains(Msg(message::kTableTooLarge)));
   EXPECT_TRUE(QFileInfo::exists(Install() + "wide.dxf.pdb"));
 }
 
@@ -474,7 +475,9 @@ TEST_F(ConversionRunTest, SampleDwgConvertsThroughTheConverterLibrary) {
   EXPECT_EQ(w->messages, QStringList{});
   ASSERT_TRUE(QFileInfo::exists(Install() + "example_2000.dwg.pdb"));
   DrawingModel model;
-  EXPECT_EQ(LoadHandheldDrawing((Install() + "example_2000.dwg.pdb").toStdString(), model), LoadOk);
+  EXPECT_EQ(LoadHandheldDrawing((Install() + "example_2000.dwg.pdb").toStdString(),
+                                QFile::encodeName(w->sideFileFolder()).toStdString(), model),
+            LoadStatus::Ok);
   EXPECT_GT(model.RowCount(true), 100);
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
@@ -488,7 +491,9 @@ TEST_F(ConversionRunTest, DwgGoesThroughATemporaryDxfThatIsRemoved) {
     EXPECT_EQ(version, CadVersion2000);
     EXPECT_EQ(QString::fromStdString(source.string()), In("plan.dwg"));
     EXPECT_EQ(QString::fromStdString(target.string()), Places::tempFolder() + "/plan.dxf");
-    return QFile::copy(In("plate.dxf"), QString::fromStdString(target.string())) ? 0 : 1;
+    return QFile::copy(In("plate.dxf"), QString::fromStdString(target.string()))
+               ? CadConvertStatus::Done
+               : CadConvertStatus::CallFailed;
   });
   w->insertFiles({In("plan.dwg")});
   EXPECT_TRUE(QFileInfo::exists(Install() + "plan.dwg.pdb"));
@@ -618,7 +623,8 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
   } else {
     w->setExportConverter(
         [](bool, std::int32_t, const std::filesystem::path& s, const std::filesystem::path& t) {
-          return std::filesystem::copy_file(s, t) ? 0 : 1;
+          return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done
+                                                  : CadConvertStatus::CallFailed;
         });
   }
   w->settings().ExportFolder = root + "/export";
@@ -658,7 +664,7 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
 struct DwgRunCase {
   const char* name;
   int format;
-  std::int32_t dwgAnswer;
+  CadConvertStatus dwgAnswer;
   int dwgCalls;  // per run
   QStringList exported;
   bool told;
@@ -684,8 +690,8 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
       return c.dwgAnswer;
     }
     return std::filesystem::copy_file(s, t, std::filesystem::copy_options::overwrite_existing)
-               ? CadConvertDone
-               : CadConvertCallFailed;
+               ? CadConvertStatus::Done
+               : CadConvertStatus::CallFailed;
   });
   w->settings().ExportFormat = c.format;
   ASSERT_FALSE(Msg(message::kDwgExportUnavailable).isEmpty());
@@ -714,19 +720,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DwgRunCase{"AllDwg",
                    0,
-                   CadConverterUnsupported,
+                   CadConvertStatus::Unsupported,
                    3,
                    {},
                    true,
                    {{"a.dwg", message::kDwgExportUnavailable},
                     {"b.dwg", message::kDwgExportUnavailable},
                     {"c.dxf", message::kDwgExportUnavailable}}},
-        DwgRunCase{"AllDxf", 1, CadConverterUnsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
+        DwgRunCase{
+            "AllDxf", 1, CadConvertStatus::Unsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
         // DWG for the DWG rows, DXF for c.dxf.
         DwgRunCase{
             "AsReceived",
             2,
-            CadConverterUnsupported,
+            CadConvertStatus::Unsupported,
             2,
             {"c.dxf"},
             true,
@@ -734,14 +741,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Other failures are only named at the end.
         DwgRunCase{"DwgTargetFailed",
                    2,
-                   CadConverterTargetFailed,
+                   CadConvertStatus::TargetFailed,
                    2,
                    {"c.dxf"},
                    false,
                    {{"a.dwg", message::kCannotSaveFile}, {"b.dwg", message::kCannotSaveFile}}},
         DwgRunCase{"DwgCallFailed",
                    0,
-                   CadConvertCallFailed,
+                   CadConvertStatus::CallFailed,
                    3,
                    {},
                    false,
@@ -771,9 +778,10 @@ TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
   auto w = Open();
   ASSERT_NO_FATAL_FAILURE(Receive(*w, {"a.dxf", "b.dxf", "c.dxf"}));
   w->setExportConverter([&c](bool, std::int32_t, const std::filesystem::path& s,
-                             const std::filesystem::path& t) -> std::int32_t {
+                             const std::filesystem::path& t) -> CadConvertStatus {
     if (t.filename() != "b.dxf")
-      return std::filesystem::copy_file(s, t) ? CadConvertDone : CadConvertCallFailed;
+      return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done
+                                              : CadConvertStatus::CallFailed;
     if (c.writesHalf)
       std::ofstream(t, std::ios::binary) << "0\nSECTION\n2\nHEADER\n";
     switch (c.how) {
@@ -784,7 +792,7 @@ TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
       case ExportFailureCase::ThrowsOther:
         throw 42;
       default:
-        return CadConverterTargetFailed;
+        return CadConvertStatus::TargetFailed;
     }
   });
   w->settings().ExportFormat = 1;
@@ -823,7 +831,7 @@ TEST_F(ConversionRunTest, ExportOutcomeSaysWhatTheConverterThrew) {
   job.ExportFolder = Exported();
   job.ExportFormat = 1;
   job.Convert = [](bool, std::int32_t, const std::filesystem::path&,
-                   const std::filesystem::path&) -> std::int32_t {
+                   const std::filesystem::path&) -> CadConvertStatus {
     throw std::runtime_error("disk vanished");
   };
   const ExportOutcome out = ExportReceivedTable(QStringLiteral("b.dxf"), job);
@@ -840,7 +848,7 @@ TEST_F(ConversionRunTest, FailedExportKeepsTheEarlierFile) {
   QDir().mkpath(Exported());
   ASSERT_TRUE(test::WriteFile(Exported() + "b.dxf", 7));
   w->setExportConverter([](bool, std::int32_t, const std::filesystem::path&,
-                           const std::filesystem::path&) -> std::int32_t {
+                           const std::filesystem::path&) -> CadConvertStatus {
     throw std::runtime_error("converter failed");
   });
   w->settings().ExportFormat = 1;
@@ -993,7 +1001,8 @@ TEST_F(SlowReaderTest, WindowRepaintsAndGaugeMovesWhileTheReaderRuns) {
   w->setCadConverter([lib = QFile::encodeName(slowLibrary).toStdString(), window](
                          bool asDxf, std::int32_t version, const std::filesystem::path& s,
                          const std::filesystem::path& t) {
-    return ConvertCadVersionWith(lib, asDxf, version, s, t, [window] { window->pumpEvents(); });
+    return ConvertCadVersionWith(
+        lib, asDxf, version, s, t, [window] { window->pumpEvents(); }, &window->runProgress().Cad);
   });
   PaintCounter counter;
   w->installEventFilter(&counter);
@@ -1003,7 +1012,7 @@ TEST_F(SlowReaderTest, WindowRepaintsAndGaugeMovesWhileTheReaderRuns) {
   QTimer probe;
   probe.setInterval(100);
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (!w->isRunning() || CadConvertTotal == 0 || DxfReadTotal != 0)
+    if (!w->isRunning() || w->runProgress().Cad.Total == 0 || w->runProgress().Read.Total != 0)
       return;
     EXPECT_EQ(w->stepGauge()->maximum(), 100);
     values << w->stepGauge()->value();

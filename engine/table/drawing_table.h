@@ -1,6 +1,6 @@
 // The handheld drawing table: 14 columns per row, the row kinds, the fixed
-// rows at its head, and the one in-memory table HandheldRows. The same rows
-// go to the Palm database and to the side file.
+// rows at its head. The same rows go to the Palm database and to the side
+// file.
 #pragma once
 
 #include <array>
@@ -107,16 +107,10 @@ inline constexpr std::uint16_t BlockLayerMarker = 150;  // block definitions and
 inline constexpr std::uint16_t FullEllipseAngle = 36000;
 inline constexpr std::uint16_t FirstRunNumber = 25;  // E of a polyline's first segment
 
-// The program's one table, emptied after every conversion.
-extern TextRows HandheldRows;
-
-// Coordinate scale of the table (10 to 10000), set per conversion and kept
-// in row 0's Layer cell.
-extern std::uint32_t TableScale;
-
-// value x TableScale rounded to the nearest integer, halves to even.
+// value x scale rounded to the nearest integer, halves to even. The scale
+// (10 to 10000) is chosen per table and kept in row 0's Layer cell.
 // Saturates at the 64-bit range; NaN gives 0.
-std::int64_t ScaleToTable(long double value);
+std::int64_t ScaleToTable(long double value, std::uint32_t scale);
 
 // 1 to 4 unchanged, every other code 0.
 std::uint16_t LineTypeCode(std::uint8_t code);

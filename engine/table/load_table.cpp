@@ -595,26 +595,26 @@ bool TableLooksWhole(const TextRows& Rows) {
   return First && *First >= FirstBlockRow && *First <= Last;
 }
 
-int32_t LoadTableRows(const TextRows& Rows, DrawingModel& Model, GeometryPrecision Geometry) {
+LoadStatus LoadTableRows(const TextRows& Rows, DrawingModel& Model, GeometryPrecision Geometry) {
   // The head must be there before the model is touched.
   if (Rows.size() <= static_cast<std::size_t>(LastAreaRow))
-    return LoadFailed;
+    return LoadStatus::Failed;
   const std::optional<int64_t> Scale = CellOf(Rows, ExtentsRow, colLayer);
   if (!Scale || !IsTableScale(*Scale))
-    return LoadFailed;
+    return LoadStatus::Failed;
   const uint32_t Scale32 = static_cast<uint32_t>(*Scale);
 
   Model.Clear();
   Model.Precision = Geometry;
   if (!AddLayers(Rows, Model))
-    return LoadFailed;
+    return LoadStatus::Failed;
   Model.AddBlock("0");
 
   // Block definition rows, numbered by their Bloco cell; entity and insert
   // rows name their block by that number.
   const std::optional<int64_t> FirstEntityRow = CellOf(Rows, ExtentsRow, colE2);
   if (!FirstEntityRow)
-    return LoadFailed;
+    return LoadStatus::Failed;
   const int64_t DefinitionEnd =
       std::min<int64_t>(*FirstEntityRow, static_cast<int64_t>(Rows.size()));
   BlockMap Blocks{{0, 0}};
@@ -622,7 +622,7 @@ int32_t LoadTableRows(const TextRows& Rows, DrawingModel& Model, GeometryPrecisi
   for (int64_t J = FirstBlockRow; J < DefinitionEnd; ++J) {
     DecodedRow R;
     if (!DecodeTableRow(static_cast<int32_t>(J), Rows, Scale32, R))
-      return LoadFailed;
+      return LoadStatus::Failed;
     if (R.Tipo != TipoBlock)
       continue;  // not a block definition
     DefinitionRows.push_back(static_cast<int32_t>(J));
@@ -643,33 +643,35 @@ int32_t LoadTableRows(const TextRows& Rows, DrawingModel& Model, GeometryPrecisi
     const int64_t E2 = CellOf(Rows, J, colE2).value_or(-1);
     Decoder.SetDefinitionRows(static_cast<int32_t>(Model.Blocks.size()) - 1, {Base + E, Base + E2});
     if (!Decoder.DecodeDrawingRows(Base + E, Base + E2))
-      return LoadFailed;
+      return LoadStatus::Failed;
   }
 
   const std::optional<int64_t> ModelFirst = CellOf(Rows, FirstDirectoryRow, colE);
   const std::optional<int64_t> AreaLast = CellOf(Rows, LastAreaRow, colE);
   const std::optional<int64_t> AreaExtra = CellOf(Rows, LastAreaRow, colE2);
   if (!ModelFirst || !AreaLast || !AreaExtra)
-    return LoadFailed;
+    return LoadStatus::Failed;
   if (!Decoder.DecodeDrawingRows(*ModelFirst, *AreaLast + *AreaExtra))
-    return LoadFailed;
+    return LoadStatus::Failed;
 
   Model.Normalize(false);
-  return LoadOk;
+  return LoadStatus::Ok;
 }
 
-int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
-                            GeometryPrecision Geometry) {
+LoadStatus LoadHandheldDrawing(const std::filesystem::path& PdbFile,
+                               std::string_view SideFileFolder, DrawingModel& Model,
+                               GeometryPrecision Geometry) {
   TextRows Rows;
   // A side file that is cut short or damaged would hide the database.
-  if (ReadSideFile(PdbFile.string(), Rows) != 0 || !TableLooksWhole(Rows)) {
+  if (ReadSideFile(SideFileFolder, PdbFile.string(), Rows) != SideFileStatus::Ok ||
+      !TableLooksWhole(Rows)) {
     Rows.clear();
     std::vector<std::string> Names(DrawingFieldNames.begin(), DrawingFieldNames.end());
     std::vector<int32_t> Types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
     arrayTlistacampo Fields = MakeFieldList(Names, Types);
     BoolList Flags;
     if (ReadPalmDatabase(false, PdbFile, Rows, Flags, Fields) != 0)
-      return LoadFailed;
+      return LoadStatus::Failed;
   }
   return LoadTableRows(Rows, Model, Geometry);
 }

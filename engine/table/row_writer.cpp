@@ -15,8 +15,8 @@ bool FitsInt32(int64_t Value) {
 
 // ScaleToTable of a whole number: the product is exact (below 2^63), so
 // rounding it changes nothing and the library's rounding call is not needed.
-int64_t ScaleWholeToTable(int32_t Value) {
-  return static_cast<int64_t>(Value) * static_cast<int64_t>(TableScale);
+int64_t ScaleWholeToTable(int32_t Value, uint32_t Scale) {
+  return static_cast<int64_t>(Value) * static_cast<int64_t>(Scale);
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ void TableWriter::SetCoordinate(int32_t Row, int Column, int64_t Value) {
 void TableWriter::SetScaled(int32_t Row, int Column, long double Value) {
   if (!std::isfinite(Value))
     OutOfRange = true;
-  SetCoordinate(Row, Column, ScaleToTable(Value));
+  SetCoordinate(Row, Column, ScaleToTable(Value, Scale));
 }
 
 bool TableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long double X,
@@ -158,9 +158,9 @@ bool TableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long 
   SetScaled(r, colX, X);
   SetScaled(r, colY, Y);
   // Insert and block rows come with sizes already in table units.
-  if (kind3 && TableScale != 0) {
-    H = H / static_cast<long double>(TableScale);
-    W = W / static_cast<long double>(TableScale);
+  if (kind3 && Scale != 0) {
+    H = H / static_cast<long double>(Scale);
+    W = W / static_cast<long double>(Scale);
   }
   SetScaled(r, colH, H);
   if (kind9)
@@ -169,14 +169,14 @@ bool TableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long 
     SetScaled(r, colW, W);
   // Z is set once from its final value: a text's or ellipse's angle is no
   // coordinate, and its scaled form in between must not mark the table.
-  int64_t z = kind9 || kind8 || kind14 || kind3 ? Z : ScaleWholeToTable(Z);
+  int64_t z = kind9 || kind8 || kind14 || kind3 ? Z : ScaleWholeToTable(Z, Scale);
   if (kind4 || kind6)
     z = static_cast<int64_t>(Z) * 100;
   SetCoordinate(r, colZ, z);
 
   const bool keepsE = kind == 12 || kind == 2 || kind3 || kind14 || kind == 5 || kind9;
-  n[colE] = keepsE ? E : ScaleWholeToTable(E);
-  n[colE2] = kind3 || kind14 ? E2 : ScaleWholeToTable(E2);
+  n[colE] = keepsE ? E : ScaleWholeToTable(E, Scale);
+  n[colE2] = kind3 || kind14 ? E2 : ScaleWholeToTable(E2, Scale);
   n[colCor] = Cor;
   n[colLayer] = Layer;
   n[colBloco] = Bloco;
