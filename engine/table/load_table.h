@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/model/model.h"
-#include "engine/palmdb/palmdb.h"
+#include "engine/palmdb/drawing_record.h"
 
 namespace tvx {
 
@@ -21,9 +21,9 @@ inline constexpr int32_t LoadOk = 0;
 inline constexpr int32_t LoadFailed = 1;
 
 // One row as the decoder sees it. Coordinates are divided by the table
-// scale; W stays an angle for arcs (Tipo 9).
+// scale; W stays an angle for arcs.
 struct DecodedRow {
-  int32_t Tipo = 0;
+  RowKind Kind = RowKind::Header;
   float X = 0, Y = 0, H = 0, W = 0;
   float Z = 0, E = 0, E2 = 0;
   int32_t Colour = 0;
@@ -52,9 +52,8 @@ int32_t ColourOfCell(int64_t Cor);
 uint8_t LineTypeOfCode(int64_t Code);
 
 // Decodes row RowIndex with the given scale; false when the row does not
-// exist or a numeric cell (other than Bloco and Estilo) is not an integer.
-bool DecodeTableRow(int32_t RowIndex, const TextRows& Rows, uint32_t Scale,
-                    DecodedRow& Row);
+// exist or the scale is 0.
+bool DecodeTableRow(int32_t RowIndex, const DrawingRows& Rows, uint32_t Scale, DecodedRow& Row);
 
 // The two end points of an arc (angles in degrees).
 void ArcEndPoints(TablePoint Centre, long double Radius, long double StartDeg, long double EndDeg,
@@ -73,12 +72,11 @@ bool IsTableScale(int64_t Scale);
 // Structural check of a whole table: enough rows for the fixed head, a
 // valid scale, exactly one end row and it is the last one, the header's end
 // row index naming it. A side file that fails this is not used.
-bool TableLooksWhole(const TextRows& Rows);
+bool TableLooksWhole(const DrawingRows& Rows);
 
 // Decodes a table already in memory into Model (emptied first). LoadOk, or
-// LoadFailed when the table is refused or a numeric cell is bad; in the
-// latter case the model keeps what was added before that row.
-int32_t LoadTableRows(const TextRows& Rows, DrawingModel& Model,
+// LoadFailed when the table is refused.
+int32_t LoadTableRows(const DrawingRows& Rows, DrawingModel& Model,
                       GeometryPrecision Geometry = GeometryPrecision::Single);
 
 // Reads the table of PdbFile (side file first, when it is whole, else the

@@ -13,12 +13,8 @@ namespace {
 
 constexpr int kLevels = 3;
 
-long double Cell(const BuiltRows& Rows, int32_t Row, int Column) {
+long double Cell(const BuiltRows& Rows, int32_t Row, DrawingColumn Column) {
   return static_cast<long double>(CellNumber(Rows, Row, Column));
-}
-
-int32_t Kind(const BuiltRows& Rows, int32_t Row) {
-  return static_cast<int32_t>(CellNumber(Rows, Row, colTipo));
 }
 
 // Column (or row) of v in a grid of n cells of the given size, clamped to
@@ -107,8 +103,8 @@ void GrowEllipse(QuadrantBox& Box, long double Cx, long double Cy, long double A
   }
 }
 
-bool IsRunKind(int32_t K) {
-  return K == TipoLine || K == TipoArc;
+bool IsRunKind(RowKind K) {
+  return K == RowKind::Line || K == RowKind::Arc;
 }
 
 }  // namespace
@@ -159,30 +155,31 @@ QuadrantCell QuadrantOf(long double W0, long double H0, const QuadrantBox& Box) 
 
 int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double OriginX,
                   long double OriginY, QuadrantBox& Box) {
-  auto x = [&](int32_t r, int c) { return Cell(Rows, r, c) - OriginX; };
-  auto y = [&](int32_t r, int c) { return Cell(Rows, r, c) - OriginY; };
-  auto size = [&](int32_t r, int c) { return Cell(Rows, r, c); };
+  auto x = [&](int32_t r, DrawingColumn c) { return Cell(Rows, r, c) - OriginX; };
+  auto y = [&](int32_t r, DrawingColumn c) { return Cell(Rows, r, c) - OriginY; };
+  auto size = [&](int32_t r, DrawingColumn c) { return Cell(Rows, r, c); };
   auto segment = [&](int32_t r) {
-    if (Kind(Rows, r) == TipoArc)
-      GrowArc(Box, x(r, colX), y(r, colY), size(r, colH), size(r, colZ), size(r, colW));
+    if (KindOf(Rows, r) == RowKind::Arc)
+      GrowArc(Box, x(r, DrawingColumn::X), y(r, DrawingColumn::Y), size(r, DrawingColumn::H),
+              size(r, DrawingColumn::Z), size(r, DrawingColumn::W));
     else {
-      Box.Grow(x(r, colX), y(r, colY));
-      Box.Grow(x(r, colH), y(r, colW));
+      Box.Grow(x(r, DrawingColumn::X), y(r, DrawingColumn::Y));
+      Box.Grow(x(r, DrawingColumn::H), y(r, DrawingColumn::W));
     }
   };
   // Rows that belong to the object at Row: the same kind, up to Count.
-  auto partners = [&](int32_t kind, int32_t count) {
+  auto partners = [&](RowKind kind, int32_t count) {
     int32_t n = 1;
-    while (n < count && Row + n < End && Kind(Rows, Row + n) == kind)
+    while (n < count && Row + n < End && KindOf(Rows, Row + n) == kind)
       ++n;
     return n;
   };
 
-  const int32_t kind = Kind(Rows, Row);
-  if (IsRunKind(kind) && CellNumber(Rows, Row, colE) != 0) {
+  const RowKind kind = KindOf(Rows, Row);
+  if (IsRunKind(kind) && CellNumber(Rows, Row, DrawingColumn::E) != 0) {
     int32_t n = 1;
-    while (Row + n < End && IsRunKind(Kind(Rows, Row + n))) {
-      const int64_t e = CellNumber(Rows, Row + n, colE);
+    while (Row + n < End && IsRunKind(KindOf(Rows, Row + n))) {
+      const int64_t e = CellNumber(Rows, Row + n, DrawingColumn::E);
       if (e == 0 || e == FirstRunNumber)
         break;
       ++n;
@@ -192,16 +189,16 @@ int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double O
     return n;
   }
   switch (kind) {
-    case TipoInsert:
-      Box.Grow(x(Row, colX), y(Row, colY));
-      Box.Grow(x(Row, colH), y(Row, colW));
+    case RowKind::Insert:
+      Box.Grow(x(Row, DrawingColumn::X), y(Row, DrawingColumn::Y));
+      Box.Grow(x(Row, DrawingColumn::H), y(Row, DrawingColumn::W));
       return 1;
-    case TipoText: {
-      const long double a = size(Row, colZ) / 100 * kPi / 180;
-      const long double h = size(Row, colH);
-      const auto& text = Rows[static_cast<std::size_t>(Row)].Texto;
+    case RowKind::Text: {
+      const long double a = size(Row, DrawingColumn::Z) / 100 * kPi / 180;
+      const long double h = size(Row, DrawingColumn::H);
+      const auto& text = Rows[static_cast<std::size_t>(Row)].Text;
       const long double l = static_cast<long double>(text.size()) * h;
-      const long double px = x(Row, colX), py = y(Row, colY);
+      const long double px = x(Row, DrawingColumn::X), py = y(Row, DrawingColumn::Y);
       const long double dx = h * std::sin(a), dy = -h * std::cos(a);
       const long double lx = l * std::cos(a), ly = l * std::sin(a);
       Box.Grow(px, py);
@@ -210,45 +207,47 @@ int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double O
       Box.Grow(px + dx + lx, py + dy + ly);
       return 1;
     }
-    case TipoLine:
-    case TipoArc:
+    case RowKind::Line:
+    case RowKind::Arc:
       segment(Row);
       return 1;
-    case TipoEllipse:
-      GrowEllipse(Box, x(Row, colX), y(Row, colY), size(Row, colH), size(Row, colW),
-                  CellNumber(Rows, Row, colZ), CellNumber(Rows, Row, colE),
-                  CellNumber(Rows, Row, colE2));
+    case RowKind::Ellipse:
+      GrowEllipse(Box, x(Row, DrawingColumn::X), y(Row, DrawingColumn::Y),
+                  size(Row, DrawingColumn::H), size(Row, DrawingColumn::W),
+                  CellNumber(Rows, Row, DrawingColumn::Z), CellNumber(Rows, Row, DrawingColumn::E),
+                  CellNumber(Rows, Row, DrawingColumn::E2));
       return 1;
-    case TipoCircle: {
-      const long double r = size(Row, colH);
-      Box.Grow(x(Row, colX) - r, y(Row, colY) - r);
-      Box.Grow(x(Row, colX) + r, y(Row, colY) + r);
+    case RowKind::Circle: {
+      const long double r = size(Row, DrawingColumn::H);
+      Box.Grow(x(Row, DrawingColumn::X) - r, y(Row, DrawingColumn::Y) - r);
+      Box.Grow(x(Row, DrawingColumn::X) + r, y(Row, DrawingColumn::Y) + r);
       return 1;
     }
-    case TipoRectangle:
-      Box.Grow(x(Row, colX), y(Row, colY));
-      Box.Grow(x(Row, colX) + size(Row, colH), y(Row, colY) - size(Row, colW));
+    case RowKind::Rectangle:
+      Box.Grow(x(Row, DrawingColumn::X), y(Row, DrawingColumn::Y));
+      Box.Grow(x(Row, DrawingColumn::X) + size(Row, DrawingColumn::H),
+               y(Row, DrawingColumn::Y) - size(Row, DrawingColumn::W));
       return 1;
-    case TipoRectangle2: {
+    case RowKind::Rectangle2: {
       const int32_t n = partners(kind, 2);
       for (int32_t r = Row; r < Row + n; ++r) {
-        Box.Grow(x(r, colX), y(r, colY));
-        Box.Grow(x(r, colH), y(r, colW));
+        Box.Grow(x(r, DrawingColumn::X), y(r, DrawingColumn::Y));
+        Box.Grow(x(r, DrawingColumn::H), y(r, DrawingColumn::W));
       }
       return n;
     }
-    case TipoDimension: {
+    case RowKind::Dimension: {
       const int32_t n = partners(kind, 3);
-      Box.Grow(x(Row, colH), y(Row, colW));
-      Box.Grow(x(Row, colX), y(Row, colY));
+      Box.Grow(x(Row, DrawingColumn::H), y(Row, DrawingColumn::W));
+      Box.Grow(x(Row, DrawingColumn::X), y(Row, DrawingColumn::Y));
       if (n > 1)
-        Box.Grow(x(Row + 1, colX), y(Row + 1, colY));
+        Box.Grow(x(Row + 1, DrawingColumn::X), y(Row + 1, DrawingColumn::Y));
       if (n > 2)
-        Box.Grow(x(Row + 2, colH), y(Row + 2, colW));
+        Box.Grow(x(Row + 2, DrawingColumn::H), y(Row + 2, DrawingColumn::W));
       return n;
     }
     default:  // points, and any row the index does not know: its position
-      Box.Grow(x(Row, colX), y(Row, colY));
+      Box.Grow(x(Row, DrawingColumn::X), y(Row, DrawingColumn::Y));
       return 1;
   }
 }
@@ -312,8 +311,8 @@ void WriteQuadrantDirectory(BuiltRows& Rows, const std::vector<QuadrantLevel>& E
     const int32_t cells = 1 << (2 * level);
     for (int32_t k = 0; k < cells; ++k, ++node) {
       const int32_t row = FirstDirectoryRow + node;
-      SetCell(Rows, row, colW, level);
-      SetCell(Rows, row, colZ, k);
+      SetCell(Rows, row, DrawingColumn::W, level);
+      SetCell(Rows, row, DrawingColumn::Z, k);
       int64_t first = FirstModelRow, count = 0;
       while (i < Entries.size() && Entries[i].Level == level && Entries[i].Cell == k) {
         if (count == 0)
@@ -323,8 +322,8 @@ void WriteQuadrantDirectory(BuiltRows& Rows, const std::vector<QuadrantLevel>& E
         last = node;
         ++i;
       }
-      SetCell(Rows, row, colE, first);
-      SetCell(Rows, row, colE2, count);
+      SetCell(Rows, row, DrawingColumn::E, first);
+      SetCell(Rows, row, DrawingColumn::E2, count);
     }
     if (total <= SplitSize)
       splitNode = last + 1;
@@ -332,19 +331,19 @@ void WriteQuadrantDirectory(BuiltRows& Rows, const std::vector<QuadrantLevel>& E
   if (total <= SplitSize)
     return;
   const int32_t splitRow = FirstDirectoryRow + splitNode;
-  const int64_t held = CellNumber(Rows, splitRow, colE2);
+  const int64_t held = CellNumber(Rows, splitRow, DrawingColumn::E2);
   // An empty node that takes the split row starts where the rows before it end.
   if (held == 0) {
     int64_t before = 0;
     for (int32_t n = 0; n < splitNode; ++n)
-      before += CellNumber(Rows, FirstDirectoryRow + n, colE2);
-    SetCell(Rows, splitRow, colE, FirstModelRow + before);
+      before += CellNumber(Rows, FirstDirectoryRow + n, DrawingColumn::E2);
+    SetCell(Rows, splitRow, DrawingColumn::E, FirstModelRow + before);
   }
-  SetCell(Rows, splitRow, colE2, held + 1);
+  SetCell(Rows, splitRow, DrawingColumn::E2, held + 1);
   for (int32_t row = splitRow + 1; row <= LastAreaRow; ++row) {
-    const int64_t e = CellNumber(Rows, row, colE);
+    const int64_t e = CellNumber(Rows, row, DrawingColumn::E);
     if (e > 0)
-      SetCell(Rows, row, colE, e + 1);
+      SetCell(Rows, row, DrawingColumn::E, e + 1);
   }
 }
 
@@ -353,17 +352,18 @@ void BuildQuadrants(TableWriter& Table, int32_t SplitSize, int32_t FirstModelRow
   const int32_t end = std::min<int32_t>(Table.NextRow, static_cast<int32_t>(rows.size()));
   if (FirstModelRow < 0 || FirstModelRow > end)
     return;
-  const long double ox = Cell(rows, HeaderRow, colX), oy = Cell(rows, HeaderRow, colH);
-  const long double w0 = Cell(rows, HeaderRow, colY) - ox;
-  const long double h0 = Cell(rows, HeaderRow, colW) - oy;
+  const long double ox = Cell(rows, HeaderRow, DrawingColumn::X),
+                    oy = Cell(rows, HeaderRow, DrawingColumn::H);
+  const long double w0 = Cell(rows, HeaderRow, DrawingColumn::Y) - ox;
+  const long double h0 = Cell(rows, HeaderRow, DrawingColumn::W) - oy;
 
   std::vector<QuadrantLevel> entries(static_cast<std::size_t>(end - FirstModelRow));
   for (int32_t row = FirstModelRow; row < end;) {
     QuadrantBox box;
     const int32_t n = ObjectBox(rows, row, end, ox, oy, box);
     const QuadrantCell cell = box.Empty() ? QuadrantCell{} : QuadrantOf(w0, h0, box);
-    const bool lettered =
-        n == 1 || Kind(rows, row) == TipoRectangle2 || Kind(rows, row) == TipoDimension;
+    const bool lettered = n == 1 || KindOf(rows, row) == RowKind::Rectangle2 ||
+                          KindOf(rows, row) == RowKind::Dimension;
     for (int32_t j = 0; j < n; ++j) {
       QuadrantLevel& entry = entries[static_cast<std::size_t>(row - FirstModelRow + j)];
       entry.Level = cell.Level;
@@ -386,29 +386,29 @@ void WriteQuadrantNumbers(TableWriter& Table, int32_t FirstModelRow) {
   const int64_t size = static_cast<int64_t>(rows.size());
   for (int32_t node = 0; node <= DirectoryNodeCount; ++node) {
     const int32_t dir = FirstDirectoryRow + node;
-    const int64_t first = std::max<int64_t>(CellNumber(rows, dir, colE), 0);
-    const int64_t last = std::min<int64_t>(first + CellNumber(rows, dir, colE2), size);
+    const int64_t first = std::max<int64_t>(CellNumber(rows, dir, DrawingColumn::E), 0);
+    const int64_t last = std::min<int64_t>(first + CellNumber(rows, dir, DrawingColumn::E2), size);
     for (int64_t r = first; r < last; ++r) {
       const auto row = static_cast<int32_t>(r);
-      switch (Kind(rows, row)) {
-        case TipoInsert:
-        case TipoEllipse:
-          SetCell(rows, row, colTexto, NumberText(node));
+      switch (KindOf(rows, row)) {
+        case RowKind::Insert:
+        case RowKind::Ellipse:
+          SetText(rows, row, NumberText(node));
           break;
-        case TipoDimension:
-          if (CellNumber(rows, row, colE) < 2)
-            SetCell(rows, row, colTexto, NumberText(node));
+        case RowKind::Dimension:
+          if (CellNumber(rows, row, DrawingColumn::E) < 2)
+            SetText(rows, row, NumberText(node));
           break;
-        case TipoText:
-        case TipoLine:
-        case TipoPoint:
-        case TipoCircle:
-        case TipoArc:
-        case TipoEnd:
-        case TipoPointLike:
-        case TipoRectangle:
-        case TipoRectangle2:
-          SetCell(rows, row, colE2, node);
+        case RowKind::Text:
+        case RowKind::Line:
+        case RowKind::Point:
+        case RowKind::Circle:
+        case RowKind::Arc:
+        case RowKind::End:
+        case RowKind::PointLike:
+        case RowKind::Rectangle:
+        case RowKind::Rectangle2:
+          SetCell(rows, row, DrawingColumn::E2, node);
           break;
         default:
           break;
@@ -418,11 +418,11 @@ void WriteQuadrantNumbers(TableWriter& Table, int32_t FirstModelRow) {
   int64_t next = FirstModelRow;
   for (int32_t node = 0; node <= DirectoryNodeCount; ++node) {
     const int32_t dir = FirstDirectoryRow + node;
-    const int64_t count = CellNumber(rows, dir, colE2);
+    const int64_t count = CellNumber(rows, dir, DrawingColumn::E2);
     if (count == 0)
-      SetCell(rows, dir, colE, next);
+      SetCell(rows, dir, DrawingColumn::E, next);
     else
-      next = CellNumber(rows, dir, colE) + count;
+      next = CellNumber(rows, dir, DrawingColumn::E) + count;
   }
   Table.StepHook("Posiciona");
 }

@@ -76,16 +76,16 @@ SideRecordBytes EncodeSideRecord(const SideRecord& r) {
   Put32(b, SideOffsetZ, r.Z);
   Put16(b, SideOffsetE, r.E);
   Put16(b, SideOffsetE2, r.E2);
-  Put16(b, SideOffsetCor, r.Cor);
+  Put16(b, SideOffsetColour, r.Colour);
   Put16(b, SideOffsetLayer, r.Layer);
-  Put16(b, SideOffsetBloco, r.Bloco);
-  const std::size_t n = std::min(r.Texto.size(), SideTextCapacity);
-  b[SideOffsetTexto] = static_cast<std::uint8_t>(n);
+  Put16(b, SideOffsetBlock, r.Block);
+  const std::size_t n = std::min(r.Text.size(), SideTextCapacity);
+  b[SideOffsetText] = static_cast<std::uint8_t>(n);
   for (std::size_t i = 0; i < n; ++i)
-    b[SideOffsetTexto + 1 + i] = static_cast<std::uint8_t>(r.Texto[i]);
-  b[SideOffsetTipo] = r.Tipo;
-  b[SideOffsetEstilo] = r.Estilo;
-  b[SideOffsetEsp] = r.Esp;
+    b[SideOffsetText + 1 + i] = static_cast<std::uint8_t>(r.Text[i]);
+  b[SideOffsetKind] = static_cast<std::uint8_t>(r.Kind);
+  b[SideOffsetStyle] = r.Style;
+  b[SideOffsetWidth] = r.Width;
   return b;
 }
 
@@ -98,15 +98,15 @@ SideRecord DecodeSideRecord(const SideRecordBytes& b) {
   r.Z = Get32(b, SideOffsetZ);
   r.E = Get16(b, SideOffsetE);
   r.E2 = Get16(b, SideOffsetE2);
-  r.Cor = Get16(b, SideOffsetCor);
+  r.Colour = Get16(b, SideOffsetColour);
   r.Layer = Get16(b, SideOffsetLayer);
-  r.Bloco = Get16(b, SideOffsetBloco);
+  r.Block = Get16(b, SideOffsetBlock);
   // The length byte is at most 255, so the text never leaves its field.
-  const std::size_t n = b[SideOffsetTexto];
-  r.Texto.assign(reinterpret_cast<const char*>(b.data()) + SideOffsetTexto + 1, n);
-  r.Tipo = b[SideOffsetTipo];
-  r.Estilo = b[SideOffsetEstilo];
-  r.Esp = b[SideOffsetEsp];
+  const std::size_t n = b[SideOffsetText];
+  r.Text.assign(reinterpret_cast<const char*>(b.data()) + SideOffsetText + 1, n);
+  r.Kind = static_cast<RowKind>(b[SideOffsetKind]);
+  r.Style = b[SideOffsetStyle];
+  r.Width = b[SideOffsetWidth];
   return r;
 }
 
@@ -120,15 +120,13 @@ std::string SideFilePathForTable(std::string_view pdbFile) {
   return InFolder(ChangeExtension(FileNamePart(pdbFile), "csx"));
 }
 
-SideFileStatus WriteSideRecords(const std::string& path, const TextRows& rows) {
+SideFileStatus WriteSideRecords(const std::string& path, const DrawingRows& rows) {
   if (rows.size() > MaxSideRecords) {
     RemoveQuietly(path);
     return SideFileStatus::TooLarge;
   }
   // Records go to a temporary file through one small buffer, not as an image
-  // of the whole file. A bad cell leaves the disk as if nothing had been
-  // written, apart from dropping the outdated side file; it is looked for to
-  // the end even when the file cannot be written, so it is the answer then.
+  // of the whole file.
   const std::string temp = path + ".tmp";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   bool ok = f != nullptr;
@@ -140,15 +138,7 @@ SideFileStatus WriteSideRecords(const std::string& path, const TextRows& rows) {
       ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
     chunk.clear();
   };
-  for (const auto& cells : rows) {
-    SideRecord record;
-    if (!ParseDrawingRow(cells, record)) {
-      if (f != nullptr)
-        std::fclose(f);
-      RemoveQuietly(temp);
-      RemoveQuietly(path);
-      return SideFileStatus::BadCell;
-    }
+  for (const SideRecord& record : rows) {
     const SideRecordBytes bytes = EncodeSideRecord(record);
     chunk.insert(chunk.end(), bytes.begin(), bytes.end());
     if (chunk.size() >= kChunkRecords * SideRecordSize)
@@ -192,7 +182,7 @@ SideFileStatus WriteSideFile(std::string_view databaseName) {
   return WriteSideRecords(path, HandheldRows);
 }
 
-SideFileStatus ReadSideRecords(const std::string& path, TextRows& rows) {
+SideFileStatus ReadSideRecords(const std::string& path, DrawingRows& rows) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec))
     return SideFileStatus::Missing;
@@ -210,14 +200,14 @@ SideFileStatus ReadSideRecords(const std::string& path, TextRows& rows) {
   if (!in)
     return SideFileStatus::Unreadable;
   const std::size_t count = static_cast<std::size_t>(size / SideRecordSize);
-  TextRows read;
+  DrawingRows read;
   read.reserve(count);
   SideRecordBytes bytes{};
   for (std::size_t i = 0; i < count; ++i) {
     in.read(reinterpret_cast<char*>(bytes.data()), SideRecordSize);
     if (in.gcount() != static_cast<std::streamsize>(SideRecordSize))
       return SideFileStatus::PartialRecord;  // shrank while being read
-    read.push_back(DrawingRowCells(DecodeSideRecord(bytes)));
+    read.push_back(DecodeSideRecord(bytes));
   }
   // Grown while being read: not the file whose size was checked.
   if (in.peek() != std::char_traits<char>::eof())
@@ -226,7 +216,7 @@ SideFileStatus ReadSideRecords(const std::string& path, TextRows& rows) {
   return SideFileStatus::Ok;
 }
 
-int ReadSideFile(std::string_view pdbFile, TextRows& rows) {
+int ReadSideFile(std::string_view pdbFile, DrawingRows& rows) {
   if (SideFileFolder.empty())
     return 1;
   MakeFolder(SideFileFolder);
