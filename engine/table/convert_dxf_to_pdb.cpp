@@ -1,6 +1,7 @@
 #include "engine/table/convert_dxf_to_pdb.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -115,11 +116,44 @@ void WriteLayerRows(TableBuild& B) {
                 GetMessageText(MessageNotes), 0, 0);
 }
 
+// The box an insert places its block in, as DrawingModel::InsertExtents
+// gives it; every insert of a block starts from the same block box, which is
+// worked out once.
+class InsertBoxes {
+ public:
+  explicit InsertBoxes(const DrawingModel& Model)
+      : Model_(Model), Boxes_(Model.Blocks.size()), Known_(Model.Blocks.size(), false) {}
+
+  void Place(const InsertEntity& Insert, long double& MinX, long double& MinY, long double& MaxX,
+             long double& MaxY) {
+    if (Model_.BlockEntityCount(Insert.BlockIndex) < 1)
+      return;
+    const auto b = static_cast<std::size_t>(Insert.BlockIndex);
+    if (!Known_[b]) {
+      Boxes_[b] = {kInf, kInf, -kInf, -kInf};
+      Model_.BlockExtents(true, Insert.BlockIndex, Boxes_[b][0], Boxes_[b][1], Boxes_[b][2],
+                          Boxes_[b][3]);
+      Known_[b] = true;
+    }
+    MinX = Boxes_[b][0];
+    MinY = Boxes_[b][1];
+    MaxX = Boxes_[b][2];
+    MaxY = Boxes_[b][3];
+    Model_.PlaceBlockBox(Insert, MinX, MinY, MaxX, MaxY);
+  }
+
+ private:
+  const DrawingModel& Model_;
+  std::vector<std::array<long double, 4>> Boxes_;
+  std::vector<bool> Known_;
+};
+
 // One row per model-space insert; until FinishInsertRows it carries the
 // insert's box (for the quadrant index) and its position in the Block field.
 void WriteInsertRows(TableBuild& B) {
   TableWriter& t = B.Table;
   const auto& inserts = B.Model.Blocks.front().Entities.Inserts;
+  InsertBoxes boxes(B.Model);
   const long double scale = TableScale;
   for (std::size_t i = 0; i < inserts.size() && !t.Overflow; ++i) {
     const InsertEntity& insert = inserts[i];
@@ -128,7 +162,7 @@ void WriteInsertRows(TableBuild& B) {
       continue;
     t.ProcessMessages();
     long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
-    B.Model.InsertExtents(static_cast<int32_t>(i), minX, minY, maxX, maxY);
+    boxes.Place(insert, minX, minY, maxX, maxY);
     if (!(minX <= maxX && minY <= maxY))
       minX = maxX = insert.X, minY = maxY = insert.Y;
     const BlockDirectoryEntry& entry = B.Directory[static_cast<std::size_t>(insert.BlockIndex)];

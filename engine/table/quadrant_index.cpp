@@ -1,10 +1,12 @@
 #include "engine/table/quadrant_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
 #include "engine/model/geometry.h"
+#include "engine/model/shape_extents.h"
 #include "engine/model/text_routines.h"
 
 namespace tvx {
@@ -47,14 +49,32 @@ long double EllipseRadius(long double A, long double B, long double T) {
   return std::fabs(s) < std::fabs(c) ? A : B;
 }
 
+// Cosines and sines of the angles rows hold, remembered by the angle's exact
+// bits: drawings repeat a few angles, and each long double pair is costly.
+class TurnMemo {
+ public:
+  struct Turn {
+    long double Cos = 1;
+    long double Sin = 0;
+  };
+  const Turn& Of(long double Angle) {
+    ShapeMemo<2, Turn>::Key Key{};
+    PutBits(Angle, Key[0], Key[1]);
+    return Memo_.Get(Key, [Angle] { return Turn{std::cos(Angle), std::sin(Angle)}; });
+  }
+
+ private:
+  ShapeMemo<2, Turn> Memo_;
+};
+
 void GrowArc(QuadrantBox& Box, long double Cx, long double Cy, long double R, long double S,
-             long double E) {
+             long double E, TurnMemo& Turns) {
   const float s = DegToRad(static_cast<float>(S));
   const float e = DegToRad(static_cast<float>(E));
-  Box.Grow(Cx + R * std::cos(static_cast<long double>(s)),
-           Cy + R * std::sin(static_cast<long double>(s)));
-  Box.Grow(Cx + R * std::cos(static_cast<long double>(e)),
-           Cy + R * std::sin(static_cast<long double>(e)));
+  const TurnMemo::Turn& start = Turns.Of(s);
+  Box.Grow(Cx + R * start.Cos, Cy + R * start.Sin);
+  const TurnMemo::Turn& end = Turns.Of(e);
+  Box.Grow(Cx + R * end.Cos, Cy + R * end.Sin);
   const float pi = static_cast<float>(kPi);
   const AngleSpan span = ArcSpan(s, e);
   if (AngleInSpan(true, pi / 2, span))
@@ -153,15 +173,17 @@ QuadrantCell QuadrantOf(long double W0, long double H0, const QuadrantBox& Box) 
   return {0, 0};
 }
 
-int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double OriginX,
-                  long double OriginY, QuadrantBox& Box) {
+namespace {
+
+int32_t ObjectBoxWith(const BuiltRows& Rows, int32_t Row, int32_t End, long double OriginX,
+                      long double OriginY, QuadrantBox& Box, TurnMemo& Turns) {
   auto x = [&](int32_t r, DrawingColumn c) { return Cell(Rows, r, c) - OriginX; };
   auto y = [&](int32_t r, DrawingColumn c) { return Cell(Rows, r, c) - OriginY; };
   auto size = [&](int32_t r, DrawingColumn c) { return Cell(Rows, r, c); };
   auto segment = [&](int32_t r) {
     if (KindOf(Rows, r) == RowKind::Arc)
       GrowArc(Box, x(r, DrawingColumn::X), y(r, DrawingColumn::Y), size(r, DrawingColumn::H),
-              size(r, DrawingColumn::Z), size(r, DrawingColumn::W));
+              size(r, DrawingColumn::Z), size(r, DrawingColumn::W), Turns);
     else {
       Box.Grow(x(r, DrawingColumn::X), y(r, DrawingColumn::Y));
       Box.Grow(x(r, DrawingColumn::H), y(r, DrawingColumn::W));
@@ -199,8 +221,9 @@ int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double O
       const auto& text = Rows[static_cast<std::size_t>(Row)].Text;
       const long double l = static_cast<long double>(text.size()) * h;
       const long double px = x(Row, DrawingColumn::X), py = y(Row, DrawingColumn::Y);
-      const long double dx = h * std::sin(a), dy = -h * std::cos(a);
-      const long double lx = l * std::cos(a), ly = l * std::sin(a);
+      const TurnMemo::Turn& turn = Turns.Of(a);
+      const long double dx = h * turn.Sin, dy = -h * turn.Cos;
+      const long double lx = l * turn.Cos, ly = l * turn.Sin;
       Box.Grow(px, py);
       Box.Grow(px + lx, py + ly);
       Box.Grow(px + dx, py + dy);
@@ -252,6 +275,52 @@ int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double O
   }
 }
 
+}  // namespace
+
+int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double OriginX,
+                  long double OriginY, QuadrantBox& Box) {
+  TurnMemo turns;
+  return ObjectBoxWith(Rows, Row, End, OriginX, OriginY, Box, turns);
+}
+
+namespace {
+
+// An entry's sort key as two numbers, and where the entry was.
+struct Keyed {
+  uint64_t Area;
+  uint64_t Place;
+  std::size_t Index;
+};
+
+// The usual case in one pass: entries of the grid's cells written in rising
+// object order need only be gathered cell by cell, which gives the order the
+// keys give. False, with order untouched, for any other list.
+bool PlaceBucketsInOrder(const std::vector<QuadrantLevel>& Entries, std::vector<Keyed>& Order) {
+  constexpr int32_t kCells[kLevels] = {1, 4, 16};
+  constexpr int32_t kFirstBucket[kLevels] = {0, 1, 5};
+  constexpr std::size_t kBuckets = 21;
+  std::array<std::size_t, kBuckets + 1> start{};
+  std::vector<uint8_t> bucket(Entries.size());
+  for (std::size_t j = 0; j < Entries.size(); ++j) {
+    const QuadrantLevel& e = Entries[j];
+    if (e.Level < 0 || e.Level >= kLevels || e.Cell < 0 || e.Cell >= kCells[e.Level])
+      return false;
+    if (j > 0 && Order[j - 1].Place >= Order[j].Place)
+      return false;
+    bucket[j] = static_cast<uint8_t>(kFirstBucket[e.Level] + e.Cell);
+    ++start[bucket[j] + 1u];
+  }
+  for (std::size_t b = 1; b <= kBuckets; ++b)
+    start[b] += start[b - 1];
+  std::vector<Keyed> sorted(Order.size());
+  for (std::size_t j = 0; j < Order.size(); ++j)
+    sorted[start[bucket[j]]++] = Order[j];
+  Order = std::move(sorted);
+  return true;
+}
+
+}  // namespace
+
 void SortQuadrantRows(BuiltRows& Rows, int32_t First, std::vector<QuadrantLevel>& Entries) {
   const std::size_t n = Entries.size();
   if (First < 0 || static_cast<std::size_t>(First) + n > Rows.size())
@@ -259,11 +328,6 @@ void SortQuadrantRows(BuiltRows& Rows, int32_t First, std::vector<QuadrantLevel>
   // The order of QuadrantEntryBefore, as two numbers per entry made once:
   // level and cell, then object and row within it. Keys are unique, so the
   // order is fully determined.
-  struct Keyed {
-    uint64_t Area;
-    uint64_t Place;
-    std::size_t Index;
-  };
   const auto word = [](int32_t a, int32_t b) {
     // The sign bit flipped keeps the order of signed values.
     return (static_cast<uint64_t>(static_cast<uint32_t>(a) ^ 0x80000000u) << 32) |
@@ -274,9 +338,10 @@ void SortQuadrantRows(BuiltRows& Rows, int32_t First, std::vector<QuadrantLevel>
     const QuadrantLevel& e = Entries[j];
     order[j] = {word(e.Level, e.Cell), word(e.Ordinal, e.Suffix), j};
   }
-  std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
-    return a.Area != b.Area ? a.Area < b.Area : a.Place < b.Place;
-  });
+  if (!PlaceBucketsInOrder(Entries, order))
+    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+      return a.Area != b.Area ? a.Area < b.Area : a.Place < b.Place;
+    });
   std::vector<QuadrantLevel> sortedEntries(n);
   for (std::size_t j = 0; j < n; ++j)
     sortedEntries[j] = Entries[order[j].Index];
@@ -358,9 +423,10 @@ void BuildQuadrants(TableWriter& Table, int32_t SplitSize, int32_t FirstModelRow
   const long double h0 = Cell(rows, HeaderRow, DrawingColumn::W) - oy;
 
   std::vector<QuadrantLevel> entries(static_cast<std::size_t>(end - FirstModelRow));
+  TurnMemo turns;
   for (int32_t row = FirstModelRow; row < end;) {
     QuadrantBox box;
-    const int32_t n = ObjectBox(rows, row, end, ox, oy, box);
+    const int32_t n = ObjectBoxWith(rows, row, end, ox, oy, box, turns);
     const QuadrantCell cell = box.Empty() ? QuadrantCell{} : QuadrantOf(w0, h0, box);
     const bool lettered = n == 1 || KindOf(rows, row) == RowKind::Rectangle2 ||
                           KindOf(rows, row) == RowKind::Dimension;

@@ -28,7 +28,9 @@ std::string NumberText(int64_t Value) {
 }
 
 int32_t RoundToInt32(long double Value) {
-  const long double rounded = std::nearbyint(Value);
+  // rint rounds as nearbyint does in the default mode (halves to even)
+  // without saving and restoring the floating-point environment.
+  const long double rounded = std::rint(Value);
   if (std::isnan(rounded))
     return 0;
   if (rounded >= static_cast<long double>(std::numeric_limits<int32_t>::max()))
