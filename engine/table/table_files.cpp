@@ -34,20 +34,37 @@ bool WriteTableFiles(const BuiltRows& Rows, const std::filesystem::path& TablePa
   const bool sideOpen = withSide && Rows.size() <= MaxSideRecords && side.Open(sidePath);
 
   PdbRowTotal = static_cast<int32_t>(Rows.size());
-  std::string record;
+  // Records are gathered in chunks of at least the file's buffer size, which
+  // the file then writes without copying them once more.
+  constexpr std::size_t kChunkBytes = std::size_t{1} << 17;
+  std::string records;
+  std::string sideRecords;
+  records.reserve(kChunkBytes + 512);
+  if (sideOpen)
+    sideRecords.reserve(kChunkBytes + SideRecordSize);
+  DrawingRow row;
   for (std::size_t r = 0; r < Rows.size(); ++r) {
     PdbRowIndex = static_cast<int32_t>(r);
     if (Pump)
       Pump();
-    const DrawingRow row = ClampedDrawingRow(Rows[r]);
-    record.clear();
-    AppendDrawingRecord(row, record);
-    database.Write(record);
+    row = ClampedDrawingRow(Rows[r]);
+    AppendDrawingRecord(row, records);
+    if (records.size() >= kChunkBytes) {
+      database.Write(records);
+      records.clear();
+    }
     if (sideOpen) {
       const SideRecordBytes bytes = EncodeSideRecord(row);
-      side.Write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+      sideRecords.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      if (sideRecords.size() >= kChunkBytes) {
+        side.Write(sideRecords);
+        sideRecords.clear();
+      }
     }
   }
+  database.Write(records);
+  if (sideOpen)
+    side.Write(sideRecords);
   if (!database.Commit())
     return false;
   if (withSide && !(sideOpen && side.Commit()))
