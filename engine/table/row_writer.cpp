@@ -73,17 +73,29 @@ void SetText(BuiltRows& Rows, int32_t Row, std::string_view Text) {
 TableWriter::TableWriter(BuiltRows& Rows, int32_t Capacity) : Rows(Rows), Capacity(Capacity) {}
 
 void TableWriter::SetCoordinate(int32_t Row, DrawingColumn Column, int64_t Value) {
-  if (!FitsInt32(Value))
+  if (Row >= 0 && static_cast<std::size_t>(Row) < Rows.size() && Column != DrawingColumn::Text)
+    StoreCoordinate(Rows[static_cast<std::size_t>(Row)], Column, Value);
+  else if (!FitsInt32(Value))
     OutOfRange = true;
-  // A cell keeps the low 32 bits; a flagged table is never stored anyway.
-  SetCell(Rows, Row, Column,
-          static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(Value))));
 }
 
 void TableWriter::SetScaled(int32_t Row, DrawingColumn Column, long double Value) {
   if (!std::isfinite(Value))
     OutOfRange = true;
   SetCoordinate(Row, Column, ScaleToTable(Value));
+}
+
+void TableWriter::StoreCoordinate(BuiltRow& Row, DrawingColumn Column, int64_t Value) {
+  if (!FitsInt32(Value))
+    OutOfRange = true;
+  // A cell keeps the low 32 bits; a flagged table is never stored anyway.
+  Row[Column] = static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(Value)));
+}
+
+void TableWriter::StoreScaled(BuiltRow& Row, DrawingColumn Column, long double Value) {
+  if (!std::isfinite(Value))
+    OutOfRange = true;
+  StoreCoordinate(Row, Column, ScaleToTable(Value));
 }
 
 bool TableWriter::AddTableRow(RowKind Kind, int32_t Z, int32_t E, long double X, long double Y,
@@ -107,24 +119,24 @@ bool TableWriter::AddTableRow(RowKind Kind, int32_t Z, int32_t E, long double X,
              dimension = Kind == RowKind::Dimension;
 
   row.SetKind(Kind);
-  SetScaled(r, DrawingColumn::X, X);
-  SetScaled(r, DrawingColumn::Y, Y);
+  StoreScaled(row, DrawingColumn::X, X);
+  StoreScaled(row, DrawingColumn::Y, Y);
   // Insert and block rows come with sizes already in table units.
   if (block && TableScale != 0) {
     H = H / static_cast<long double>(TableScale);
     W = W / static_cast<long double>(TableScale);
   }
-  SetScaled(r, DrawingColumn::H, H);
+  StoreScaled(row, DrawingColumn::H, H);
   if (arc)
-    SetCoordinate(r, DrawingColumn::W, RoundToInt32(W));
+    StoreCoordinate(row, DrawingColumn::W, RoundToInt32(W));
   else
-    SetScaled(r, DrawingColumn::W, W);
+    StoreScaled(row, DrawingColumn::W, W);
   // Z is set once from its final value: a text's or ellipse's angle is no
   // coordinate, and its scaled form in between must not mark the table.
   int64_t z = arc || circle || dimension || block ? Z : ScaleWholeToTable(Z);
   if (text || ellipse)
     z = static_cast<int64_t>(Z) * 100;
-  SetCoordinate(r, DrawingColumn::Z, z);
+  StoreCoordinate(row, DrawingColumn::Z, z);
 
   const bool keepsE = Kind == RowKind::Rectangle || Kind == RowKind::Final || block || dimension ||
                       Kind == RowKind::Line || arc;

@@ -53,6 +53,11 @@ class TableWriter {
     if (OnStep)
       OnStep(Name);
   }
+
+ private:
+  // The same on a row already in hand.
+  void StoreScaled(BuiltRow& Row, DrawingColumn Column, long double Value);
+  void StoreCoordinate(BuiltRow& Row, DrawingColumn Column, int64_t Value);
 };
 
 // Decimal text of a number, for the text field and the quadrant keys.
