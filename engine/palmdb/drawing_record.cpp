@@ -13,11 +13,6 @@ std::string_view FieldText(const std::string& text) {
   return std::string_view(text).substr(0, text.find('\0'));
 }
 
-void PutBigEndian(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i)
-    out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 // Reads the next big-endian unsigned field of the given width.
 bool TakeBigEndian(std::string_view& bytes, std::size_t width, std::uint32_t& value) {
   if (bytes.size() < width)
@@ -70,15 +65,23 @@ std::size_t DrawingRecordSize(std::string_view text) {
 }
 
 void AppendDrawingRecord(const DrawingRow& row, std::string& out) {
-  PutBigEndian(out, static_cast<std::uint8_t>(row.Kind), 1);
+  // The numbers around the text are made in place, then appended at once.
+  char head[1 + 5 * 4 + 5 * 2];
+  char* at = head;
+  const auto put = [&at](std::uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+      *at++ = static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(static_cast<std::uint8_t>(row.Kind), 1);
   for (const std::int32_t v : {row.X, row.Y, row.H, row.W, row.Z})
-    PutBigEndian(out, static_cast<std::uint32_t>(v), 4);
+    put(static_cast<std::uint32_t>(v), 4);
   for (const std::uint16_t v : {row.E, row.E2, row.Colour, row.Layer, row.Block})
-    PutBigEndian(out, v, 2);
-  out.append(FieldText(row.Text));
-  out.push_back('\0');
-  PutBigEndian(out, row.Style, 1);
-  PutBigEndian(out, row.Width, 1);
+    put(v, 2);
+  const std::string_view text = FieldText(row.Text);
+  const char tail[3] = {'\0', static_cast<char>(row.Style), static_cast<char>(row.Width)};
+  out.append(head, sizeof head);
+  out.append(text);
+  out.append(tail, sizeof tail);
 }
 
 bool DecodeDrawingRecord(std::string_view bytes, DrawingRow& row) {

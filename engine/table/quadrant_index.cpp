@@ -285,6 +285,13 @@ int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double O
 
 namespace {
 
+// Asks for every cache line of a row before it is needed.
+void Prefetch(const BuiltRow& Row) {
+  const char* at = reinterpret_cast<const char*>(&Row);
+  for (std::size_t offset = 0; offset < sizeof(BuiltRow); offset += 64)
+    __builtin_prefetch(at + offset);
+}
+
 // An entry's sort key as two numbers, and where the entry was.
 struct Keyed {
   uint64_t Area;
@@ -348,20 +355,38 @@ void SortQuadrantRows(BuiltRows& Rows, int32_t First, std::vector<QuadrantLevel>
   Entries = std::move(sortedEntries);
   // The rows follow their entries in place, cycle by cycle: no second table
   // is made. Row j takes the row that was at order[j].Index.
+  // The rows follow their entries in place, cycle by cycle: no second table
+  // is made. Row j takes the row that was at from[j]; the indexes are kept
+  // apart from the keys so the walk along a cycle stays in the cache, and the
+  // rows it takes next are asked for a few steps ahead.
+  constexpr std::size_t kPlaced = std::numeric_limits<std::size_t>::max();
+  constexpr int kAhead = 8;
+  std::vector<std::size_t> from(n);
+  for (std::size_t j = 0; j < n; ++j)
+    from[j] = order[j].Index;
   BuiltRow* rows = Rows.data() + First;
   for (std::size_t start = 0; start < n; ++start) {
-    if (order[start].Index == start || order[start].Index == n)
+    if (from[start] == start || from[start] == kPlaced)
       continue;
     BuiltRow held = std::move(rows[start]);
     std::size_t j = start;
-    while (order[j].Index != start) {
-      const std::size_t from = order[j].Index;
-      rows[j] = std::move(rows[from]);
-      order[j].Index = n;  // placed
-      j = from;
+    std::size_t ahead = start;
+    for (int k = 0; k < kAhead && from[ahead] != start; ++k) {
+      ahead = from[ahead];
+      Prefetch(rows[ahead]);
+    }
+    while (from[j] != start) {
+      const std::size_t next = from[j];
+      if (from[ahead] != start) {
+        ahead = from[ahead];
+        Prefetch(rows[ahead]);
+      }
+      rows[j] = std::move(rows[next]);
+      from[j] = kPlaced;
+      j = next;
     }
     rows[j] = std::move(held);
-    order[j].Index = n;
+    from[j] = kPlaced;
   }
 }
 
