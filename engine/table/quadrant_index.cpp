@@ -161,9 +161,11 @@ QuadrantCell QuadrantOf(long double W0, long double H0, const QuadrantBox& Box) 
   for (int32_t level = kLevels - 1; level >= 1; --level) {
     const int32_t n = 1 << level;
     const long double cw = W0 / n, ch = H0 / n;
-    const int32_t x0 = GridIndex(Box.MinX, cw, n), x1 = GridIndex(Box.MaxX, cw, n);
-    const int32_t y0 = GridIndex(Box.MinY, ch, n), y1 = GridIndex(Box.MaxY, ch, n);
-    if (x0 != x1 || y0 != y1)
+    const int32_t x0 = GridIndex(Box.MinX, cw, n);
+    if (x0 != GridIndex(Box.MaxX, cw, n))
+      continue;
+    const int32_t y0 = GridIndex(Box.MinY, ch, n);
+    if (y0 != GridIndex(Box.MaxY, ch, n))
       continue;
     if (level == kLevels - 1 &&
         !(cw >= std::fabs(Box.MaxX - Box.MinX) && ch >= std::fabs(Box.MaxY - Box.MinY)))

@@ -48,21 +48,9 @@ bool IsNumberCell(const BuiltRows& Rows, int32_t Row, DrawingColumn Column) {
 
 }  // namespace
 
-int64_t CellNumber(const BuiltRows& Rows, int32_t Row, DrawingColumn Column) {
-  if (!IsNumberCell(Rows, Row, Column))
-    return 0;
-  return Rows[static_cast<std::size_t>(Row)][Column];
-}
-
 void SetCell(BuiltRows& Rows, int32_t Row, DrawingColumn Column, int64_t Value) {
   if (IsNumberCell(Rows, Row, Column))
     Rows[static_cast<std::size_t>(Row)][Column] = Value;
-}
-
-RowKind KindOf(const BuiltRows& Rows, int32_t Row) {
-  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size())
-    return RowKind::Header;
-  return Rows[static_cast<std::size_t>(Row)].Kind();
 }
 
 void SetText(BuiltRows& Rows, int32_t Row, std::string_view Text) {

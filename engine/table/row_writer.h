@@ -65,10 +65,19 @@ std::string NumberText(int64_t Value);
 
 // A number field of the rows being built; rows outside the table and the
 // text field read 0 and take nothing.
-int64_t CellNumber(const BuiltRows& Rows, int32_t Row, DrawingColumn Column);
+// Inline: the table builder reads cells in its innermost loops.
+inline int64_t CellNumber(const BuiltRows& Rows, int32_t Row, DrawingColumn Column) {
+  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size() || Column == DrawingColumn::Text)
+    return 0;
+  return Rows[static_cast<std::size_t>(Row)][Column];
+}
 void SetCell(BuiltRows& Rows, int32_t Row, DrawingColumn Column, int64_t Value);
 // The kind of a row being built; rows outside the table read as kind 0.
-RowKind KindOf(const BuiltRows& Rows, int32_t Row);
+inline RowKind KindOf(const BuiltRows& Rows, int32_t Row) {
+  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size())
+    return RowKind::Header;
+  return Rows[static_cast<std::size_t>(Row)].Kind();
+}
 // The text field of a row being built; rows outside the table take nothing.
 void SetText(BuiltRows& Rows, int32_t Row, std::string_view Text);
 

@@ -1,6 +1,7 @@
 #include "engine/table/side_file.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -16,15 +17,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Put16(SideRecordBytes& b, std::size_t at, std::uint16_t v) {
+void Put16(std::uint8_t* b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v & 0xFF);
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void Put32(SideRecordBytes& b, std::size_t at, std::int32_t value) {
+void Put32(std::uint8_t* b, std::size_t at, std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
-  for (std::size_t i = 0; i < 4; ++i)
-    b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  b[at + 2] = static_cast<std::uint8_t>(v >> 16);
+  b[at + 3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// The record's fields into 292 bytes that are zero already.
+void PutSideRecord(const SideRecord& r, std::uint8_t* b) {
+  Put32(b, SideOffsetX, r.X);
+  Put32(b, SideOffsetY, r.Y);
+  Put32(b, SideOffsetH, r.H);
+  Put32(b, SideOffsetW, r.W);
+  Put32(b, SideOffsetZ, r.Z);
+  Put16(b, SideOffsetE, r.E);
+  Put16(b, SideOffsetE2, r.E2);
+  Put16(b, SideOffsetColour, r.Colour);
+  Put16(b, SideOffsetLayer, r.Layer);
+  Put16(b, SideOffsetBlock, r.Block);
+  const std::size_t n = std::min(r.Text.size(), SideTextCapacity);
+  b[SideOffsetText] = static_cast<std::uint8_t>(n);
+  std::memcpy(b + SideOffsetText + 1, r.Text.data(), n);
+  b[SideOffsetKind] = static_cast<std::uint8_t>(r.Kind);
+  b[SideOffsetStyle] = r.Style;
+  b[SideOffsetWidth] = r.Width;
 }
 
 std::uint16_t Get16(const SideRecordBytes& b, std::size_t at) {
@@ -69,24 +92,14 @@ void RemoveQuietly(const std::string& path) {
 
 SideRecordBytes EncodeSideRecord(const SideRecord& r) {
   SideRecordBytes b{};
-  Put32(b, SideOffsetX, r.X);
-  Put32(b, SideOffsetY, r.Y);
-  Put32(b, SideOffsetH, r.H);
-  Put32(b, SideOffsetW, r.W);
-  Put32(b, SideOffsetZ, r.Z);
-  Put16(b, SideOffsetE, r.E);
-  Put16(b, SideOffsetE2, r.E2);
-  Put16(b, SideOffsetColour, r.Colour);
-  Put16(b, SideOffsetLayer, r.Layer);
-  Put16(b, SideOffsetBlock, r.Block);
-  const std::size_t n = std::min(r.Text.size(), SideTextCapacity);
-  b[SideOffsetText] = static_cast<std::uint8_t>(n);
-  for (std::size_t i = 0; i < n; ++i)
-    b[SideOffsetText + 1 + i] = static_cast<std::uint8_t>(r.Text[i]);
-  b[SideOffsetKind] = static_cast<std::uint8_t>(r.Kind);
-  b[SideOffsetStyle] = r.Style;
-  b[SideOffsetWidth] = r.Width;
+  PutSideRecord(r, b.data());
   return b;
+}
+
+void AppendSideRecord(const SideRecord& record, std::string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + SideRecordSize);  // filler bytes are zero
+  PutSideRecord(record, reinterpret_cast<std::uint8_t*>(out.data() + at));
 }
 
 SideRecord DecodeSideRecord(const SideRecordBytes& b) {

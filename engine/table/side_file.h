@@ -41,6 +41,8 @@ using SideRecordBytes = std::array<std::uint8_t, SideRecordSize>;
 
 // Filler bytes are zero; a text longer than 255 characters is cut.
 SideRecordBytes EncodeSideRecord(const SideRecord& record);
+// The same record appended to out.
+void AppendSideRecord(const SideRecord& record, std::string& out);
 SideRecord DecodeSideRecord(const SideRecordBytes& bytes);
 
 // Folder of the current HotSync user's side files (set by the desktop).

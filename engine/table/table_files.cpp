@@ -54,8 +54,7 @@ bool WriteTableFiles(const BuiltRows& Rows, const std::filesystem::path& TablePa
       records.clear();
     }
     if (sideOpen) {
-      const SideRecordBytes bytes = EncodeSideRecord(row);
-      sideRecords.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      AppendSideRecord(row, sideRecords);
       if (sideRecords.size() >= kChunkBytes) {
         side.Write(sideRecords);
         sideRecords.clear();
