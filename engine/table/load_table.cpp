@@ -456,12 +456,12 @@ bool AddLayers(const DrawingRows& Rows, DrawingModel& Model) {
 
 }  // namespace
 
-int32_t ColourOfCell(int64_t Cor) {
-  if (Cor == CorByLayer)
+int32_t ColourOfCell(int64_t Colour) {
+  if (Colour == ColourByLayer)
     return 256;
-  if (Cor == CorByBlock)
+  if (Colour == ColourByBlock)
     return 0;
-  return PaletteIndexToAci(ClampToInt32(Cor));
+  return PaletteIndexToAci(ClampToInt32(Colour));
 }
 
 uint8_t LineTypeOfCode(int64_t Code) {

@@ -44,9 +44,9 @@ struct TablePoint {
 // 32-bit floats; the simulator keeps them in 80 bits. The load sets the
 // model's Precision to it.
 
-// Cor cell to an AutoCAD colour: by layer (65535) gives 256, by block
+// Colour field to an AutoCAD colour: by layer (65535) gives 256, by block
 // (65534) gives 0, palette indexes go through the palette map.
-int32_t ColourOfCell(int64_t Cor);
+int32_t ColourOfCell(int64_t Colour);
 
 // 1 to 4 unchanged, every other code 0.
 uint8_t LineTypeOfCode(int64_t Code);

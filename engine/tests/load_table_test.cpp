@@ -130,8 +130,8 @@ class LoadTable : public ::testing::Test {
 TEST_F(LoadTable, EveryRowKindDecodes) {
   TableSpec S;
   S.Model = {
-      Row(RowKind::Line, 1000, 2000, 3000, 4000, 0, 0, 0, CorByLayer, 1, 0, "", 2, 45),
-      Row(RowKind::Circle, 5000, 5000, 2000, 0, 255, 0, 0, CorByBlock, 0, 0, "", 0, 1),
+      Row(RowKind::Line, 1000, 2000, 3000, 4000, 0, 0, 0, ColourByLayer, 1, 0, "", 2, 45),
+      Row(RowKind::Circle, 5000, 5000, 2000, 0, 255, 0, 0, ColourByBlock, 0, 0, "", 0, 1),
       Row(RowKind::Arc, 0, 0, 1000, 10, 350, 0, 0, 7, 0, 0, "", 0, 1),
       Row(RowKind::Text, 1000, 9000, 2500, 2500, 4500, 0, 0, 7, 1, 0, "Hello", 0, 1),
       Row(RowKind::Ellipse, 20000, 20000, 4000, 2000, 0, FullEllipseAngle, 0, 7, 0, 0, "0"),
@@ -349,8 +349,8 @@ TEST(ArcGeometry, EndsCloserThanAFloatResolvesStayInOrderOnTheDesktop) {
 }
 
 TEST(ColourCells, MarkersComeBackAsByLayerAndByBlock) {
-  EXPECT_EQ(ColourOfCell(CorByLayer), 256);
-  EXPECT_EQ(ColourOfCell(CorByBlock), 0);
+  EXPECT_EQ(ColourOfCell(ColourByLayer), 256);
+  EXPECT_EQ(ColourOfCell(ColourByBlock), 0);
   for (int32_t Aci = 1; Aci <= 255; ++Aci) {
     const uint16_t Index = AciToPaletteIndex(Aci);
     EXPECT_EQ(AciToPaletteIndex(ColourOfCell(Index)), Index) << Aci;
