@@ -31,12 +31,12 @@ double ShortcutStepMs(int count) {
     rules += "Entry " + QByteArray::number(i) + "=tvxdesk#111\n";
   test::writeFile(env.path("rules.ini"), rules);
   InstallState state;
-  state.RuleFile = std::make_shared<InstallRuleFile>(env.path("rules.ini"));
+  state.ruleFile = std::make_shared<InstallRuleFile>(env.path("rules.ini"));
   state.installFolder = folder;
-  state.GroupName = QStringLiteral("Tarvix");
-  state.ShortcutPlaces = {true, true, true};
-  state.TempFolder = env.path("private");
-  QDir().mkpath(state.TempFolder);
+  state.groupName = QStringLiteral("Tarvix");
+  state.shortcutPlaces = {true, true, true};
+  state.tempFolder = env.path("private");
+  QDir().mkpath(state.tempFolder);
   SettingsStore settings;
   ProcessControl processes;
   Associations associations(settings, processes);
@@ -46,8 +46,8 @@ double ShortcutStepMs(int count) {
   InstallLog log(folder + QStringLiteral("Product.ini"));
   RunContext run{.state = state,
                  .system = system,
-                 .rules = state.RuleFile->values(),
-                 .ruleFile = state.RuleFile->file(),
+                 .rules = state.ruleFile->values(),
+                 .ruleFile = state.ruleFile->file(),
                  .log = log,
                  .installFolder = folder,
                  .status = [](int) {}};

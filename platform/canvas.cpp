@@ -283,11 +283,11 @@ void Canvas::textOut(int x, int y, const QString& text, int escapement, bool opa
   if (e.scale == 1) {
     painter_.setFont(e.font);
     painter_.setPen(fontColour_);
-    painter_.drawText(0, e.ascent, text);
+    painter_.drawText(QPoint(0, e.ascent), text);
     penDirty_ = true;
   } else {
     QPainterPath path;
-    path.addText(0, e.ascent, e.font, text);
+    path.addText(QPointF(0, e.ascent), e.font, text);
     painter_.fillPath(path, fontColour_);
   }
   painter_.resetTransform();

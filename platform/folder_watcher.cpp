@@ -63,8 +63,9 @@ void FolderWatcher::rewatch() {
     watcher_->addPath(folder_);
     watchFiles();
   }
-  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::noteChange);
-  connect(watcher_, &QFileSystemWatcher::fileChanged, this, &FolderWatcher::noteChange);
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this,
+          &FolderWatcher::handleWatcherEvent);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this, &FolderWatcher::handleWatcherEvent);
 }
 
 // Files that came since the last look are watched from now on; gone ones drop out by themselves.
@@ -83,7 +84,7 @@ void FolderWatcher::watchFiles() {
     watcher_->addPaths(added);
 }
 
-void FolderWatcher::noteChange() {
+void FolderWatcher::handleWatcherEvent() {
   if (!active_)
     return;
   if (waitingForFolder_) {

@@ -33,7 +33,7 @@ class FolderWatcher : public QObject {
  private:
   void rewatch();
   void watchFiles();
-  void noteChange();
+  void handleWatcherEvent();
 
   QFileSystemWatcher* watcher_ = nullptr;
   QString folder_;

@@ -54,8 +54,8 @@ void ChooseLanguage(InstallState& state, int index) {
   if (file.isEmpty())
     return;
   state.languageIndex = index;
-  state.LanguageFileName = file;
-  CurrentSetupLanguage() = {state.TempFolder, file};
+  state.languageFileName = file;
+  CurrentSetupLanguage() = {state.tempFolder, file};
 }
 
 QString DefaultInstallFolder(const QString& rootFolder, const QString& dir) {

@@ -32,31 +32,31 @@ InstallRuleFile::InstallRuleFile(const QString& path) : ini_(path, IniEncoding::
   auto text = [&](const char* key, const QString& fallback) {
     return ini_.readString(kPrincipal, QLatin1String(key), fallback);
   };
-  r.Nome = text("Nome", r.Nome);
-  r.Princ = text("Princ", r.Princ);
-  r.Cod = text("Cod", r.Cod);
-  r.Dir = text("Dir", r.Nome);
-  r.Ini = text("Ini", r.Ini);
-  r.Ver = text("Ver", r.Ver);
-  r.Titulo = text("Titulo", r.Titulo);
-  r.Class = text("Class", r.Class);
-  r.PastaIni = text("PastaIni", r.PastaIni);
-  r.Lingua = text("Lingua", r.Lingua);
+  r.productName = text("Nome", r.productName);
+  r.mainProgram = text("Princ", r.mainProgram);
+  r.productCode = text("Cod", r.productCode);
+  r.folderName = text("Dir", r.productName);
+  r.iniName = text("Ini", r.iniName);
+  r.version = text("Ver", r.version);
+  r.title = text("Titulo", r.title);
+  r.windowClass = text("Class", r.windowClass);
+  r.groupName = text("PastaIni", r.groupName);
+  r.languageFile = text("Lingua", r.languageFile);
   const std::optional<bool> palm = ParseBooleanText(text("Palm", QStringLiteral("false")));
   if (!palm)
     status_ = RulesStatus::BadPalmValue;
-  r.Palm = palm.value_or(false);
-  r.Reboot = ini_.readInteger(kPrincipal, QStringLiteral("Reboot"), 0) != 0;
-  r.Memoria = ini_.readInteger(kRequisitos, QStringLiteral("Memoria"), r.Memoria);
-  r.Cores = ini_.readInteger(kRequisitos, QStringLiteral("Cores"), r.Cores);
-  r.MDAC = ini_.readInteger(kRequisitos, QStringLiteral("MDAC"), r.MDAC);
-  r.DAO = ini_.readInteger(kRequisitos, QStringLiteral("DAO"), r.DAO);
+  r.handheld = palm.value_or(false);
+  r.reboot = ini_.readInteger(kPrincipal, QStringLiteral("Reboot"), 0) != 0;
+  r.requiredMemory = ini_.readInteger(kRequisitos, QStringLiteral("Memoria"), r.requiredMemory);
+  r.requiredColours = ini_.readInteger(kRequisitos, QStringLiteral("Cores"), r.requiredColours);
+  r.requiredMdac = ini_.readInteger(kRequisitos, QStringLiteral("MDAC"), r.requiredMdac);
+  r.requiredDao = ini_.readInteger(kRequisitos, QStringLiteral("DAO"), r.requiredDao);
 }
 
 RulesStatus LoadInstallRules(const QString& path, InstallRules& rules) {
   const InstallRuleFile file(path);
   rules = file.values();
-  CurrentSetupLanguage().fileName = rules.Lingua;
+  CurrentSetupLanguage().fileName = rules.languageFile;
   return file.status();
 }
 
@@ -207,12 +207,12 @@ std::optional<QDateTime> GetFileDate(const QString& path) {
   return t.addSecs(-(t.time().second() % 2)).addMSecs(-t.time().msec());
 }
 
-std::optional<int> KeepNewerFile(const QString& first, const QString& second) {
+std::optional<NewerFile> KeepNewerFile(const QString& first, const QString& second) {
   const std::optional<QDateTime> a = GetFileDate(first);
   const std::optional<QDateTime> b = GetFileDate(second);
   if (!a || !b)
     return std::nullopt;
-  return *a > *b ? 1 : 2;
+  return *a > *b ? NewerFile::First : NewerFile::Second;
 }
 
 QStringList ListProgramGroups(const DesktopPlaces& places) {

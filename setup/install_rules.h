@@ -16,22 +16,22 @@
 namespace tvx::setup {
 
 struct InstallRules {
-  QString Nome;
-  QString Princ;
-  QString Cod = QStringLiteral("-1");
-  QString Dir;
-  QString Ini;
-  QString Ver = QStringLiteral("0.0.0.0");
-  QString Titulo;
-  QString Class = QStringLiteral("TApplication");
-  QString PastaIni = QStringLiteral("Tarvix");
-  QString Lingua = QStringLiteral("InstrecPT.lce");
-  bool Palm = false;
-  bool Reboot = false;
-  int Memoria = 32;
-  int Cores = 8;
-  int MDAC = 0;
-  int DAO = 0;
+  QString productName;
+  QString mainProgram;
+  QString productCode = QStringLiteral("-1");
+  QString folderName;
+  QString iniName;
+  QString version = QStringLiteral("0.0.0.0");
+  QString title;
+  QString windowClass = QStringLiteral("TApplication");
+  QString groupName = QStringLiteral("Tarvix");
+  QString languageFile = QStringLiteral("InstrecPT.lce");
+  bool handheld = false;
+  bool reboot = false;
+  int requiredMemory = 32;
+  int requiredColours = 8;
+  int requiredMdac = 0;
+  int requiredDao = 0;
 };
 
 enum class RulesStatus { Ok, BadPalmValue, Unreadable };
@@ -125,8 +125,10 @@ bool PalmEntryForLanguage(const QString& path, const QString& languageFolder);
 
 // The file's last change; nothing when it is missing.
 std::optional<QDateTime> GetFileDate(const QString& path);
-// 1 when the first file is newer than the second, else 2; nothing when either is missing.
-std::optional<int> KeepNewerFile(const QString& first, const QString& second);
+// Which of two files is newer; the second when their dates are equal, nothing when either is
+// missing.
+enum class NewerFile { First, Second };
+std::optional<NewerFile> KeepNewerFile(const QString& first, const QString& second);
 
 // The program groups that exist: the names of the submenus in the places' menus, sorted.
 QStringList ListProgramGroups(const DesktopPlaces& places);

@@ -1,5 +1,6 @@
 #include "setup/install_run.h"
 
+#include "engine/message_numbers.h"
 #include "platform/zip.h"
 #include "setup/common/path_checks.h"
 #include "setup/common/product_folder_lock.h"
@@ -79,12 +80,12 @@ InstallRunResult InstallRun::run() {
     if (status)
       status(number);
   };
-  show(600);
-  if (!state_.RuleFile)
+  show(message::installer::kExtractingFiles);
+  if (!state_.ruleFile)
     return Finished({QStringLiteral("no install rules were read")});
-  const InstallRules& rules = state_.RuleFile->values();
+  const InstallRules& rules = state_.ruleFile->values();
 
-  while (WindowClassExists(rules.Class)) {
+  while (WindowClassExists(rules.windowClass)) {
     if (!askProductClosed || !askProductClosed())
       return Finished({}, InstallOutcome::Cancelled);
   }
@@ -120,16 +121,16 @@ InstallRunResult InstallRun::run() {
           ProductWorkArea(QFileInfo(installFolder).canonicalFilePath()).recover(QString());
       !recovered.ok())
     return Finished({recovered.detail + QStringLiteral(": ") + installFolder});
-  const QString logPath = PathInside(installFolder, rules.Ini + QStringLiteral(".ini"));
+  const QString logPath = PathInside(installFolder, rules.iniName + QStringLiteral(".ini"));
   if (logPath.isEmpty() || QFileInfo(logPath).absolutePath() + u'/' != installFolder)
-    return Finished({QStringLiteral("the rules' log name is no file name: ") + rules.Ini});
+    return Finished({QStringLiteral("the rules' log name is no file name: ") + rules.iniName});
   // A new installation into this folder starts its own log.
   QFile::remove(logPath);
   InstallLog log(logPath);
   RunContext run{.state = state_,
                  .system = system_,
                  .rules = rules,
-                 .ruleFile = state_.RuleFile->file(),
+                 .ruleFile = state_.ruleFile->file(),
                  .log = log,
                  .installFolder = installFolder,
                  .status = show};
@@ -179,11 +180,11 @@ InstallRunResult InstallRun::run() {
   WriteUninstallLog(run);
   FinishInstall(run);
   RemoveExtractedTempFiles(run);
-  show(606);
+  show(message::installer::kConcluded);
 
   InstallRunResult result = Finished(
       run.failures, run.failures.isEmpty() ? InstallOutcome::Succeeded : InstallOutcome::Failed);
-  result.rebootNotice = result.outcome == InstallOutcome::Succeeded && rules.Reboot;
+  result.rebootNotice = result.outcome == InstallOutcome::Succeeded && rules.reboot;
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "setup/install_start.h"
 
+#include "engine/message_numbers.h"
 #include "platform/handheld_sync.h"
 #include "platform/places.h"
 #include "platform/zip.h"
@@ -62,7 +63,7 @@ bool PayloadIsSafe(const QString& payload, QString& message) {
 void LoadPreviousInstall(SettingsStore& settings, InstallerStart& start) {
   InstallState& state = start.state;
   const QString tarvix = QStringLiteral("Software\\Tarvix");
-  const QString product = SettingsStore::join(tarvix, state.RuleFile->values().Nome);
+  const QString product = SettingsStore::join(tarvix, state.ruleFile->values().productName);
   QString previous;
   if (settings.keyExists(state.installRoot, product))
     previous =
@@ -77,14 +78,14 @@ void LoadPreviousInstall(SettingsStore& settings, InstallerStart& start) {
 void ListHandheldUsers(InstallerStart& start) {
   InstallState& state = start.state;
   QString message;
-  if (!ExtractFromPayload(state.payload, state.TempFolder, {QString::fromLatin1(kQueueLibraryName)},
+  if (!ExtractFromPayload(state.payload, state.tempFolder, {QString::fromLatin1(kQueueLibraryName)},
                           message))
     return;
-  state.QueueLibrary =
-      QueueLibrary::load(QDir(state.TempFolder).filePath(QString::fromLatin1(kQueueLibraryName)));
-  if (!state.QueueLibrary)
+  state.queueLibrary =
+      QueueLibrary::load(QDir(state.tempFolder).filePath(QString::fromLatin1(kQueueLibraryName)));
+  if (!state.queueLibrary)
     return;
-  if (const std::optional<QStringList> users = state.QueueLibrary->userList())
+  if (const std::optional<QStringList> users = state.queueLibrary->userList())
     start.handheldUsers = *users;
 }
 
@@ -97,10 +98,10 @@ QString InstallRootFolder(bool machineInstall) {
 
 QString StartupErrorText(const QString& message) {
   // Before the payload's language files are out, the texts are the English ones.
-  QString before = ReadLanguageText(300);
+  QString before = ReadLanguageText(message::installer::kStartupErrorBefore);
   if (before.isEmpty())
     before = QStringLiteral("An error with this message occurred:");
-  QString after = ReadLanguageText(301);
+  QString after = ReadLanguageText(message::installer::kStartupErrorAfter);
   if (after.isEmpty())
     after = QStringLiteral(", and the installation will be concluded.");
   return before + QStringLiteral(" '") + message + u'\'' + after;
@@ -153,25 +154,25 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
         QStringLiteral("no private temporary folder can be made in ") + QDir::tempPath();
     return start;
   }
-  state.TempFolder = start.temp->path();
+  state.tempFolder = start.temp->path();
   state.payload = payload;
 
   if (!PayloadIsSafe(payload, start.message) ||
-      !ExtractFromPayload(payload, state.TempFolder,
+      !ExtractFromPayload(payload, state.tempFolder,
                           {QStringLiteral("instrec*.lce"), QString::fromLatin1(kRuleFileName)},
                           start.message))
     return start;
   // The start-up error can be told in words from here on.
-  CurrentSetupLanguage() = {state.TempFolder, LanguageFileFor(1)};
+  CurrentSetupLanguage() = {state.tempFolder, LanguageFileFor(1)};
 
-  const QString rulePath = QDir(state.TempFolder).filePath(QString::fromLatin1(kRuleFileName));
+  const QString rulePath = QDir(state.tempFolder).filePath(QString::fromLatin1(kRuleFileName));
   if (!QFileInfo(rulePath).isFile()) {
     start.message = QStringLiteral("the installer holds no rule file");
     return start;
   }
-  state.RuleFile = std::make_shared<InstallRuleFile>(rulePath);
-  const InstallRules& rules = state.RuleFile->values();
-  switch (state.RuleFile->status()) {
+  state.ruleFile = std::make_shared<InstallRuleFile>(rulePath);
+  const InstallRules& rules = state.ruleFile->values();
+  switch (state.ruleFile->status()) {
     case RulesStatus::Ok:
       break;
     case RulesStatus::BadPalmValue:
@@ -181,13 +182,14 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
       start.message = QStringLiteral("the rule file cannot be read");
       return start;
   }
-  if (rules.Nome.trimmed().isEmpty()) {
+  if (rules.productName.trimmed().isEmpty()) {
     start.message = QStringLiteral("the rule file names no product");
     return start;
   }
   // The name becomes a folder and a settings key of its own.
-  if (!HandheldSync::isSafePathComponent(rules.Nome)) {
-    start.message = QStringLiteral("the product name cannot be a folder name: ") + rules.Nome;
+  if (!HandheldSync::isSafePathComponent(rules.productName)) {
+    start.message =
+        QStringLiteral("the product name cannot be a folder name: ") + rules.productName;
     return start;
   }
 
@@ -201,18 +203,18 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
                     settings.fileOf(SettingsRoot::LocalMachine);
     return start;
   }
-  state.InstallRootWord = InstallRootWord(state.installRoot);
+  state.installRootWord = InstallRootWord(state.installRoot);
   start.machineInstall = state.installRoot == SettingsRoot::LocalMachine;
   state.rootFolder = InstallRootFolder(start.machineInstall);
-  state.appDataFolder = QDir(Places::userDataFolder()).filePath(rules.Nome) + u'/';
-  state.GroupName = rules.PastaIni;
-  state.HandheldFlag = rules.Palm;
+  state.appDataFolder = QDir(Places::userDataFolder()).filePath(rules.productName) + u'/';
+  state.groupName = rules.groupName;
+  state.handheld = rules.handheld;
   LoadPreviousInstall(settings, start);
   start.programGroups = ListProgramGroups(start.machineInstall ? DesktopPlaces::forMachine()
                                                                : DesktopPlaces::forUser());
 
-  state.HotSyncRunning = HandheldSync(settings).isSyncManagerRunning();
-  if (state.HandheldFlag && state.HotSyncRunning)
+  state.syncRunning = HandheldSync(settings).isSyncManagerRunning();
+  if (state.handheld && state.syncRunning)
     ListHandheldUsers(start);
   start.status = StartStatus::Ready;
   return start;

@@ -20,7 +20,7 @@ struct ShortcutPlaceChoice {
 
 struct InstallState {
   // This run's private temporary folder (made with mode 0700, removed at every exit).
-  QString TempFolder;
+  QString tempFolder;
   // The installer's own program file, the ZIP payload appended to it.
   QString payload;
 
@@ -29,24 +29,24 @@ struct InstallState {
   QString installFolder;  // the folder page's choice, with a trailing "/"
   QString updateFolder;   // root + "/Update/", set by the run
 
-  QString GroupName;
-  ShortcutPlaceChoice ShortcutPlaces;
-  QStringList ChosenUsers;
-  bool HandheldFlag = false;
-  bool HotSyncRunning = false;
+  QString groupName;
+  ShortcutPlaceChoice shortcutPlaces;
+  QStringList chosenUsers;
+  bool handheld = false;
+  bool syncRunning = false;
 
   // "InstRecPT.lce", "InstRecENG.lce" or "InstRecESP.lce", by the language list's choice.
-  QString LanguageFileName = QStringLiteral("InstRecENG.lce");
+  QString languageFileName = QStringLiteral("InstRecENG.lce");
   // The language list's choice: 0 Português, 1 English, 2 Español.
   int languageIndex = 1;
 
   SettingsRoot installRoot = SettingsRoot::CurrentUser;
-  QString InstallRootWord = QStringLiteral("HKEY_CURRENT_USER");
+  QString installRootWord = QStringLiteral("HKEY_CURRENT_USER");
 
   // Parsed once at start-up and kept for repeated runs.
-  std::shared_ptr<InstallRuleFile> RuleFile;
+  std::shared_ptr<InstallRuleFile> ruleFile;
   // Loaded from the private folder only; null when HotSync does not run or loading failed.
-  std::shared_ptr<setup::QueueLibrary> QueueLibrary;
+  std::shared_ptr<setup::QueueLibrary> queueLibrary;
 };
 
 }  // namespace tvx::setup

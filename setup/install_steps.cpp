@@ -1,5 +1,6 @@
 #include "setup/install_steps.h"
 
+#include "engine/message_numbers.h"
 #include "platform/associations.h"
 #include "platform/desktop_entry.h"
 #include "platform/handheld_sync.h"
@@ -30,7 +31,7 @@ QString RootUpdateFolder(const RunContext& run) {
 
 // Whether `existing` is as new as `incoming` or newer, by the stored file dates.
 bool KeepExisting(const QString& existing, const QString& incoming) {
-  return KeepNewerFile(incoming, existing) == 2;
+  return KeepNewerFile(incoming, existing) == NewerFile::Second;
 }
 
 // Why a line of the rules' `Ini` section must not reach the log (the uninstaller would refuse
@@ -70,7 +71,7 @@ QString IniLineProblem(const QString& ruleKey, const QString& ruleValue, const Q
 }
 
 QString ProductKey(const RunContext& run) {
-  return QStringLiteral("Software\\Tarvix\\") + run.rules.Nome;
+  return QStringLiteral("Software\\Tarvix\\") + run.rules.productName;
 }
 
 // The language folder names of the `Palm` entries, by the language list's order.
@@ -220,7 +221,7 @@ void InstallProgramIcon(RunContext& run, const QString& program) {
   FreedesktopTools& tools = run.system.associations.tools();
   for (const int size : FreedesktopTools::iconSizes()) {
     const QString file =
-        QDir(run.state.TempFolder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(size));
+        QDir(run.state.tempFolder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(size));
     const QString target = tools.iconPath(QStringLiteral("apps"), size, name);
     // Named in the log before it is made.
     if (!run.logFile(target, 1))
@@ -237,7 +238,7 @@ void InstallProgramIcon(RunContext& run, const QString& program) {
 }
 
 bool CreateRuleShortcuts(RunContext& run) {
-  run.status(604);
+  run.status(message::installer::kCreatingShortcuts);
   bool first = true;
   // Links are named in the log in batches, each at least as large as all before it, so the
   // log is rewritten a logarithmic number of times and the step stays linear in the rules.
@@ -266,9 +267,9 @@ bool CreateRuleShortcuts(RunContext& run) {
     const ShortcutRule rule = ParseShortcutRule(value);
     bool desktop = rule.desktop(), startMenu = rule.startMenu(), inGroup = rule.programGroup();
     if (first) {
-      desktop = run.state.ShortcutPlaces.desktop;
-      startMenu = run.state.ShortcutPlaces.startMenu;
-      inGroup = run.state.ShortcutPlaces.programGroup;
+      desktop = run.state.shortcutPlaces.desktop;
+      startMenu = run.state.shortcutPlaces.startMenu;
+      inGroup = run.state.shortcutPlaces.programGroup;
       first = false;
     }
     const QString target = rule.file.isEmpty() ? WithoutTrailingSlash(run.installFolder)
@@ -300,15 +301,15 @@ void InstallProgramMenu(RunContext& run) {
   // The updater and the uninstaller of this installation, where the desktop shows them.
   const QString updater = PathInside(run.installFolder, QStringLiteral("tvxupdate"));
   if (!updater.isEmpty() && QFileInfo(updater).isExecutable()) {
-    DesktopEntry entry = ShortcutEntry(QStringLiteral("Update ") + run.rules.Nome, updater,
+    DesktopEntry entry = ShortcutEntry(QStringLiteral("Update ") + run.rules.productName, updater,
                                        {QString::fromLatin1(kGroupCategory)});
     entry.icon = QStringLiteral("system-software-update");
     run.groupEntries << entry;
   }
   const QString remover = run.updateFolder + QString::fromLatin1(kUninstallerName);
   if (QFileInfo(remover).isExecutable()) {
-    DesktopEntry entry = ShortcutEntry(QStringLiteral("Uninstall ") + run.rules.Nome, remover,
-                                       {QString::fromLatin1(kGroupCategory)});
+    DesktopEntry entry = ShortcutEntry(QStringLiteral("Uninstall ") + run.rules.productName,
+                                       remover, {QString::fromLatin1(kGroupCategory)});
     entry.arguments = {run.log.path()};
     entry.icon = QStringLiteral("edit-delete");
     run.groupEntries << entry;
@@ -317,11 +318,11 @@ void InstallProgramMenu(RunContext& run) {
     return;
 
   FreedesktopTools& tools = run.system.associations.tools();
-  const QString folder = QDir(run.state.TempFolder).filePath(QStringLiteral("menu"));
+  const QString folder = QDir(run.state.tempFolder).filePath(QStringLiteral("menu"));
   QDir().mkpath(folder);
-  const QString group = run.state.GroupName + QLatin1Char('\\') + run.rules.Nome;
+  const QString group = run.state.groupName + QLatin1Char('\\') + run.rules.productName;
   const QStringList directories = WriteGroupDirectories(
-      folder, group, ShortcutIconName(PathInside(run.installFolder, run.rules.Princ)));
+      folder, group, ShortcutIconName(PathInside(run.installFolder, run.rules.mainProgram)));
   QStringList entries;
   for (const DesktopEntry& entry : run.groupEntries) {
     const QString file = DesktopFiles::write(
@@ -361,7 +362,7 @@ void InstallProgramMenu(RunContext& run) {
 }
 
 bool RegisterRuleDlls(RunContext& run) {
-  run.status(601);
+  run.status(message::installer::kRegisteringLibraries);
   bool ok = true;
   for (const auto& [key, value] : run.section(QStringLiteral("DLL"))) {
     const QString path = PathInside(run.installFolder, value);
@@ -385,7 +386,7 @@ bool RegisterRuleDlls(RunContext& run) {
 
 bool InstallRuleServices(RunContext& run) {
   const QString version = GetWindowsVersionText();
-  run.status(602);
+  run.status(message::installer::kInstallingServices);
   const auto entries = run.section(QStringLiteral("WinService"));
   for (const char* old : {"Windows 95", "Windows 98", "Windows Millennium"}) {
     if (version.contains(QLatin1String(old)))
@@ -455,12 +456,12 @@ bool InstallRuleServices(RunContext& run) {
 bool InstallHandheldFiles(RunContext& run) {
   const auto entries = run.section(QStringLiteral("Palm"));
   if (!entries.isEmpty())
-    run.status(603);
+    run.status(message::installer::kInstallingHandheldFiles);
   const QString palmFolder = run.installFolder + QStringLiteral("Palm Files");
   const QString language = LanguageFolderName(run.state.languageIndex);
   bool ok = true;
   for (const auto& [key, value] : entries) {
-    if (!run.state.HandheldFlag || !PalmEntryForLanguage(value, language))
+    if (!run.state.handheld || !PalmEntryForLanguage(value, language))
       continue;
     const QString path = PathInside(palmFolder, value);
     if (path.isEmpty()) {
@@ -470,15 +471,15 @@ bool InstallHandheldFiles(RunContext& run) {
     }
     run.HandheldFiles << path;
   }
-  QStringList users = run.state.ChosenUsers;
+  QStringList users = run.state.chosenUsers;
   users.removeDuplicates();
   if (users.isEmpty() || run.HandheldFiles.isEmpty())
     return ok;
-  if (!run.state.QueueLibrary) {
+  if (!run.state.queueLibrary) {
     run.fail(QStringLiteral("the handheld-install library is not loaded: nothing queued"));
     return false;
   }
-  const int notQueued = run.state.QueueLibrary->installFiles(users, run.HandheldFiles);
+  const int notQueued = run.state.queueLibrary->installFiles(users, run.HandheldFiles);
   if (notQueued != 0) {
     run.fail(QString::number(notQueued) +
              QStringLiteral(" handheld file copies could not be queued for HotSync"));
@@ -513,7 +514,7 @@ bool InstallUpdateFile(RunContext& run) {
     run.fail(QStringLiteral("Update ") + file + QStringLiteral(": outside its folders"));
     return false;
   }
-  if (CompareVersions(installed, version) != kFirstOlder) {
+  if (CompareVersions(installed, version) != VersionOrder::FirstOlder) {
     QFile::remove(source);
     run.forgetFile(source);
     return true;
@@ -561,13 +562,13 @@ void InstallUninstaller(RunContext& run) {
 }
 
 void WriteRuleRegistry(RunContext& run) {
-  run.status(605);
+  run.status(message::installer::kCreatingSettings);
   PlaceholderValues values;
   values.installFolder = run.installFolder;
   values.updateFolder = run.updateFolder;
-  values.iniName = run.rules.Ini;
-  values.version = run.rules.Ver;
-  values.documentsFolder = Places::documentsFolder() + QLatin1Char('/') + run.rules.Nome;
+  values.iniName = run.rules.iniName;
+  values.version = run.rules.version;
+  values.documentsFolder = Places::documentsFolder() + QLatin1Char('/') + run.rules.productName;
   for (const auto& [key, value] : run.section(QStringLiteral("Registro"))) {
     const RegistryRule rule = ParseRegistryRule(key, value, run.state.installRoot);
     switch (WriteRegistryRule(run.system.settings, rule, values)) {
@@ -583,7 +584,7 @@ void WriteRuleRegistry(RunContext& run) {
 }
 
 void RegisterRuleAssociations(RunContext& run) {
-  const QString program = PathInside(run.installFolder, run.rules.Princ);
+  const QString program = PathInside(run.installFolder, run.rules.mainProgram);
   for (const auto& [key, value] : run.section(QStringLiteral("Assoc"))) {
     const AssocRule rule = ParseAssocRule(key, value);
     // Checked whole before anything of it is logged.
@@ -623,7 +624,7 @@ void RegisterRuleAssociations(RunContext& run) {
 void CopyRuleIniSection(RunContext& run) {
   for (const auto& [key, value] : run.section(QStringLiteral("Ini"))) {
     const QString problem =
-        IniLineProblem(key, value, run.rules.Nome,
+        IniLineProblem(key, value, run.rules.productName,
                        {run.installFolder, run.updateFolder, run.state.appDataFolder});
     if (!problem.isEmpty()) {
       run.fail(QStringLiteral("Ini ") + key + QStringLiteral(": ") + problem +
@@ -641,13 +642,14 @@ void CopyRuleIniSection(RunContext& run) {
 }
 
 void RegisterUninstallEntry(RunContext& run) {
-  const QString key = QString::fromLatin1(kUninstallKey) + QLatin1Char('\\') + run.rules.Nome;
+  const QString key =
+      QString::fromLatin1(kUninstallKey) + QLatin1Char('\\') + run.rules.productName;
   const QString command = QLatin1Char('"') + run.updateFolder +
                           QString::fromLatin1(kUninstallerName) + QStringLiteral("\" \"") +
                           run.log.path() + QLatin1Char('"');
   SettingsStore& settings = run.system.settings;
   if (settings.writeText(run.state.installRoot, key, QStringLiteral("DisplayName"),
-                         run.rules.Nome) != SettingsStatus::Ok ||
+                         run.rules.productName) != SettingsStatus::Ok ||
       settings.writeText(run.state.installRoot, key, QStringLiteral("UninstallString"), command) !=
           SettingsStatus::Ok)
     run.fail(QStringLiteral("the uninstall entry cannot be written"));
@@ -656,10 +658,11 @@ void RegisterUninstallEntry(RunContext& run) {
 void WriteUninstallLog(RunContext& run) {
   InstallLog& log = run.log;
   bool ok = log.writeFolders(run.installFolder) == IniStatus::Ok;
-  ok = log.writeProductData(run.rules.Nome, run.rules.Ver) == IniStatus::Ok && ok;
+  ok = log.writeProductData(run.rules.productName, run.rules.version) == IniStatus::Ok && ok;
   ok = log.addFile(run.installFolder + QStringLiteral("instlng.lce"), 0) == IniStatus::Ok && ok;
-  const QString entry = run.state.InstallRootWord + QLatin1Char('\\') +
-                        QString::fromLatin1(kUninstallKey) + QLatin1Char('\\') + run.rules.Nome;
+  const QString entry = run.state.installRootWord + QLatin1Char('\\') +
+                        QString::fromLatin1(kUninstallKey) + QLatin1Char('\\') +
+                        run.rules.productName;
   ok = log.addRegistry(entry + QStringLiteral("\\DisplayName"), 1) == IniStatus::Ok && ok;
   ok = log.addRegistry(entry + QStringLiteral("\\UninstallString"), 1) == IniStatus::Ok && ok;
   ok = log.addRegistry(entry, 0) == IniStatus::Ok && ok;
@@ -669,12 +672,12 @@ void WriteUninstallLog(RunContext& run) {
 }
 
 void FinishInstall(RunContext& run) {
-  run.status(607);
+  run.status(message::installer::kRemovingTempFiles);
   const QString own = run.installFolder + QStringLiteral("instlng.lce");
   const QString chosen = Places::findCaseInsensitive(WithoutTrailingSlash(run.installFolder),
-                                                     run.state.LanguageFileName);
+                                                     run.state.languageFileName);
   if (chosen.isEmpty() || QFileInfo(chosen).fileName() == QLatin1String("instlng.lce")) {
-    run.fail(QStringLiteral("the language file ") + run.state.LanguageFileName +
+    run.fail(QStringLiteral("the language file ") + run.state.languageFileName +
              QStringLiteral(" is not in the install folder"));
   } else {
     if (std::rename(QFile::encodeName(chosen).constData(), QFile::encodeName(own).constData()) == 0)

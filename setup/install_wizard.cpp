@@ -1,8 +1,10 @@
 #include "setup/install_wizard.h"
 
+#include "engine/message_numbers.h"
 #include "platform/shell.h"
 #include "setup/common/setup_language.h"
 #include "setup/install_folder_policy.h"
+#include "ui/control_names.h"
 #include "ui/icons.h"
 #include "ui/screen.h"
 #include "ui/texts.h"
@@ -57,7 +59,7 @@ QWidget* PicturePage(QLabel* picture, QVBoxLayout*& column) {
   auto* page = new QWidget;
   auto* row = new QHBoxLayout(page);
   row->setContentsMargins(0, 0, 8, 8);
-  picture->setFixedSize(kPictureWidth, TforInst::kHeight - TforInst::kBannerHeight);
+  picture->setFixedSize(kPictureWidth, InstallWizard::kHeight - InstallWizard::kBannerHeight);
   picture->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   row->addWidget(picture, 0, Qt::AlignTop);
   column = new QVBoxLayout;
@@ -87,7 +89,7 @@ QString Joined(std::initializer_list<int> numbers, bool trailingBlank = true) {
 }  // namespace
 
 QPixmap InstallerSidePicture() {
-  const int height = TforInst::kHeight - TforInst::kBannerHeight;
+  const int height = InstallWizard::kHeight - InstallWizard::kBannerHeight;
   QPixmap picture(kPictureWidth, height);
   QPainter p(&picture);
   QLinearGradient sky(0, 0, 0, height);
@@ -99,9 +101,9 @@ QPixmap InstallerSidePicture() {
 }
 
 QPixmap InstallerBanner() {
-  QPixmap banner(TforInst::kWidth, TforInst::kBannerHeight);
+  QPixmap banner(InstallWizard::kWidth, InstallWizard::kBannerHeight);
   QPainter p(&banner);
-  QLinearGradient band(0, 0, TforInst::kWidth, 0);
+  QLinearGradient band(0, 0, InstallWizard::kWidth, 0);
   band.setColorAt(0, QColor(0x1f, 0x4e, 0x79));
   band.setColorAt(1, QColor(0xe8, 0xf0, 0xf8));
   p.fillRect(banner.rect(), band);
@@ -109,31 +111,31 @@ QPixmap InstallerBanner() {
   return banner;
 }
 
-TForReboot::TForReboot(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("ForReboot"));
+RestartNotice::RestartNotice(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("restartNotice"));
   auto* layout = new QHBoxLayout(this);
   auto* picture = new QLabel(this);
   picture->setPixmap(ProductPicture(48));
   layout->addWidget(picture);
   auto* column = new QVBoxLayout;
-  column->addWidget(new QLabel(ReadLanguageText(232), this));
+  column->addWidget(new QLabel(ReadLanguageText(message::installer::kRestartNeeded), this));
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   column->addWidget(ok);
   layout->addLayout(column);
 }
 
-TforInst::TforInst(InstallerStart& start, RunInstall runInstall, QWidget* parent)
+InstallWizard::InstallWizard(InstallerStart& start, RunInstall runInstall, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       start_(start),
       runInstall_(std::move(runInstall)) {
-  setObjectName(QStringLiteral("forInst"));
-  messageBox = [](QWidget* owner, QMessageBox::Icon icon, const QString& caption,
-                  const QString& text, QMessageBox::StandardButtons buttons) {
+  setObjectName(QStringLiteral("installWizard"));
+  messageBox_ = [](QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+                   const QString& text, QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, caption, text, buttons, owner);
     return static_cast<QMessageBox::StandardButton>(box.exec());
   };
-  chooseFolder = [this](const QString& startFolder) {
+  chooseFolder_ = [this](const QString& startFolder) {
     QFileDialog dialog(this, QStringLiteral("Tarvix"), startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -143,239 +145,307 @@ TforInst::TforInst(InstallerStart& start, RunInstall runInstall, QWidget* parent
                ? dialog.selectedFiles().first()
                : QString();
   };
-  openWebSite = [] { Shell::openUrl(QUrl(QString::fromLatin1(kMakerWebSite))); };
+  openWebSite_ = [] { Shell::openUrl(QUrl(QString::fromLatin1(kMakerWebSite))); };
 
-  panImagem = new QWidget(this);
-  panImagem->setFixedHeight(kBannerHeight);
-  Image4 = new QLabel(panImagem);
-  Image4->setPixmap(InstallerBanner());
-  Image4->setGeometry(0, 0, kWidth, kBannerHeight);
-  Image1 = new QLabel;
-  Image1->setPixmap(InstallerSidePicture());
-  Image2 = new QLabel;
-  Image3 = new QLabel;
-  for (QLabel* picture : {Image1, Image4}) {
+  banner_ = new QWidget(this);
+  banner_->setFixedHeight(kBannerHeight);
+  bannerPicture_ = new QLabel(banner_);
+  bannerPicture_->setPixmap(InstallerBanner());
+  bannerPicture_->setGeometry(0, 0, kWidth, kBannerHeight);
+  welcomePicture_ = new QLabel;
+  welcomePicture_->setPixmap(InstallerSidePicture());
+  successPicture_ = new QLabel;
+  failurePicture_ = new QLabel;
+  for (QLabel* picture : {welcomePicture_, bannerPicture_}) {
     picture->setCursor(Qt::PointingHandCursor);
     picture->installEventFilter(this);
   }
 
   auto button = [this] { return new QPushButton(this); };
-  PageControl1 = new QStackedWidget(this);
+  pages_ = new QStackedWidget(this);
   QVBoxLayout* c = nullptr;
 
   // welcome
-  lblWelcome = TextLabel(this, true);
-  lblWelcome2 = TextLabel(this);
-  lblHotSync = TextLabel(this);
-  lblIdioma = TextLabel(this);
-  cbxIdioma = new QComboBox(this);
+  welcomeTitle_ = TextLabel(this, true);
+  welcomeText_ = TextLabel(this);
+  handheldNote_ = TextLabel(this);
+  languageLabel_ = TextLabel(this);
+  languageBox_ = new QComboBox(this);
   for (const char16_t* name : kLanguageNames)
-    cbxIdioma->addItem(QString::fromUtf16(name));
-  btnAvancar1 = button();
-  btnCancelar1 = button();
-  QWidget* welcome = PicturePage(Image1, c);
-  c->addWidget(lblWelcome);
-  c->addWidget(lblWelcome2);
+    languageBox_->addItem(QString::fromUtf16(name));
+  welcomeNext_ = button();
+  welcomeCancel_ = button();
+  QWidget* welcome = PicturePage(welcomePicture_, c);
+  c->addWidget(welcomeTitle_);
+  c->addWidget(welcomeText_);
   c->addSpacing(8);
-  c->addWidget(lblHotSync);
+  c->addWidget(handheldNote_);
   c->addStretch(1);
-  c->addWidget(lblIdioma);
-  c->addWidget(cbxIdioma);
+  c->addWidget(languageLabel_);
+  c->addWidget(languageBox_);
   c->addSpacing(12);
-  c->addLayout(ButtonRow({btnAvancar1, btnCancelar1}));
-  PageControl1->addWidget(welcome);
+  c->addLayout(ButtonRow({welcomeNext_, welcomeCancel_}));
+  pages_->addWidget(welcome);
 
   // install folder
-  stDiretorio = TextLabel(this, true);
-  lblDiretorio = TextLabel(this);
-  lblDirInst = TextLabel(this);
-  Edit1 = new QLineEdit(this);
-  btnBrowse = button();
-  lblEspacoReq = TextLabel(this);
-  lblEspacoDisp = TextLabel(this);
-  lblEspacoReq->hide();
-  lblEspacoDisp->hide();
-  btnVoltar1 = button();
-  btnAvancar2 = button();
-  btnCancelar2 = button();
-  QWidget* folder = BannerPage(stDiretorio, c);
-  c->addWidget(lblDiretorio);
+  folderTitle_ = TextLabel(this, true);
+  folderText_ = TextLabel(this);
+  folderLabel_ = TextLabel(this);
+  folderEdit_ = new QLineEdit(this);
+  browseButton_ = button();
+  spaceRequiredLabel_ = TextLabel(this);
+  spaceAvailableLabel_ = TextLabel(this);
+  spaceRequiredLabel_->hide();
+  spaceAvailableLabel_->hide();
+  folderBack_ = button();
+  folderNext_ = button();
+  folderCancel_ = button();
+  QWidget* folder = BannerPage(folderTitle_, c);
+  c->addWidget(folderText_);
   c->addStretch(1);
-  c->addWidget(lblDirInst);
+  c->addWidget(folderLabel_);
   auto* folderRow = new QHBoxLayout;
-  folderRow->addWidget(Edit1, 1);
-  folderRow->addWidget(btnBrowse);
+  folderRow->addWidget(folderEdit_, 1);
+  folderRow->addWidget(browseButton_);
   c->addLayout(folderRow);
-  c->addWidget(lblEspacoReq);
-  c->addWidget(lblEspacoDisp);
+  c->addWidget(spaceRequiredLabel_);
+  c->addWidget(spaceAvailableLabel_);
   c->addStretch(1);
-  c->addLayout(ButtonRow({btnVoltar1, btnAvancar2, btnCancelar2}));
-  PageControl1->addWidget(folder);
+  c->addLayout(ButtonRow({folderBack_, folderNext_, folderCancel_}));
+  pages_->addWidget(folder);
 
   // shortcut places
-  stAtalhos = TextLabel(this, true);
-  lblLocaisAtalhos = TextLabel(this);
-  lblAtalhos = TextLabel(this);
-  chkDesktop = new QCheckBox(this);
-  chkIniciar = new QCheckBox(this);
-  chkProgramas = new QCheckBox(this);
-  btnVoltar4 = button();
-  btnAvancar5 = button();
-  btnCancelar5 = button();
-  QWidget* shortcuts = BannerPage(stAtalhos, c);
-  c->addWidget(lblLocaisAtalhos);
+  shortcutsTitle_ = TextLabel(this, true);
+  shortcutsText_ = TextLabel(this);
+  shortcutsLabel_ = TextLabel(this);
+  desktopBox_ = new QCheckBox(this);
+  startMenuBox_ = new QCheckBox(this);
+  programGroupBox_ = new QCheckBox(this);
+  shortcutsBack_ = button();
+  shortcutsNext_ = button();
+  shortcutsCancel_ = button();
+  QWidget* shortcuts = BannerPage(shortcutsTitle_, c);
+  c->addWidget(shortcutsText_);
   c->addStretch(1);
-  c->addWidget(lblAtalhos);
-  for (QCheckBox* box : {chkDesktop, chkIniciar, chkProgramas}) {
+  c->addWidget(shortcutsLabel_);
+  for (QCheckBox* box : {desktopBox_, startMenuBox_, programGroupBox_}) {
     box->setChecked(true);
     c->addWidget(box);
   }
   c->addStretch(1);
-  c->addLayout(ButtonRow({btnVoltar4, btnAvancar5, btnCancelar5}));
-  PageControl1->addWidget(shortcuts);
+  c->addLayout(ButtonRow({shortcutsBack_, shortcutsNext_, shortcutsCancel_}));
+  pages_->addWidget(shortcuts);
 
   // program group
-  stGrupo = TextLabel(this, true);
-  lblGrupo = TextLabel(this);
-  lblNewGroup = TextLabel(this);
-  Edit2 = new QLineEdit(QStringLiteral("Tarvix"), this);
-  lblGrupos = TextLabel(this);
-  ComboBox2 = new QComboBox(this);
-  btnVoltar2 = button();
-  btnAvancar3 = button();
-  btnCancelar3 = button();
-  QWidget* group = BannerPage(stGrupo, c);
-  c->addWidget(lblGrupo);
-  c->addWidget(lblNewGroup);
-  c->addWidget(Edit2);
-  c->addWidget(lblGrupos);
-  c->addWidget(ComboBox2);
+  groupTitle_ = TextLabel(this, true);
+  groupText_ = TextLabel(this);
+  newGroupLabel_ = TextLabel(this);
+  groupEdit_ = new QLineEdit(QStringLiteral("Tarvix"), this);
+  groupsLabel_ = TextLabel(this);
+  groupsBox_ = new QComboBox(this);
+  groupBack_ = button();
+  groupNext_ = button();
+  groupCancel_ = button();
+  QWidget* group = BannerPage(groupTitle_, c);
+  c->addWidget(groupText_);
+  c->addWidget(newGroupLabel_);
+  c->addWidget(groupEdit_);
+  c->addWidget(groupsLabel_);
+  c->addWidget(groupsBox_);
   c->addStretch(1);
-  c->addLayout(ButtonRow({btnVoltar2, btnAvancar3, btnCancelar3}));
-  PageControl1->addWidget(group);
+  c->addLayout(ButtonRow({groupBack_, groupNext_, groupCancel_}));
+  pages_->addWidget(group);
 
   // handheld users
-  stUsers = TextLabel(this, true);
-  lblUser = TextLabel(this);
-  lblUsersSelec = TextLabel(this);
-  CheckListBox2 = new QListWidget(this);
-  Button1 = new QPushButton(QStringLiteral("+"), this);
-  Button2 = new QPushButton(QStringLiteral("-"), this);
-  btnVoltar3 = button();
-  btnAvancar4 = button();
-  btnCancelar4 = button();
-  QWidget* users = BannerPage(stUsers, c);
-  c->addWidget(lblUsersSelec);
-  c->addWidget(lblUser);
+  usersTitle_ = TextLabel(this, true);
+  usersLabel_ = TextLabel(this);
+  usersText_ = TextLabel(this);
+  usersList_ = new QListWidget(this);
+  checkAllButton_ = new QPushButton(QStringLiteral("+"), this);
+  uncheckAllButton_ = new QPushButton(QStringLiteral("-"), this);
+  usersBack_ = button();
+  usersNext_ = button();
+  usersCancel_ = button();
+  QWidget* users = BannerPage(usersTitle_, c);
+  c->addWidget(usersText_);
+  c->addWidget(usersLabel_);
   auto* userRow = new QHBoxLayout;
-  userRow->addWidget(CheckListBox2, 1);
+  userRow->addWidget(usersList_, 1);
   auto* plusMinus = new QVBoxLayout;
-  plusMinus->addWidget(Button1);
-  plusMinus->addWidget(Button2);
+  plusMinus->addWidget(checkAllButton_);
+  plusMinus->addWidget(uncheckAllButton_);
   plusMinus->addStretch(1);
   userRow->addLayout(plusMinus);
   c->addLayout(userRow, 1);
-  c->addLayout(ButtonRow({btnVoltar3, btnAvancar4, btnCancelar4}));
-  PageControl1->addWidget(users);
+  c->addLayout(ButtonRow({usersBack_, usersNext_, usersCancel_}));
+  pages_->addWidget(users);
 
   // summary
-  stConfirma = TextLabel(this, true);
-  lblConfirma = TextLabel(this);
-  Panel5 = new QWidget(this);
-  Memo1 = new QPlainTextEdit(Panel5);
-  Memo1->setReadOnly(true);
-  auto* memoLayout = new QVBoxLayout(Panel5);
+  summaryTitle_ = TextLabel(this, true);
+  summaryText_ = TextLabel(this);
+  summaryPanel_ = new QWidget(this);
+  summaryMemo_ = new QPlainTextEdit(summaryPanel_);
+  summaryMemo_->setReadOnly(true);
+  auto* memoLayout = new QVBoxLayout(summaryPanel_);
   memoLayout->setContentsMargins(0, 0, 0, 0);
-  memoLayout->addWidget(Memo1);
-  AbMeter1 = new QProgressBar(this);
-  AbMeter1->setRange(0, 100);
-  AbMeter1->setValue(0);
-  btnVoltar7 = button();
-  BitBtn17 = button();
-  btnCancelar8 = button();
-  QWidget* summary = BannerPage(stConfirma, c);
-  c->addWidget(lblConfirma);
+  memoLayout->addWidget(summaryMemo_);
+  progressBar_ = new QProgressBar(this);
+  progressBar_->setRange(0, 100);
+  progressBar_->setValue(0);
+  summaryBack_ = button();
+  installButton_ = button();
+  summaryCancel_ = button();
+  QWidget* summary = BannerPage(summaryTitle_, c);
+  c->addWidget(summaryText_);
   // The memo panel covers the progress bar until the run hides it.
   summaryCover_ = new QStackedWidget(this);
-  summaryCover_->addWidget(Panel5);
+  summaryCover_->addWidget(summaryPanel_);
   auto* meterPage = new QWidget(this);
   auto* meterLayout = new QVBoxLayout(meterPage);
   meterLayout->addStretch(1);
-  meterLayout->addWidget(AbMeter1);
+  meterLayout->addWidget(progressBar_);
   meterLayout->addStretch(1);
   summaryCover_->addWidget(meterPage);
   c->addWidget(summaryCover_, 1);
-  c->addLayout(ButtonRow({btnVoltar7, BitBtn17, btnCancelar8}));
-  PageControl1->addWidget(summary);
+  c->addLayout(ButtonRow({summaryBack_, installButton_, summaryCancel_}));
+  pages_->addWidget(summary);
 
   // success
-  lblSucesso = TextLabel(this, true);
-  panPassos = new QWidget(this);
-  lblPassosAbaixo = TextLabel(panPassos);
-  lblPassos = TextLabel(panPassos);
-  auto* steps = new QVBoxLayout(panPassos);
+  successTitle_ = TextLabel(this, true);
+  handheldSteps_ = new QWidget(this);
+  handheldStepsLabel_ = TextLabel(handheldSteps_);
+  handheldStepsText_ = TextLabel(handheldSteps_);
+  auto* steps = new QVBoxLayout(handheldSteps_);
   steps->setContentsMargins(0, 12, 0, 0);
-  steps->addWidget(lblPassosAbaixo);
-  steps->addWidget(lblPassos);
-  btnConclur = button();
-  QWidget* success = PicturePage(Image2, c);
-  c->addWidget(lblSucesso);
-  c->addWidget(panPassos);
+  steps->addWidget(handheldStepsLabel_);
+  steps->addWidget(handheldStepsText_);
+  finishButton_ = button();
+  QWidget* success = PicturePage(successPicture_, c);
+  c->addWidget(successTitle_);
+  c->addWidget(handheldSteps_);
   c->addStretch(1);
-  c->addLayout(ButtonRow({btnConclur}));
-  PageControl1->addWidget(success);
+  c->addLayout(ButtonRow({finishButton_}));
+  pages_->addWidget(success);
 
   // failure
-  lblFalha = TextLabel(this, true);
-  btnVoltar8 = button();
-  btnCancelar9 = button();
-  QWidget* failure = PicturePage(Image3, c);
-  c->addWidget(lblFalha);
+  failureTitle_ = TextLabel(this, true);
+  failureBack_ = button();
+  failureCancel_ = button();
+  QWidget* failure = PicturePage(failurePicture_, c);
+  c->addWidget(failureTitle_);
   c->addStretch(1);
-  c->addLayout(ButtonRow({btnVoltar8, btnCancelar9}));
-  PageControl1->addWidget(failure);
+  c->addLayout(ButtonRow({failureBack_, failureCancel_}));
+  pages_->addWidget(failure);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(panImagem);
-  layout->addWidget(PageControl1, 1);
+  layout->addWidget(banner_);
+  layout->addWidget(pages_, 1);
 
-  connect(cbxIdioma, &QComboBox::activated, this, &TforInst::cbxIdiomaChange);
-  connect(btnAvancar1, &QPushButton::clicked, this, &TforInst::btnAvancar1Click);
-  connect(btnBrowse, &QPushButton::clicked, this, &TforInst::btnBrowseClick);
-  connect(btnAvancar2, &QPushButton::clicked, this, &TforInst::btnAvancar2Click);
-  connect(btnAvancar5, &QPushButton::clicked, this, &TforInst::btnAvancar5Click);
-  connect(ComboBox2, &QComboBox::activated, this, &TforInst::ComboBox2Change);
-  connect(btnAvancar3, &QPushButton::clicked, this, &TforInst::btnAvancar3Click);
-  connect(Button1, &QPushButton::clicked, this, &TforInst::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &TforInst::Button2Click);
-  connect(btnAvancar4, &QPushButton::clicked, this, &TforInst::btnAvancar4Click);
-  for (QPushButton* b : {btnVoltar1, btnVoltar4, btnVoltar2, btnVoltar3, btnVoltar7, btnVoltar8})
-    connect(b, &QPushButton::clicked, this, &TforInst::goBack);
-  for (QPushButton* b : {btnCancelar1, btnCancelar2, btnCancelar3, btnCancelar4, btnCancelar5,
-                         btnCancelar8, btnCancelar9})
-    connect(b, &QPushButton::clicked, this, &TforInst::btnCancelar1Click);
-  connect(BitBtn17, &QPushButton::clicked, this, &TforInst::BitBtn17Click);
-  connect(btnConclur, &QPushButton::clicked, this, &TforInst::btnConclurClick);
+  connect(languageBox_, &QComboBox::activated, this, &InstallWizard::changeLanguage);
+  connect(welcomeNext_, &QPushButton::clicked, this, &InstallWizard::goToFolderPage);
+  connect(browseButton_, &QPushButton::clicked, this, &InstallWizard::browseForFolder);
+  connect(folderNext_, &QPushButton::clicked, this, &InstallWizard::acceptFolder);
+  connect(shortcutsNext_, &QPushButton::clicked, this, &InstallWizard::acceptShortcutPlaces);
+  connect(groupsBox_, &QComboBox::activated, this, &InstallWizard::takeChosenGroup);
+  connect(groupNext_, &QPushButton::clicked, this, &InstallWizard::acceptGroup);
+  connect(checkAllButton_, &QPushButton::clicked, this, &InstallWizard::checkAllUsers);
+  connect(uncheckAllButton_, &QPushButton::clicked, this, &InstallWizard::uncheckAllUsers);
+  connect(usersNext_, &QPushButton::clicked, this, &InstallWizard::acceptUsers);
+  for (QPushButton* b :
+       {folderBack_, shortcutsBack_, groupBack_, usersBack_, summaryBack_, failureBack_})
+    connect(b, &QPushButton::clicked, this, &InstallWizard::goBack);
+  for (QPushButton* b : {welcomeCancel_, folderCancel_, groupCancel_, usersCancel_,
+                         shortcutsCancel_, summaryCancel_, failureCancel_})
+    connect(b, &QPushButton::clicked, this, &InstallWizard::cancel);
+  connect(installButton_, &QPushButton::clicked, this, &InstallWizard::install);
+  connect(finishButton_, &QPushButton::clicked, this, &InstallWizard::finish);
+
+  NameControls({{pages_, "pages"},
+                {banner_, "banner"},
+                {bannerPicture_, "bannerPicture"},
+                {welcomePicture_, "welcomePicture"},
+                {successPicture_, "successPicture"},
+                {failurePicture_, "failurePicture"},
+                {welcomeText_, "welcomeText"},
+                {welcomeTitle_, "welcomeTitle"},
+                {handheldNote_, "handheldNote"},
+                {languageLabel_, "languageLabel"},
+                {languageBox_, "languageBox"},
+                {welcomeNext_, "welcomeNext"},
+                {welcomeCancel_, "welcomeCancel"},
+                {folderTitle_, "folderTitle"},
+                {folderText_, "folderText"},
+                {folderLabel_, "folderLabel"},
+                {folderEdit_, "folderEdit"},
+                {browseButton_, "browseButton"},
+                {spaceRequiredLabel_, "spaceRequiredLabel"},
+                {spaceAvailableLabel_, "spaceAvailableLabel"},
+                {folderBack_, "folderBack"},
+                {folderNext_, "folderNext"},
+                {folderCancel_, "folderCancel"},
+                {shortcutsTitle_, "shortcutsTitle"},
+                {shortcutsText_, "shortcutsText"},
+                {shortcutsLabel_, "shortcutsLabel"},
+                {desktopBox_, "desktopBox"},
+                {startMenuBox_, "startMenuBox"},
+                {programGroupBox_, "programGroupBox"},
+                {shortcutsBack_, "shortcutsBack"},
+                {shortcutsNext_, "shortcutsNext"},
+                {shortcutsCancel_, "shortcutsCancel"},
+                {groupTitle_, "groupTitle"},
+                {groupsLabel_, "groupsLabel"},
+                {groupText_, "groupText"},
+                {newGroupLabel_, "newGroupLabel"},
+                {groupEdit_, "groupEdit"},
+                {groupsBox_, "groupsBox"},
+                {groupBack_, "groupBack"},
+                {groupNext_, "groupNext"},
+                {groupCancel_, "groupCancel"},
+                {usersTitle_, "usersTitle"},
+                {usersText_, "usersText"},
+                {usersLabel_, "usersLabel"},
+                {usersList_, "usersList"},
+                {checkAllButton_, "checkAllButton"},
+                {uncheckAllButton_, "uncheckAllButton"},
+                {usersBack_, "usersBack"},
+                {usersNext_, "usersNext"},
+                {usersCancel_, "usersCancel"},
+                {summaryTitle_, "summaryTitle"},
+                {summaryText_, "summaryText"},
+                {summaryPanel_, "summaryPanel"},
+                {summaryMemo_, "summaryMemo"},
+                {progressBar_, "progressBar"},
+                {summaryBack_, "summaryBack"},
+                {installButton_, "installButton"},
+                {summaryCancel_, "summaryCancel"},
+                {successTitle_, "successTitle"},
+                {handheldSteps_, "handheldSteps"},
+                {handheldStepsLabel_, "handheldStepsLabel"},
+                {handheldStepsText_, "handheldStepsText"},
+                {finishButton_, "finishButton"},
+                {failureTitle_, "failureTitle"},
+                {failureBack_, "failureBack"},
+                {failureCancel_, "failureCancel"}});
 
   // Start-up, as far as the window is concerned.
   InstallState& state = start_.state;
-  ComboBox2->addItems(start_.programGroups);
-  Edit1->setText(start_.previousFolder);
-  Edit2->setText(state.GroupName);
-  if (const int at = ComboBox2->findText(state.GroupName); at >= 0)
-    ComboBox2->setCurrentIndex(at);
+  groupsBox_->addItems(start_.programGroups);
+  folderEdit_->setText(start_.previousFolder);
+  groupEdit_->setText(state.groupName);
+  if (const int at = groupsBox_->findText(state.groupName); at >= 0)
+    groupsBox_->setCurrentIndex(at);
   for (const QString& user : start_.handheldUsers) {
-    auto* item = new QListWidgetItem(user, CheckListBox2);
+    auto* item = new QListWidgetItem(user, usersList_);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Checked);
   }
-  lblHotSync->setVisible(state.HandheldFlag);
-  Image2->setPixmap(Image1->pixmap());
-  Image3->setPixmap(Image1->pixmap());
-  cbxIdioma->setCurrentIndex(state.languageIndex);
-  cbxIdiomaChange();
+  handheldNote_->setVisible(state.handheld);
+  successPicture_->setPixmap(welcomePicture_->pixmap());
+  failurePicture_->setPixmap(welcomePicture_->pixmap());
+  languageBox_->setCurrentIndex(state.languageIndex);
+  changeLanguage();
   showPage(WizardPage::Welcome, false);
   *start_.raise = [this] {
     showNormal();
@@ -385,51 +455,51 @@ TforInst::TforInst(InstallerStart& start, RunInstall runInstall, QWidget* parent
   CentreOnScreen(*this);
 }
 
-WizardPage TforInst::page() const {
-  return static_cast<WizardPage>(PageControl1->currentIndex());
+WizardPage InstallWizard::page() const {
+  return static_cast<WizardPage>(pages_->currentIndex());
 }
 
-QMessageBox::StandardButton TforInst::ask(QMessageBox::Icon icon, const QString& caption,
-                                          const QString& text,
-                                          QMessageBox::StandardButtons buttons) {
-  return messageBox(this, icon, caption, text, buttons);
+QMessageBox::StandardButton InstallWizard::ask(QMessageBox::Icon icon, const QString& caption,
+                                               const QString& text,
+                                               QMessageBox::StandardButtons buttons) {
+  return messageBox_(this, icon, caption, text, buttons);
 }
 
-void TforInst::showBanner(bool shown) {
-  panImagem->setVisible(shown);
+void InstallWizard::showBanner(bool shown) {
+  banner_->setVisible(shown);
   setFixedSize(kWidth, shown ? kHeight : kHeight - kBannerHeight);
 }
 
-void TforInst::showPage(WizardPage next, bool remember) {
+void InstallWizard::showPage(WizardPage next, bool remember) {
   if (remember)
     history_.append(page());
-  PageControl1->setCurrentIndex(static_cast<int>(next));
-  for (QPushButton* b :
-       {btnAvancar1, btnAvancar2, btnAvancar5, btnAvancar3, btnAvancar4, BitBtn17, btnConclur})
+  pages_->setCurrentIndex(static_cast<int>(next));
+  for (QPushButton* b : {welcomeNext_, folderNext_, shortcutsNext_, groupNext_, usersNext_,
+                         installButton_, finishButton_})
     b->setDefault(false);
   switch (next) {
     case WizardPage::Welcome:
-      btnAvancar1->setDefault(true);
+      welcomeNext_->setDefault(true);
       break;
     case WizardPage::Folder:
-      btnAvancar2->setDefault(true);
+      folderNext_->setDefault(true);
       break;
     case WizardPage::Shortcuts:
-      btnAvancar5->setDefault(true);
+      shortcutsNext_->setDefault(true);
       break;
     case WizardPage::Group:
-      btnAvancar3->setDefault(true);
+      groupNext_->setDefault(true);
       break;
     case WizardPage::Users:
-      btnAvancar4->setDefault(true);
+      usersNext_->setDefault(true);
       break;
     case WizardPage::Summary:
-      BuildSummary();
-      BitBtn17->setDefault(true);
+      buildSummary();
+      installButton_->setDefault(true);
       break;
     case WizardPage::Success:
-      TabSheet7Show();
-      btnConclur->setDefault(true);
+      showHandheldSteps();
+      finishButton_->setDefault(true);
       break;
     case WizardPage::Failure:
       break;
@@ -438,102 +508,109 @@ void TforInst::showPage(WizardPage next, bool remember) {
              next != WizardPage::Failure);
 }
 
-void TforInst::showEvent(QShowEvent* event) {
+void InstallWizard::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!activated_) {
     activated_ = true;
-    FormActivate();
+    checkHandheldSync();
   }
 }
 
-void TforInst::FormActivate() {
+void InstallWizard::checkHandheldSync() {
   InstallState& state = start_.state;
-  if (state.HandheldFlag && !state.HotSyncRunning)
-    state.HandheldFlag = false;
+  if (state.handheld && !state.syncRunning)
+    state.handheld = false;
 }
 
-void TforInst::TabSheet7Show() {
-  panPassos->setVisible(start_.state.HandheldFlag);
+void InstallWizard::showHandheldSteps() {
+  handheldSteps_->setVisible(start_.state.handheld);
 }
 
-void TforInst::cbxIdiomaChange() {
-  ChooseLanguage(start_.state, cbxIdioma->currentIndex());
-  ApplyLanguage();
+void InstallWizard::changeLanguage() {
+  ChooseLanguage(start_.state, languageBox_->currentIndex());
+  applyLanguage();
 }
 
-void TforInst::ApplyLanguage() {
-  const QString name = start_.state.RuleFile ? start_.state.RuleFile->values().Nome : QString();
+void InstallWizard::applyLanguage() {
+  using namespace message::installer;
+  const QString name =
+      start_.state.ruleFile ? start_.state.ruleFile->values().productName : QString();
   auto t = [](int n) { return ReadLanguageText(n); };
   auto named = [&](int n) { return t(n).replace(u'@', name); };
 
-  setWindowTitle(QStringLiteral("  ") + named(34));
-  BitBtn17->setText(t(14));
-  for (QPushButton* b : {btnAvancar1, btnAvancar2, btnAvancar3, btnAvancar4, btnAvancar5})
-    b->setText(t(201));
-  for (QPushButton* b : {btnVoltar1, btnVoltar2, btnVoltar3, btnVoltar4, btnVoltar7, btnVoltar8})
-    b->setText(t(202));
-  for (QPushButton* b : {btnCancelar1, btnCancelar2, btnCancelar3, btnCancelar4, btnCancelar5,
-                         btnCancelar8, btnCancelar9})
-    b->setText(t(203));
-  lblWelcome->setText(named(200));
-  lblWelcome2->setText(named(103) + QStringLiteral(" \n\n") + t(104) + u' ' + t(105) +
-                       QStringLiteral(" \n\n") + t(106) + u' ' + t(107) + u' ');
-  lblIdioma->setText(Joined({108, 109}));
-  lblDiretorio->setText(Joined({110, 111, 112}));
-  lblGrupo->setText(Joined({113, 115, 116, 117}));
-  lblUsersSelec->setText(Joined({118, 119}));
-  lblLocaisAtalhos->setText(Joined({120, 121}));
-  lblConfirma->setText(Joined({130, 131, 133}, false));
-  lblHotSync->setText(Joined({134, 135, 136, 137, 138}));
-  lblEspacoReq->setText(t(204));
-  lblEspacoDisp->setText(t(205));
-  lblDirInst->setText(t(206));
-  btnBrowse->setText(t(207));
-  lblNewGroup->setText(t(208));
-  lblGrupos->setText(t(209));
-  lblUser->setText(t(210));
-  lblAtalhos->setText(t(211));
-  chkDesktop->setText(t(212));
-  chkIniciar->setText(t(213));
-  chkProgramas->setText(t(214));
-  stDiretorio->setText(t(139));
-  stGrupo->setText(t(140));
-  stAtalhos->setText(t(141));
-  stUsers->setText(t(142));
-  stConfirma->setText(t(144));
-  lblSucesso->setText(t(230));
-  btnConclur->setText(t(231));
-  lblFalha->setText(t(32));
-  lblPassosAbaixo->setText(t(184) + u' ' + t(185));
-  lblPassos->setText(QStringLiteral("1- ") + t(186) + u' ' + t(187) + QStringLiteral("\n2- ") +
-                     t(188));
-  invalidFolderText_ = t(41);
-  errorCaption_ = t(150);
-  rebootText_ = t(232);
-  cancelQuestion_ = named(900);
-  anotherCopyText_ = (Joined({320, 321})).replace(u'@', name);
+  setWindowTitle(QStringLiteral("  ") + named(kInstallTitle));
+  installButton_->setText(t(kInstall));
+  for (QPushButton* b : {welcomeNext_, folderNext_, groupNext_, usersNext_, shortcutsNext_})
+    b->setText(t(kNext));
+  for (QPushButton* b :
+       {folderBack_, groupBack_, usersBack_, shortcutsBack_, summaryBack_, failureBack_})
+    b->setText(t(kBack));
+  for (QPushButton* b : {welcomeCancel_, folderCancel_, groupCancel_, usersCancel_,
+                         shortcutsCancel_, summaryCancel_, failureCancel_})
+    b->setText(t(kCancel));
+  welcomeTitle_->setText(named(kWelcomeTitle));
+  welcomeText_->setText(named(kWelcomeLine1) + QStringLiteral(" \n\n") + t(kWelcomeLine2) + u' ' +
+                        t(kWelcomeLine3) + QStringLiteral(" \n\n") + t(kWelcomeLine4) + u' ' +
+                        t(kWelcomeLine5) + u' ');
+  languageLabel_->setText(Joined({kLanguageChoiceLine1, kLanguageChoiceLine2}));
+  folderText_->setText(Joined({kFolderTextLine1, kFolderTextLine2, kFolderTextLine3}));
+  groupText_->setText(Joined({kGroupTextLine1, kGroupTextLine2, kGroupTextLine3, kGroupTextLine4}));
+  usersText_->setText(Joined({kUsersTextLine1, kUsersTextLine2}));
+  shortcutsText_->setText(Joined({kShortcutsTextLine1, kShortcutsTextLine2}));
+  summaryText_->setText(Joined({kSummaryTextLine1, kSummaryTextLine2, kSummaryTextLine3}, false));
+  handheldNote_->setText(Joined({kHandheldNoteLine1, kHandheldNoteLine2, kHandheldNoteLine3,
+                                 kHandheldNoteLine4, kHandheldNoteLine5}));
+  spaceRequiredLabel_->setText(t(kSpaceRequired));
+  spaceAvailableLabel_->setText(t(kSpaceAvailable));
+  folderLabel_->setText(t(kFolderLabel));
+  browseButton_->setText(t(kBrowse));
+  newGroupLabel_->setText(t(kNewGroup));
+  groupsLabel_->setText(t(kExistingGroup));
+  usersLabel_->setText(t(kUsersLabel));
+  shortcutsLabel_->setText(t(kShortcutsLabel));
+  desktopBox_->setText(t(kDesktop));
+  startMenuBox_->setText(t(kStartMenu));
+  programGroupBox_->setText(t(kProgramGroup));
+  folderTitle_->setText(t(kFolderTitle));
+  groupTitle_->setText(t(kGroupTitle));
+  shortcutsTitle_->setText(t(kShortcutsTitle));
+  usersTitle_->setText(t(kUsersTitle));
+  summaryTitle_->setText(t(kSummaryTitle));
+  successTitle_->setText(t(kInstallSucceeded));
+  finishButton_->setText(t(kDone));
+  failureTitle_->setText(t(kInstallFailed));
+  handheldStepsLabel_->setText(t(kHandheldStepsLine1) + u' ' + t(kHandheldStepsLine2));
+  handheldStepsText_->setText(QStringLiteral("1- ") + t(kHandheldStepsLine3) + u' ' +
+                              t(kHandheldStepsLine4) + QStringLiteral("\n2- ") +
+                              t(kHandheldStepsLine5));
+  invalidFolderText_ = t(kInvalidFolder);
+  errorCaption_ = t(kError);
+  rebootText_ = t(kRestartNeeded);
+  cancelQuestion_ = named(kCancelInstallQuestion);
+  anotherCopyText_ = (Joined({kProductRunningLine1, kProductRunningLine2})).replace(u'@', name);
   statusTexts_.clear();
-  for (int n = 600; n <= 607; ++n)
+  for (int n = kExtractingFiles; n <= kRemovingTempFiles; ++n)
     statusTexts_.append(t(n));
 }
 
-void TforInst::btnAvancar1Click() {
+void InstallWizard::goToFolderPage() {
   const InstallState& state = start_.state;
-  if (Edit1->text().isEmpty())
-    Edit1->setText(DefaultInstallFolder(state.rootFolder, state.RuleFile->values().Dir));
+  if (folderEdit_->text().isEmpty())
+    folderEdit_->setText(
+        DefaultInstallFolder(state.rootFolder, state.ruleFile->values().folderName));
   showPage(WizardPage::Folder);
 }
 
-void TforInst::btnBrowseClick() {
-  const QString chosen = chooseFolder(Edit1->text());
+void InstallWizard::browseForFolder() {
+  const QString chosen = chooseFolder_(folderEdit_->text());
   if (!chosen.isEmpty())
-    Edit1->setText(BrowsedFolder(chosen, start_.state.RuleFile->values().Dir));
+    folderEdit_->setText(BrowsedFolder(chosen, start_.state.ruleFile->values().folderName));
 }
 
-void TforInst::btnAvancar2Click() {
+void InstallWizard::acceptFolder() {
   InstallState& state = start_.state;
-  const std::optional<QString> folder =
-      CheckInstallFolder(Edit1->text(), state.RuleFile->values().Ini + QStringLiteral(".ini"));
+  const std::optional<QString> folder = CheckInstallFolder(
+      folderEdit_->text(), state.ruleFile->values().iniName + QStringLiteral(".ini"));
   if (!folder) {
     ask(QMessageBox::Warning, errorCaption_, invalidFolderText_, QMessageBox::Ok);
     return;
@@ -548,99 +625,100 @@ void TforInst::btnAvancar2Click() {
   showPage(WizardPage::Shortcuts);
 }
 
-void TforInst::btnAvancar5Click() {
+void InstallWizard::acceptShortcutPlaces() {
   InstallState& state = start_.state;
-  state.ShortcutPlaces = {chkDesktop->isChecked(), chkIniciar->isChecked(),
-                          chkProgramas->isChecked()};
-  showPage(PageAfterShortcuts(state.ShortcutPlaces, state.HandheldFlag));
+  state.shortcutPlaces = {desktopBox_->isChecked(), startMenuBox_->isChecked(),
+                          programGroupBox_->isChecked()};
+  showPage(PageAfterShortcuts(state.shortcutPlaces, state.handheld));
 }
 
-void TforInst::ComboBox2Change() {
-  Edit2->setText(ComboBox2->currentText());
+void InstallWizard::takeChosenGroup() {
+  groupEdit_->setText(groupsBox_->currentText());
 }
 
-void TforInst::btnAvancar3Click() {
+void InstallWizard::acceptGroup() {
   InstallState& state = start_.state;
-  const QString name = Edit2->text().trimmed();
+  const QString name = groupEdit_->text().trimmed();
   if (!name.isEmpty()) {
     if (!IsSafeGroupName(name)) {
       ask(QMessageBox::Warning, errorCaption_, invalidFolderText_, QMessageBox::Ok);
       return;
     }
-    state.GroupName = name;
+    state.groupName = name;
   }
-  showPage(PageAfterGroup(state.HandheldFlag));
+  showPage(PageAfterGroup(state.handheld));
 }
 
-void TforInst::Button1Click() {
-  for (int i = 0; i < CheckListBox2->count(); ++i)
-    CheckListBox2->item(i)->setCheckState(Qt::Checked);
+void InstallWizard::checkAllUsers() {
+  for (int i = 0; i < usersList_->count(); ++i)
+    usersList_->item(i)->setCheckState(Qt::Checked);
 }
 
-void TforInst::Button2Click() {
-  for (int i = 0; i < CheckListBox2->count(); ++i)
-    CheckListBox2->item(i)->setCheckState(Qt::Unchecked);
+void InstallWizard::uncheckAllUsers() {
+  for (int i = 0; i < usersList_->count(); ++i)
+    usersList_->item(i)->setCheckState(Qt::Unchecked);
 }
 
-void TforInst::btnAvancar4Click() {
+void InstallWizard::acceptUsers() {
   InstallState& state = start_.state;
   // Passing the page again must not list a user twice.
-  state.ChosenUsers.clear();
-  for (int i = 0; i < CheckListBox2->count(); ++i)
-    if (CheckListBox2->item(i)->checkState() == Qt::Checked)
-      state.ChosenUsers.append(CheckListBox2->item(i)->text());
+  state.chosenUsers.clear();
+  for (int i = 0; i < usersList_->count(); ++i)
+    if (usersList_->item(i)->checkState() == Qt::Checked)
+      state.chosenUsers.append(usersList_->item(i)->text());
   showPage(WizardPage::Summary);
 }
 
-void TforInst::goBack() {
+void InstallWizard::goBack() {
   if (running_ || history_.isEmpty())
     return;
   showPage(history_.takeLast(), false);
 }
 
-void TforInst::BuildSummary() {
+void InstallWizard::buildSummary() {
   const InstallState& state = start_.state;
   const QString indent = QStringLiteral("   ");
-  QStringList lines{lblDirInst->text(), indent + state.installFolder};
-  const ShortcutPlaceChoice& places = state.ShortcutPlaces;
+  QStringList lines{folderLabel_->text(), indent + state.installFolder};
+  const ShortcutPlaceChoice& places = state.shortcutPlaces;
   if (places.desktop || places.startMenu || places.programGroup) {
-    lines << QString() << lblAtalhos->text();
+    lines << QString() << shortcutsLabel_->text();
     if (places.desktop)
-      lines << indent + chkDesktop->text();
+      lines << indent + desktopBox_->text();
     if (places.startMenu)
-      lines << indent + chkIniciar->text();
+      lines << indent + startMenuBox_->text();
     if (places.programGroup)
-      lines << indent + chkProgramas->text();
+      lines << indent + programGroupBox_->text();
   }
-  lines << QString() << lblGrupos->text() << indent + state.GroupName;
-  Memo1->setPlainText(lines.join(u'\n'));
+  lines << QString() << groupsLabel_->text() << indent + state.groupName;
+  summaryMemo_->setPlainText(lines.join(u'\n'));
 }
 
-void TforInst::setRunButtonsEnabled(bool enabled) {
-  for (QPushButton* b : {BitBtn17, btnVoltar7, btnCancelar8})
+void InstallWizard::setRunButtonsEnabled(bool enabled) {
+  for (QPushButton* b : {installButton_, summaryBack_, summaryCancel_})
     b->setEnabled(enabled);
 }
 
-void TforInst::BitBtn17Click() {
+void InstallWizard::install() {
   if (running_)
     return;
   running_ = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   summaryCover_->setCurrentIndex(1);
-  AbMeter1->setValue(0);
+  progressBar_->setValue(0);
   auto status = [this](int number) {
-    if (number >= 600 && number <= 607)
-      lblConfirma->setText(statusTexts_.value(number - 600));
-    lblConfirma->repaint();
+    if (number >= message::installer::kExtractingFiles &&
+        number <= message::installer::kRemovingTempFiles)
+      summaryText_->setText(statusTexts_.value(number - message::installer::kExtractingFiles));
+    summaryText_->repaint();
   };
-  status(600);
+  status(message::installer::kExtractingFiles);
   setRunButtonsEnabled(false);
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
   RunHooks hooks;
   hooks.status = status;
   hooks.progress = [this](qint64 done, qint64 total) {
-    AbMeter1->setValue(total > 0 ? static_cast<int>(done * 100 / total) : 0);
+    progressBar_->setValue(total > 0 ? static_cast<int>(done * 100 / total) : 0);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
   hooks.askProductClosed = [this] {
@@ -654,7 +732,7 @@ void TforInst::BitBtn17Click() {
   outcome_ = result.outcome;
 
   QApplication::restoreOverrideCursor();
-  status(606);
+  status(message::installer::kConcluded);
   setRunButtonsEnabled(true);
   running_ = false;
   summaryCover_->setCurrentIndex(0);
@@ -676,52 +754,53 @@ void TforInst::BitBtn17Click() {
   }
 }
 
-void TforInst::btnCancelar1Click() {
+void InstallWizard::cancel() {
   close();
 }
 
-void TforInst::btnConclurClick() {
-  RemoveTempFiles();
+void InstallWizard::finish() {
+  removeTempFiles();
   closeWithoutQuestion_ = true;
   close();
 }
 
-void TforInst::RemoveTempFiles() {
+void InstallWizard::removeTempFiles() {
   // Everything this run extracted for itself lies in its private folder.
   if (start_.temp)
     start_.temp->remove();
 }
 
-void TforInst::reject() {
+void InstallWizard::reject() {
   close();
 }
 
-void TforInst::closeEvent(QCloseEvent* event) {
+void InstallWizard::closeEvent(QCloseEvent* event) {
   if (running_) {
     event->ignore();
     return;
   }
   if (!closeWithoutQuestion_ && page() != WizardPage::Success) {
     const QString caption =
-        start_.state.RuleFile ? start_.state.RuleFile->values().Nome : QString();
+        start_.state.ruleFile ? start_.state.ruleFile->values().productName : QString();
     if (ask(QMessageBox::Question, caption, cancelQuestion_,
             QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
       event->ignore();
       return;
     }
   }
-  RemoveTempFiles();
+  removeTempFiles();
   // QDialog's own handling would reject(), which comes back here.
   event->accept();
 }
 
-void TforInst::Image1Click() {
-  openWebSite();
+void InstallWizard::openMakerWebSite() {
+  openWebSite_();
 }
 
-bool TforInst::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == Image1 || watched == Image4) && event->type() == QEvent::MouseButtonRelease) {
-    Image1Click();
+bool InstallWizard::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == welcomePicture_ || watched == bannerPicture_) &&
+      event->type() == QEvent::MouseButtonRelease) {
+    openMakerWebSite();
     return true;
   }
   return QDialog::eventFilter(watched, event);

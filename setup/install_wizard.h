@@ -10,6 +10,7 @@
 #include <QMessageBox>
 
 #include <functional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -24,100 +25,26 @@ class QWidget;
 
 namespace tvx::setup {
 
-class TforInst : public QDialog {
+class InstallWizard : public QDialog {
   Q_OBJECT
  public:
   // Takes a start-up that ended Ready; `runInstall` carries out the install.
-  TforInst(InstallerStart& start, RunInstall runInstall, QWidget* parent = nullptr);
+  InstallWizard(InstallerStart& start, RunInstall runInstall, QWidget* parent = nullptr);
 
   static constexpr int kWidth = 582;
   static constexpr int kHeight = 494;
   static constexpr int kBannerHeight = 70;
 
-  QStackedWidget* PageControl1;
-  QWidget* panImagem;
-  QLabel* Image4;
-  QLabel* Image1;
-  QLabel* Image2;
-  QLabel* Image3;
-  // welcome
-  QLabel* lblWelcome;
-  QLabel* lblWelcome2;
-  QLabel* lblHotSync;
-  QLabel* lblIdioma;
-  QComboBox* cbxIdioma;
-  QPushButton* btnAvancar1;
-  QPushButton* btnCancelar1;
-  // install folder
-  QLabel* stDiretorio;
-  QLabel* lblDiretorio;
-  QLabel* lblDirInst;
-  QLineEdit* Edit1;
-  QPushButton* btnBrowse;
-  QLabel* lblEspacoReq;
-  QLabel* lblEspacoDisp;
-  QPushButton* btnVoltar1;
-  QPushButton* btnAvancar2;
-  QPushButton* btnCancelar2;
-  // shortcut places
-  QLabel* stAtalhos;
-  QLabel* lblLocaisAtalhos;
-  QLabel* lblAtalhos;
-  QCheckBox* chkDesktop;
-  QCheckBox* chkIniciar;
-  QCheckBox* chkProgramas;
-  QPushButton* btnVoltar4;
-  QPushButton* btnAvancar5;
-  QPushButton* btnCancelar5;
-  // program group
-  QLabel* stGrupo;
-  QLabel* lblGrupo;
-  QLabel* lblNewGroup;
-  QLineEdit* Edit2;
-  QLabel* lblGrupos;
-  QComboBox* ComboBox2;
-  QPushButton* btnVoltar2;
-  QPushButton* btnAvancar3;
-  QPushButton* btnCancelar3;
-  // handheld users
-  QLabel* stUsers;
-  QLabel* lblUser;
-  QLabel* lblUsersSelec;
-  QListWidget* CheckListBox2;
-  QPushButton* Button1;
-  QPushButton* Button2;
-  QPushButton* btnVoltar3;
-  QPushButton* btnAvancar4;
-  QPushButton* btnCancelar4;
-  // summary
-  QLabel* stConfirma;
-  QLabel* lblConfirma;
-  QWidget* Panel5;
-  QPlainTextEdit* Memo1;
-  QProgressBar* AbMeter1;
-  QPushButton* btnVoltar7;
-  QPushButton* BitBtn17;
-  QPushButton* btnCancelar8;
-  // success
-  QLabel* lblSucesso;
-  QWidget* panPassos;
-  QLabel* lblPassosAbaixo;
-  QLabel* lblPassos;
-  QPushButton* btnConclur;
-  // failure
-  QLabel* lblFalha;
-  QPushButton* btnVoltar8;
-  QPushButton* btnCancelar9;
-
   // Message boxes go through here, so tests can answer them.
   using MessageBox = std::function<QMessageBox::StandardButton(
       QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text,
       QMessageBox::StandardButtons buttons)>;
-  MessageBox messageBox;
+  void setMessageBox(MessageBox messageBox) { messageBox_ = std::move(messageBox); }
   // The folder dialog: the chosen folder, empty when none was chosen.
-  std::function<QString(const QString& startFolder)> chooseFolder;
+  using FolderChooser = std::function<QString(const QString& startFolder)>;
+  void setFolderChooser(FolderChooser chooser) { chooseFolder_ = std::move(chooser); }
   // Opening the maker's web address.
-  std::function<void()> openWebSite;
+  void setWebSiteOpener(std::function<void()> opener) { openWebSite_ = std::move(opener); }
 
   WizardPage page() const;
   const InstallState& state() const { return start_.state; }
@@ -125,25 +52,21 @@ class TforInst : public QDialog {
   std::optional<InstallOutcome> outcome() const { return outcome_; }
 
  public slots:
-  void cbxIdiomaChange();
-  void btnAvancar1Click();
-  void btnBrowseClick();
-  void btnAvancar2Click();
-  void btnAvancar5Click();
-  void ComboBox2Change();
-  void btnAvancar3Click();
-  void Button1Click();
-  void Button2Click();
-  void btnAvancar4Click();
+  void changeLanguage();
+  void goToFolderPage();
+  void browseForFolder();
+  void acceptFolder();
+  void acceptShortcutPlaces();
+  void takeChosenGroup();
+  void acceptGroup();
+  void checkAllUsers();
+  void uncheckAllUsers();
+  void acceptUsers();
   void goBack();
-  void btnCancelar1Click();
-  void BitBtn17Click();
-  void btnConclurClick();
-  void Image1Click();
-
-  void ApplyLanguage();
-  void BuildSummary();
-  void RemoveTempFiles();
+  void cancel();
+  void install();
+  void finish();
+  void openMakerWebSite();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -153,8 +76,11 @@ class TforInst : public QDialog {
   void reject() override;
 
  private:
-  void FormActivate();
-  void TabSheet7Show();
+  void applyLanguage();
+  void buildSummary();
+  void removeTempFiles();
+  void checkHandheldSync();
+  void showHandheldSteps();
   void showPage(WizardPage page, bool remember = true);
   void showBanner(bool shown);
   void setRunButtonsEnabled(bool enabled);
@@ -163,7 +89,87 @@ class TforInst : public QDialog {
 
   InstallerStart& start_;
   RunInstall runInstall_;
-  // Panel5 above the progress bar; the run uncovers the bar.
+  MessageBox messageBox_;
+  FolderChooser chooseFolder_;
+  std::function<void()> openWebSite_;
+
+  // The controls, each named after its member without the mark (tests find them by it).
+  QStackedWidget* pages_;
+  QWidget* banner_;
+  QLabel* bannerPicture_;
+  QLabel* welcomePicture_;
+  QLabel* successPicture_;
+  QLabel* failurePicture_;
+  // welcome
+  QLabel* welcomeTitle_;
+  QLabel* welcomeText_;
+  QLabel* handheldNote_;
+  QLabel* languageLabel_;
+  QComboBox* languageBox_;
+  QPushButton* welcomeNext_;
+  QPushButton* welcomeCancel_;
+  // install folder
+  QLabel* folderTitle_;
+  QLabel* folderText_;
+  QLabel* folderLabel_;
+  QLineEdit* folderEdit_;
+  QPushButton* browseButton_;
+  QLabel* spaceRequiredLabel_;
+  QLabel* spaceAvailableLabel_;
+  QPushButton* folderBack_;
+  QPushButton* folderNext_;
+  QPushButton* folderCancel_;
+  // shortcut places
+  QLabel* shortcutsTitle_;
+  QLabel* shortcutsText_;
+  QLabel* shortcutsLabel_;
+  QCheckBox* desktopBox_;
+  QCheckBox* startMenuBox_;
+  QCheckBox* programGroupBox_;
+  QPushButton* shortcutsBack_;
+  QPushButton* shortcutsNext_;
+  QPushButton* shortcutsCancel_;
+  // program group
+  QLabel* groupTitle_;
+  QLabel* groupText_;
+  QLabel* newGroupLabel_;
+  QLineEdit* groupEdit_;
+  QLabel* groupsLabel_;
+  QComboBox* groupsBox_;
+  QPushButton* groupBack_;
+  QPushButton* groupNext_;
+  QPushButton* groupCancel_;
+  // handheld users
+  QLabel* usersTitle_;
+  QLabel* usersLabel_;
+  QLabel* usersText_;
+  QListWidget* usersList_;
+  QPushButton* checkAllButton_;
+  QPushButton* uncheckAllButton_;
+  QPushButton* usersBack_;
+  QPushButton* usersNext_;
+  QPushButton* usersCancel_;
+  // summary
+  QLabel* summaryTitle_;
+  QLabel* summaryText_;
+  QWidget* summaryPanel_;
+  QPlainTextEdit* summaryMemo_;
+  QProgressBar* progressBar_;
+  QPushButton* summaryBack_;
+  QPushButton* installButton_;
+  QPushButton* summaryCancel_;
+  // success
+  QLabel* successTitle_;
+  QWidget* handheldSteps_;
+  QLabel* handheldStepsLabel_;
+  QLabel* handheldStepsText_;
+  QPushButton* finishButton_;
+  // failure
+  QLabel* failureTitle_;
+  QPushButton* failureBack_;
+  QPushButton* failureCancel_;
+
+  // summaryPanel_ above the progress bar; the run uncovers the bar.
   QStackedWidget* summaryCover_ = nullptr;
   QList<WizardPage> history_;
   bool running_ = false;
@@ -179,10 +185,10 @@ class TforInst : public QDialog {
 };
 
 // The restart notice the program creates and never shows.
-class TForReboot : public QDialog {
+class RestartNotice : public QDialog {
   Q_OBJECT
  public:
-  explicit TForReboot(QWidget* parent = nullptr);
+  explicit RestartNotice(QWidget* parent = nullptr);
 };
 
 // The side picture of the welcome, success and failure pages, and the banner, drawn by us.

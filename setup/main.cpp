@@ -1,6 +1,7 @@
 // tvxsetup: the installer. The payload is a ZIP appended to this program file. Without
 // --unattended the wizard window leads the user; with it the choices come from the command
 // line (see unattended.h) and the exit code tells the outcome.
+#include "engine/message_numbers.h"
 #include "platform/associations.h"
 #include "platform/dll_registration.h"
 #include "platform/process_control.h"
@@ -94,8 +95,8 @@ int main(int argc, char** argv) {
     case StartStatus::AnotherCopy:
       return kExitAnotherCopy;
     case StartStatus::StartupError: {
-      QMessageBox box(QMessageBox::Critical, ReadLanguageText(150), StartupErrorText(start.message),
-                      QMessageBox::Ok);
+      QMessageBox box(QMessageBox::Critical, ReadLanguageText(tvx::message::installer::kError),
+                      StartupErrorText(start.message), QMessageBox::Ok);
       box.exec();
       return kExitStartupError;
     }
@@ -103,8 +104,8 @@ int main(int argc, char** argv) {
       break;
   }
   System system(settings, start.state.installRoot);
-  TforInst window(start, system.run);
-  TForReboot reboot;
+  InstallWizard window(start, system.run);
+  RestartNotice restartNotice;
   window.show();
   app.exec();
   switch (window.outcome().value_or(InstallOutcome::Succeeded)) {

@@ -1,5 +1,6 @@
 #include "setup/unattended.h"
 
+#include "engine/message_numbers.h"
 #include "setup/common/setup_language.h"
 #include "setup/install_folder_policy.h"
 #include "setup/install_pages.h"
@@ -111,46 +112,46 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
 
 int RunUnattended(const CommandLine& options, InstallerStart& start, const RunInstall& run) {
   InstallState& state = start.state;
-  const InstallRules& rules = state.RuleFile->values();
+  const InstallRules& rules = state.ruleFile->values();
   // As at the window's activation: without HotSync there is nobody to queue files for.
-  if (state.HandheldFlag && !state.HotSyncRunning)
-    state.HandheldFlag = false;
+  if (state.handheld && !state.syncRunning)
+    state.handheld = false;
 
   ChooseLanguage(state, options.languageIndex);
 
   QString typed = options.folder.value_or(start.previousFolder);
   if (typed.isEmpty())
-    typed = DefaultInstallFolder(state.rootFolder, rules.Dir);
+    typed = DefaultInstallFolder(state.rootFolder, rules.folderName);
   const std::optional<QString> folder =
-      CheckInstallFolder(typed, rules.Ini + QStringLiteral(".ini"));
+      CheckInstallFolder(typed, rules.iniName + QStringLiteral(".ini"));
   if (!folder) {
-    Say(ReadLanguageText(41) + u' ' + typed);
+    Say(ReadLanguageText(message::installer::kInvalidFolder) + u' ' + typed);
     return kExitFolderRefused;
   }
   const FolderPolicyResult policy = CheckFolderPolicy(*folder, ::geteuid());
   if (policy.verdict != FolderPolicy::Ok) {
-    Say(ReadLanguageText(41) + u' ' + FolderPolicyText(policy));
+    Say(ReadLanguageText(message::installer::kInvalidFolder) + u' ' + FolderPolicyText(policy));
     return kExitFolderRefused;
   }
   state.installFolder = *folder;
 
-  state.ShortcutPlaces = options.shortcuts;
-  if (state.ShortcutPlaces.programGroup && options.group) {
+  state.shortcutPlaces = options.shortcuts;
+  if (state.shortcutPlaces.programGroup && options.group) {
     const QString name = options.group->trimmed();
     if (!name.isEmpty()) {
       if (!IsSafeGroupName(name)) {
-        Say(ReadLanguageText(41) + u' ' + name);
+        Say(ReadLanguageText(message::installer::kInvalidFolder) + u' ' + name);
         return kExitFolderRefused;
       }
-      state.GroupName = name;
+      state.groupName = name;
     }
   }
 
-  state.ChosenUsers.clear();
-  if (state.HandheldFlag) {
+  state.chosenUsers.clear();
+  if (state.handheld) {
     switch (options.users) {
       case CommandLine::Users::All:
-        state.ChosenUsers = start.handheldUsers;
+        state.chosenUsers = start.handheldUsers;
         break;
       case CommandLine::Users::None:
         break;
@@ -163,14 +164,15 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
           }
         for (const QString& user : start.handheldUsers)
           if (options.userNames.contains(user))
-            state.ChosenUsers.append(user);
+            state.chosenUsers.append(user);
         break;
     }
   }
 
   RunHooks hooks;
   hooks.askProductClosed = [&] {
-    Say(ProductText(320, 321, rules.Nome));
+    Say(ProductText(message::installer::kProductRunningLine1,
+                    message::installer::kProductRunningLine2, rules.productName));
     return false;
   };
   const InstallRunResult result = run(state, hooks);
@@ -179,10 +181,10 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
   switch (result.outcome) {
     case InstallOutcome::Succeeded:
       if (result.rebootNotice)
-        Say(ReadLanguageText(232));
+        Say(ReadLanguageText(message::installer::kRestartNeeded));
       return kExitSucceeded;
     case InstallOutcome::Failed:
-      Say(ReadLanguageText(32));
+      Say(ReadLanguageText(message::installer::kInstallFailed));
       return kExitFailed;
     case InstallOutcome::Cancelled:
       return kExitProductRuns;

@@ -2,6 +2,7 @@
 // Removes the installation that the install log LOG describes. With --silent no window shows:
 // the removal runs at once, what stays is named on standard error, and the exit code is 0 when
 // everything the log lists is gone, else 1.
+#include "engine/message_numbers.h"
 #include "maintenance/uninstall/removal_guard.h"
 #include "maintenance/uninstall/uninstall_system.h"
 #include "maintenance/uninstall/uninstall_window.h"
@@ -10,7 +11,6 @@
 #include "ui/command_line.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -45,7 +45,8 @@ int Silent(UninstallStart start, const RemovalGuard& guard, SettingsStore& setti
     return 1;
   }
   if (start.state != StartState::Ready) {
-    const QString corrupt = UninstallText(start.languageFile, 2);
+    const QString corrupt =
+        UninstallText(start.languageFile, tvx::message::installer::kUninstallLogDamaged);
     std::fprintf(stderr, "tvxremove: %s\n",
                  (start.state == StartState::BadLog && !corrupt.isEmpty()
                       ? corrupt
@@ -55,8 +56,10 @@ int Silent(UninstallStart start, const RemovalGuard& guard, SettingsStore& setti
     return 1;
   }
   // Read now: a complete removal deletes the language file with the rest.
-  const QString success = UninstallText(start.languageFile, 83);
-  const QString failure = UninstallText(start.languageFile, 84);
+  const QString success =
+      UninstallText(start.languageFile, tvx::message::installer::kUninstallSucceeded);
+  const QString failure =
+      UninstallText(start.languageFile, tvx::message::installer::kUninstallFailed);
   UninstallRun run(*start.log, start.places, settings, system);
   const UninstallOutcome outcome = run.run(removeUserData);
   for (const QString& file : outcome.halfWritten)
@@ -120,8 +123,8 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, QStringLiteral("TVX UnInstall"), guard.problem);
     return 1;
   }
-  TForm1 window(std::move(start), settings, MakeUninstallSystem(processes, settings));
-  window.removeUserDataBox->setChecked(removeUserData);
+  UninstallWindow window(std::move(start), settings, MakeUninstallSystem(processes, settings));
+  window.setRemoveUserData(removeUserData);
   window.show();
   const int code = app.exec();
   PrintLeft(window.left());

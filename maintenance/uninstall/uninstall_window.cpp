@@ -1,5 +1,7 @@
 #include "maintenance/uninstall/uninstall_window.h"
 
+#include "engine/message_numbers.h"
+#include "ui/control_names.h"
 #include "ui/icons.h"
 #include "ui/screen.h"
 
@@ -62,122 +64,152 @@ QPixmap UninstallPicture() {
   return picture;
 }
 
-TForm1::TForm1(UninstallStart start, SettingsStore& settings, UninstallSystem system,
-               QWidget* parent)
+UninstallWindow::UninstallWindow(UninstallStart start, SettingsStore& settings,
+                                 UninstallSystem system, QWidget* parent)
     : QDialog(parent), start_(std::move(start)), settings_(settings), system_(std::move(system)) {
-  setObjectName(QStringLiteral("Form1"));
+  setObjectName(QStringLiteral("uninstallWindow"));
   setFixedSize(562, 416);
   setWindowTitle(QStringLiteral("UnInstall"));
 
-  PageControl1 = new QStackedWidget(this);
-  Image1 = new QLabel;
-  Image1->setFixedSize(200, 400);
-  Image1->setPixmap(UninstallPicture());
-  Image2 = new QLabel;
-  Image3 = new QLabel;
-  for (QLabel* copy : {Image2, Image3}) {
+  pages_ = new QStackedWidget(this);
+  confirmPicture_ = new QLabel;
+  confirmPicture_->setFixedSize(200, 400);
+  confirmPicture_->setPixmap(UninstallPicture());
+  successPicture_ = new QLabel;
+  failurePicture_ = new QLabel;
+  for (QLabel* copy : {successPicture_, failurePicture_}) {
     copy->setFixedSize(200, 400);
-    copy->setPixmap(Image1->pixmap());
+    copy->setPixmap(confirmPicture_->pixmap());
   }
 
-  stConfirma = BoldLabel(this);
-  lblConfirma = new QLabel(this);
-  lblConfirma->setWordWrap(true);
-  removeUserDataBox = new QCheckBox(this);
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setVisible(false);
-  BitBtn17 = new QPushButton(this);
-  btnCancelar8 = new QPushButton(this);
-  lblSucesso = BoldLabel(this);
-  btnConclur = new QPushButton(this);
-  lblFalha = BoldLabel(this);
-  leftList = new QPlainTextEdit(this);
-  leftList->setObjectName(QStringLiteral("leftList"));
-  leftList->setReadOnly(true);
-  leftList->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  leftList->setVisible(false);
-  btnCancelar9 = new QPushButton(this);
+  confirmTitle_ = BoldLabel(this);
+  confirmText_ = new QLabel(this);
+  confirmText_->setWordWrap(true);
+  removeUserDataBox_ = new QCheckBox(this);
+  progressBar_ = new QProgressBar(this);
+  progressBar_->setVisible(false);
+  removeButton_ = new QPushButton(this);
+  confirmCancel_ = new QPushButton(this);
+  successTitle_ = BoldLabel(this);
+  finishButton_ = new QPushButton(this);
+  failureTitle_ = BoldLabel(this);
+  leftList_ = new QPlainTextEdit(this);
+  leftList_->setReadOnly(true);
+  leftList_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  leftList_->setVisible(false);
+  failureCancel_ = new QPushButton(this);
 
-  PageControl1->addWidget(Page(Image1, {stConfirma, lblConfirma, removeUserDataBox, ProgressBar1},
-                               {BitBtn17, btnCancelar8}));
-  PageControl1->addWidget(Page(Image2, {lblSucesso}, {btnConclur}));
-  PageControl1->addWidget(Page(Image3, {lblFalha, leftList}, {btnCancelar9}));
+  pages_->addWidget(Page(confirmPicture_,
+                         {confirmTitle_, confirmText_, removeUserDataBox_, progressBar_},
+                         {removeButton_, confirmCancel_}));
+  pages_->addWidget(Page(successPicture_, {successTitle_}, {finishButton_}));
+  pages_->addWidget(Page(failurePicture_, {failureTitle_, leftList_}, {failureCancel_}));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(PageControl1);
+  layout->addWidget(pages_);
 
-  connect(BitBtn17, &QPushButton::clicked, this, &TForm1::BitBtn17Click);
-  for (QPushButton* b : {btnCancelar8, btnCancelar9, btnConclur})
-    connect(b, &QPushButton::clicked, this, &TForm1::btnCancelar1Click);
+  connect(removeButton_, &QPushButton::clicked, this, &UninstallWindow::removeProduct);
+  for (QPushButton* b : {confirmCancel_, failureCancel_, finishButton_})
+    connect(b, &QPushButton::clicked, this, &UninstallWindow::cancel);
+
+  NameControls({{pages_, "pages"},
+                {confirmPicture_, "confirmPicture"},
+                {successPicture_, "successPicture"},
+                {failurePicture_, "failurePicture"},
+                {confirmTitle_, "confirmTitle"},
+                {confirmText_, "confirmText"},
+                {removeUserDataBox_, "removeUserDataBox"},
+                {progressBar_, "progressBar"},
+                {removeButton_, "removeButton"},
+                {confirmCancel_, "confirmCancel"},
+                {successTitle_, "successTitle"},
+                {finishButton_, "finishButton"},
+                {failureTitle_, "failureTitle"},
+                {leftList_, "leftList"},
+                {failureCancel_, "failureCancel"}});
 
   switch (start_.state) {
     case StartState::Ready: {
       const QString product =
           start_.log->readString(QStringLiteral("Dados"), QStringLiteral("Nome"), QString());
-      stConfirma->setText(text(80));
-      lblConfirma->setText(text(81).replace(u'@', product));
-      removeUserDataBox->setText(text(86));
-      BitBtn17->setText(text(82));
-      btnCancelar8->setText(text(21));
-      btnCancelar9->setText(text(21));
-      btnConclur->setText(text(23));
-      lblSucesso->setText(text(83));
-      lblFalha->setText(text(84));
-      setWindowTitle(text(85));
-      PageControl1->setCurrentIndex(0);
+      confirmTitle_->setText(text(message::installer::kUninstallCheck));
+      confirmText_->setText(text(message::installer::kUninstallQuestion).replace(u'@', product));
+      removeUserDataBox_->setText(text(message::installer::kRemoveUserData));
+      removeButton_->setText(text(message::installer::kRemove));
+      confirmCancel_->setText(text(message::installer::kUninstallCancel));
+      failureCancel_->setText(text(message::installer::kUninstallCancel));
+      finishButton_->setText(text(message::installer::kUninstallFinish));
+      successTitle_->setText(text(message::installer::kUninstallSucceeded));
+      failureTitle_->setText(text(message::installer::kUninstallFailed));
+      setWindowTitle(text(message::installer::kUninstallTitle));
+      showPage(UninstallPage::Confirm);
       break;
     }
     case StartState::BadLog: {
-      const QString corrupt = text(2);
-      lblFalha->setText(corrupt.isEmpty() ? QString::fromLatin1(kSomeError) : corrupt);
-      btnCancelar9->setText(start_.languageFile.isEmpty() ? QStringLiteral("Cancel") : text(21));
-      PageControl1->setCurrentIndex(2);
+      const QString corrupt = text(message::installer::kUninstallLogDamaged);
+      failureTitle_->setText(corrupt.isEmpty() ? QString::fromLatin1(kSomeError) : corrupt);
+      failureCancel_->setText(start_.languageFile.isEmpty()
+                                  ? QStringLiteral("Cancel")
+                                  : text(message::installer::kUninstallCancel));
+      showPage(UninstallPage::Failure);
       break;
     }
     case StartState::NoLanguage:
-      lblFalha->setText(QString::fromLatin1(kSomeError));
-      btnCancelar9->setText(QStringLiteral("Cancel"));
-      PageControl1->setCurrentIndex(2);
+      failureTitle_->setText(QString::fromLatin1(kSomeError));
+      failureCancel_->setText(QStringLiteral("Cancel"));
+      showPage(UninstallPage::Failure);
       break;
   }
   CentreOnScreen(*this);
 }
 
-QString TForm1::text(int id) const {
+UninstallPage UninstallWindow::page() const {
+  return static_cast<UninstallPage>(pages_->currentIndex());
+}
+
+void UninstallWindow::setRemoveUserData(bool remove) {
+  removeUserDataBox_->setChecked(remove);
+}
+
+void UninstallWindow::showPage(UninstallPage page) {
+  pages_->setCurrentIndex(static_cast<int>(page));
+}
+
+QString UninstallWindow::text(int id) const {
   return UninstallText(start_.languageFile, id);
 }
 
-void TForm1::BitBtn17Click() {
+void UninstallWindow::removeProduct() {
   if (running_ || start_.state != StartState::Ready)
     return;
   running_ = true;
-  BitBtn17->setEnabled(false);
-  btnCancelar8->setEnabled(false);
-  removeUserDataBox->setEnabled(false);
+  removeButton_->setEnabled(false);
+  confirmCancel_->setEnabled(false);
+  removeUserDataBox_->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // The disabled buttons and the cursor show before the work starts; no click gets through.
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   UninstallRun run(*start_.log, start_.places, settings_, system_);
-  ProgressBar1->setRange(0, std::max(1, run.entryCount()));
-  ProgressBar1->setValue(0);
-  ProgressBar1->setVisible(true);
-  run.progress = [this](int done) { ProgressBar1->setValue(done); };
-  const UninstallOutcome outcome = run.run(removeUserDataBox->isChecked());
+  progressBar_->setRange(0, std::max(1, run.entryCount()));
+  progressBar_->setValue(0);
+  progressBar_->setVisible(true);
+  run.progress = [this](int done) { progressBar_->setValue(done); };
+  const UninstallOutcome outcome = run.run(removeUserDataBox_->isChecked());
   left_ = outcome.left;
-  leftList->setPlainText(left_.join(QLatin1Char('\n')));
-  leftList->setVisible(!left_.isEmpty());
+  leftList_->setPlainText(left_.join(QLatin1Char('\n')));
+  leftList_->setVisible(!left_.isEmpty());
   if (outcome.complete)
-    ProgressBar1->setValue(ProgressBar1->maximum());  // sections not acted upon count too
+    progressBar_->setValue(progressBar_->maximum());  // sections not acted upon count too
   QApplication::restoreOverrideCursor();
-  PageControl1->setCurrentIndex(outcome.complete ? 1 : 2);
+  showPage(outcome.complete ? UninstallPage::Success : UninstallPage::Failure);
   running_ = false;
 }
 
-void TForm1::btnCancelar1Click() {
+void UninstallWindow::cancel() {
   close();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void UninstallWindow::closeEvent(QCloseEvent* event) {
   if (running_)
     event->ignore();
   else

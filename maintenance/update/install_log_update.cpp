@@ -5,13 +5,13 @@
 
 namespace tvx::update {
 
-QString InstallLogPath(const Tipo_Programas& product) {
+QString InstallLogPath(const InstalledProduct& product) {
   if (product.LogName.isEmpty())
     return {};
   return setup::WithTrailingSlash(product.Folder) + product.LogName + QStringLiteral(".ini");
 }
 
-void AddFilesToInstallLog(const Tipo_Programas& product, const QStringList& addedFiles) {
+void AddFilesToInstallLog(const InstalledProduct& product, const QStringList& addedFiles) {
   setup::AddFilesToInstallLog(InstallLogPath(product), product.Folder, addedFiles);
 }
 

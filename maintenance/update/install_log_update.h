@@ -8,10 +8,10 @@
 namespace tvx::update {
 
 // The install log of a product: Folder + LogName + ".ini"; empty when it has no log name.
-QString InstallLogPath(const Tipo_Programas& product);
+QString InstallLogPath(const InstalledProduct& product);
 
 // Writes [Files] path = 1 for each added file (relative to the product folder) and renumbers
 // the [Dir] folder list. A log that cannot be read is left alone.
-void AddFilesToInstallLog(const Tipo_Programas& product, const QStringList& addedFiles);
+void AddFilesToInstallLog(const InstalledProduct& product, const QStringList& addedFiles);
 
 }  // namespace tvx::update

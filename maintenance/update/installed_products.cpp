@@ -40,13 +40,13 @@ bool IsProductKeyName(const QString& name) {
          !lower.contains(QLatin1String("dumitex"));
 }
 
-std::vector<Tipo_Programas> ReadInstalledProducts(const SettingsStore& store, SettingsRoot root) {
-  std::vector<Tipo_Programas> products;
+std::vector<InstalledProduct> ReadInstalledProducts(const SettingsStore& store, SettingsRoot root) {
+  std::vector<InstalledProduct> products;
   for (const QString& name : store.subkeys(root, QString::fromLatin1(kTarvixKey))) {
     const QString key = ProductKey(name);
     if (!IsProductKeyName(name) || !store.valueExists(root, key, kVersion))
       continue;
-    Tipo_Programas p;
+    InstalledProduct p;
     p.ProductName = name;
     p.Folder = store.readText(root, key, kFolder, QString());
     p.CurrentVersion = store.readText(root, key, kVersion, QString());
@@ -67,11 +67,11 @@ SettingsRoot ProductsRoot(const SettingsStore& store) {
   return SettingsRoot::CurrentUser;
 }
 
-void SyncMachineVersions(SettingsStore& store, std::vector<Tipo_Programas>& products) {
+void SyncMachineVersions(SettingsStore& store, std::vector<InstalledProduct>& products) {
   const auto machine = SettingsRoot::LocalMachine;
   if (!store.keyExists(machine, QString::fromLatin1(kTarvixKey)))
     return;
-  for (Tipo_Programas& p : products) {
+  for (InstalledProduct& p : products) {
     const QString key = ProductKey(p.ProductName);
     if (!store.keyExists(machine, key))
       continue;
@@ -80,8 +80,8 @@ void SyncMachineVersions(SettingsStore& store, std::vector<Tipo_Programas>& prod
     const QString machineFolder = CanonicalFolder(store.readText(machine, key, kFolder, QString()));
     const QString userFolder =
         CanonicalFolder(store.readText(SettingsRoot::CurrentUser, key, kFolder, QString()));
-    if (setup::CompareVersions(p.CurrentVersion, machineVersion) != 0 && !machineFolder.isEmpty() &&
-        machineFolder == userFolder) {
+    if (setup::CompareVersions(p.CurrentVersion, machineVersion) != setup::VersionOrder::Equal &&
+        !machineFolder.isEmpty() && machineFolder == userFolder) {
       if (store.writeText(SettingsRoot::CurrentUser, key, kVersion, machineVersion) ==
           SettingsStatus::Ok)
         p.CurrentVersion = machineVersion;

@@ -16,8 +16,11 @@ inline constexpr char kTarvixKey[] = "Software\\Tarvix";
 inline constexpr char kUpdateKey[] = "Software\\Tarvix\\Update";
 inline constexpr char kDefaultServer[] = "https://www.tarvix.com";
 
+// How a product's download ended; the silent run prints the value when a text is missing.
+enum class DownloadResult { Updated = 0, NotFound = 1, CannotWrite = 2, Failed = 3 };
+
 // One installed product.
-struct Tipo_Programas {
+struct InstalledProduct {
   QString Folder;            // install folder, from Diretório
   QString CurrentVersion;    // from Versão
   QString AvailableVersion;  // offered by the server
@@ -26,7 +29,7 @@ struct Tipo_Programas {
   QString ProductName;       // the product's key name
   QString WindowClass;       // from Class
   int ProductCode = 0;       // from CodProduto
-  int DownloadStatus = 0;    // 0 updated or not tried, 1 not found, 2 cannot write, 3 other
+  DownloadResult DownloadStatus = DownloadResult::Updated;  // or not tried
   QString LogName;           // from INIFile: the install log is Folder + LogName + ".ini"
   std::optional<PackageCheck> Check;  // length and digest the server announced
   bool CheckMalformed = false;
@@ -40,7 +43,7 @@ bool IsProductKeyName(const QString& name);
 
 // The products under the install root, in the settings' order of key names. Keys without Versão
 // are not products.
-std::vector<Tipo_Programas> ReadInstalledProducts(const SettingsStore& store, SettingsRoot root);
+std::vector<InstalledProduct> ReadInstalledProducts(const SettingsStore& store, SettingsRoot root);
 
 // Where the installed products are: the user's own installations first; without any, the
 // machine's, which root installed for every user.
@@ -48,7 +51,7 @@ SettingsRoot ProductsRoot(const SettingsStore& store);
 
 // A per-user product whose machine-wide key names the same folder (as canonical paths) takes
 // the machine-wide version.
-void SyncMachineVersions(SettingsStore& store, std::vector<Tipo_Programas>& products);
+void SyncMachineVersions(SettingsStore& store, std::vector<InstalledProduct>& products);
 
 // Servidor and Cliente of the update key, from the install root first, then the user root.
 QString UpdateServer(const SettingsStore& store, SettingsRoot root);

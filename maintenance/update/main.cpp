@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
     return tvx::update::RunSilently(store, root, &tvx::setup::ReadLanguageText, out, err);
   }
-  tvx::update::TfrmUpdate window(store, root, &tvx::setup::ReadLanguageText);
+  tvx::update::UpdateWindow window(store, root, &tvx::setup::ReadLanguageText);
   window.show();
   return app->exec();
 }

@@ -26,7 +26,7 @@ QString ProductFolder(const QString& folder) {
   return info.isDir() ? info.canonicalFilePath() : QString();
 }
 
-UpdateOutcome Failure(int status, UpdateFault fault, const QString& detail = {}) {
+UpdateOutcome Failure(DownloadResult status, UpdateFault fault, const QString& detail = {}) {
   return {status, fault, 0, detail};
 }
 
@@ -35,42 +35,45 @@ UpdateOutcome OfTransfer(const HttpResult& got) {
     case HttpOutcome::Answered: {
       const int code = got.code;
       const bool gone = (code >= 300 && code < 400) || code == 404 || code == 410;
-      UpdateOutcome o = Failure(gone ? kNotFound : kFailed, UpdateFault::HttpStatus, got.detail);
+      UpdateOutcome o = Failure(gone ? DownloadResult::NotFound : DownloadResult::Failed,
+                                UpdateFault::HttpStatus, got.detail);
       o.httpCode = code;
       return o;
     }
     case HttpOutcome::NotAllowed:
     case HttpOutcome::ConnectFailed:
     case HttpOutcome::TlsFailed:
-      return Failure(kFailed, UpdateFault::NoConnection, got.detail);
+      return Failure(DownloadResult::Failed, UpdateFault::NoConnection, got.detail);
     case HttpOutcome::TimedOut:
     case HttpOutcome::Stalled:
-      return Failure(kFailed, UpdateFault::TimedOut, got.detail);
+      return Failure(DownloadResult::Failed, UpdateFault::TimedOut, got.detail);
     case HttpOutcome::TooLarge:
     case HttpOutcome::Incomplete:
-      return Failure(kFailed, UpdateFault::Size, got.detail);
+      return Failure(DownloadResult::Failed, UpdateFault::Size, got.detail);
     case HttpOutcome::SinkFailed:
-      return Failure(kCannotWrite, UpdateFault::CannotWrite, got.detail);
+      return Failure(DownloadResult::CannotWrite, UpdateFault::CannotWrite, got.detail);
     case HttpOutcome::Cancelled:
     case HttpOutcome::Failed:
       break;
   }
-  return Failure(kFailed, UpdateFault::Other, got.detail);
+  return Failure(DownloadResult::Failed, UpdateFault::Other, got.detail);
 }
 
 // Takes the folder's lock and finishes what an interrupted run left there.
-UpdateOutcome LockAndRecover(const Tipo_Programas& product, const QString& folder,
+UpdateOutcome LockAndRecover(const InstalledProduct& product, const QString& folder,
                              ProductFolderLock& lock) {
   const FolderLockStatus locked = lock.lock(folder, 1000);
   if (locked == FolderLockStatus::Busy)
-    return Failure(kFailed, UpdateFault::Busy, setup::FolderLockText(locked, folder));
+    return Failure(DownloadResult::Failed, UpdateFault::Busy,
+                   setup::FolderLockText(locked, folder));
   if (locked != FolderLockStatus::Locked)
-    return Failure(kFailed, UpdateFault::Other, setup::FolderLockText(locked, folder));
+    return Failure(DownloadResult::Failed, UpdateFault::Other,
+                   setup::FolderLockText(locked, folder));
   ProductWorkArea area(folder);
   const RecoveryResult recovered = area.recover(product.CurrentVersion, InstallLogPath(product));
   if (!recovered.ok())
-    return Failure(kFailed, UpdateFault::Unfinished, recovered.detail);
-  return {kUpdated, UpdateFault::None, 0, {}};
+    return Failure(DownloadResult::Failed, UpdateFault::Unfinished, recovered.detail);
+  return {DownloadResult::Updated, UpdateFault::None, 0, {}};
 }
 
 }  // namespace
@@ -82,20 +85,21 @@ QUrl ServerUrl(const QString& server, const QString& pathAndQuery) {
   return QUrl(base + pathAndQuery, QUrl::StrictMode);
 }
 
-UpdateOutcome RecoverProduct(const Tipo_Programas& product) {
+UpdateOutcome RecoverProduct(const InstalledProduct& product) {
   const QString folder = ProductFolder(product.Folder);
   if (folder.isEmpty())
-    return {kUpdated, UpdateFault::None, 0, {}};
+    return {DownloadResult::Updated, UpdateFault::None, 0, {}};
   ProductFolderLock lock;
   return LockAndRecover(product, folder, lock);
 }
 
-UpdateOutcome UpdateProduct(const Tipo_Programas& product, PackageUpdateContext& context) {
+UpdateOutcome UpdateProduct(const InstalledProduct& product, PackageUpdateContext& context) {
   const QString folder = ProductFolder(product.Folder);
   if (folder.isEmpty())
-    return Failure(kFailed, UpdateFault::Other, QStringLiteral("no product folder"));
+    return Failure(DownloadResult::Failed, UpdateFault::Other, QStringLiteral("no product folder"));
   if (product.CheckMalformed)
-    return Failure(kFailed, UpdateFault::Digest, QStringLiteral("the announced digest is damaged"));
+    return Failure(DownloadResult::Failed, UpdateFault::Digest,
+                   QStringLiteral("the announced digest is damaged"));
   ProductFolderLock lock;
   if (const UpdateOutcome recovered = LockAndRecover(product, folder, lock);
       recovered.fault != UpdateFault::None)
@@ -103,7 +107,8 @@ UpdateOutcome UpdateProduct(const Tipo_Programas& product, PackageUpdateContext&
 
   QTemporaryFile package(QDir::tempPath() + QStringLiteral("/tvxupdate-XXXXXX.zip"));
   if (!package.open())
-    return Failure(kCannotWrite, UpdateFault::CannotWrite, QStringLiteral("temporary file"));
+    return Failure(DownloadResult::CannotWrite, UpdateFault::CannotWrite,
+                   QStringLiteral("temporary file"));
   QCryptographicHash digest(QCryptographicHash::Sha256);
   HttpLimits limits = context.limits;
   limits.maxBytes = product.Check ? product.Check->bytes : kMaxPackageBytes;
@@ -119,16 +124,18 @@ UpdateOutcome UpdateProduct(const Tipo_Programas& product, PackageUpdateContext&
   if (!got.succeeded())
     return OfTransfer(got);
   if (!package.flush())
-    return Failure(kCannotWrite, UpdateFault::CannotWrite, QStringLiteral("temporary file"));
+    return Failure(DownloadResult::CannotWrite, UpdateFault::CannotWrite,
+                   QStringLiteral("temporary file"));
   if (product.Check && got.received != product.Check->bytes)
-    return Failure(kFailed, UpdateFault::Size);
+    return Failure(DownloadResult::Failed, UpdateFault::Size);
   if (product.Check && digest.result() != product.Check->sha256)
-    return Failure(kFailed, UpdateFault::Digest);
+    return Failure(DownloadResult::Failed, UpdateFault::Digest);
 
   ProductWorkArea area(folder);
   if (!area.prepare(product.AvailableVersion)) {
     area.rollback();
-    return Failure(kCannotWrite, UpdateFault::CannotWrite, QStringLiteral("work folder"));
+    return Failure(DownloadResult::CannotWrite, UpdateFault::CannotWrite,
+                   QStringLiteral("work folder"));
   }
   // The install log is the updater's and the uninstaller's, never the package's.
   const QStringList reserved = {product.LogName.isEmpty()
@@ -138,23 +145,25 @@ UpdateOutcome UpdateProduct(const Tipo_Programas& product, PackageUpdateContext&
   if (unpacked != ExtractStatus::Ok) {
     area.rollback();
     return unpacked == ExtractStatus::CannotWrite
-               ? Failure(kCannotWrite, UpdateFault::CannotWrite, QStringLiteral("unpacking"))
-               : Failure(kFailed, UpdateFault::Damaged);
+               ? Failure(DownloadResult::CannotWrite, UpdateFault::CannotWrite,
+                         QStringLiteral("unpacking"))
+               : Failure(DownloadResult::Failed, UpdateFault::Damaged);
   }
   area.beforeReplace = context.beforeReplace;
   const setup::PlaceResult placed = area.place(reserved);
   if (placed.status == setup::PlaceStatus::CannotWrite)
-    return Failure(kCannotWrite, UpdateFault::CannotWrite, placed.detail);
+    return Failure(DownloadResult::CannotWrite, UpdateFault::CannotWrite, placed.detail);
   if (placed.status != setup::PlaceStatus::Ok)
-    return Failure(kFailed, UpdateFault::Damaged, placed.detail);
+    return Failure(DownloadResult::Failed, UpdateFault::Damaged, placed.detail);
   if (WriteProductVersion(context.store, context.installRoot, product.ProductName,
                           product.AvailableVersion) != SettingsStatus::Ok) {
     area.rollback();
-    return Failure(kCannotWrite, UpdateFault::CannotWrite, QStringLiteral("settings"));
+    return Failure(DownloadResult::CannotWrite, UpdateFault::CannotWrite,
+                   QStringLiteral("settings"));
   }
   // The new version is in place: a log that cannot take the added files is only reported.
   area.commit(InstallLogPath(product));
-  return {kUpdated, UpdateFault::None, 0, {}};
+  return {DownloadResult::Updated, UpdateFault::None, 0, {}};
 }
 
 QString FaultText(const UpdateOutcome& outcome, const std::function<QString(int)>& texts,
@@ -170,34 +179,34 @@ QString FaultText(const UpdateOutcome& outcome, const std::function<QString(int)
     case UpdateFault::None:
       return {};
     case UpdateFault::NoConnection:
-      text = texts(kTextNoConnection);
+      text = texts(message::installer::kNoConnection);
       break;
     case UpdateFault::TimedOut:
-      text = texts(kTextTimedOut);
+      text = texts(message::installer::kTimedOut);
       break;
     case UpdateFault::HttpStatus:
-      text = withName(texts(kTextHttpStatus), QString::number(outcome.httpCode));
+      text = withName(texts(message::installer::kHttpStatus), QString::number(outcome.httpCode));
       break;
     case UpdateFault::Size:
-      text = texts(kTextSize);
+      text = texts(message::installer::kWrongSize);
       break;
     case UpdateFault::Digest:
-      text = texts(kTextDigest);
+      text = texts(message::installer::kDigestMismatch);
       break;
     case UpdateFault::Damaged:
-      text = texts(kTextDamaged);
+      text = texts(message::installer::kPackageDamaged);
       break;
     case UpdateFault::CannotWrite:
-      text = texts(ResultTextNumber(kCannotWrite));
+      text = texts(ResultTextNumber(DownloadResult::CannotWrite));
       break;
     case UpdateFault::Busy:
-      text = withName(texts(kTextBusy), folder);
+      text = withName(texts(message::installer::kFolderBusy), folder);
       break;
     case UpdateFault::Unfinished:
-      text = withName(texts(kTextUnfinished), folder);
+      text = withName(texts(message::installer::kUpdateUnfinished), folder);
       break;
     case UpdateFault::Other:
-      text = texts(174);
+      text = texts(message::installer::kDownloadFailed);
       break;
   }
   if (!outcome.detail.isEmpty())

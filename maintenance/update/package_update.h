@@ -3,6 +3,7 @@
 // private temporary file, checked, unpacked into the product's work area and put in place
 // whole; the new version and the added files are recorded. Any failure leaves the product
 // folder as it was.
+#include "engine/message_numbers.h"
 #include "maintenance/update/installed_products.h"
 #include "platform/http.h"
 #include "platform/settings_store.h"
@@ -17,8 +18,6 @@ namespace tvx::update {
 // The largest package fetched when the server announced no length.
 inline constexpr qint64 kMaxPackageBytes = qint64(1) << 30;
 
-// The DownloadStatus values.
-enum DownloadResult { kUpdated = 0, kNotFound = 1, kCannotWrite = 2, kFailed = 3 };
 // Why an update failed, each told by its own text.
 enum class UpdateFault {
   None,
@@ -35,27 +34,18 @@ enum class UpdateFault {
 };
 
 struct UpdateOutcome {
-  int status = 3;  // DownloadStatus
+  DownloadResult status = DownloadResult::Failed;
   UpdateFault fault = UpdateFault::Other;
   int httpCode = 0;
   QString detail;  // the failing step's own words
 };
 
-// Text numbers of the faults that have their own.
-inline constexpr int kTextNotUnderstood = 191;
-inline constexpr int kTextNoConnection = 192;
-inline constexpr int kTextTimedOut = 193;
-inline constexpr int kTextHttpStatus = 194;
-inline constexpr int kTextSize = 195;
-inline constexpr int kTextDigest = 196;
-inline constexpr int kTextDamaged = 197;
-inline constexpr int kTextBusy = 198;
-inline constexpr int kTextUnfinished = 199;
-
 // The number of the text that tells a download's result.
-inline int ResultTextNumber(int result) {
-  static constexpr int kText[] = {168, 169, 180, 150};
-  return result >= kUpdated && result <= kFailed ? kText[result] : kText[kFailed];
+inline int ResultTextNumber(DownloadResult result) {
+  static constexpr int kText[] = {message::installer::kUpdated,
+                                  message::installer::kPackageNotFound,
+                                  message::installer::kCannotUpdate, message::installer::kError};
+  return kText[static_cast<int>(result)];
 }
 
 struct PackageUpdateContext {
@@ -74,11 +64,11 @@ QUrl ServerUrl(const QString& server, const QString& pathAndQuery);
 
 // Brings `product` to AvailableVersion. Any interrupted earlier update of its folder is
 // finished or undone first, under the folder's lock.
-UpdateOutcome UpdateProduct(const Tipo_Programas& product, PackageUpdateContext& context);
+UpdateOutcome UpdateProduct(const InstalledProduct& product, PackageUpdateContext& context);
 
 // Under the folder's lock, finishes or undoes an interrupted update of `product`. None when
 // the folder is sound (or missing: nothing to do), else Busy or Unfinished with the detail.
-UpdateOutcome RecoverProduct(const Tipo_Programas& product);
+UpdateOutcome RecoverProduct(const InstalledProduct& product);
 
 // The cause of a fault in words of the language file: `texts` gives the text of a number.
 QString FaultText(const UpdateOutcome& outcome, const std::function<QString(int)>& texts,

@@ -22,16 +22,17 @@ class SilentView : public UpdateView {
     return false;
   }
   // Told in the check's error message.
-  void productProblem(const Tipo_Programas&, const QString&) override { failed_ = true; }
-  void productDone(const Tipo_Programas& p, int status, const QString& cause) override {
+  void productProblem(const InstalledProduct&, const QString&) override { failed_ = true; }
+  void productDone(const InstalledProduct& p, DownloadResult status,
+                   const QString& cause) override {
     if (!cause.isEmpty())
       err_ << "tvxupdate: " << p.ProductName << ": " << cause << Qt::endl;
     QString result = texts_(ResultTextNumber(status));
     if (result.isEmpty())
-      result = QString::number(status);
+      result = QString::number(static_cast<int>(status));
     out_ << p.ProductName << '\t' << p.CurrentVersion << '\t' << p.AvailableVersion << '\t'
          << result << Qt::endl;
-    failed_ = failed_ || status != 0;
+    failed_ = failed_ || status != DownloadResult::Updated;
   }
   bool failed() const { return failed_; }
 

@@ -1,5 +1,6 @@
 #include "maintenance/update/update_run.h"
 
+#include "engine/message_numbers.h"
 #include "platform/instance_channel.h"
 #include "setup/common/setup_utilities.h"
 
@@ -51,7 +52,7 @@ void UpdateRun::abort() {
   http_.cancel();
 }
 
-void UpdateRun::queryUpdateServer(Tipo_Programas& product) {
+void UpdateRun::queryUpdateServer(InstalledProduct& product) {
   const QUrl url = ServerUrl(server_, QStringLiteral("/site/tracker2.php?chave1=") +
                                           Encoded(QString::number(product.ProductCode)) +
                                           QStringLiteral("&chave2=") + Encoded(customerCode_) +
@@ -80,13 +81,13 @@ void UpdateRun::loadInstalledProducts() {
   packageLimits = PackageLimits(store_, installRoot_, packageLimits);
   if (installRoot_ == SettingsRoot::CurrentUser)
     SyncMachineVersions(store_, products_);
-  for (Tipo_Programas& p : products_) {
+  for (InstalledProduct& p : products_) {
     recoverInterrupted(p);
     queryUpdateServer(p);
   }
 }
 
-void UpdateRun::recoverInterrupted(Tipo_Programas& product) {
+void UpdateRun::recoverInterrupted(InstalledProduct& product) {
   // Every run first makes each product wholly old or wholly new again.
   const UpdateOutcome recovered = RecoverProduct(product);
   if (recovered.fault == UpdateFault::None)
@@ -100,7 +101,7 @@ void UpdateRun::verify() {
     return;
   Running running(running_);
   aborted_ = false;
-  view_.showStatus(text(151));
+  view_.showStatus(text(message::installer::kVerifying));
   loadInstalledProducts();
   if (aborted_)
     return;
@@ -108,8 +109,9 @@ void UpdateRun::verify() {
   rows_.clear();
   bool queryFailed = false, notUnderstood = false, unsound = false;
   if (products_.empty())
-    view_.showBox(BoxKind::Warning, text(158), text(157));
-  for (Tipo_Programas& p : products_) {
+    view_.showBox(BoxKind::Warning, text(message::installer::kUpdaterCaption),
+                  text(message::installer::kNoProductInstalled));
+  for (InstalledProduct& p : products_) {
     queryFailed = queryFailed || p.QueryFailed;
     notUnderstood = notUnderstood || p.NotUnderstood;
     unsound = unsound || !p.Problem.isEmpty();
@@ -119,40 +121,45 @@ void UpdateRun::verify() {
     const bool named = !p.DownloadPath.isEmpty();
     p.DownloadPath = QStringLiteral("/atualizacao/") + p.DownloadPath;
     if (!p.Problem.isEmpty()) {
-      row.Available = text(150);
+      row.Available = text(message::installer::kError);
     } else if (named) {
       row.Available = p.AvailableVersion;
-      if (setup::CompareVersions(p.CurrentVersion, p.AvailableVersion) == setup::kFirstOlder) {
+      if (setup::CompareVersions(p.CurrentVersion, p.AvailableVersion) ==
+          setup::VersionOrder::FirstOlder) {
         row.Size = p.SizeText;
         row.Checked = true;
       }
     } else {
-      row.Available = text(156);
+      row.Available = text(message::installer::kWithoutUpdate);
     }
     rows_.push_back(row);
   }
   view_.showRows(rows_);
-  view_.showStatus(text(159));
+  view_.showStatus(text(message::installer::kVerificationDone));
 
   // Whatever could not be checked keeps the next check due.
   if (unsound) {
-    view_.showStatus(text(175));
+    view_.showStatus(text(message::installer::kVerificationFailed));
     QStringList problems;
-    for (const Tipo_Programas& p : products_)
+    for (const InstalledProduct& p : products_)
       if (!p.Problem.isEmpty())
         problems.append(p.ProductName + QStringLiteral(": ") + p.Problem);
-    view_.showBox(BoxKind::Error, text(150), problems.join(QLatin1Char('\n')));
+    view_.showBox(BoxKind::Error, text(message::installer::kError),
+                  problems.join(QLatin1Char('\n')));
   }
   if (queryFailed || notUnderstood) {
-    view_.showStatus(text(175));
-    view_.showBox(BoxKind::Error, text(150), text(queryFailed ? 163 : kTextNotUnderstood));
+    view_.showStatus(text(message::installer::kVerificationFailed));
+    view_.showBox(BoxKind::Error, text(message::installer::kError),
+                  text(queryFailed ? message::installer::kCannotConnect
+                                   : message::installer::kNotAnUpdateAnswer));
   } else if (!unsound && !anyChecked()) {
     ScheduleNextCheck(store_, installRoot_, 15);
-    view_.showBox(BoxKind::Information, text(158), text(161));
+    view_.showBox(BoxKind::Information, text(message::installer::kUpdaterCaption),
+                  text(message::installer::kNoUpdateAvailable));
   }
 }
 
-UpdateOutcome UpdateRun::updateOne(Tipo_Programas& product) {
+UpdateOutcome UpdateRun::updateOne(InstalledProduct& product) {
   PackageUpdateContext context{
       store_,        installRoot_,
       http_,         server_,
@@ -162,7 +169,7 @@ UpdateOutcome UpdateRun::updateOne(Tipo_Programas& product) {
   return UpdateProduct(product, context);
 }
 
-void UpdateRun::sendReport(const Tipo_Programas& product) {
+void UpdateRun::sendReport(const InstalledProduct& product) {
   const QUrl url = ServerUrl(server_, QStringLiteral("/site/email.php?subject=10-UPDATE&body=") +
                                           Encoded(customerCode_) + QLatin1Char(';') +
                                           Encoded(QString::number(product.ProductCode)) +
@@ -179,17 +186,20 @@ void UpdateRun::update() {
   view_.showProgress(0, -1);
   bool attempted = false, updated = false;
   for (size_t i = 0; i < rows_.size() && i < products_.size() && !aborted_; ++i) {
-    Tipo_Programas& p = products_[i];
+    InstalledProduct& p = products_[i];
     UpdateRow& row = rows_[i];
     if (!row.Checked || row.Available.compare(p.AvailableVersion, Qt::CaseInsensitive) != 0)
       continue;
     attempted = true;
-    view_.showStatus(WithName(text(165), p.ProductName));
+    view_.showStatus(WithName(text(message::installer::kDownloading), p.ProductName));
     bool skip = false;
     if (!p.WindowClass.isEmpty()) {
       while (!skip && InstanceChannel::exists(p.WindowClass))
-        skip = !view_.askToClose(text(158),
-                                 WithName(text(166) + QLatin1Char(' ') + text(167), p.ProductName));
+        skip = !view_.askToClose(
+            text(message::installer::kUpdaterCaption),
+            WithName(text(message::installer::kProductRunsLine1) + QLatin1Char(' ') +
+                         text(message::installer::kProductRunsLine2),
+                     p.ProductName));
     }
     if (skip)
       continue;
@@ -197,7 +207,7 @@ void UpdateRun::update() {
     const UpdateOutcome outcome = updateOne(p);
     p.DownloadStatus = outcome.status;
     row.Available = text(ResultTextNumber(p.DownloadStatus));
-    if (p.DownloadStatus == kUpdated) {
+    if (p.DownloadStatus == DownloadResult::Updated) {
       row.Checked = false;
       row.Current = p.AvailableVersion;
       updated = true;
@@ -205,7 +215,7 @@ void UpdateRun::update() {
     }
     view_.productDone(p, p.DownloadStatus, FaultText(outcome, texts_, p.Folder));
     view_.showRows(rows_);
-    if (p.DownloadStatus == kUpdated)
+    if (p.DownloadStatus == DownloadResult::Updated)
       p.CurrentVersion = p.AvailableVersion;
   }
   view_.showProgress(-1, -1);
@@ -213,28 +223,35 @@ void UpdateRun::update() {
     return;
 
   bool cannotWrite = false, otherFailure = false;
-  for (const Tipo_Programas& p : products_) {
-    cannotWrite = cannotWrite || p.DownloadStatus == kCannotWrite;
-    otherFailure = otherFailure || p.DownloadStatus == kNotFound || p.DownloadStatus == kFailed;
+  for (const InstalledProduct& p : products_) {
+    cannotWrite = cannotWrite || p.DownloadStatus == DownloadResult::CannotWrite;
+    otherFailure = otherFailure || p.DownloadStatus == DownloadResult::NotFound ||
+                   p.DownloadStatus == DownloadResult::Failed;
   }
   if (cannotWrite)
-    view_.showBox(BoxKind::Error, text(150),
-                  text(181) + QLatin1Char(' ') + text(182) + QLatin1Char(' ') + text(183));
+    view_.showBox(BoxKind::Error, text(message::installer::kError),
+                  text(message::installer::kUpdateIncompleteLine1) + QLatin1Char(' ') +
+                      text(message::installer::kUpdateIncompleteLine2) + QLatin1Char(' ') +
+                      text(message::installer::kUpdateIncompleteLine3));
   else if (otherFailure)
-    view_.showBox(BoxKind::Error, text(150), text(181) + QLatin1Char(' ') + text(182));
+    view_.showBox(BoxKind::Error, text(message::installer::kError),
+                  text(message::installer::kUpdateIncompleteLine1) + QLatin1Char(' ') +
+                      text(message::installer::kUpdateIncompleteLine2));
 
   if (attempted) {
     // A failed product stays due: the next check is moved only when every one succeeded.
     if (!cannotWrite && !otherFailure)
       ScheduleNextCheck(store_, installRoot_, 15);
     if (updated) {
-      view_.showStatus(text(160) + QLatin1Char('.'));
-      view_.showBox(BoxKind::Information, text(158), text(160) + QLatin1Char('!'));
+      view_.showStatus(text(message::installer::kUpdateDone) + QLatin1Char('.'));
+      view_.showBox(BoxKind::Information, text(message::installer::kUpdaterCaption),
+                    text(message::installer::kUpdateDone) + QLatin1Char('!'));
     } else {
-      view_.showStatus(text(174));
+      view_.showStatus(text(message::installer::kDownloadFailed));
     }
   } else {
-    view_.showBox(BoxKind::Warning, text(158), text(173));
+    view_.showBox(BoxKind::Warning, text(message::installer::kUpdaterCaption),
+                  text(message::installer::kNoUpdateChosen));
   }
 }
 

@@ -35,12 +35,11 @@ class UpdateView {
   virtual void showBox(BoxKind kind, const QString& caption, const QString& text) = 0;
   // The running-product question: true for OK (look again), false for Cancel (skip it).
   virtual bool askToClose(const QString& caption, const QString& text) = 0;
-  // A product's update ended with `status` (DownloadStatus); `cause` tells a failure's cause
-  // (empty on success).
-  virtual void productDone(const Tipo_Programas& /*product*/, int /*status*/,
+  // A product's update ended with `status`; `cause` tells a failure's cause (empty on success).
+  virtual void productDone(const InstalledProduct& /*product*/, DownloadResult /*status*/,
                            const QString& /*cause*/) {}
   // A product that cannot be checked or updated now, and why.
-  virtual void productProblem(const Tipo_Programas& /*product*/, const QString& /*cause*/) {}
+  virtual void productProblem(const InstalledProduct& /*product*/, const QString& /*cause*/) {}
 };
 
 class UpdateRun {
@@ -59,7 +58,7 @@ class UpdateRun {
 
   void setChecked(size_t row, bool checked);
   const std::vector<UpdateRow>& rows() const { return rows_; }
-  const std::vector<Tipo_Programas>& products() const { return products_; }
+  const std::vector<InstalledProduct>& products() const { return products_; }
 
   // Limits of the tracker query, the package and the report (shortened by tests).
   HttpLimits queryLimits{15000, 30000, 30000, kMaxAnswerBytes};
@@ -71,10 +70,10 @@ class UpdateRun {
 
  private:
   void loadInstalledProducts();
-  void recoverInterrupted(Tipo_Programas& product);
-  void queryUpdateServer(Tipo_Programas& product);
-  void sendReport(const Tipo_Programas& product);
-  UpdateOutcome updateOne(Tipo_Programas& product);
+  void recoverInterrupted(InstalledProduct& product);
+  void queryUpdateServer(InstalledProduct& product);
+  void sendReport(const InstalledProduct& product);
+  UpdateOutcome updateOne(InstalledProduct& product);
   QString text(int number) const { return texts_(number); }
 
   SettingsStore& store_;
@@ -84,7 +83,7 @@ class UpdateRun {
   Http http_;
   QString server_;
   QString customerCode_;
-  std::vector<Tipo_Programas> products_;
+  std::vector<InstalledProduct> products_;
   std::vector<UpdateRow> rows_;
   bool running_ = false;
   bool aborted_ = false;

@@ -1,6 +1,8 @@
 #include "maintenance/update/update_window.h"
 
+#include "engine/message_numbers.h"
 #include "maintenance/update/progress_text.h"
+#include "ui/control_names.h"
 #include "ui/screen.h"
 
 #include <QApplication>
@@ -25,8 +27,8 @@ constexpr int kGaugeSteps = 10000;
 
 }  // namespace
 
-TfrmUpdate::TfrmUpdate(SettingsStore& store, SettingsRoot installRoot, UpdateRun::Texts texts,
-                       QWidget* parent)
+UpdateWindow::UpdateWindow(SettingsStore& store, SettingsRoot installRoot, UpdateRun::Texts texts,
+                           QWidget* parent)
     : QMainWindow(parent),
       texts_(texts),
       run_(std::make_unique<UpdateRun>(store, installRoot, *this, std::move(texts))) {
@@ -35,127 +37,144 @@ TfrmUpdate::TfrmUpdate(SettingsStore& store, SettingsRoot installRoot, UpdateRun
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
-  ListView1 = new QTreeWidget(central);
-  ListView1->setRootIsDecorated(false);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setColumnCount(4);
+  productList_ = new QTreeWidget(central);
+  productList_->setRootIsDecorated(false);
+  productList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  productList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  productList_->setColumnCount(4);
   const int widths[] = {230, 180, 120, 90};
   for (int i = 0; i < 4; ++i)
-    ListView1->setColumnWidth(i, widths[i]);
-  layout->addWidget(ListView1);
+    productList_->setColumnWidth(i, widths[i]);
+  layout->addWidget(productList_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  btnVerif = new QPushButton(central);
-  btnUpdate = new QPushButton(central);
-  btnVerif->setEnabled(false);
-  btnUpdate->setEnabled(false);
-  buttons->addWidget(btnVerif);
-  buttons->addWidget(btnUpdate);
+  verifyButton_ = new QPushButton(central);
+  updateButton_ = new QPushButton(central);
+  verifyButton_->setEnabled(false);
+  updateButton_->setEnabled(false);
+  buttons->addWidget(verifyButton_);
+  buttons->addWidget(updateButton_);
   layout->addLayout(buttons);
   setCentralWidget(central);
 
-  pnlAguarde = new QLabel(central);
-  QFont big = pnlAguarde->font();
+  waitPanel_ = new QLabel(central);
+  QFont big = waitPanel_->font();
   big.setPointSize(big.pointSize() * 2);
   big.setBold(true);
-  pnlAguarde->setFont(big);
-  pnlAguarde->setAlignment(Qt::AlignCenter);
-  pnlAguarde->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  pnlAguarde->setAutoFillBackground(true);
-  pnlAguarde->setGeometry(170, 80, 300, 60);
-  pnlAguarde->hide();
+  waitPanel_->setFont(big);
+  waitPanel_->setAlignment(Qt::AlignCenter);
+  waitPanel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  waitPanel_->setAutoFillBackground(true);
+  waitPanel_->setGeometry(170, 80, 300, 60);
+  waitPanel_->hide();
 
-  StatusBar1 = new QStatusBar(this);
-  StatusPanel0 = new QLabel(StatusBar1);
-  StatusPanel1 = new QLabel(StatusBar1);
-  StatusPanel0->setFixedWidth(345);
-  StatusPanel1->setFixedWidth(150);
-  Gauge1 = new QProgressBar(StatusBar1);
-  Gauge1->setFixedWidth(100);
-  Gauge1->setRange(0, kGaugeSteps);
-  Gauge1->setTextVisible(false);
-  Gauge1->hide();
-  StatusBar1->addWidget(StatusPanel0);
-  StatusBar1->addWidget(StatusPanel1);
-  StatusBar1->addWidget(Gauge1, 1);
-  setStatusBar(StatusBar1);
+  statusLine_ = new QStatusBar(this);
+  statusText_ = new QLabel(statusLine_);
+  progressText_ = new QLabel(statusLine_);
+  statusText_->setFixedWidth(345);
+  progressText_->setFixedWidth(150);
+  gauge_ = new QProgressBar(statusLine_);
+  gauge_->setFixedWidth(100);
+  gauge_->setRange(0, kGaugeSteps);
+  gauge_->setTextVisible(false);
+  gauge_->hide();
+  statusLine_->addWidget(statusText_);
+  statusLine_->addWidget(progressText_);
+  statusLine_->addWidget(gauge_, 1);
+  setStatusBar(statusLine_);
 
-  Atualizaes1 = menuBar()->addMenu(QString());
-  Verificar1 = Atualizaes1->addAction(QString());
-  Atualizar1 = Atualizaes1->addAction(QString());
-  Atualizar1->setEnabled(false);
-  Verificar1->setEnabled(false);
-  Atualizaes1->addSeparator();
-  Fechar1 = Atualizaes1->addAction(QString());
-  Opes1 = menuBar()->addMenu(QString());
-  Lngua1 = Opes1->addMenu(QString());
+  updatesMenu_ = menuBar()->addMenu(QString());
+  verifyAction_ = updatesMenu_->addAction(QString());
+  updateAction_ = updatesMenu_->addAction(QString());
+  updateAction_->setEnabled(false);
+  verifyAction_->setEnabled(false);
+  updatesMenu_->addSeparator();
+  closeAction_ = updatesMenu_->addAction(QString());
+  optionsMenu_ = menuBar()->addMenu(QString());
+  languageMenu_ = optionsMenu_->addMenu(QString());
 
-  connect(btnVerif, &QPushButton::clicked, this, &TfrmUpdate::btnVerifClick);
-  connect(Verificar1, &QAction::triggered, this, &TfrmUpdate::btnVerifClick);
-  connect(btnUpdate, &QPushButton::clicked, this, &TfrmUpdate::btnUpdateClick);
-  connect(Atualizar1, &QAction::triggered, this, &TfrmUpdate::btnUpdateClick);
-  connect(Fechar1, &QAction::triggered, this, &QWidget::close);
-  connect(ListView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+  NameControls({{productList_, "productList"},
+                {verifyButton_, "verifyButton"},
+                {updateButton_, "updateButton"},
+                {statusLine_, "statusLine"},
+                {statusText_, "statusText"},
+                {progressText_, "progressText"},
+                {gauge_, "gauge"},
+                {waitPanel_, "waitPanel"},
+                {updatesMenu_, "updatesMenu"},
+                {verifyAction_, "verifyAction"},
+                {updateAction_, "updateAction"},
+                {closeAction_, "closeAction"},
+                {optionsMenu_, "optionsMenu"},
+                {languageMenu_, "languageMenu"}});
+
+  connect(verifyButton_, &QPushButton::clicked, this, &UpdateWindow::checkForUpdates);
+  connect(verifyAction_, &QAction::triggered, this, &UpdateWindow::checkForUpdates);
+  connect(updateButton_, &QPushButton::clicked, this, &UpdateWindow::installUpdates);
+  connect(updateAction_, &QAction::triggered, this, &UpdateWindow::installUpdates);
+  connect(closeAction_, &QAction::triggered, this, &QWidget::close);
+  connect(productList_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (!fillingList_ && column == 0)
-      run_->setChecked(ListView1->indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);
+      run_->setChecked(productList_->indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);
   });
-  connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* item, int) {
+  connect(productList_, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* item, int) {
     item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
   });
 
-  MessageBox = [this](BoxKind kind, const QString& caption, const QString& text) {
+  messageBox_ = [this](BoxKind kind, const QString& caption, const QString& text) {
     const QMessageBox::Icon icon = kind == BoxKind::Error     ? QMessageBox::Critical
                                    : kind == BoxKind::Warning ? QMessageBox::Warning
                                                               : QMessageBox::Information;
     QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
     box.exec();
   };
-  AskOkCancel = [this](const QString& caption, const QString& text) {
+  askOkCancel_ = [this](const QString& caption, const QString& text) {
     return QMessageBox::warning(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel) ==
            QMessageBox::Ok;
   };
 
-  ApplyTexts();
+  applyTexts();
   CentreOnScreen(*this);
   // Verify is offered once the window shows.
-  btnVerif->setEnabled(true);
-  Verificar1->setEnabled(true);
+  verifyButton_->setEnabled(true);
+  verifyAction_->setEnabled(true);
 }
 
-TfrmUpdate::~TfrmUpdate() = default;
+UpdateWindow::~UpdateWindow() = default;
 
-void TfrmUpdate::ApplyTexts() {
+void UpdateWindow::applyTexts() {
+  using namespace message::installer;
   const auto& t = texts_;
-  pnlAguarde->setText(t(146));
-  btnVerif->setText(t(147));
-  Verificar1->setText(t(147));
-  btnUpdate->setText(t(148));
-  Atualizar1->setText(t(148));
-  Atualizaes1->setTitle(t(4));
-  Lngua1->setTitle(t(0));
-  Opes1->setTitle(t(177));
-  Fechar1->setText(t(178));
-  ListView1->setHeaderLabels({t(152), t(154), t(155), t(179)});
+  waitPanel_->setText(t(kWait));
+  verifyButton_->setText(t(kVerify));
+  verifyAction_->setText(t(kVerify));
+  updateButton_->setText(t(kUpdate));
+  updateAction_->setText(t(kUpdate));
+  updatesMenu_->setTitle(t(kUpdatesMenu));
+  languageMenu_->setTitle(t(kLanguageName));
+  optionsMenu_->setTitle(t(kOptionsMenu));
+  closeAction_->setText(t(kClose));
+  productList_->setHeaderLabels(
+      {t(kProductColumn), t(kAvailableVersionColumn), t(kCurrentVersionColumn), t(kSizeColumn)});
 }
 
-void TfrmUpdate::setRunning(bool running) {
-  for (QWidget* w : {static_cast<QWidget*>(btnVerif), static_cast<QWidget*>(btnUpdate),
-                     static_cast<QWidget*>(ListView1)})
+void UpdateWindow::setRunning(bool running) {
+  for (QWidget* w : {static_cast<QWidget*>(verifyButton_), static_cast<QWidget*>(updateButton_),
+                     static_cast<QWidget*>(productList_)})
     w->setEnabled(!running);
-  for (QAction* a : {Verificar1, Atualizar1, Fechar1})
+  for (QAction* a : {verifyAction_, updateAction_, closeAction_})
     a->setEnabled(!running);
 }
 
-void TfrmUpdate::showWait(bool shown) {
-  pnlAguarde->setVisible(shown);
+void UpdateWindow::showWait(bool shown) {
+  waitPanel_->setVisible(shown);
   if (shown) {
-    pnlAguarde->raise();
-    pnlAguarde->repaint();
+    waitPanel_->raise();
+    waitPanel_->repaint();
   }
 }
 
-void TfrmUpdate::btnVerifClick() {
+void UpdateWindow::checkForUpdates() {
   if (run_->running())
     return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -163,14 +182,14 @@ void TfrmUpdate::btnVerifClick() {
   showWait(true);
   run_->verify();
   setRunning(false);
-  btnUpdate->setEnabled(run_->anyChecked());
-  Atualizar1->setEnabled(run_->anyChecked());
+  updateButton_->setEnabled(run_->anyChecked());
+  updateAction_->setEnabled(run_->anyChecked());
   showWait(false);
   QApplication::restoreOverrideCursor();
   finishRun();
 }
 
-void TfrmUpdate::btnUpdateClick() {
+void UpdateWindow::installUpdates() {
   if (run_->running())
     return;
   setRunning(true);
@@ -181,13 +200,13 @@ void TfrmUpdate::btnUpdateClick() {
   finishRun();
 }
 
-void TfrmUpdate::finishRun() {
+void UpdateWindow::finishRun() {
   // A close asked for during the run waited for its rollback; it happens now.
   if (closeRequested_)
     QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void TfrmUpdate::closeEvent(QCloseEvent* event) {
+void UpdateWindow::closeEvent(QCloseEvent* event) {
   if (run_->running()) {
     closeRequested_ = true;
     run_->abort();
@@ -197,16 +216,16 @@ void TfrmUpdate::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TfrmUpdate::showStatus(const QString& text) {
-  StatusPanel0->setText(text);
-  StatusPanel0->repaint();
+void UpdateWindow::showStatus(const QString& text) {
+  statusText_->setText(text);
+  statusText_->repaint();
 }
 
-void TfrmUpdate::showRows(const std::vector<UpdateRow>& rows) {
+void UpdateWindow::showRows(const std::vector<UpdateRow>& rows) {
   fillingList_ = true;
-  ListView1->clear();
+  productList_->clear();
   for (const UpdateRow& r : rows) {
-    auto* item = new QTreeWidgetItem(ListView1, {r.Product, r.Available, r.Current, r.Size});
+    auto* item = new QTreeWidgetItem(productList_, {r.Product, r.Available, r.Current, r.Size});
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(0, r.Checked ? Qt::Checked : Qt::Unchecked);
     item->setToolTip(1, causes_.value(r.Product));
@@ -214,37 +233,38 @@ void TfrmUpdate::showRows(const std::vector<UpdateRow>& rows) {
   fillingList_ = false;
 }
 
-void TfrmUpdate::showProgress(qint64 received, qint64 total) {
+void UpdateWindow::showProgress(qint64 received, qint64 total) {
   if (received < 0) {
-    StatusPanel1->clear();
-    Gauge1->hide();
+    progressText_->clear();
+    gauge_->hide();
     return;
   }
-  StatusPanel1->setText(received > 0 || total > 0 ? ProgressText(received, total) : QString());
-  Gauge1->show();
-  Gauge1->setValue(total > 0 ? int(received * kGaugeSteps / total) : 0);
+  progressText_->setText(received > 0 || total > 0 ? ProgressText(received, total) : QString());
+  gauge_->show();
+  gauge_->setValue(total > 0 ? int(received * kGaugeSteps / total) : 0);
 }
 
-void TfrmUpdate::showBox(BoxKind kind, const QString& caption, const QString& text) {
-  if (MessageBox)
-    MessageBox(kind, caption, text);
+void UpdateWindow::showBox(BoxKind kind, const QString& caption, const QString& text) {
+  if (messageBox_)
+    messageBox_(kind, caption, text);
 }
 
-void TfrmUpdate::productDone(const Tipo_Programas& product, int, const QString& cause) {
+void UpdateWindow::productDone(const InstalledProduct& product, DownloadResult,
+                               const QString& cause) {
   productProblem(product, cause);
   // Each failure says its own cause, beside the summary.
   if (!cause.isEmpty())
     showBox(BoxKind::Error, product.ProductName, cause);
 }
 
-void TfrmUpdate::productProblem(const Tipo_Programas& product, const QString& cause) {
+void UpdateWindow::productProblem(const InstalledProduct& product, const QString& cause) {
   causes_.insert(product.ProductName, cause);
   if (!cause.isEmpty())
     showStatus(product.ProductName + QStringLiteral(": ") + cause);
 }
 
-bool TfrmUpdate::askToClose(const QString& caption, const QString& text) {
-  return AskOkCancel && AskOkCancel(caption, text);
+bool UpdateWindow::askToClose(const QString& caption, const QString& text) {
+  return askOkCancel_ && askOkCancel_(caption, text);
 }
 
 }  // namespace tvx::update

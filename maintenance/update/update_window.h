@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -20,62 +21,69 @@ class QTreeWidget;
 
 namespace tvx::update {
 
-class TfrmUpdate : public QMainWindow, public UpdateView {
+class UpdateWindow : public QMainWindow, public UpdateView {
   Q_OBJECT
 
  public:
-  TfrmUpdate(SettingsStore& store, SettingsRoot installRoot, UpdateRun::Texts texts,
-             QWidget* parent = nullptr);
-  ~TfrmUpdate() override;
+  UpdateWindow(SettingsStore& store, SettingsRoot installRoot, UpdateRun::Texts texts,
+               QWidget* parent = nullptr);
+  ~UpdateWindow() override;
 
   UpdateRun& run() { return *run_; }
 
   // Replaceable in tests: the message boxes and the running-product question.
-  std::function<void(BoxKind, const QString& caption, const QString& text)> MessageBox;
-  std::function<bool(const QString& caption, const QString& text)> AskOkCancel;
+  using MessageBox = std::function<void(BoxKind, const QString& caption, const QString& text)>;
+  using CloseQuestion = std::function<bool(const QString& caption, const QString& text)>;
+  void setMessageBox(MessageBox messageBox) { messageBox_ = std::move(messageBox); }
+  void setCloseQuestion(CloseQuestion question) { askOkCancel_ = std::move(question); }
 
-  QTreeWidget* ListView1;
-  QPushButton* btnVerif;
-  QPushButton* btnUpdate;
-  QStatusBar* StatusBar1;
-  QLabel* StatusPanel0;
-  QLabel* StatusPanel1;
-  QProgressBar* Gauge1;
-  QLabel* pnlAguarde;
-  QMenu* Atualizaes1;
-  QAction* Verificar1;
-  QAction* Atualizar1;
-  QAction* Fechar1;
-  QMenu* Opes1;
-  QMenu* Lngua1;
+ public slots:
+  void checkForUpdates();
+  void installUpdates();
 
-  void ApplyTexts();
-  void btnVerifClick();
-  void btnUpdateClick();
-
+ public:
   // UpdateView
   void showStatus(const QString& text) override;
   void showRows(const std::vector<UpdateRow>& rows) override;
   void showProgress(qint64 received, qint64 total) override;
   void showBox(BoxKind kind, const QString& caption, const QString& text) override;
   bool askToClose(const QString& caption, const QString& text) override;
-  void productDone(const Tipo_Programas& product, int status, const QString& cause) override;
-  void productProblem(const Tipo_Programas& product, const QString& cause) override;
+  void productDone(const InstalledProduct& product, DownloadResult status,
+                   const QString& cause) override;
+  void productProblem(const InstalledProduct& product, const QString& cause) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void applyTexts();
   // Verify, Update, the list and Close are off while a run works.
   void setRunning(bool running);
   void showWait(bool shown);
   void finishRun();
 
   UpdateRun::Texts texts_;
+  MessageBox messageBox_;
+  CloseQuestion askOkCancel_;
   std::unique_ptr<UpdateRun> run_;
   bool closeRequested_ = false;
   bool fillingList_ = false;
   QMap<QString, QString> causes_;  // by product: why its last update or check failed
+  // The controls, each named after its member without the mark (tests find them by it).
+  QTreeWidget* productList_;
+  QPushButton* verifyButton_;
+  QPushButton* updateButton_;
+  QStatusBar* statusLine_;
+  QLabel* statusText_;
+  QLabel* progressText_;
+  QProgressBar* gauge_;
+  QLabel* waitPanel_;
+  QMenu* updatesMenu_;
+  QAction* verifyAction_;
+  QAction* updateAction_;
+  QAction* closeAction_;
+  QMenu* optionsMenu_;
+  QMenu* languageMenu_;
 };
 
 }  // namespace tvx::update

@@ -2,6 +2,8 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -20,6 +22,13 @@ std::filesystem::path LibraryFolder() {
   std::error_code ec;
   const std::filesystem::path file = std::filesystem::absolute(info.dli_fname, ec);
   return ec ? std::filesystem::path() : file.parent_path();
+}
+
+// Nothing may unwind into the caller: a conversion that fails on an exception returns the
+// call's failure code and says why on standard error.
+std::int32_t ConversionFailed(const char* what) {
+  std::fprintf(stderr, "CADConverter: ff_VersionConvert: %s\n", what);
+  return tvx::CadConvertCallFailed;
 }
 
 }  // namespace
@@ -50,9 +59,10 @@ __attribute__((visibility("default"))) std::int32_t ff_VersionConvert(const char
                        : tvx::cadconverter::DefaultRuntime(folder);
     return tvx::cadconverter::VersionConvert(runtime, callbacks, source, versionCode, asDxf,
                                              target);
+  } catch (const std::exception& e) {
+    return ConversionFailed(e.what());
   } catch (...) {
-    // Nothing may unwind into the caller; a failure is a failure code.
-    return tvx::CadConvertCallFailed;
+    return ConversionFailed("an exception of unknown type");
   }
 }
 

@@ -86,11 +86,11 @@ class HttpTestServer : public QObject {
         s->disconnectFromHost();
       return;
     }
-    auto timer = new QTimer(s);
+    auto* trickle = new QTimer{s};
     auto left = std::make_shared<QByteArray>(a.bytes);
-    connect(timer, &QTimer::timeout, s, [s, timer, left, hangUp = a.hangUp, chunk = a.chunk] {
+    connect(trickle, &QTimer::timeout, s, [s, trickle, left, hangUp = a.hangUp, chunk = a.chunk] {
       if (left->isEmpty()) {
-        timer->stop();
+        trickle->stop();
         if (hangUp)
           s->disconnectFromHost();
         return;
@@ -98,7 +98,7 @@ class HttpTestServer : public QObject {
       s->write(left->left(chunk));
       left->remove(0, chunk);
     });
-    timer->start(a.trickleMs);
+    trickle->start(a.trickleMs);
   }
 
   Handler handler_;

@@ -30,18 +30,18 @@ bool versionParts(const QString& text, std::uint16_t (&parts)[4]) {
 
 }  // namespace
 
-int CompareVersions(const QString& first, const QString& second) {
+VersionOrder CompareVersions(const QString& first, const QString& second) {
   if (first.isEmpty() || second.isEmpty())
-    return kVersionUnreadable;
+    return VersionOrder::Unreadable;
   std::uint16_t a[4]{};
   std::uint16_t b[4]{};
   if (!versionParts(first, a) || !versionParts(second, b))
-    return kVersionUnreadable;
+    return VersionOrder::Unreadable;
   for (int i = 0; i < 4; ++i) {
     if (a[i] != b[i])
-      return a[i] > b[i] ? kFirstNewer : kFirstOlder;
+      return a[i] > b[i] ? VersionOrder::FirstNewer : VersionOrder::FirstOlder;
   }
-  return kVersionsEqual;
+  return VersionOrder::Equal;
 }
 
 SettingsRoot GetInstallRootKey(const SettingsStore&) {

@@ -15,11 +15,11 @@
 
 namespace tvx::setup {
 
-enum VersionOrder { kVersionsEqual = 0, kFirstNewer = 1, kFirstOlder = 2, kVersionUnreadable = 3 };
+enum class VersionOrder { Equal, FirstNewer, FirstOlder, Unreadable };
 
 // Four "."-separated parts of digits only, compared as unsigned 16-bit numbers; text after a fourth
 // "." is ignored.
-int CompareVersions(const QString& first, const QString& second);
+VersionOrder CompareVersions(const QString& first, const QString& second);
 
 // The machine root when the program runs as root (effective user id 0), else the user's root.
 // Nothing is written: a start refused afterwards leaves no trace.

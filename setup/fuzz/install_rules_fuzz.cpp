@@ -136,19 +136,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteBytes(rulePath, rules.toStdString());
 
   tvx::setup::InstallState state;
-  state.TempFolder = Q(l.privateFolder);
+  state.tempFolder = Q(l.privateFolder);
   state.payload = Q(l.payload);
-  state.RuleFile = std::make_shared<tvx::setup::InstallRuleFile>(Q(rulePath));
-  if (state.RuleFile->status() == tvx::setup::RulesStatus::BadPalmValue)
+  state.ruleFile = std::make_shared<tvx::setup::InstallRuleFile>(Q(rulePath));
+  if (state.ruleFile->status() == tvx::setup::RulesStatus::BadPalmValue)
     return 0;  // the start-up ends here
-  CheckParsedEntries(state.RuleFile->file(), l);
-  const tvx::setup::InstallRules& values = state.RuleFile->values();
+  CheckParsedEntries(state.ruleFile->file(), l);
+  const tvx::setup::InstallRules& values = state.ruleFile->values();
   state.rootFolder = tvx::Places::userDataFolder();
   state.appDataFolder = Q(l.userData / "P") + u'/';
   state.installFolder = Q(l.inst) + u'/';
-  state.GroupName = values.PastaIni;
-  state.HandheldFlag = values.Palm;
-  state.ShortcutPlaces = {true, true, true};
+  state.groupName = values.groupName;
+  state.handheld = values.handheld;
+  state.shortcutPlaces = {true, true, true};
   state.installRoot = tvx::SettingsRoot::CurrentUser;
 
   tvx::SettingsStore settings;
@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               call.program.startsWith(QStringLiteral("/usr/bin/")),
           "only our programs and the system's tools are run", call.program.toStdString());
 
-  const QString logPath = Q(l.inst) + u'/' + values.Ini + QStringLiteral(".ini");
+  const QString logPath = Q(l.inst) + u'/' + values.iniName + QStringLiteral(".ini");
   if (QFileInfo(logPath).isFile() && QFileInfo(logPath).absolutePath() == Q(l.inst)) {
     const tvx::IniFile log(logPath, tvx::IniEncoding::Utf8, tvx::setup::InstallLog::kMaxSize);
     // What the uninstaller acts on: a path outside our places would make

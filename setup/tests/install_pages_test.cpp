@@ -98,7 +98,7 @@ TEST(Language, ListItemsAndFiles) {
   InstallState state;
   ChooseLanguage(state, -1);  // no item: unchanged
   EXPECT_EQ(state.languageIndex, 1);
-  EXPECT_EQ(state.LanguageFileName, "InstRecENG.lce");
+  EXPECT_EQ(state.languageFileName, "InstRecENG.lce");
 }
 
 TEST(PageOrder, GroupOnlyWhenChosenUsersOnlyWithHandheld) {

@@ -19,13 +19,13 @@ QString rulesWith(test::TempEnv& env, const QByteArray& principal) {
 TEST(InstallRulesTest, TheShippedRulesReadWithTheirWindows1252Names) {
   InstallRules r;
   ASSERT_EQ(LoadInstallRules(QString(TVX_TEST_DATA) + "/defregtvx.ini", r), RulesStatus::Ok);
-  EXPECT_EQ(r.Nome, "Tarvix CAD for Palm");
-  EXPECT_EQ(r.Princ, "tvxdesk.exe");
-  EXPECT_EQ(r.Ver, "2.0.4.3");
-  EXPECT_EQ(r.Class, "TFordeskmain");
-  EXPECT_TRUE(r.Palm);
-  EXPECT_FALSE(r.Reboot);
-  EXPECT_EQ(r.Memoria, 32);
+  EXPECT_EQ(r.productName, "Tarvix CAD for Palm");
+  EXPECT_EQ(r.mainProgram, "tvxdesk.exe");
+  EXPECT_EQ(r.version, "2.0.4.3");
+  EXPECT_EQ(r.windowClass, "TFordeskmain");
+  EXPECT_TRUE(r.handheld);
+  EXPECT_FALSE(r.reboot);
+  EXPECT_EQ(r.requiredMemory, 32);
   EXPECT_EQ(CurrentSetupLanguage().fileName, "InstRecENG.lce");
   const InstallRuleFile file(QString(TVX_TEST_DATA) + "/defregtvx.ini");
   const QStringList keys = file.file().keys("Registro");
@@ -40,16 +40,16 @@ TEST(InstallRulesTest, MissingFileAndKeysGiveTheDefaults) {
   test::TempEnv env;
   InstallRules r;
   EXPECT_EQ(LoadInstallRules(env.path("none.ini"), r), RulesStatus::Ok);
-  EXPECT_EQ(r.Cod, "-1");
-  EXPECT_EQ(r.Ver, "0.0.0.0");
-  EXPECT_EQ(r.Class, "TApplication");
-  EXPECT_EQ(r.PastaIni, "Tarvix");
-  EXPECT_EQ(r.Lingua, "InstrecPT.lce");
-  EXPECT_FALSE(r.Palm);
-  EXPECT_EQ(r.Cores, 8);
+  EXPECT_EQ(r.productCode, "-1");
+  EXPECT_EQ(r.version, "0.0.0.0");
+  EXPECT_EQ(r.windowClass, "TApplication");
+  EXPECT_EQ(r.groupName, "Tarvix");
+  EXPECT_EQ(r.languageFile, "InstrecPT.lce");
+  EXPECT_FALSE(r.handheld);
+  EXPECT_EQ(r.requiredColours, 8);
   // Dir defaults to the product name.
   EXPECT_EQ(LoadInstallRules(rulesWith(env, "Nome=X\r\n"), r), RulesStatus::Ok);
-  EXPECT_EQ(r.Dir, "X");
+  EXPECT_EQ(r.folderName, "X");
   CurrentSetupLanguage() = {};
 }
 
@@ -74,8 +74,8 @@ TEST(InstallRulesTest, PalmAndRebootConvertAsTheirKinds) {
   for (const auto& c : cases) {
     InstallRules r;
     EXPECT_EQ(LoadInstallRules(rulesWith(env, QByteArray(c.line) + "\r\n"), r), c.status) << c.line;
-    EXPECT_EQ(r.Palm, c.palm) << c.line;
-    EXPECT_EQ(r.Reboot, c.reboot) << c.line;
+    EXPECT_EQ(r.handheld, c.palm) << c.line;
+    EXPECT_EQ(r.reboot, c.reboot) << c.line;
   }
   CurrentSetupLanguage() = {};
 }
@@ -206,9 +206,9 @@ TEST(InstallRulesTest, AssocPalmAndFileDates) {
   test::writeFile(env.path("new"), "n");
   const utimbuf past{1000000000, 1000000000};
   ::utime(env.path("old").toLocal8Bit().constData(), &past);
-  EXPECT_EQ(KeepNewerFile(env.path("new"), env.path("old")), 1);
-  EXPECT_EQ(KeepNewerFile(env.path("old"), env.path("new")), 2);
-  EXPECT_EQ(KeepNewerFile(env.path("old"), env.path("old")), 2);
+  EXPECT_EQ(KeepNewerFile(env.path("new"), env.path("old")), NewerFile::First);
+  EXPECT_EQ(KeepNewerFile(env.path("old"), env.path("new")), NewerFile::Second);
+  EXPECT_EQ(KeepNewerFile(env.path("old"), env.path("old")), NewerFile::Second);
   EXPECT_FALSE(KeepNewerFile(env.path("missing"), env.path("old")).has_value());
   EXPECT_FALSE(GetFileDate(env.path("missing")).has_value());
 

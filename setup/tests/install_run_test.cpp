@@ -28,12 +28,12 @@ namespace {
 
 using test::ZipItem;
 
-const QString kNome = QStringLiteral("Tarvix CAD for Palm");
+const QString kProductName = QStringLiteral("Tarvix CAD for Palm");
 const QString kProductKey = QStringLiteral("Software\\Tarvix\\Tarvix CAD for Palm");
 const QString kUninstallEntry =
     QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvix CAD for Palm");
 const QString kDir = QString::fromUtf8("Diretório");
-const QString kVersao = QString::fromUtf8("Versão");
+const QString kVersionValue = QString::fromUtf8("Versão");
 
 const char* const kRules = R"([Principal]
 Nome=Tarvix CAD for Palm
@@ -116,7 +116,7 @@ class InstallRunTest : public ::testing::Test {
   void writeRules(const QString& extra = {}, const QString& base = QString::fromUtf8(kRules)) {
     const QString path = env_.path("private/defregtvx.ini");
     test::writeFile(path, (base + extra).toLatin1());
-    state_.RuleFile = std::make_shared<InstallRuleFile>(path);
+    state_.ruleFile = std::make_shared<InstallRuleFile>(path);
   }
   void writePayload(const std::vector<ZipItem>& items) {
     const QByteArray program = test::readFile(QStringLiteral("/bin/true"));
@@ -128,19 +128,20 @@ class InstallRunTest : public ::testing::Test {
     // As the installer: root's machine install keeps everything in the machine's places.
     forMachine_ = machine && RunsForTheMachine();
     settings_ = forMachine_ ? SettingsStore::forTheMachine() : SettingsStore();
-    if (!state_.RuleFile)
+    if (!state_.ruleFile)
       writeRules();
     writePayload(payload);
-    state_.TempFolder = env_.path("private");
+    state_.tempFolder = env_.path("private");
     state_.rootFolder = machine ? Places::programFilesFolder() + QStringLiteral("/tarvix")
                                 : Places::userDataFolder();
-    state_.appDataFolder = Places::userDataFolder() + QLatin1Char('/') + kNome + QLatin1Char('/');
-    state_.installFolder = state_.rootFolder + QLatin1Char('/') + kNome + QLatin1Char('/');
-    state_.GroupName = QStringLiteral("Tarvix");
-    state_.ShortcutPlaces = {true, true, true};
+    state_.appDataFolder =
+        Places::userDataFolder() + QLatin1Char('/') + kProductName + QLatin1Char('/');
+    state_.installFolder = state_.rootFolder + QLatin1Char('/') + kProductName + QLatin1Char('/');
+    state_.groupName = QStringLiteral("Tarvix");
+    state_.shortcutPlaces = {true, true, true};
     state_.installRoot = machine ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
-    state_.InstallRootWord = InstallRootWord(state_.installRoot);
-    state_.HandheldFlag = true;
+    state_.installRootWord = InstallRootWord(state_.installRoot);
+    state_.handheld = true;
   }
   InstallRunResult run() {
     InstallRun r(state_, {settings_, associations(), services_, dlls_});
@@ -149,7 +150,7 @@ class InstallRunTest : public ::testing::Test {
     return r.run();
   }
   QString inst(const QString& rel = {}) const { return state_.installFolder + rel; }
-  QString logPath() const { return inst(kNome + QStringLiteral(".ini")); }
+  QString logPath() const { return inst(kProductName + QStringLiteral(".ini")); }
   IniFile log() const { return IniFile(logPath(), IniEncoding::Utf8); }
   QString updateFolder() const { return state_.rootFolder + QStringLiteral("/Update/"); }
   QString text(SettingsRoot root, const QString& key, const QString& name) const {
@@ -225,12 +226,12 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
 
     // Settings.
     EXPECT_EQ(text(root, kProductKey, kDir), inst());
-    EXPECT_EQ(text(root, kProductKey, kVersao), "2.0.4.3");
+    EXPECT_EQ(text(root, kProductKey, kVersionValue), "2.0.4.3");
     EXPECT_EQ(text(root, kProductKey, "CodProduto"), "3");
-    EXPECT_EQ(text(root, kProductKey, "INIFile"), kNome);
+    EXPECT_EQ(text(root, kProductKey, "INIFile"), kProductName);
     EXPECT_EQ(settings_.readBinary32(SettingsRoot::CurrentUser, kProductKey, "HKEY"),
               machine ? 0x80000002u : 0x80000001u);
-    EXPECT_EQ(text(root, kUninstallEntry, "DisplayName"), kNome);
+    EXPECT_EQ(text(root, kUninstallEntry, "DisplayName"), kProductName);
     EXPECT_EQ(text(root, kUninstallEntry, "UninstallString"),
               "\"" + updateFolder() + "tvxremove\" \"" + logPath() + "\"");
     for (const SettingsRoot r2 : {SettingsRoot::CurrentUser, root})
@@ -241,13 +242,13 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
     // keys, handler, MIME package and icons logged as made.
     Associations& associations_ = associations();
     const QString menu = associations_.places().applications();
-    const QString group = QString("Tarvix\\") + kNome + "\\";
+    const QString group = QString("Tarvix\\") + kProductName + "\\";
     // A machine install puts no link on a desktop.
     QStringList links = {
         menu + "/tarvix-tarvix-cad-for-palm-desktop.desktop",
         menu + "/" + MenuFileId(group + "Tarvix CAD for Palm - Desktop", ".desktop"),
         menu + "/" + MenuFileId(group + "Manual", ".desktop"),
-        menu + "/" + MenuFileId(group + "Uninstall " + kNome, ".desktop")};
+        menu + "/" + MenuFileId(group + "Uninstall " + kProductName, ".desktop")};
     const QString desktopLink = Places::desktopFolder() + "/Tarvix CAD for Palm - Desktop.desktop";
     if (!associations_.places().machine)
       links.prepend(desktopLink);
@@ -286,8 +287,8 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
     EXPECT_EQ(l.readString("Dir", "3", {}), inst("a/b/"));
     EXPECT_EQ(l.readString("Dir", "7", {}), inst("a/"));
     EXPECT_EQ(l.readString("Dir", "Inst", {}), inst());
-    EXPECT_EQ(l.readString("Dados", "Nome", {}), kNome);
-    EXPECT_EQ(l.readString("Dados", kVersao, {}), "2.0.4.3");
+    EXPECT_EQ(l.readString("Dados", "Nome", {}), kProductName);
+    EXPECT_EQ(l.readString("Dados", kVersionValue, {}), "2.0.4.3");
     EXPECT_EQ(l.readString("Files", inst("instlng.lce"), {}), "0");
     const QString word = machine ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\";
     EXPECT_EQ(l.readString("Registry", word + kUninstallEntry, {}), "0");
@@ -344,10 +345,10 @@ TEST_F(InstallRunTest, HandheldFilesAreQueuedForTheChosenUsersOnly) {
     test::RecordSyncUsers(env.path("palm"), {{"Handheld1", {}}, {"Handheld2", "h2"}});
     state_ = {};
     prepare();
-    state_.HotSyncRunning = true;
-    state_.ChosenUsers = c.chosen;
+    state_.syncRunning = true;
+    state_.chosenUsers = c.chosen;
     if (c.library)
-      state_.QueueLibrary = QueueLibrary::load(QStringLiteral(TVX_QUEUE_LIBRARY));
+      state_.queueLibrary = QueueLibrary::load(QStringLiteral(TVX_QUEUE_LIBRARY));
     const InstallRunResult r = run();
     EXPECT_EQ(r.outcome, c.outcome) << r.failures.join('\n').toStdString();
     EXPECT_EQ(r.rebootNotice, c.outcome == InstallOutcome::Succeeded);
@@ -403,7 +404,7 @@ TEST_F(InstallRunTest, MoverKeepsTheNewerFileAndLogsWhereTheFileWent) {
 TEST_F(InstallRunTest, TheUpdaterFileMovesOnlyWhenItIsNewer) {
   const struct {
     const char* installed;
-    bool moved;  // CompareVersions answers 2; 0 and 3 delete the payload's copy
+    bool moved;  // moved on FirstOlder; Equal and Unreadable delete the payload's copy
   } cases[] = {{"2.1.0.0", false}, {"1.0.0.0", true}, {"not a version", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.installed);
@@ -414,7 +415,7 @@ TEST_F(InstallRunTest, TheUpdaterFileMovesOnlyWhenItIsNewer) {
     std::vector<ZipItem> payload = BasePayload();
     payload.push_back({"upd.bin", "updater", 0100755});
     prepare(false, payload);
-    settings_.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", kVersao,
+    settings_.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", kVersionValue,
                         c.installed);
     const InstallRunResult r = run();
     ASSERT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
@@ -422,7 +423,8 @@ TEST_F(InstallRunTest, TheUpdaterFileMovesOnlyWhenItIsNewer) {
     EXPECT_FALSE(log().keyExists("Files", inst("upd.bin")));
     EXPECT_EQ(QFileInfo::exists(updateFolder() + "upd.bin"), c.moved);
     const QString key = "Software\\Tarvix\\Update";
-    EXPECT_EQ(text(SettingsRoot::CurrentUser, key, kVersao), c.moved ? "2.1.0.0" : c.installed);
+    EXPECT_EQ(text(SettingsRoot::CurrentUser, key, kVersionValue),
+              c.moved ? "2.1.0.0" : c.installed);
     EXPECT_EQ(text(SettingsRoot::CurrentUser, key, "Prox"),
               c.moved ? DateText(QDate::currentDate()) : "<none>");
   }
@@ -448,7 +450,7 @@ TEST_F(InstallRunTest, AssociationsFollowTheirModeAndAreLoggedAsMade) {
   EXPECT_FALSE(l.keyExists("Registry", "HKEY_CLASSES_ROOT\\.DWT"));
 
   // A second install over the first makes and logs its own mode-0 association again.
-  state_.RuleFile.reset();
+  state_.ruleFile.reset();
   writeRules(".DWT=dxf_icon.png;0\n");
   ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
   ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
@@ -503,9 +505,9 @@ TEST_F(InstallRunTest, AMalformedNumberFailsItsEntryAndTheRunStillFinishes) {
   EXPECT_FALSE(r.rebootNotice);
   EXPECT_EQ(r.failures.filter("malformed").size(), 2) << r.failures.join('\n').toStdString();
   // Every other step ran: the good values, the uninstall entry, the log's last sections.
-  EXPECT_EQ(text(SettingsRoot::CurrentUser, kProductKey, kVersao), "2.0.4.3");
+  EXPECT_EQ(text(SettingsRoot::CurrentUser, kProductKey, kVersionValue), "2.0.4.3");
   EXPECT_FALSE(settings_.valueExists(SettingsRoot::CurrentUser, kProductKey, "Bad"));
-  EXPECT_EQ(text(SettingsRoot::CurrentUser, kUninstallEntry, "DisplayName"), kNome);
+  EXPECT_EQ(text(SettingsRoot::CurrentUser, kUninstallEntry, "DisplayName"), kProductName);
   const IniFile l = log();
   EXPECT_TRUE(l.keyExists("Dir", "Inst"));
   EXPECT_TRUE(l.keyExists("Dados", "Nome"));
@@ -544,7 +546,7 @@ TEST_F(InstallRunTest, RulePathsThatLeaveTheirFolderFailAloneAndTouchNothingOuts
     prepare();
     const QString outside = Places::userDataFolder() + QStringLiteral("/../outside.txt");
     test::writeFile(outside, "mine");
-    state_.ChosenUsers = {};
+    state_.chosenUsers = {};
     const InstallRunResult r = run();
     EXPECT_EQ(r.outcome, InstallOutcome::Failed);
     EXPECT_EQ(r.failures.filter("outside").size(), 1) << r.failures.join('\n').toStdString();
@@ -558,7 +560,7 @@ TEST_F(InstallRunTest, RulePathsThatLeaveTheirFolderFailAloneAndTouchNothingOuts
       }
     }
     EXPECT_TRUE(mentions.isEmpty()) << mentions.join('\n').toStdString();
-    state_.RuleFile.reset();
+    state_.ruleFile.reset();
   }
 }
 
@@ -593,7 +595,7 @@ TEST_F(InstallRunTest, ACorruptMiddleEntryFailsTheRunAndTheLogNamesExactlyWhatWa
   const IniFile l = log();
   EXPECT_TRUE(l.keyExists("Dir", "Inst"));
   EXPECT_TRUE(l.keyExists("Dados", "Nome"));
-  EXPECT_EQ(text(SettingsRoot::CurrentUser, kUninstallEntry, "DisplayName"), kNome);
+  EXPECT_EQ(text(SettingsRoot::CurrentUser, kUninstallEntry, "DisplayName"), kProductName);
 }
 
 TEST_F(InstallRunTest, ALogThatCannotBeWrittenStopsFilesFromLanding) {
@@ -657,7 +659,7 @@ TEST_F(InstallRunTest, ARepeatedRunUsesTheSameRulesAndLeavesOneLog) {
   const QStringList first = log().keys("Files");
   ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
   EXPECT_EQ(log().keys("Files"), first);
-  EXPECT_EQ(QDir(inst()).entryList({"*.ini"}), QStringList{kNome + ".ini"});
+  EXPECT_EQ(QDir(inst()).entryList({"*.ini"}), QStringList{kProductName + ".ini"});
   EXPECT_FALSE(log().keyExists("Files", inst("kept.txt")));
   EXPECT_EQ(test::readFile(inst("kept.txt")), "the user's");
 }

@@ -60,16 +60,16 @@ class InstallerHome {
     s.status = StartStatus::Ready;
     s.temp = PrivateTempFolder::make();
     InstallState& state = s.state;
-    state.TempFolder = s.temp->path();
+    state.tempFolder = s.temp->path();
     for (const QString& name : kLanguageFiles)
-      QFile::copy(QStringLiteral(TVX_DIST_DIR "/") + name, state.TempFolder + u'/' + name);
-    const QString rulePath = state.TempFolder + QStringLiteral("/defregtvx.ini");
+      QFile::copy(QStringLiteral(TVX_DIST_DIR "/") + name, state.tempFolder + u'/' + name);
+    const QString rulePath = state.tempFolder + QStringLiteral("/defregtvx.ini");
     writeFile(rulePath, rules);
-    state.RuleFile = std::make_shared<InstallRuleFile>(rulePath);
+    state.ruleFile = std::make_shared<InstallRuleFile>(rulePath);
     state.rootFolder = env.path("home/.local/share/tarvix");
-    state.GroupName = state.RuleFile->values().PastaIni;
-    state.HandheldFlag = state.RuleFile->values().Palm;
-    state.HotSyncRunning = hotSync;
+    state.groupName = state.ruleFile->values().groupName;
+    state.handheld = state.ruleFile->values().handheld;
+    state.syncRunning = hotSync;
     s.handheldUsers = users;
     return s;
   }

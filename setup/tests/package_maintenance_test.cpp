@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/message_numbers.h"
 #include "maintenance/update/tests/folder_snapshot.h"
 #include "platform/tests/http_test_server.h"
 #include "platform/tests/test_env.h"
@@ -122,8 +123,10 @@ TEST_F(PackageMaintenanceTest, HostilePackagesTouchNothingAndFailNamed) {
     package_ = Zip(fixture);
     const test::ProcessResult r = update();
     EXPECT_EQ(r.code, 1) << Joined(r).toStdString();
-    EXPECT_TRUE(r.err.contains(Text(197))) << Joined(r).toStdString();
-    EXPECT_FALSE(r.out.contains(Text(160) + "!")) << Joined(r).toStdString();
+    EXPECT_TRUE(r.err.contains(Text(message::installer::kPackageDamaged)))
+        << Joined(r).toStdString();
+    EXPECT_FALSE(r.out.contains(Text(message::installer::kUpdateDone) + "!"))
+        << Joined(r).toStdString();
     // Every canary and every file of the product byte for byte, the version and the next
     // check as they were.
     EXPECT_EQ(everything(), before);
@@ -144,7 +147,7 @@ TEST_F(PackageMaintenanceTest, ATricklingServerEndsInTheTimeOut) {
   const test::ProcessResult r = update(30000);
   EXPECT_LT(clock.elapsed(), 20000);
   EXPECT_EQ(r.code, 1) << Joined(r).toStdString();
-  EXPECT_TRUE(r.err.contains(Text(193))) << Joined(r).toStdString();
+  EXPECT_TRUE(r.err.contains(Text(message::installer::kTimedOut))) << Joined(r).toStdString();
   EXPECT_EQ(everything(), before);
 }
 
@@ -155,8 +158,10 @@ TEST_F(PackageMaintenanceTest, AnAnswerThatIsNotTheServersIsCouldNotCheck) {
     tracker_ = answer;
     const test::ProcessResult r = update();
     EXPECT_EQ(r.code, 1) << Joined(r).toStdString();
-    EXPECT_TRUE(r.err.contains(Text(191))) << Joined(r).toStdString();
-    EXPECT_FALSE(r.out.contains(Text(161))) << Joined(r).toStdString();
+    EXPECT_TRUE(r.err.contains(Text(message::installer::kNotAnUpdateAnswer)))
+        << Joined(r).toStdString();
+    EXPECT_FALSE(r.out.contains(Text(message::installer::kNoUpdateAvailable)))
+        << Joined(r).toStdString();
     EXPECT_EQ(nextCheck(), "2026-01-01");
   }
 }
@@ -298,7 +303,8 @@ TEST_F(KilledUpdateTest, AJournalChangedAfterTheKillIsRefusedAndNothingIsDeleted
   tracker_ = "retorno=" + installed.toLatin1() + "&pack.zip&1 kb'";
   const test::ProcessResult r = update();
   EXPECT_EQ(r.code, 1) << Joined(r).toStdString();
-  EXPECT_TRUE(r.err.contains(Text(199).section('@', 0, 0))) << Joined(r).toStdString();
+  EXPECT_TRUE(r.err.contains(Text(message::installer::kUpdateUnfinished).section('@', 0, 0)))
+      << Joined(r).toStdString();
   EXPECT_EQ(everything(), killed);
 
   const test::ProcessResult removed = Sandbox::Run(remover_, {"--silent", log_});

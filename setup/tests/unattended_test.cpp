@@ -192,7 +192,7 @@ TEST_F(Unattended, SecondCopyShowsTheFirstAndEnds) {
   ASSERT_EQ(first.status, StartStatus::Ready) << first.message.toStdString();
   int raised = 0;
   *first.raise = [&] { ++raised; };
-  const QString firstTemp = first.state.TempFolder;
+  const QString firstTemp = first.state.tempFolder;
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(firstTemp).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -220,20 +220,20 @@ TEST_F(Unattended, StartupFindsRulesFoldersAndAnEarlierInstallation) {
   InstallerStart start = StartInstaller(settings, program);
   ASSERT_EQ(start.status, StartStatus::Ready) << start.message.toStdString();
   const InstallState& state = start.state;
-  EXPECT_EQ(state.RuleFile->values().Nome, kProduct);
-  EXPECT_EQ(state.GroupName, "Tarvix");
-  EXPECT_TRUE(state.HandheldFlag);
-  EXPECT_FALSE(state.HotSyncRunning);
-  EXPECT_FALSE(state.QueueLibrary);
-  EXPECT_EQ(state.LanguageFileName, "InstRecENG.lce");
+  EXPECT_EQ(state.ruleFile->values().productName, kProduct);
+  EXPECT_EQ(state.groupName, "Tarvix");
+  EXPECT_TRUE(state.handheld);
+  EXPECT_FALSE(state.syncRunning);
+  EXPECT_FALSE(state.queueLibrary);
+  EXPECT_EQ(state.languageFileName, "InstRecENG.lce");
   EXPECT_EQ(state.appDataFolder, Places::userDataFolder() + "/" + kProduct + "/");
   EXPECT_EQ(start.previousFolder, earlier);
   if (start.machineInstall) {
     EXPECT_EQ(state.rootFolder, home.env.path("opt/tarvix"));
-    EXPECT_EQ(state.InstallRootWord, "HKEY_LOCAL_MACHINE");
+    EXPECT_EQ(state.installRootWord, "HKEY_LOCAL_MACHINE");
   } else {
     EXPECT_EQ(state.rootFolder, Places::userDataFolder());
-    EXPECT_EQ(state.InstallRootWord, "HKEY_CURRENT_USER");
+    EXPECT_EQ(state.installRootWord, "HKEY_CURRENT_USER");
   }
   EXPECT_EQ(StartupErrorText("it's gone"),
             "An error with this message occurred: 'it's gone', and the installation will be "

@@ -1,4 +1,7 @@
 #include "setup/install_wizard.h"
+
+#include "engine/message_numbers.h"
+#include "platform/tests/find_child.h"
 #include "setup/tests/installer_test_support.h"
 
 #include <QApplication>
@@ -16,6 +19,7 @@ namespace {
 
 using test::InstallerHome;
 using test::Rules;
+using tvx::test::Child;
 
 // Pictures of the pages for a person to look at, beside the build's program folder.
 void SavePicture(QWidget& w, const QString& name) {
@@ -30,53 +34,53 @@ void SavePicture(QWidget& w, const QString& name) {
 struct Walk {
   InstallerHome home;
   InstallerStart start = home.start(Rules(true), {"Handheld1", "Handheld2"}, true);
-  std::unique_ptr<TforInst> w;
+  std::unique_ptr<InstallWizard> w;
   InstallOutcome outcome = InstallOutcome::Succeeded;
 
   explicit Walk(int language) {
-    w = std::make_unique<TforInst>(start, [this](InstallState&, const RunHooks&) {
+    w = std::make_unique<InstallWizard>(start, [this](InstallState&, const RunHooks&) {
       return InstallRunResult{outcome, {}, false};
     });
-    w->messageBox = [](QWidget*, QMessageBox::Icon, const QString&, const QString&,
-                       QMessageBox::StandardButtons) { return QMessageBox::Ok; };
+    w->setMessageBox([](QWidget*, QMessageBox::Icon, const QString&, const QString&,
+                        QMessageBox::StandardButtons) { return QMessageBox::Ok; });
     w->show();
-    w->cbxIdioma->setCurrentIndex(language);
-    w->cbxIdiomaChange();
+    Child<QComboBox>(*w, "languageBox").setCurrentIndex(language);
+    w->changeLanguage();
   }
   void toSummary() {
-    w->btnAvancar1->click();
-    w->Edit1->setText(QStringLiteral("/opt/tarvix/Tarvix CAD for Palm"));
-    w->btnAvancar2->click();
-    w->btnAvancar5->click();
-    w->btnAvancar3->click();
-    w->btnAvancar4->click();
+    Child<QPushButton>(*w, "welcomeNext").click();
+    Child<QLineEdit>(*w, "folderEdit").setText(QStringLiteral("/opt/tarvix/Tarvix CAD for Palm"));
+    Child<QPushButton>(*w, "folderNext").click();
+    Child<QPushButton>(*w, "shortcutsNext").click();
+    Child<QPushButton>(*w, "groupNext").click();
+    Child<QPushButton>(*w, "usersNext").click();
   }
 };
 
 TEST(WizardPages, EveryPageInEnglish) {
   tvx::test::ensureApplication<QApplication>();
   Walk walk(1);
-  TforInst& w = *walk.w;
+  InstallWizard& w = *walk.w;
   SavePicture(w, "welcome");
-  w.btnAvancar1->click();
-  w.Edit1->setText(QStringLiteral("/opt/tarvix/Tarvix CAD for Palm"));
+  Child<QPushButton>(w, "welcomeNext").click();
+  Child<QLineEdit>(w, "folderEdit").setText(QStringLiteral("/opt/tarvix/Tarvix CAD for Palm"));
   SavePicture(w, "folder");
-  w.btnAvancar2->click();
+  Child<QPushButton>(w, "folderNext").click();
   SavePicture(w, "shortcuts");
-  w.btnAvancar5->click();
+  Child<QPushButton>(w, "shortcutsNext").click();
   SavePicture(w, "group");
-  w.btnAvancar3->click();
+  Child<QPushButton>(w, "groupNext").click();
   SavePicture(w, "users");
-  w.btnAvancar4->click();
+  Child<QPushButton>(w, "usersNext").click();
   ASSERT_EQ(w.page(), WizardPage::Summary);
   SavePicture(w, "summary");
   walk.outcome = InstallOutcome::Failed;
-  w.BitBtn17->click();
+  Child<QPushButton>(w, "installButton").click();
   ASSERT_EQ(w.page(), WizardPage::Failure);
   SavePicture(w, "failure");
-  w.btnVoltar8->click();
+  Child<QPushButton>(w, "failureBack").click();
   walk.outcome = InstallOutcome::Succeeded;
-  w.BitBtn17->click();
+  Child<QPushButton>(w, "installButton").click();
   ASSERT_EQ(w.page(), WizardPage::Success);
   SavePicture(w, "success");
 }
@@ -106,20 +110,22 @@ QString Portuguese(int number) {
 TEST(WizardPages, WelcomeAndSummaryInPortuguese) {
   tvx::test::ensureApplication<QApplication>();
   Walk walk(0);
-  TforInst& w = *walk.w;
+  InstallWizard& w = *walk.w;
   SavePicture(w, "welcome-portugues");
-  EXPECT_EQ(w.btnAvancar1->text(), Portuguese(201));
-  EXPECT_EQ(w.btnCancelar1->text(), Portuguese(203));
-  EXPECT_EQ(w.lblWelcome->text(), Portuguese(200).replace(u'@', test::kProduct));
+  EXPECT_EQ(Child<QPushButton>(w, "welcomeNext").text(), Portuguese(message::installer::kNext));
+  EXPECT_EQ(Child<QPushButton>(w, "welcomeCancel").text(), Portuguese(message::installer::kCancel));
+  EXPECT_EQ(Child<QLabel>(w, "welcomeTitle").text(),
+            Portuguese(message::installer::kWelcomeTitle).replace(u'@', test::kProduct));
 
   walk.toSummary();
   ASSERT_EQ(w.page(), WizardPage::Summary);
   SavePicture(w, "summary-portugues");
-  EXPECT_EQ(w.BitBtn17->text(), Portuguese(14));
-  EXPECT_EQ(w.btnVoltar7->text(), Portuguese(202));
-  EXPECT_EQ(w.btnCancelar8->text(), Portuguese(203));
-  const QString summary = w.Memo1->toPlainText();
-  for (const int number : {206, 209})
+  EXPECT_EQ(Child<QPushButton>(w, "installButton").text(),
+            Portuguese(message::installer::kInstall));
+  EXPECT_EQ(Child<QPushButton>(w, "summaryBack").text(), Portuguese(message::installer::kBack));
+  EXPECT_EQ(Child<QPushButton>(w, "summaryCancel").text(), Portuguese(message::installer::kCancel));
+  const QString summary = Child<QPlainTextEdit>(w, "summaryMemo").toPlainText();
+  for (const int number : {message::installer::kFolderLabel, message::installer::kExistingGroup})
     EXPECT_TRUE(summary.contains(Portuguese(number))) << summary.toStdString();
 }
 

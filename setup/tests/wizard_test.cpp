@@ -1,9 +1,11 @@
 #include "setup/install_wizard.h"
 
+#include "engine/message_numbers.h"
 #include "platform/associations.h"
 #include "platform/dll_registration.h"
 #include "platform/process_control.h"
 #include "platform/services.h"
+#include "platform/tests/find_child.h"
 #include "setup/tests/installer_test_support.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@ namespace {
 using test::InstallerHome;
 using test::kProduct;
 using test::Rules;
+using tvx::test::Child;
 
 struct Box {
   QMessageBox::Icon icon;
@@ -38,31 +41,32 @@ class Wizard : public testing::Test {
  protected:
   void SetUp() override { tvx::test::ensureApplication<QApplication>(); }
 
-  std::unique_ptr<TforInst> open(InstallerStart& start) {
-    auto w = std::make_unique<TforInst>(start, [this](InstallState& state, const RunHooks& hooks) {
-      ++runs;
-      ranWithRules = state.RuleFile != nullptr;
-      ranUsers = state.ChosenUsers;
-      if (runHook)
-        runHook(hooks);
-      return result;
-    });
-    w->messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
-                           const QString& text, QMessageBox::StandardButtons) {
+  std::unique_ptr<InstallWizard> open(InstallerStart& start) {
+    auto w =
+        std::make_unique<InstallWizard>(start, [this](InstallState& state, const RunHooks& hooks) {
+          ++runs;
+          ranWithRules = state.ruleFile != nullptr;
+          ranUsers = state.chosenUsers;
+          if (runHook)
+            runHook(hooks);
+          return result;
+        });
+    w->setMessageBox([this](QWidget*, QMessageBox::Icon icon, const QString& caption,
+                            const QString& text, QMessageBox::StandardButtons) {
       boxes.push_back({icon, caption, text});
       return answer;
-    };
-    w->chooseFolder = [this](const QString&) { return chosenFolder; };
-    w->openWebSite = [this] { ++webSiteOpened; };
+    });
+    w->setFolderChooser([this](const QString&) { return chosenFolder; });
+    w->setWebSiteOpener([this] { ++webSiteOpened; });
     w->show();
     return w;
   }
 
   // Welcome and folder pages passed with a new folder.
-  void toShortcuts(TforInst& w) {
-    w.btnAvancar1->click();
-    w.Edit1->setText(home.env.path("inst"));
-    w.btnAvancar2->click();
+  void toShortcuts(InstallWizard& w) {
+    Child<QPushButton>(w, "welcomeNext").click();
+    Child<QLineEdit>(w, "folderEdit").setText(home.env.path("inst"));
+    Child<QPushButton>(w, "folderNext").click();
     ASSERT_EQ(w.page(), WizardPage::Shortcuts);
   }
 
@@ -79,7 +83,7 @@ class Wizard : public testing::Test {
 };
 
 // Every caption the language sets, with the window's title.
-QStringList Captions(const TforInst& w) {
+QStringList Captions(const InstallWizard& w) {
   QStringList out{w.windowTitle()};
   for (const QLabel* l : w.findChildren<QLabel*>())
     out << l->text();
@@ -93,69 +97,73 @@ TEST_F(Wizard, OpensOnTheWelcomePageInEnglishWithoutBanner) {
   auto w = open(start);
   EXPECT_EQ(w->page(), WizardPage::Welcome);
   EXPECT_EQ(w->size(), QSize(582, 494 - 70));
-  EXPECT_FALSE(w->panImagem->isVisible());
+  EXPECT_FALSE(Child<QWidget>(*w, "banner").isVisible());
   EXPECT_EQ(w->windowTitle(), QString("  Installation of the ") + kProduct);
-  EXPECT_EQ(w->lblWelcome->text(), QString("Welcome to the ") + kProduct + " installer!");
-  EXPECT_TRUE(w->lblWelcome2->text().startsWith(QString("This program will install ") + kProduct +
-                                                " in your computer. \n\n"));
-  EXPECT_EQ(w->cbxIdioma->currentText(), "English");
-  EXPECT_EQ(w->cbxIdioma->count(), 3);
-  EXPECT_EQ(w->BitBtn17->text(), "Install");
-  EXPECT_TRUE(w->btnAvancar1->isDefault());
-  EXPECT_FALSE(w->lblHotSync->isVisible());
-  EXPECT_EQ(w->Edit2->text(), "Tarvix");
+  EXPECT_EQ(Child<QLabel>(*w, "welcomeTitle").text(),
+            QString("Welcome to the ") + kProduct + " installer!");
+  EXPECT_TRUE(Child<QLabel>(*w, "welcomeText")
+                  .text()
+                  .startsWith(QString("This program will install ") + kProduct +
+                              " in your computer. \n\n"));
+  EXPECT_EQ(Child<QComboBox>(*w, "languageBox").currentText(), "English");
+  EXPECT_EQ(Child<QComboBox>(*w, "languageBox").count(), 3);
+  EXPECT_EQ(Child<QPushButton>(*w, "installButton").text(), "Install");
+  EXPECT_TRUE(Child<QPushButton>(*w, "welcomeNext").isDefault());
+  EXPECT_FALSE(Child<QLabel>(*w, "handheldNote").isVisible());
+  EXPECT_EQ(Child<QLineEdit>(*w, "groupEdit").text(), "Tarvix");
 
-  w->btnAvancar1->click();
+  Child<QPushButton>(*w, "welcomeNext").click();
   EXPECT_EQ(w->page(), WizardPage::Folder);
   EXPECT_EQ(w->size(), QSize(582, 494));
-  EXPECT_TRUE(w->panImagem->isVisible());
-  EXPECT_EQ(w->Edit1->text(), home.env.path("home/.local/share/tarvix/") + kProduct);
-  w->btnVoltar1->click();
+  EXPECT_TRUE(Child<QWidget>(*w, "banner").isVisible());
+  EXPECT_EQ(Child<QLineEdit>(*w, "folderEdit").text(),
+            home.env.path("home/.local/share/tarvix/") + kProduct);
+  Child<QPushButton>(*w, "folderBack").click();
   EXPECT_EQ(w->page(), WizardPage::Welcome);
-  EXPECT_FALSE(w->panImagem->isVisible());
+  EXPECT_FALSE(Child<QWidget>(*w, "banner").isVisible());
 }
 
 TEST_F(Wizard, LanguageChangeChangesEveryCaptionAndTheTitleAtOnce) {
   InstallerStart start = home.start(Rules(true), {"Handheld1"}, true);
   auto w = open(start);
   const QStringList english = Captions(*w);
-  w->cbxIdioma->setCurrentIndex(0);
-  w->cbxIdiomaChange();
+  Child<QComboBox>(*w, "languageBox").setCurrentIndex(0);
+  w->changeLanguage();
   const QStringList portuguese = Captions(*w);
   EXPECT_EQ(w->windowTitle(), QString("  Instala\u00e7\u00e3o do ") + kProduct);
-  EXPECT_EQ(w->state().LanguageFileName, "InstRecPT.lce");
+  EXPECT_EQ(w->state().languageFileName, "InstRecPT.lce");
   ASSERT_EQ(english.size(), portuguese.size());
   for (qsizetype i = 0; i < english.size(); ++i)
     if (!english[i].isEmpty() && english[i] != "+" && english[i] != "-")
       EXPECT_NE(english[i], portuguese[i]) << english[i].toStdString();
   // The same language again changes nothing.
-  w->cbxIdiomaChange();
+  w->changeLanguage();
   EXPECT_EQ(Captions(*w), portuguese);
-  w->cbxIdioma->setCurrentIndex(2);
-  w->cbxIdiomaChange();
-  EXPECT_EQ(w->BitBtn17->text(), "Instalar");
-  EXPECT_EQ(w->chkDesktop->text(), "Escritorio");
+  Child<QComboBox>(*w, "languageBox").setCurrentIndex(2);
+  w->changeLanguage();
+  EXPECT_EQ(Child<QPushButton>(*w, "installButton").text(), "Instalar");
+  EXPECT_EQ(Child<QCheckBox>(*w, "desktopBox").text(), "Escritorio");
 }
 
 TEST_F(Wizard, RefusedFoldersWarnAndStay) {
   InstallerStart start = home.start(Rules(false));
   tvx::test::writeFile(home.env.path("foreign/file"), "x");
   auto w = open(start);
-  w->btnAvancar1->click();
+  Child<QPushButton>(*w, "welcomeNext").click();
   for (const QString& text :
        {QString("relative"), QString("/"), home.env.path("home"), home.env.path("foreign"),
         home.env.path("a\"b"), QString("C:\\Tarvix")}) {
     boxes.clear();
-    w->Edit1->setText(text);
-    w->btnAvancar2->click();
+    Child<QLineEdit>(*w, "folderEdit").setText(text);
+    Child<QPushButton>(*w, "folderNext").click();
     EXPECT_EQ(w->page(), WizardPage::Folder) << text.toStdString();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].text, "Invalid directory!");
   }
-  w->Edit1->setText(home.env.path("target/"));
-  w->btnAvancar2->click();
+  Child<QLineEdit>(*w, "folderEdit").setText(home.env.path("target/"));
+  Child<QPushButton>(*w, "folderNext").click();
   EXPECT_EQ(w->page(), WizardPage::Shortcuts);
   EXPECT_EQ(w->state().installFolder, home.env.path("target/"));
 }
@@ -170,10 +178,10 @@ TEST_F(Wizard, AsRootAFolderOfAnotherUserIsRefusedWithTheRule) {
   QDir().mkpath(other);
   ASSERT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
   auto w = open(start);
-  w->btnAvancar1->click();
+  Child<QPushButton>(*w, "welcomeNext").click();
   boxes.clear();
-  w->Edit1->setText(other);
-  w->btnAvancar2->click();
+  Child<QLineEdit>(*w, "folderEdit").setText(other);
+  Child<QPushButton>(*w, "folderNext").click();
   EXPECT_EQ(w->page(), WizardPage::Folder);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
@@ -186,109 +194,112 @@ TEST_F(Wizard, AsRootAFolderOfAnotherUserIsRefusedWithTheRule) {
 TEST_F(Wizard, BrowseAppendsTheProductFolderUnlessChosen) {
   InstallerStart start = home.start(Rules(false));
   auto w = open(start);
-  w->btnAvancar1->click();
+  Child<QPushButton>(*w, "welcomeNext").click();
   chosenFolder = "/srv";
-  w->btnBrowse->click();
-  EXPECT_EQ(w->Edit1->text(), QString("/srv/") + kProduct);
+  Child<QPushButton>(*w, "browseButton").click();
+  EXPECT_EQ(Child<QLineEdit>(*w, "folderEdit").text(), QString("/srv/") + kProduct);
   chosenFolder = QString("/srv/") + kProduct;
-  w->btnBrowse->click();
-  EXPECT_EQ(w->Edit1->text(), chosenFolder);
+  Child<QPushButton>(*w, "browseButton").click();
+  EXPECT_EQ(Child<QLineEdit>(*w, "folderEdit").text(), chosenFolder);
   chosenFolder.clear();  // cancelled: unchanged
-  w->btnBrowse->click();
-  EXPECT_EQ(w->Edit1->text(), QString("/srv/") + kProduct);
+  Child<QPushButton>(*w, "browseButton").click();
+  EXPECT_EQ(Child<QLineEdit>(*w, "folderEdit").text(), QString("/srv/") + kProduct);
 }
 
 TEST_F(Wizard, HandheldWithoutHotSyncShowsTheNoteButNeverTheUsers) {
   InstallerStart start = home.start(Rules(true), {}, false);
   auto w = open(start);
-  EXPECT_TRUE(w->lblHotSync->isVisible());
-  EXPECT_FALSE(w->state().HandheldFlag);  // cleared at activation
+  EXPECT_TRUE(Child<QLabel>(*w, "handheldNote").isVisible());
+  EXPECT_FALSE(w->state().handheld);  // cleared at activation
   toShortcuts(*w);
-  w->btnAvancar5->click();
+  Child<QPushButton>(*w, "shortcutsNext").click();
   EXPECT_EQ(w->page(), WizardPage::Group);
-  w->btnAvancar3->click();
+  Child<QPushButton>(*w, "groupNext").click();
   EXPECT_EQ(w->page(), WizardPage::Summary);
-  w->BitBtn17->click();
+  Child<QPushButton>(*w, "installButton").click();
   EXPECT_EQ(w->page(), WizardPage::Success);
-  EXPECT_FALSE(w->panPassos->isVisible());
+  EXPECT_FALSE(Child<QWidget>(*w, "handheldSteps").isVisible());
 }
 
 TEST_F(Wizard, NoShortcutPlacesSkipsTheGroupAndTheSummaryNamesNone) {
   InstallerStart start = home.start(Rules(false));
   auto w = open(start);
   toShortcuts(*w);
-  for (QCheckBox* box : {w->chkDesktop, w->chkIniciar, w->chkProgramas})
+  for (QCheckBox* box : {&Child<QCheckBox>(*w, "desktopBox"), &Child<QCheckBox>(*w, "startMenuBox"),
+                         &Child<QCheckBox>(*w, "programGroupBox")})
     box->setChecked(false);
-  w->btnAvancar5->click();
+  Child<QPushButton>(*w, "shortcutsNext").click();
   EXPECT_EQ(w->page(), WizardPage::Summary);
-  EXPECT_EQ(w->Memo1->toPlainText(), QString("Installation folder:\n   %1\n\n"
-                                             "Existing Program Group:\n   Tarvix")
-                                         .arg(home.env.path("inst/")));
-  w->btnVoltar7->click();
+  EXPECT_EQ(Child<QPlainTextEdit>(*w, "summaryMemo").toPlainText(),
+            QString("Installation folder:\n   %1\n\n"
+                    "Existing Program Group:\n   Tarvix")
+                .arg(home.env.path("inst/")));
+  Child<QPushButton>(*w, "summaryBack").click();
   EXPECT_EQ(w->page(), WizardPage::Shortcuts);
-  w->chkIniciar->setChecked(true);
-  w->chkProgramas->setChecked(true);
-  w->btnAvancar5->click();
-  w->Edit2->setText("  Tools/Tarvix  ");
-  w->btnAvancar3->click();
-  EXPECT_EQ(w->Memo1->toPlainText(), QString("Installation folder:\n   %1\n\n"
-                                             "Create shortcuts on:\n   Start Menu\n"
-                                             "   Program Group\n\n"
-                                             "Existing Program Group:\n   Tools/Tarvix")
-                                         .arg(home.env.path("inst/")));
-  EXPECT_EQ(w->state().GroupName, "Tools/Tarvix");
+  Child<QCheckBox>(*w, "startMenuBox").setChecked(true);
+  Child<QCheckBox>(*w, "programGroupBox").setChecked(true);
+  Child<QPushButton>(*w, "shortcutsNext").click();
+  Child<QLineEdit>(*w, "groupEdit").setText("  Tools/Tarvix  ");
+  Child<QPushButton>(*w, "groupNext").click();
+  EXPECT_EQ(Child<QPlainTextEdit>(*w, "summaryMemo").toPlainText(),
+            QString("Installation folder:\n   %1\n\n"
+                    "Create shortcuts on:\n   Start Menu\n"
+                    "   Program Group\n\n"
+                    "Existing Program Group:\n   Tools/Tarvix")
+                .arg(home.env.path("inst/")));
+  EXPECT_EQ(w->state().groupName, "Tools/Tarvix");
 }
 
 TEST_F(Wizard, UnsafeGroupNamesAreRefusedAndAChosenGroupIsTaken) {
   InstallerStart start = home.start(Rules(false));
   start.programGroups = {"Accessories", "Tarvix"};
   auto w = open(start);
-  EXPECT_EQ(w->ComboBox2->currentText(), "Tarvix");
+  EXPECT_EQ(Child<QComboBox>(*w, "groupsBox").currentText(), "Tarvix");
   toShortcuts(*w);
-  w->btnAvancar5->click();
-  w->Edit2->setText("../escape");
-  w->btnAvancar3->click();
+  Child<QPushButton>(*w, "shortcutsNext").click();
+  Child<QLineEdit>(*w, "groupEdit").setText("../escape");
+  Child<QPushButton>(*w, "groupNext").click();
   EXPECT_EQ(w->page(), WizardPage::Group);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Invalid directory!");
-  w->ComboBox2->setCurrentIndex(0);
-  w->ComboBox2Change();
-  EXPECT_EQ(w->Edit2->text(), "Accessories");
-  w->btnAvancar3->click();
-  EXPECT_EQ(w->state().GroupName, "Accessories");
+  Child<QComboBox>(*w, "groupsBox").setCurrentIndex(0);
+  w->takeChosenGroup();
+  EXPECT_EQ(Child<QLineEdit>(*w, "groupEdit").text(), "Accessories");
+  Child<QPushButton>(*w, "groupNext").click();
+  EXPECT_EQ(w->state().groupName, "Accessories");
   // Blanks only keep the group the rules named.
-  w->btnVoltar7->click();
-  w->Edit2->setText("   ");
-  w->btnAvancar3->click();
-  EXPECT_EQ(w->state().GroupName, "Accessories");
+  Child<QPushButton>(*w, "summaryBack").click();
+  Child<QLineEdit>(*w, "groupEdit").setText("   ");
+  Child<QPushButton>(*w, "groupNext").click();
+  EXPECT_EQ(w->state().groupName, "Accessories");
 }
 
 TEST_F(Wizard, UsersPassedTwiceAreChosenOnceAndBackFollowsThePath) {
   InstallerStart start = home.start(Rules(true), {"Handheld1", "Handheld2"}, true);
   auto w = open(start);
-  ASSERT_EQ(w->CheckListBox2->count(), 2);
-  EXPECT_EQ(w->CheckListBox2->item(0)->checkState(), Qt::Checked);
+  ASSERT_EQ(Child<QListWidget>(*w, "usersList").count(), 2);
+  EXPECT_EQ(Child<QListWidget>(*w, "usersList").item(0)->checkState(), Qt::Checked);
   toShortcuts(*w);
-  w->chkProgramas->setChecked(false);
-  w->btnAvancar5->click();
+  Child<QCheckBox>(*w, "programGroupBox").setChecked(false);
+  Child<QPushButton>(*w, "shortcutsNext").click();
   EXPECT_EQ(w->page(), WizardPage::Users);
-  w->btnAvancar4->click();
-  EXPECT_EQ(w->state().ChosenUsers, QStringList({"Handheld1", "Handheld2"}));
-  w->btnVoltar7->click();
+  Child<QPushButton>(*w, "usersNext").click();
+  EXPECT_EQ(w->state().chosenUsers, QStringList({"Handheld1", "Handheld2"}));
+  Child<QPushButton>(*w, "summaryBack").click();
   EXPECT_EQ(w->page(), WizardPage::Users);
-  w->Button2->click();
-  w->CheckListBox2->item(1)->setCheckState(Qt::Checked);
-  w->btnAvancar4->click();
-  EXPECT_EQ(w->state().ChosenUsers, QStringList({"Handheld2"}));
-  w->btnVoltar7->click();
-  w->Button1->click();
-  w->btnAvancar4->click();
-  EXPECT_EQ(w->state().ChosenUsers, QStringList({"Handheld1", "Handheld2"}));
+  Child<QPushButton>(*w, "uncheckAllButton").click();
+  Child<QListWidget>(*w, "usersList").item(1)->setCheckState(Qt::Checked);
+  Child<QPushButton>(*w, "usersNext").click();
+  EXPECT_EQ(w->state().chosenUsers, QStringList({"Handheld2"}));
+  Child<QPushButton>(*w, "summaryBack").click();
+  Child<QPushButton>(*w, "checkAllButton").click();
+  Child<QPushButton>(*w, "usersNext").click();
+  EXPECT_EQ(w->state().chosenUsers, QStringList({"Handheld1", "Handheld2"}));
   // Back from the users page leads to the shortcut page the group page was skipped from.
-  w->btnVoltar7->click();
-  w->btnVoltar3->click();
+  Child<QPushButton>(*w, "summaryBack").click();
+  Child<QPushButton>(*w, "usersBack").click();
   EXPECT_EQ(w->page(), WizardPage::Shortcuts);
-  w->btnVoltar4->click();
+  Child<QPushButton>(*w, "shortcutsBack").click();
   EXPECT_EQ(w->page(), WizardPage::Folder);
 }
 
@@ -297,30 +308,32 @@ TEST_F(Wizard, FailureAsksBeforeClosingRepeatsWithTheRulesSuccessDoesNotAsk) {
   const QString temp = start.temp->path();
   auto w = open(start);
   toShortcuts(*w);
-  w->btnAvancar5->click();
-  w->btnAvancar3->click();
-  w->btnAvancar4->click();
+  Child<QPushButton>(*w, "shortcutsNext").click();
+  Child<QPushButton>(*w, "groupNext").click();
+  Child<QPushButton>(*w, "usersNext").click();
   result = {InstallOutcome::Failed, {"tvxdesk: not written"}, false};
   std::vector<int> statuses;
   bool disabled = false;
   bool closeRefused = false;
   runHook = [&](const RunHooks& hooks) {
-    hooks.status(604);
-    statuses.push_back(604);
-    disabled =
-        !w->BitBtn17->isEnabled() && !w->btnVoltar7->isEnabled() && !w->btnCancelar8->isEnabled();
-    EXPECT_EQ(w->lblConfirma->text(), "Creating shortcuts");
+    hooks.status(message::installer::kCreatingShortcuts);
+    statuses.push_back(message::installer::kCreatingShortcuts);
+    disabled = !Child<QPushButton>(*w, "installButton").isEnabled() &&
+               !Child<QPushButton>(*w, "summaryBack").isEnabled() &&
+               !Child<QPushButton>(*w, "summaryCancel").isEnabled();
+    EXPECT_EQ(Child<QLabel>(*w, "summaryText").text(), "Creating shortcuts");
     closeRefused = !w->close();
   };
-  w->BitBtn17->click();
+  Child<QPushButton>(*w, "installButton").click();
   EXPECT_TRUE(disabled);
   EXPECT_TRUE(closeRefused);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(w->page(), WizardPage::Failure);
-  EXPECT_EQ(w->lblFalha->text(), "It was not possible to complete the installation!");
-  EXPECT_FALSE(w->panImagem->isVisible());
-  EXPECT_EQ(w->lblConfirma->text(), "Concluded");
-  EXPECT_TRUE(w->BitBtn17->isEnabled());
+  EXPECT_EQ(Child<QLabel>(*w, "failureTitle").text(),
+            "It was not possible to complete the installation!");
+  EXPECT_FALSE(Child<QWidget>(*w, "banner").isVisible());
+  EXPECT_EQ(Child<QLabel>(*w, "summaryText").text(), "Concluded");
+  EXPECT_TRUE(Child<QPushButton>(*w, "installButton").isEnabled());
 
   answer = QMessageBox::Cancel;
   EXPECT_FALSE(w->close());
@@ -331,17 +344,17 @@ TEST_F(Wizard, FailureAsksBeforeClosingRepeatsWithTheRulesSuccessDoesNotAsk) {
   EXPECT_TRUE(w->isVisible());
 
   // Back to the summary: the same rules, the same users, once each.
-  w->btnVoltar8->click();
+  Child<QPushButton>(*w, "failureBack").click();
   EXPECT_EQ(w->page(), WizardPage::Summary);
-  EXPECT_TRUE(w->panImagem->isVisible());
+  EXPECT_TRUE(Child<QWidget>(*w, "banner").isVisible());
   result = {InstallOutcome::Succeeded, {}, true};
   runHook = {};
-  w->BitBtn17->click();
+  Child<QPushButton>(*w, "installButton").click();
   EXPECT_EQ(runs, 2);
   EXPECT_TRUE(ranWithRules);
   EXPECT_EQ(ranUsers, QStringList({"Handheld1"}));
   EXPECT_EQ(w->page(), WizardPage::Success);
-  EXPECT_TRUE(w->panPassos->isVisible());
+  EXPECT_TRUE(Child<QWidget>(*w, "handheldSteps").isVisible());
   ASSERT_EQ(boxes.size(), 2u);  // the restart notice, after the success page
   EXPECT_EQ(boxes[1].icon, QMessageBox::Information);
   EXPECT_EQ(boxes[1].caption, "Tarvix");
@@ -356,18 +369,18 @@ TEST_F(Wizard, RestartNoticeOnlyAfterSuccessAndCancelWhileTheProductRunsEnds) {
   const QString temp = start.temp->path();
   auto w = open(start);
   toShortcuts(*w);
-  w->btnAvancar5->click();
-  w->btnAvancar3->click();
+  Child<QPushButton>(*w, "shortcutsNext").click();
+  Child<QPushButton>(*w, "groupNext").click();
   result = {InstallOutcome::Failed, {}, false};
-  w->BitBtn17->click();
+  Child<QPushButton>(*w, "installButton").click();
   EXPECT_TRUE(boxes.empty());
-  w->btnVoltar8->click();
+  Child<QPushButton>(*w, "failureBack").click();
   answer = QMessageBox::Cancel;
   runHook = [&](const RunHooks& hooks) {
     if (!hooks.askProductClosed())
       result.outcome = InstallOutcome::Cancelled;
   };
-  w->BitBtn17->click();
+  Child<QPushButton>(*w, "installButton").click();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
   EXPECT_EQ(boxes[0].text,
@@ -381,7 +394,7 @@ TEST_F(Wizard, CancelAnsweredOkClosesAndRemovesThePrivateFolder) {
   InstallerStart start = home.start(Rules(false));
   const QString temp = start.temp->path();
   auto w = open(start);
-  w->btnCancelar1->click();
+  Child<QPushButton>(*w, "welcomeCancel").click();
   EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_FALSE(QFileInfo::exists(temp));
@@ -391,7 +404,7 @@ TEST_F(Wizard, CancelAnsweredOkClosesAndRemovesThePrivateFolder) {
 TEST_F(Wizard, PicturesOpenTheMakersWebSite) {
   InstallerStart start = home.start(Rules(false));
   auto w = open(start);
-  w->Image1Click();
+  w->openMakerWebSite();
   EXPECT_EQ(webSiteOpened, 1);
 }
 
@@ -405,21 +418,21 @@ TEST_F(Wizard, InstallRunsFromThePayloadAndEndsOnTheSuccessPage) {
   Associations associations(settings, processes);
   Services services(processes);
   DllRegistration dlls(settings, start.state.installRoot);
-  TforInst w(start, MakeInstallRun({settings, associations, services, dlls}));
-  w.messageBox = [this](QWidget*, QMessageBox::Icon icon, const QString& caption,
-                        const QString& text, QMessageBox::StandardButtons) {
+  InstallWizard w(start, MakeInstallRun({settings, associations, services, dlls}));
+  w.setMessageBox([this](QWidget*, QMessageBox::Icon icon, const QString& caption,
+                         const QString& text, QMessageBox::StandardButtons) {
     boxes.push_back({icon, caption, text});
     return QMessageBox::Ok;
-  };
+  });
   w.show();
   toShortcuts(w);
-  w.chkDesktop->setChecked(false);
-  w.chkIniciar->setChecked(false);
-  w.chkProgramas->setChecked(false);
-  w.btnAvancar5->click();
-  w.BitBtn17->click();
+  Child<QCheckBox>(w, "desktopBox").setChecked(false);
+  Child<QCheckBox>(w, "startMenuBox").setChecked(false);
+  Child<QCheckBox>(w, "programGroupBox").setChecked(false);
+  Child<QPushButton>(w, "shortcutsNext").click();
+  Child<QPushButton>(w, "installButton").click();
   EXPECT_EQ(w.page(), WizardPage::Success);
-  EXPECT_EQ(w.lblConfirma->text(), "Concluded");
+  EXPECT_EQ(Child<QLabel>(w, "summaryText").text(), "Concluded");
   EXPECT_EQ(test::readFile(home.env.path("inst/tvxdesk")), "#!/bin/sh\n");
   EXPECT_TRUE(w.close());
   EXPECT_TRUE(boxes.empty());

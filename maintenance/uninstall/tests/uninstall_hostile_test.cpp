@@ -1,5 +1,6 @@
 // Logs that name what is not ours: nothing outside the installation's places is deleted or run,
 // the removal ends on its failure page and the log stays.
+#include "engine/message_numbers.h"
 #include "maintenance/uninstall/tests/uninstall_test_support.h"
 #include "maintenance/uninstall/uninstall_run.h"
 
@@ -169,10 +170,11 @@ TEST(HostileLogStart, LanguageFileBesideTheProgramServesWhenTheInstallFolderLost
   test::writeFile(programFolder + "/instlng.lce", test::UninstallLanguageFile());
   const UninstallStart start = i.open(programFolder);
   EXPECT_EQ(start.state, StartState::Ready);
-  EXPECT_EQ(UninstallText(start.languageFile, 82), "Remove");
+  EXPECT_EQ(UninstallText(start.languageFile, message::installer::kRemove), "Remove");
   // Read-only files serve too.
   QFile::setPermissions(programFolder + "/instlng.lce", QFile::ReadOwner);
-  EXPECT_EQ(UninstallText(start.languageFile, 83), "Uninstalling successfully completed!");
+  EXPECT_EQ(UninstallText(start.languageFile, message::installer::kUninstallSucceeded),
+            "Uninstalling successfully completed!");
 }
 
 // A log tampered to name other programs' menu entries and settings keys: whatever it says,

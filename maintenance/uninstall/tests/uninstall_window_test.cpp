@@ -1,5 +1,8 @@
 #include "maintenance/uninstall/uninstall_window.h"
+
+#include "engine/message_numbers.h"
 #include "maintenance/uninstall/tests/uninstall_test_support.h"
+#include "platform/tests/find_child.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +18,7 @@
 namespace tvx {
 namespace {
 
+using test::Child;
 using test::Installation;
 
 // Pictures of the pages for a person to look at, beside the build's program folder.
@@ -24,12 +28,12 @@ void SavePicture(QWidget& w, const char* name) {
   w.grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
-class UninstallWindow : public testing::Test {
+class UninstallWindowTest : public testing::Test {
  protected:
   void SetUp() override { test::ensureApplication<QApplication>(); }
 };
 
-TEST_F(UninstallWindow, ConfirmsWithTheProductNameThenRemoves) {
+TEST_F(UninstallWindowTest, ConfirmsWithTheProductNameThenRemoves) {
   Installation i;
   i.language();
   const QString service = i.file("svc");
@@ -37,73 +41,77 @@ TEST_F(UninstallWindow, ConfirmsWithTheProductNameThenRemoves) {
             .arg(service, i.inst, test::kProduct));
   bool disabledWhileRunning = false;
   UninstallSystem system;
-  TForm1* form = nullptr;
+  UninstallWindow* form = nullptr;
   system.stopService = [&](const QString&) {
-    disabledWhileRunning = !form->BitBtn17->isEnabled() && !form->btnCancelar8->isEnabled();
+    disabledWhileRunning = !Child<QPushButton>(*form, "removeButton").isEnabled() &&
+                           !Child<QPushButton>(*form, "confirmCancel").isEnabled();
     return true;
   };
-  TForm1 window(i.open(), i.settings, system);
+  UninstallWindow window(i.open(), i.settings, system);
   form = &window;
   window.show();
   EXPECT_EQ(window.size(), QSize(562, 416));
-  EXPECT_EQ(window.PageControl1->currentIndex(), 0);
+  EXPECT_EQ(window.page(), UninstallPage::Confirm);
   EXPECT_EQ(
-      window.lblConfirma->text(),
+      Child<QLabel>(window, "confirmText").text(),
       QString("Are you sure that you want to remove %1 from the computer?").arg(test::kProduct));
-  EXPECT_EQ(window.BitBtn17->text(), "Remove");
+  EXPECT_EQ(Child<QPushButton>(window, "removeButton").text(), "Remove");
   EXPECT_EQ(window.windowTitle(), "Uninstall");
-  EXPECT_FALSE(window.removeUserDataBox->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(window, "removeUserDataBox").isChecked());
   SavePicture(window, "page0");
 
-  window.BitBtn17->click();
+  Child<QPushButton>(window, "removeButton").click();
   EXPECT_TRUE(disabledWhileRunning);
-  EXPECT_EQ(window.PageControl1->currentIndex(), 1);
-  EXPECT_EQ(window.lblSucesso->text(), "Uninstalling successfully completed!");
-  EXPECT_EQ(window.ProgressBar1->value(), window.ProgressBar1->maximum());
+  EXPECT_EQ(window.page(), UninstallPage::Success);
+  EXPECT_EQ(Child<QLabel>(window, "successTitle").text(), "Uninstalling successfully completed!");
+  EXPECT_EQ(Child<QProgressBar>(window, "progressBar").value(),
+            Child<QProgressBar>(window, "progressBar").maximum());
   EXPECT_FALSE(QFileInfo::exists(i.inst));
   SavePicture(window, "page1");
   // A second click has nothing left to start.
-  window.BitBtn17->click();
-  EXPECT_EQ(window.PageControl1->currentIndex(), 1);
+  Child<QPushButton>(window, "removeButton").click();
+  EXPECT_EQ(window.page(), UninstallPage::Success);
 }
 
-TEST_F(UninstallWindow, WhatStaysEndsOnTheFailurePage) {
+TEST_F(UninstallWindowTest, WhatStaysEndsOnTheFailurePage) {
   Installation i;
   i.language();
   test::writeFile(i.inst + "/blocked/inside", "x");
   i.log(QString("[Files]\n%1/blocked=1\n[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
             .arg(i.inst, test::kProduct));
-  TForm1 window(i.open(), i.settings, {});
+  UninstallWindow window(i.open(), i.settings, {});
   window.show();
-  window.BitBtn17->click();
-  EXPECT_EQ(window.PageControl1->currentIndex(), 2);
-  EXPECT_EQ(window.lblFalha->text(), "It was not possible to complete the uninstalling!");
+  Child<QPushButton>(window, "removeButton").click();
+  EXPECT_EQ(window.page(), UninstallPage::Failure);
+  EXPECT_EQ(Child<QLabel>(window, "failureTitle").text(),
+            "It was not possible to complete the uninstalling!");
   EXPECT_EQ(window.left().size(), 1);
   // The page names what stayed and why, as the silent removal does.
-  EXPECT_TRUE(window.leftList->isVisible());
-  EXPECT_EQ(window.leftList->toPlainText(), window.left().join('\n'));
-  EXPECT_TRUE(window.leftList->toPlainText().contains(i.inst + "/blocked"));
+  EXPECT_TRUE(Child<QPlainTextEdit>(window, "leftList").isVisible());
+  EXPECT_EQ(Child<QPlainTextEdit>(window, "leftList").toPlainText(), window.left().join('\n'));
+  EXPECT_TRUE(
+      Child<QPlainTextEdit>(window, "leftList").toPlainText().contains(i.inst + "/blocked"));
   EXPECT_TRUE(QFileInfo::exists(i.logPath));
   SavePicture(window, "page2");
 }
 
-TEST_F(UninstallWindow, UnusableLogsAndMissingTextsShowTheFailurePageOnly) {
+TEST_F(UninstallWindowTest, UnusableLogsAndMissingTextsShowTheFailurePageOnly) {
   Installation i;
   i.log(QString("[Dir]\nInst=%1/\n[Dados]\nNome=%2\n").arg(i.inst, test::kProduct));
   {
-    TForm1 window(i.open(), i.settings, {});
-    EXPECT_EQ(window.PageControl1->currentIndex(), 2);
-    EXPECT_EQ(window.lblFalha->text(), "Some error ocurred.");
+    UninstallWindow window(i.open(), i.settings, {});
+    EXPECT_EQ(window.page(), UninstallPage::Failure);
+    EXPECT_EQ(Child<QLabel>(window, "failureTitle").text(), "Some error ocurred.");
   }
   i.language();
   i.log("[Dir]\nInst=/\n");
   {
     const QString programFolder = i.env.path("program");
     test::writeFile(programFolder + "/instlng.lce", test::UninstallLanguageFile());
-    TForm1 window(i.open(programFolder), i.settings, {});
-    EXPECT_EQ(window.PageControl1->currentIndex(), 2);
-    EXPECT_EQ(window.lblFalha->text(), "Uninstall file corrupted!");
-    window.BitBtn17->click();  // never offered; nothing happens
+    UninstallWindow window(i.open(programFolder), i.settings, {});
+    EXPECT_EQ(window.page(), UninstallPage::Failure);
+    EXPECT_EQ(Child<QLabel>(window, "failureTitle").text(), "Uninstall file corrupted!");
+    Child<QPushButton>(window, "removeButton").click();  // never offered; nothing happens
     EXPECT_TRUE(QFileInfo::exists(i.logPath));
   }
 }
@@ -120,13 +128,13 @@ TEST(UninstallTexts, EveryShippedLanguageHoldsThem) {
   for (const char* file : {"InstRecENG.lce", "InstRecESP.lce", "InstrecPT.lce"}) {
     const QString path = QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(file);
     ASSERT_TRUE(QFileInfo::exists(path)) << file;
-    const QString ruler = UninstallText(path, 10000);
+    const QString ruler = UninstallText(path, message::installer::kRuler);
     for (const int id : {2, 21, 23, 80, 81, 82, 83, 84, 85, 86}) {
       const QString text = UninstallText(path, id);
       EXPECT_FALSE(text.isEmpty()) << file << " " << id;
       EXPECT_NE(text, ruler) << file << " " << id;
     }
-    EXPECT_TRUE(UninstallText(path, 81).contains(u'@')) << file;
+    EXPECT_TRUE(UninstallText(path, message::installer::kUninstallQuestion).contains(u'@')) << file;
   }
   EXPECT_EQ(UninstallText(QStringLiteral(TVX_DIST_DIR "/InstRecENG.lce"), 81),
             "Are you sure that you want to remove @ from the computer?");

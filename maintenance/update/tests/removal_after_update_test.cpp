@@ -46,7 +46,7 @@ TEST(RemovalAfterUpdate, FilesAndFoldersThePackageAddedGoToo) {
   // What the updater does after placing a package's new files.
   test::writeFile(inst + "/Help/Tarvix_Manual_English.pdf", "data");
   test::writeFile(inst + "/Help/More/notes.txt", "data");
-  update::Tipo_Programas product;
+  update::InstalledProduct product;
   product.Folder = inst;
   product.LogName = kProduct;
   update::AddFilesToInstallLog(product, {"Help/Tarvix_Manual_English.pdf", "Help/More/notes.txt"});

@@ -2,6 +2,7 @@
 // server in this test.
 #include "maintenance/update/tests/update_test_env.h"
 
+#include "engine/message_numbers.h"
 #include "setup/common/setup_language.h"
 
 #include <gtest/gtest.h>
@@ -78,9 +79,11 @@ TEST_F(UpdateProgramTest, SilentRunsNewerTruncatedAndServerDown) {
     t.packages["/atualizacao/pack205.zip"] = truncated;
     const Ran r = runSilently(program);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.lines.contains(kProduct + "\t2.0.4.3\t2.0.5.0\t" + text(150)))
+    EXPECT_TRUE(
+        r.lines.contains(kProduct + "\t2.0.4.3\t2.0.5.0\t" + text(message::installer::kError)))
         << r.lines.join("|").toStdString();
-    EXPECT_TRUE(r.lines.contains(text(181) + " " + text(182)));
+    EXPECT_TRUE(r.lines.contains(text(message::installer::kUpdateIncompleteLine1) + " " +
+                                 text(message::installer::kUpdateIncompleteLine2)));
     EXPECT_EQ(test::Snapshot(folder), before);
     EXPECT_EQ(t.version(kProduct), "2.0.4.3");
   }
@@ -89,9 +92,10 @@ TEST_F(UpdateProgramTest, SilentRunsNewerTruncatedAndServerDown) {
     t.packages["/atualizacao/pack205.zip"] = ZipAnswer("good.zip");
     const Ran r = runSilently(program);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.lines.contains(kProduct + "\t2.0.4.3\t2.0.5.0\t" + text(168)))
+    EXPECT_TRUE(
+        r.lines.contains(kProduct + "\t2.0.4.3\t2.0.5.0\t" + text(message::installer::kUpdated)))
         << r.lines.join("|").toStdString();
-    EXPECT_TRUE(r.lines.contains(text(160) + "!"));
+    EXPECT_TRUE(r.lines.contains(text(message::installer::kUpdateDone) + "!"));
     EXPECT_EQ(test::readFile(folder + "a.txt"), "new a\n");
     EXPECT_EQ(t.version(kProduct), "2.0.5.0");
     EXPECT_EQ(t.requestsFor("/site/email.php"), 1);
@@ -102,7 +106,8 @@ TEST_F(UpdateProgramTest, SilentRunsNewerTruncatedAndServerDown) {
     t.server.reset();
     const Ran r = runSilently(program);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.lines.contains(text(163))) << r.lines.join("|").toStdString();
+    EXPECT_TRUE(r.lines.contains(text(message::installer::kCannotConnect)))
+        << r.lines.join("|").toStdString();
     EXPECT_EQ(test::Snapshot(folder), updated);
   }
 }

@@ -208,7 +208,7 @@ TEST_F(UpdateRunTest, ANewerPackageReplacesAddsRecordsAndReports) {
   EXPECT_EQ(r->view.rows[0].Available, "T168");
   EXPECT_EQ(r->view.rows[0].Current, "2.0.5.0");
   EXPECT_FALSE(r->view.rows[0].Checked);
-  EXPECT_EQ(r->run->products()[0].DownloadStatus, 0);
+  EXPECT_EQ(r->run->products()[0].DownloadStatus, DownloadResult::Updated);
   EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({kConcludedBox}));
   EXPECT_EQ(r->view.statuses.mid(2), QStringList({"T165 Tarvix CAD", "T160."}));
   EXPECT_EQ(t.nextCheck(), Today(15));
@@ -243,47 +243,93 @@ TEST_F(UpdateRunTest, EveryFailedPackageLeavesTheProductAsItWas) {
     const char* name;
     HttpAnswer package;
     QByteArray extra;  // after the answer's closing quote
-    int status;
+    DownloadResult status;
     const char* rowText;
     const char* cause;  // how the cause's text begins
   } cases[] = {
-      {"truncated", truncated, {}, 3, "T150", "T195"},
+      {"truncated", truncated, {}, DownloadResult::Failed, "T150", "T195"},
       {"bytes wrong", ZipAnswer("good.zip"),
-       "bytes=" + QByteArray::number(good.size() + 1) + "&sha256=" + sha(good) + "'", 3, "T150",
-       "T195"},
+       "bytes=" + QByteArray::number(good.size() + 1) + "&sha256=" + sha(good) + "'",
+       DownloadResult::Failed, "T150", "T195"},
       {"digest wrong", ZipAnswer("good.zip"),
-       "bytes=" + QByteArray::number(good.size()) + "&sha256=" + sha("other") + "'", 3, "T150",
-       "T196"},
-      {"check unreadable", ZipAnswer("good.zip"), "bytes=12&sha256=zz", 3, "T150", "T196"},
-      {"html page", Answer(200, "<html><body>Welcome</body></html>"), {}, 3, "T150", "T197"},
-      {"empty zip", ZipAnswer("empty.zip"), {}, 3, "T150", "T197"},
+       "bytes=" + QByteArray::number(good.size()) + "&sha256=" + sha("other") + "'",
+       DownloadResult::Failed, "T150", "T196"},
+      {"check unreadable", ZipAnswer("good.zip"), "bytes=12&sha256=zz", DownloadResult::Failed,
+       "T150", "T196"},
+      {"html page",
+       Answer(200, "<html><body>Welcome</body></html>"),
+       {},
+       DownloadResult::Failed,
+       "T150",
+       "T197"},
+      {"empty zip", ZipAnswer("empty.zip"), {}, DownloadResult::Failed, "T150", "T197"},
       {"stalled",
        HttpAnswer{"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nPK", false},
        {},
-       3,
+       DownloadResult::Failed,
        "T150",
        "T193"},
       {"redirect",
        Answer(302, "", "Location: http://127.0.0.2/atualizacao/pack205.zip\r\n"),
        {},
-       1,
+       DownloadResult::NotFound,
        "T169",
        "T194 302"},
-      {"not found", Answer(404, "<html>no</html>"), {}, 1, "T169", "T194 404"},
-      {"gone", Answer(410, "<html>no</html>"), {}, 1, "T169", "T194 410"},
-      {"server error", Answer(500, "<html>no</html>"), {}, 3, "T150", "T194 500"},
-      {"parent folder", ZipAnswer("dotdot.zip"), {}, 3, "T150", "T197"},
-      {"absolute", ZipAnswer("absolute.zip"), {}, 3, "T150", "T197"},
-      {"backslash parent", ZipAnswer("backslash.zip"), {}, 3, "T150", "T197"},
-      {"link then a file through it", ZipAnswer("link.zip"), {}, 3, "T150", "T197"},
-      {"understated size", ZipAnswer("understated.zip"), {}, 3, "T150", "T197"},
-      {"names that clash", ZipAnswer("clash.zip"), {}, 3, "T150", "T197"},
-      {"name the log cannot hold", ZipAnswer("equals.zip"), {}, 3, "T150", "T197"},
-      {"the updater's journal", ZipAnswer("journal.zip"), {}, 3, "T150", "T197"},
-      {"its journal in other letters", ZipAnswer("journal_case.zip"), {}, 3, "T150", "T197"},
-      {"its journal in the old form", ZipAnswer("journal_old.zip"), {}, 3, "T150", "T197"},
-      {"its backups", ZipAnswer("work_backup.zip"), {}, 3, "T150", "T197"},
-      {"the install log", ZipAnswer("install_log.zip"), {}, 3, "T150", "T197"},
+      {"not found",
+       Answer(404, "<html>no</html>"),
+       {},
+       DownloadResult::NotFound,
+       "T169",
+       "T194 404"},
+      {"gone", Answer(410, "<html>no</html>"), {}, DownloadResult::NotFound, "T169", "T194 410"},
+      {"server error",
+       Answer(500, "<html>no</html>"),
+       {},
+       DownloadResult::Failed,
+       "T150",
+       "T194 500"},
+      {"parent folder", ZipAnswer("dotdot.zip"), {}, DownloadResult::Failed, "T150", "T197"},
+      {"absolute", ZipAnswer("absolute.zip"), {}, DownloadResult::Failed, "T150", "T197"},
+      {"backslash parent", ZipAnswer("backslash.zip"), {}, DownloadResult::Failed, "T150", "T197"},
+      {"link then a file through it",
+       ZipAnswer("link.zip"),
+       {},
+       DownloadResult::Failed,
+       "T150",
+       "T197"},
+      {"understated size",
+       ZipAnswer("understated.zip"),
+       {},
+       DownloadResult::Failed,
+       "T150",
+       "T197"},
+      {"names that clash", ZipAnswer("clash.zip"), {}, DownloadResult::Failed, "T150", "T197"},
+      {"name the log cannot hold",
+       ZipAnswer("equals.zip"),
+       {},
+       DownloadResult::Failed,
+       "T150",
+       "T197"},
+      {"the updater's journal",
+       ZipAnswer("journal.zip"),
+       {},
+       DownloadResult::Failed,
+       "T150",
+       "T197"},
+      {"its journal in other letters",
+       ZipAnswer("journal_case.zip"),
+       {},
+       DownloadResult::Failed,
+       "T150",
+       "T197"},
+      {"its journal in the old form",
+       ZipAnswer("journal_old.zip"),
+       {},
+       DownloadResult::Failed,
+       "T150",
+       "T197"},
+      {"its backups", ZipAnswer("work_backup.zip"), {}, DownloadResult::Failed, "T150", "T197"},
+      {"the install log", ZipAnswer("install_log.zip"), {}, DownloadResult::Failed, "T150", "T197"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,7 +370,7 @@ TEST_F(UpdateRunTest, AServerGoneBeforeTheDownloadFailsIt) {
   r->run->verify();
   t.server.reset();
   r->run->update();
-  EXPECT_EQ(r->run->products()[0].DownloadStatus, 3);
+  EXPECT_EQ(r->run->products()[0].DownloadStatus, DownloadResult::Failed);
   EXPECT_EQ(Snapshot(folder), before);
   EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({kShortErrorBox}));
   ASSERT_EQ(r->view.causes.size(), 1);
@@ -336,7 +382,7 @@ TEST_F(UpdateRunTest, SpecialBitsAreNeverWritten) {
   UpdateTestEnv t;
   const QString folder = t.install(kProduct, 7, "2.0.4.3");
   auto r = UpdateTo(t, ZipAnswer("setuid.zip"));
-  ASSERT_EQ(r->run->products()[0].DownloadStatus, 0);
+  ASSERT_EQ(r->run->products()[0].DownloadStatus, DownloadResult::Updated);
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(folder + "a.txt").constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
@@ -356,7 +402,7 @@ TEST_F(UpdateRunTest, AFailureHalfwayThroughTheReplacementRestoresEveryFile) {
   r->run->verify();
   r->run->update();
   EXPECT_EQ(placed, 3);
-  EXPECT_EQ(r->run->products()[0].DownloadStatus, 3);
+  EXPECT_EQ(r->run->products()[0].DownloadStatus, DownloadResult::Failed);
   EXPECT_EQ(Snapshot(folder), before);
   EXPECT_EQ(t.version(kProduct), "2.0.4.3");
 }
@@ -425,7 +471,7 @@ TEST_F(UpdateRunTest, AnAbortedDownloadIsRolledBackAndEndsTheRun) {
       r->run->abort();
   };
   r->run->update();
-  EXPECT_EQ(r->run->products()[0].DownloadStatus, 3);
+  EXPECT_EQ(r->run->products()[0].DownloadStatus, DownloadResult::Failed);
   EXPECT_EQ(Snapshot(alpha), before);
   EXPECT_EQ(t.requestsFor("/atualizacao/beta.zip"), 0);
   EXPECT_TRUE(r->view.boxes.empty());
@@ -443,7 +489,7 @@ TEST_F(UpdateRunTest, AProductFolderThatIsNotAnAbsoluteFolderFails) {
     auto r = MakeRun(t);
     r->run->verify();
     r->run->update();
-    EXPECT_EQ(r->run->products()[0].DownloadStatus, 3);
+    EXPECT_EQ(r->run->products()[0].DownloadStatus, DownloadResult::Failed);
     EXPECT_EQ(t.requestsFor("/atualizacao/"), 0);
     EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/a.txt"));
   }
@@ -483,7 +529,7 @@ TEST_F(UpdateRunTest, ASlowPackageEndsWithTheTimeOut) {
     ASSERT_EQ(r->view.causes.size(), 1);
     EXPECT_TRUE(r->view.causes[0].startsWith("T193")) << r->view.causes[0].toStdString();
     EXPECT_TRUE(r->view.causes[0].contains(c.detail)) << r->view.causes[0].toStdString();
-    EXPECT_EQ(r->run->products()[0].DownloadStatus, 3);
+    EXPECT_EQ(r->run->products()[0].DownloadStatus, DownloadResult::Failed);
     EXPECT_EQ(Snapshot(folder), before);
     EXPECT_EQ(t.nextCheck(), "2026-01-01");
   }

@@ -53,10 +53,11 @@ class RecordingView : public update::UpdateView {
     asked.append(text);
     return false;
   }
-  void productDone(const update::Tipo_Programas&, int, const QString& cause) override {
+  void productDone(const update::InstalledProduct&, update::DownloadResult,
+                   const QString& cause) override {
     causes.append(cause);
   }
-  void productProblem(const update::Tipo_Programas&, const QString& cause) override {
+  void productProblem(const update::InstalledProduct&, const QString& cause) override {
     problems.append(cause);
   }
   QStringList statuses;

@@ -1,6 +1,8 @@
 #include "maintenance/update/update_window.h"
 
+#include "engine/message_numbers.h"
 #include "maintenance/update/tests/update_test_env.h"
+#include "platform/tests/find_child.h"
 #include "setup/common/setup_language.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@ namespace {
 
 using test::UpdateTestEnv;
 using test::ZipAnswer;
+using tvx::test::Child;
 
 const QString kProduct = "Tarvix CAD";
 
@@ -38,16 +41,20 @@ class UpdateWindowTest : public ::testing::Test {
     return setup::ReadLanguageText(number);
   }
 
-  std::unique_ptr<TfrmUpdate> makeWindow(UpdateTestEnv& t) {
-    auto w = std::make_unique<TfrmUpdate>(t.store, SettingsRoot::CurrentUser, &text);
-    w->MessageBox = [this](BoxKind, const QString&, const QString& text) { boxes << text; };
+  std::unique_ptr<UpdateWindow> makeWindow(UpdateTestEnv& t) {
+    auto w = std::make_unique<UpdateWindow>(t.store, SettingsRoot::CurrentUser, &text);
+    w->setMessageBox([this](BoxKind, const QString&, const QString& text) { boxes << text; });
     w->run().packageLimits.stallMs = 2000;
     return w;
   }
   // Whether Verify, Update, the list and Close are all off.
-  static bool allOff(TfrmUpdate& w) {
-    return !w.btnVerif->isEnabled() && !w.btnUpdate->isEnabled() && !w.ListView1->isEnabled() &&
-           !w.Verificar1->isEnabled() && !w.Atualizar1->isEnabled() && !w.Fechar1->isEnabled();
+  static bool allOff(UpdateWindow& w) {
+    return !Child<QPushButton>(w, "verifyButton").isEnabled() &&
+           !Child<QPushButton>(w, "updateButton").isEnabled() &&
+           !Child<QTreeWidget>(w, "productList").isEnabled() &&
+           !Child<QAction>(w, "verifyAction").isEnabled() &&
+           !Child<QAction>(w, "updateAction").isEnabled() &&
+           !Child<QAction>(w, "closeAction").isEnabled();
   }
   QStringList boxes;
 };
@@ -57,16 +64,18 @@ TEST_F(UpdateWindowTest, LayoutAndTexts) {
   auto w = makeWindow(t);
   EXPECT_EQ(w->windowTitle(), "Tarvix - Update");
   EXPECT_EQ(w->size(), QSize(640, 300));
-  EXPECT_EQ(w->btnVerif->text(), text(147));
-  EXPECT_EQ(w->btnUpdate->text(), text(148));
-  EXPECT_TRUE(w->btnVerif->isEnabled());
-  EXPECT_FALSE(w->btnUpdate->isEnabled());
-  EXPECT_FALSE(w->Atualizar1->isEnabled());
-  EXPECT_EQ(w->ListView1->headerItem()->text(0), text(152));
-  EXPECT_EQ(w->ListView1->headerItem()->text(3), text(179));
-  EXPECT_EQ(w->ListView1->columnWidth(0), 230);
-  EXPECT_EQ(w->pnlAguarde->text(), text(146));
-  EXPECT_FALSE(w->Gauge1->isVisible());
+  EXPECT_EQ(Child<QPushButton>(*w, "verifyButton").text(), text(message::installer::kVerify));
+  EXPECT_EQ(Child<QPushButton>(*w, "updateButton").text(), text(message::installer::kUpdate));
+  EXPECT_TRUE(Child<QPushButton>(*w, "verifyButton").isEnabled());
+  EXPECT_FALSE(Child<QPushButton>(*w, "updateButton").isEnabled());
+  EXPECT_FALSE(Child<QAction>(*w, "updateAction").isEnabled());
+  EXPECT_EQ(Child<QTreeWidget>(*w, "productList").headerItem()->text(0),
+            text(message::installer::kProductColumn));
+  EXPECT_EQ(Child<QTreeWidget>(*w, "productList").headerItem()->text(3),
+            text(message::installer::kSizeColumn));
+  EXPECT_EQ(Child<QTreeWidget>(*w, "productList").columnWidth(0), 230);
+  EXPECT_EQ(Child<QLabel>(*w, "waitPanel").text(), text(message::installer::kWait));
+  EXPECT_FALSE(Child<QProgressBar>(*w, "gauge").isVisible());
 }
 
 TEST_F(UpdateWindowTest, VerifyListsTheProductsWithEverythingOffMeanwhile) {
@@ -80,27 +89,27 @@ TEST_F(UpdateWindowTest, VerifyListsTheProductsWithEverythingOffMeanwhile) {
   // The server answers from inside the window's run: the test looks at the window then.
   std::vector<bool> offDuringQueries;
   test::HttpTestServer watching([&](const QByteArray& target) {
-    offDuringQueries.push_back(allOff(*w) && w->pnlAguarde->isVisible());
+    offDuringQueries.push_back(allOff(*w) && Child<QLabel>(*w, "waitPanel").isVisible());
     return test::Answer(200, t.trackerAnswers.value(target.contains("chave1=7") ? "7" : "8"));
   });
   t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Servidor",
                     QString::fromLatin1(watching.base()));
-  w->btnVerif->click();
+  Child<QPushButton>(*w, "verifyButton").click();
 
   EXPECT_EQ(offDuringQueries, std::vector<bool>({true, true}));
-  ASSERT_EQ(w->ListView1->topLevelItemCount(), 2);
-  QTreeWidgetItem* other = w->ListView1->topLevelItem(0);
-  QTreeWidgetItem* cad = w->ListView1->topLevelItem(1);
+  ASSERT_EQ(Child<QTreeWidget>(*w, "productList").topLevelItemCount(), 2);
+  QTreeWidgetItem* other = Child<QTreeWidget>(*w, "productList").topLevelItem(0);
+  QTreeWidgetItem* cad = Child<QTreeWidget>(*w, "productList").topLevelItem(1);
   EXPECT_EQ(cad->text(0), kProduct);
   EXPECT_EQ(cad->text(1), "2.0.5.0");
   EXPECT_EQ(cad->text(2), "2.0.4.3");
   EXPECT_EQ(cad->text(3), "1,5 mb");
   EXPECT_EQ(cad->checkState(0), Qt::Checked);
   EXPECT_EQ(other->checkState(0), Qt::Unchecked);
-  EXPECT_TRUE(w->btnUpdate->isEnabled());
-  EXPECT_TRUE(w->btnVerif->isEnabled());
-  EXPECT_FALSE(w->pnlAguarde->isVisible());
-  EXPECT_EQ(w->StatusPanel0->text(), text(159));
+  EXPECT_TRUE(Child<QPushButton>(*w, "updateButton").isEnabled());
+  EXPECT_TRUE(Child<QPushButton>(*w, "verifyButton").isEnabled());
+  EXPECT_FALSE(Child<QLabel>(*w, "waitPanel").isVisible());
+  EXPECT_EQ(Child<QLabel>(*w, "statusText").text(), text(message::installer::kVerificationDone));
   EXPECT_TRUE(boxes.isEmpty());
   SaveShot(*w, "update-list-after-verify.png");
 
@@ -125,25 +134,26 @@ TEST_F(UpdateWindowTest, DownloadShowsTheGaugeAndACloseWaitsForTheRollback) {
   t.packages["/atualizacao/pack205.zip"] = slow;
   auto w = makeWindow(t);
   w->show();
-  w->btnVerif->click();
-  ASSERT_TRUE(w->btnUpdate->isEnabled());
+  Child<QPushButton>(*w, "verifyButton").click();
+  ASSERT_TRUE(Child<QPushButton>(*w, "updateButton").isEnabled());
 
   bool shot = false;
   bool offDuringDownload = false;
   bool gaugeShown = false;
   QString progressText;
   // Between the package's pieces the test looks at the window.
-  QObject::connect(w->Gauge1, &QProgressBar::valueChanged, w.get(), [&](int value) {
-    if (value > 0 && !shot) {
-      shot = true;
-      offDuringDownload = allOff(*w);
-      gaugeShown = w->Gauge1->isVisible();
-      progressText = w->StatusPanel1->text();
-      SaveShot(*w, "update-download-gauge.png");
-      w->close();  // asked while the download runs
-    }
-  });
-  w->btnUpdate->click();
+  QObject::connect(&Child<QProgressBar>(*w, "gauge"), &QProgressBar::valueChanged, w.get(),
+                   [&](int value) {
+                     if (value > 0 && !shot) {
+                       shot = true;
+                       offDuringDownload = allOff(*w);
+                       gaugeShown = Child<QProgressBar>(*w, "gauge").isVisible();
+                       progressText = Child<QLabel>(*w, "progressText").text();
+                       SaveShot(*w, "update-download-gauge.png");
+                       w->close();  // asked while the download runs
+                     }
+                   });
+  Child<QPushButton>(*w, "updateButton").click();
   QApplication::processEvents();
 
   EXPECT_TRUE(shot);
@@ -162,18 +172,20 @@ TEST_F(UpdateWindowTest, AFailedDownloadSaysItsCauseAndConcludesNothing) {
   t.packages["/atualizacao/pack205.zip"] = test::Answer(503, "<html>busy</html>");
   auto w = makeWindow(t);
   w->show();
-  w->btnVerif->click();
-  ASSERT_TRUE(w->btnUpdate->isEnabled());
-  w->btnUpdate->click();
+  Child<QPushButton>(*w, "verifyButton").click();
+  ASSERT_TRUE(Child<QPushButton>(*w, "updateButton").isEnabled());
+  Child<QPushButton>(*w, "updateButton").click();
   QApplication::processEvents();
-  const QString cause = text(194).replace("@", "503");
+  const QString cause = text(message::installer::kHttpStatus).replace("@", "503");
   ASSERT_EQ(boxes.size(), 2) << boxes.join("|").toStdString();
   EXPECT_TRUE(boxes[0].startsWith(cause)) << boxes[0].toStdString();
-  EXPECT_EQ(boxes[1], text(181) + " " + text(182));
-  EXPECT_FALSE(boxes.contains(text(160) + "!"));
-  EXPECT_EQ(w->StatusPanel0->text(), text(174));
-  EXPECT_TRUE(w->ListView1->topLevelItem(0)->toolTip(1).startsWith(cause));
-  EXPECT_EQ(w->ListView1->topLevelItem(0)->text(1), text(150));
+  EXPECT_EQ(boxes[1], text(message::installer::kUpdateIncompleteLine1) + " " +
+                          text(message::installer::kUpdateIncompleteLine2));
+  EXPECT_FALSE(boxes.contains(text(message::installer::kUpdateDone) + "!"));
+  EXPECT_EQ(Child<QLabel>(*w, "statusText").text(), text(message::installer::kDownloadFailed));
+  EXPECT_TRUE(Child<QTreeWidget>(*w, "productList").topLevelItem(0)->toolTip(1).startsWith(cause));
+  EXPECT_EQ(Child<QTreeWidget>(*w, "productList").topLevelItem(0)->text(1),
+            text(message::installer::kError));
   EXPECT_EQ(t.nextCheck(), "2026-01-01");
   SaveShot(*w, "update-failed-cause.png");
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "engine/cad_converter.h"
@@ -122,6 +123,28 @@ TEST(BindingTest, MissingEntryPointGivesOne) {
   EXPECT_EQ(
       ConvertCadVersionWith(TVX_STUB_INCOMPLETE_LIBRARY, true, CadVersion2000, "/a.dwg", "/a.dxf"),
       CadConvertCallFailed);
+}
+
+// Our library's entry point lets nothing unwind into the caller: a failure inside the call
+// (here the caller's own progress callback) gives the failure code and is told on standard error.
+TEST(ConverterLibraryTest, AFailureInsideTheCallIsToldAndReturnedNeverThrown) {
+  void* handle = dlopen(TVX_CONVERTER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  using SetBegin = void (*)(void (*)(std::int32_t));
+  using Convert = std::int32_t (*)(const char*, std::int32_t, std::int32_t, const char*);
+  const auto setBegin = reinterpret_cast<SetBegin>(dlsym(handle, "ff_SetBeginProcessFunc"));
+  const auto convert = reinterpret_cast<Convert>(dlsym(handle, "ff_VersionConvert"));
+  ASSERT_NE(setBegin, nullptr);
+  ASSERT_NE(convert, nullptr);
+  setBegin([](std::int32_t) { throw std::runtime_error("the progress bar is gone"); });
+  testing::internal::CaptureStderr();
+  std::int32_t result = CadConvertDone;
+  EXPECT_NO_THROW(result = convert("/a.dxf", 12, 1, "/b.dxf"));
+  const std::string said = testing::internal::GetCapturedStderr();
+  setBegin(nullptr);
+  dlclose(handle);
+  EXPECT_EQ(result, CadConvertCallFailed);
+  EXPECT_NE(said.find("ff_VersionConvert: the progress bar is gone"), std::string::npos) << said;
 }
 
 // --- our converter library on real drawings ---

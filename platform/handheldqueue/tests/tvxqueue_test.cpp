@@ -10,6 +10,8 @@
 
 #include <dlfcn.h>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace tvx {
@@ -98,6 +100,20 @@ TEST_F(TvxQueueTest, QueuesEveryFileForEveryUserAndCountsWhatFailed) {
   install_(nullptr, 1, nullptr, 0, &result);
   EXPECT_EQ(result, 2);
   install_(nullptr, 0, nullptr, 0, nullptr);
+}
+
+// A failure inside the library returns its failure value and is told on standard error; nothing
+// unwinds into the caller.
+TEST_F(TvxQueueTest, AFailureInsideTheCallIsToldAndReturnedNeverThrown) {
+  test::RecordSyncUsers(env_.path("palm"), {{"Handheld1", {}}});
+  testing::internal::CaptureStderr();
+  int count = 0;
+  EXPECT_NO_THROW(count = users_(nullptr, [](void*, const char*) {
+                    throw std::runtime_error("the list is full");
+                  }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count, -1);
+  EXPECT_NE(said.find("GetPalmUserListDLL: the list is full"), std::string::npos) << said;
 }
 
 }  // namespace

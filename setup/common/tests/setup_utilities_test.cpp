@@ -20,25 +20,25 @@ TEST(CompareVersionsTest, AnswersAsTheCallersReadThem) {
   const struct {
     const char* first;
     const char* second;
-    int expected;
+    VersionOrder expected;
   } cases[] = {
-      {"2.0.4.3", "2.0.4.3", 0},
-      {"2.0.4.3", "2.0.4.10", 2},
-      {"2.1.0.0", "2.0.9.9", 1},
-      {"0.0.0.0", "1.0.0.0", 2},
-      {"2.0.4", "2.0.4.3", 3},
-      {"", "1.0.0.0", 3},
-      {"1.0.0.0", "", 3},
-      {"a.b.c.d", "1.0.0.0", 3},
-      {"65536.0.0.0", "0.0.0.0", 0},
-      {"1.2.3.4.5", "1.2.3.4", 0},
-      {"1.2.3.", "1.2.3.0", 3},
-      {"1.2.3.4.x", "1.2.3.4", 0},
-      {"+1.0.0.0", "1.0.0.0", 3},
-      {"2.0.4.-1", "2.0.4.9", 3},
-      {"2.0.4.9", "2.0.4.-1", 3},
-      {"2.0. 4.9", "2.0.4.9", 3},
-      {"1.0.0.99999999999", "1.0.0.0", 3},
+      {"2.0.4.3", "2.0.4.3", VersionOrder::Equal},
+      {"2.0.4.3", "2.0.4.10", VersionOrder::FirstOlder},
+      {"2.1.0.0", "2.0.9.9", VersionOrder::FirstNewer},
+      {"0.0.0.0", "1.0.0.0", VersionOrder::FirstOlder},
+      {"2.0.4", "2.0.4.3", VersionOrder::Unreadable},
+      {"", "1.0.0.0", VersionOrder::Unreadable},
+      {"1.0.0.0", "", VersionOrder::Unreadable},
+      {"a.b.c.d", "1.0.0.0", VersionOrder::Unreadable},
+      {"65536.0.0.0", "0.0.0.0", VersionOrder::Equal},
+      {"1.2.3.4.5", "1.2.3.4", VersionOrder::Equal},
+      {"1.2.3.", "1.2.3.0", VersionOrder::Unreadable},
+      {"1.2.3.4.x", "1.2.3.4", VersionOrder::Equal},
+      {"+1.0.0.0", "1.0.0.0", VersionOrder::Unreadable},
+      {"2.0.4.-1", "2.0.4.9", VersionOrder::Unreadable},
+      {"2.0.4.9", "2.0.4.-1", VersionOrder::Unreadable},
+      {"2.0. 4.9", "2.0.4.9", VersionOrder::Unreadable},
+      {"1.0.0.99999999999", "1.0.0.0", VersionOrder::Unreadable},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CompareVersions(c.first, c.second), c.expected) << c.first << " / " << c.second;
