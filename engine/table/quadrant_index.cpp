@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "engine/model/geometry.h"
@@ -49,41 +50,65 @@ long double EllipseRadius(long double A, long double B, long double T) {
   return std::fabs(s) < std::fabs(c) ? A : B;
 }
 
-// Cosines and sines of the angles rows hold, remembered by the angle's exact
-// bits: drawings repeat a few angles, and each long double pair is costly.
+// What the index works out from the angles rows hold, remembered by the
+// angles' exact bits: drawings repeat a few angles, and each long double sine
+// and cosine is costly.
 class TurnMemo {
  public:
   struct Turn {
     long double Cos = 1;
     long double Sin = 0;
   };
+  // An arc's ends on the unit circle and the axis points it passes through.
+  struct ArcTurns {
+    Turn Start, End;
+    bool Top = false, Left = false, Bottom = false, Right = false;
+  };
+
   const Turn& Of(long double Angle) {
     ShapeMemo<2, Turn>::Key Key{};
     PutBits(Angle, Key[0], Key[1]);
-    return Memo_.Get(Key, [Angle] { return Turn{std::cos(Angle), std::sin(Angle)}; });
+    return Turns_.Get(Key, [Angle] { return TurnOf(Angle); });
+  }
+  // The arc from S to E, in radians.
+  const ArcTurns& ArcOf(float S, float E) {
+    uint32_t SBits, EBits;
+    std::memcpy(&SBits, &S, 4);
+    std::memcpy(&EBits, &E, 4);
+    return Arcs_.Get({uint64_t{SBits} << 32 | EBits}, [S, E] {
+      ArcTurns arc;
+      arc.Start = TurnOf(S);
+      arc.End = TurnOf(E);
+      const float pi = static_cast<float>(kPi);
+      const AngleSpan span = ArcSpan(S, E);
+      arc.Top = AngleInSpan(true, pi / 2, span);
+      arc.Left = AngleInSpan(true, pi, span);
+      arc.Bottom = AngleInSpan(true, 3 * pi / 2, span);
+      arc.Right = AngleInSpan(true, 2 * pi, span);
+      return arc;
+    });
   }
 
  private:
-  ShapeMemo<2, Turn> Memo_;
+  static Turn TurnOf(long double Angle) { return {std::cos(Angle), std::sin(Angle)}; }
+
+  ShapeMemo<2, Turn> Turns_;
+  ShapeMemo<1, ArcTurns> Arcs_;
 };
 
 void GrowArc(QuadrantBox& Box, long double Cx, long double Cy, long double R, long double S,
              long double E, TurnMemo& Turns) {
-  const float s = DegToRad(static_cast<float>(S));
-  const float e = DegToRad(static_cast<float>(E));
-  const TurnMemo::Turn& start = Turns.Of(s);
-  Box.Grow(Cx + R * start.Cos, Cy + R * start.Sin);
-  const TurnMemo::Turn& end = Turns.Of(e);
-  Box.Grow(Cx + R * end.Cos, Cy + R * end.Sin);
-  const float pi = static_cast<float>(kPi);
-  const AngleSpan span = ArcSpan(s, e);
-  if (AngleInSpan(true, pi / 2, span))
+  const TurnMemo::ArcTurns& arc =
+      Turns.ArcOf(DegToRad(static_cast<float>(S)), DegToRad(static_cast<float>(E)));
+  Box.Grow(Cx + R * arc.Start.Cos, Cy + R * arc.Start.Sin);
+  Box.Grow(Cx + R * arc.End.Cos, Cy + R * arc.End.Sin);
+  if (arc.Top)
     Box.Grow(Cx, Cy + R);
-  if (AngleInSpan(true, pi, span))
+  if (arc.Left)
     Box.Grow(Cx - R, Cy);
-  if (AngleInSpan(true, 3 * pi / 2, span))
+  if (arc.Bottom)
     Box.Grow(Cx, Cy - R);
-  if (AngleInSpan(true, 2 * pi, span))
+  if (arc.Right)
     Box.Grow(Cx + R, Cy);
 }
 
@@ -128,15 +153,6 @@ bool IsRunKind(RowKind K) {
 }
 
 }  // namespace
-
-void QuadrantBox::Grow(long double X, long double Y) {
-  if (std::isnan(X) || std::isnan(Y))
-    return;
-  MinX = std::min(MinX, X);
-  MinY = std::min(MinY, Y);
-  MaxX = std::max(MaxX, X);
-  MaxY = std::max(MaxY, Y);
-}
 
 std::string QuadrantLevel::Key() const {
   std::string suffix = NumberText(Suffix);

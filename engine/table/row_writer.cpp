@@ -95,7 +95,10 @@ bool TableWriter::AddTableRow(RowKind Kind, int32_t Z, int32_t E, long double X,
     return false;
   }
   const int32_t r = NextRow;
-  if (Rows.size() <= static_cast<std::size_t>(r))
+  // Usually the row is appended; one already there is reused.
+  if (Rows.size() == static_cast<std::size_t>(r))
+    Rows.emplace_back();
+  else if (Rows.size() < static_cast<std::size_t>(r))
     Rows.resize(static_cast<std::size_t>(r) + 1);
   BuiltRow& row = Rows[static_cast<std::size_t>(r)];
   row.Numbers.fill(0);
