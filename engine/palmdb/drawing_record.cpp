@@ -117,11 +117,9 @@ bool DecodeDrawingRecord(std::string_view bytes, DrawingRow& row) {
 PdbStatus ReadDrawingDatabase(const std::filesystem::path& fileName, DrawingRows& rows) {
   rows.clear();
   std::string image;
-  PdbStatus status = LoadPalmFile(fileName, image);
   PdbHeader header;
   std::vector<PdbRecord> records;
-  if (status == PdbStatus::Ok)
-    status = ParsePalmDatabase(image, header, records);
+  const PdbStatus status = LoadPalmDatabase(fileName, image, header, records);
   if (status != PdbStatus::Ok)
     return status;
   DrawingRows read(records.size());

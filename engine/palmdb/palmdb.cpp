@@ -195,6 +195,17 @@ PdbStatus LoadPalmFile(const std::filesystem::path& fileName, std::string& image
   return PdbStatus::Ok;
 }
 
+PdbStatus LoadPalmDatabase(const std::filesystem::path& fileName, std::string& image,
+                           PdbHeader& header, std::vector<PdbRecord>& records) {
+  const PdbStatus loaded = LoadPalmFile(fileName, image);
+  if (loaded != PdbStatus::Ok) {
+    header = PdbHeader{};
+    records.clear();
+    return loaded;
+  }
+  return ParsePalmDatabase(image, header, records);
+}
+
 PdbStatus ParsePalmDatabase(std::string_view image, PdbHeader& header,
                             std::vector<PdbRecord>& records) {
   header = PdbHeader{};
@@ -382,11 +393,9 @@ int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TextRows&
   Rows.clear();
   Flags.clear();
   std::string image;
-  PdbStatus st = LoadPalmFile(FileName, image);
   PdbHeader header;
   std::vector<PdbRecord> records;
-  if (st == PdbStatus::Ok)
-    st = ParsePalmDatabase(image, header, records);
+  const PdbStatus st = LoadPalmDatabase(FileName, image, header, records);
   if (st != PdbStatus::Ok) {
     Report(status, st);
     return 1;

@@ -86,6 +86,9 @@ PdbStatus ParsePalmDatabase(std::string_view image, PdbHeader& header,
                             std::vector<PdbRecord>& records);
 // The whole file, refused when larger than PdbMaxFileSize.
 PdbStatus LoadPalmFile(const std::filesystem::path& fileName, std::string& image);
+// The whole file, then its header and record list (views into image).
+PdbStatus LoadPalmDatabase(const std::filesystem::path& fileName, std::string& image,
+                           PdbHeader& header, std::vector<PdbRecord>& records);
 
 // Header attribute word of an attribute index (0 or unknown: no flag).
 std::uint16_t PalmAttributeWord(int index);

@@ -22,6 +22,7 @@
 #include "engine/palmdb/palmdb.h"
 #include "engine/table/drawing_table.h"
 #include "engine/table/side_file.h"
+#include "engine/tests/table_rows.h"
 #include "test_files.h"
 
 namespace tvx {
@@ -47,15 +48,9 @@ int64_t K(RowKind kind) {
   return static_cast<uint8_t>(kind);
 }
 
-// A row from its 13 numbers in field order and its text.
-DrawingRow Expected(const std::array<int64_t, DrawingColumnCount - 1>& numbers,
-                    const std::string& text) {
-  BuiltRow row;
-  for (int c = 0, n = 0; c < DrawingColumnCount; ++c)
-    if (static_cast<DrawingColumn>(c) != DrawingColumn::Text)
-      row.Numbers[static_cast<std::size_t>(c)] = numbers[static_cast<std::size_t>(n++)];
-  row.Text = text;
-  return ClampedDrawingRow(row);
+// A stored row from its 13 numbers in field order and its text.
+DrawingRow Expected(const test_rows::RowNumbers& numbers, const std::string& text) {
+  return ClampedDrawingRow(test_rows::Built(numbers, text));
 }
 
 // Checks every rule of the table layout that holds whatever the drawing.

@@ -6,21 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/tests/table_rows.h"
+
 namespace tvx {
 namespace {
 
 constexpr int32_t M = 25;
 
-// A row being built from its 13 numbers in field order and its text.
-BuiltRow Built(const std::array<int64_t, DrawingColumnCount - 1>& numbers,
-               const std::string& text) {
-  BuiltRow row;
-  for (int c = 0, n = 0; c < DrawingColumnCount; ++c)
-    if (static_cast<DrawingColumn>(c) != DrawingColumn::Text)
-      row.Numbers[static_cast<std::size_t>(c)] = numbers[static_cast<std::size_t>(n++)];
-  row.Text = text;
-  return row;
-}
+using test_rows::Built;
 
 // Rows 0 to 24 of a table whose extents are (0, 0) to (W0, H0), then the
 // given model-space rows.
