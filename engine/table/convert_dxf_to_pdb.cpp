@@ -11,6 +11,7 @@
 #include "engine/language.h"
 #include "engine/model/colours.h"
 #include "engine/model/geometry.h"
+#include "engine/model/normalize.h"
 #include "engine/model/units.h"
 #include "engine/palmdb/palmdb.h"
 #include "engine/table/drawing_table.h"
@@ -115,38 +116,6 @@ void WriteLayerRows(TableBuild& B) {
   t.AddTableRow(RowKind::Layer, 0, 0, 1, 0, 0, 0, 0, HeaderColourMarker, BlockLayerMarker, 0,
                 GetMessageText(MessageNotes), 0, 0);
 }
-
-// The box an insert places its block in, as DrawingModel::InsertExtents
-// gives it; every insert of a block starts from the same block box, which is
-// worked out once.
-class InsertBoxes {
- public:
-  explicit InsertBoxes(const DrawingModel& Model)
-      : Model_(Model), Boxes_(Model.Blocks.size()), Known_(Model.Blocks.size(), false) {}
-
-  void Place(const InsertEntity& Insert, long double& MinX, long double& MinY, long double& MaxX,
-             long double& MaxY) {
-    if (Model_.BlockEntityCount(Insert.BlockIndex) < 1)
-      return;
-    const auto b = static_cast<std::size_t>(Insert.BlockIndex);
-    if (!Known_[b]) {
-      Boxes_[b] = {kInf, kInf, -kInf, -kInf};
-      Model_.BlockExtents(true, Insert.BlockIndex, Boxes_[b][0], Boxes_[b][1], Boxes_[b][2],
-                          Boxes_[b][3]);
-      Known_[b] = true;
-    }
-    MinX = Boxes_[b][0];
-    MinY = Boxes_[b][1];
-    MaxX = Boxes_[b][2];
-    MaxY = Boxes_[b][3];
-    Model_.PlaceBlockBox(Insert, MinX, MinY, MaxX, MaxY);
-  }
-
- private:
-  const DrawingModel& Model_;
-  std::vector<std::array<long double, 4>> Boxes_;
-  std::vector<bool> Known_;
-};
 
 // One row per model-space insert; until FinishInsertRows it carries the
 // insert's box (for the quadrant index) and its position in the Block field.
