@@ -80,8 +80,8 @@ struct TDrawingResult {
 // One drawing as the desktop's conversion run takes it: a DWG or DWT first
 // becomes a temporary DXF through the converter library, whose failure code
 // is the drawing's status.
-TDrawingResult ConvertDrawing(const fs::path& library, const std::string& file,
-                              const fs::path& out) {
+TDrawingResult ConvertDrawing(tvx::ConversionContext& context, const fs::path& library,
+                              const std::string& file, const fs::path& out) {
   TDrawingResult r;
   const std::string name = fs::path(file).filename().string();
   const std::string table = tvx::PdbBaseName(name);
@@ -92,20 +92,23 @@ TDrawingResult ConvertDrawing(const fs::path& library, const std::string& file,
     temporary = ScratchFolder() / (fs::path(file).stem().string() + ".dxf");
     std::error_code ec;
     fs::remove(temporary, ec);
-    r.Status = tvx::ConvertCadVersionWith(library, true, tvx::CadVersion2000, file, temporary);
-    if (r.Status != tvx::CadConvertDone) {
+    const tvx::CadConvertStatus converted =
+        tvx::ConvertCadVersionWith(library, true, tvx::CadVersion2000, file, temporary);
+    r.Status = static_cast<int>(converted);
+    if (converted != tvx::CadConvertStatus::Done) {
       fs::remove(temporary, ec);
       return r;
     }
     dxf = temporary.string();
   }
   try {
-    r.Table = tvx::ConvertDxfToPdb(true, true, tvx::kSplitSize, tvx::kBlockRowLimit, dxf, name,
-                                   out / (table + ".pdb"), table, kind);
-  } catch (const std::exception&) {
-    r.Table.Status = tvx::ConvertFailed;
+    r.Table = tvx::ConvertDxfToPdb(context, true, true, tvx::kSplitSize, tvx::kBlockRowLimit, dxf,
+                                   name, out / (table + ".pdb"), table, kind);
+  } catch (const std::exception& e) {
+    r.Table.Status = tvx::ConvertStatus::Failed;
+    r.Table.Failure = e.what();
   }
-  r.Status = r.Table.Status;
+  r.Status = static_cast<int>(r.Table.Status);
   if (!temporary.empty()) {
     std::error_code ec;
     fs::remove(temporary, ec);
@@ -115,16 +118,17 @@ TDrawingResult ConvertDrawing(const fs::path& library, const std::string& file,
 
 int ConvertToTables(const fs::path& library, const std::vector<std::string>& files,
                     const fs::path& out) {
-  tvx::SideFileFolder = out.string() + "/";
+  tvx::ConversionContext context;
+  context.SideFileFolder = out.string() + "/";
   int ok = 0;
   long long totalRows = 0;
   double totalMs = 0;
   for (const std::string& file : files) {
     const auto start = std::chrono::steady_clock::now();
-    const TDrawingResult r = ConvertDrawing(library, file, out);
+    const TDrawingResult r = ConvertDrawing(context, library, file, out);
     const double ms = MillisecondsSince(start);
     totalMs += ms;
-    if (r.Status == tvx::ConvertOk) {
+    if (r.Status == static_cast<int>(tvx::ConvertStatus::Ok)) {
       ++ok;
       totalRows += r.Table.RowCount;
     }
@@ -142,7 +146,7 @@ int ConvertToTables(const fs::path& library, const std::vector<std::string>& fil
 int ConvertToDxf(const fs::path& program, int code, const std::vector<std::string>& files,
                  const fs::path& out) {
   // The table's own database is read, as it comes back from the handheld.
-  tvx::SideFileFolder.clear();
+  tvx::ConversionContext context;  // no side-file folder
   const fs::path library = program / tvx::CadConverterLibraryName;
   const fs::path templateFile = program / "fontef.dxf";
   int ok = 0;
@@ -154,8 +158,8 @@ int ConvertToDxf(const fs::path& program, int code, const std::vector<std::strin
     int status = kNotDecoded;
     std::error_code ec;
     try {
-      if (tvx::ConvertPdbToDxf(file, written, templateFile))
-        status = tvx::ConvertCadVersionWith(library, true, code, written, target);
+      if (tvx::ConvertPdbToDxf(context, file, written, templateFile))
+        status = static_cast<int>(tvx::ConvertCadVersionWith(library, true, code, written, target));
     } catch (const std::exception&) {
       status = kNotDecoded;
     }
@@ -208,7 +212,6 @@ int main(int argc, char** argv) {
     language.SetCurrentLanguage("English");
     tvx::SetLanguageService(&language);
   }
-  tvx::CreateDrawingModel();
   const int result = toDxf >= 0
                          ? ConvertToDxf(program, toDxf, files, out)
                          : ConvertToTables(program / tvx::CadConverterLibraryName, files, out);

@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
   }
   const double size = static_cast<double>(fs::file_size(path));
 
-  tvx::CreateDrawingModel();
-  tvx::SideFileFolder = dir.string() + "/";
+  tvx::ConversionContext context;
+  context.SideFileFolder = dir.string() + "/";
   double read = 1e9, convert = 1e9;
   int32_t readStatus = -1;
   tvx::ConvertResult result;
@@ -194,23 +194,21 @@ int main(int argc, char** argv) {
     steps.emplace_back(std::string(name), Seconds(Clock::now() - started));
   };
   for (int run = 0; run < 5; ++run) {
-    tvx::ActiveDrawingModel->Clear();
-    tvx::LengthUnitOverride = 1;
+    context.Model.Clear();
     auto t0 = Clock::now();
-    readStatus = tvx::ReadDxfFile(*tvx::ActiveDrawingModel, path);
+    readStatus = tvx::ReadDxfFile(context.Model, path, {.LengthUnitOverride = 1});
     read = std::min(read, Seconds(Clock::now() - t0));
-    tvx::ActiveDrawingModel->Clear();
+    context.Model.Clear();
 
     steps.clear();
     started = t0 = Clock::now();
-    result = tvx::ConvertDxfToPdb(true, true, tvx::kSplitSize, tvx::kBlockRowLimit, path,
+    result = tvx::ConvertDxfToPdb(context, true, true, tvx::kSplitSize, tvx::kBlockRowLimit, path,
                                   "speed.dxf", dir / "speed.pdb", "speed", 1, hooks);
     const double took = Seconds(Clock::now() - t0);
     if (took < convert)
       bestSteps = steps;
     convert = std::min(convert, took);
   }
-  tvx::FreeDrawingModel();
   if (!keep) {
     for (const char* name : {"speed.dxf", "speed.pdb", "speed.csx"})
       fs::remove(dir / name, ec);
@@ -223,9 +221,9 @@ int main(int argc, char** argv) {
   std::printf("ratio %.2f\n", convert / read);
   std::printf("peak_rss_mb %.1f\n", PeakRssMb());
   std::printf("file_mb %.2f\n", size / 1e6);
-  if (readStatus != 0 || result.Status != tvx::ConvertOk) {
+  if (readStatus != 0 || result.Status != tvx::ConvertStatus::Ok) {
     std::fprintf(stderr, "read status %d, conversion status %d, rows %d\n", readStatus,
-                 result.Status, result.RowCount);
+                 static_cast<int>(result.Status), result.RowCount);
     return 1;
   }
   std::fprintf(stderr, "rows %d\n", result.RowCount);

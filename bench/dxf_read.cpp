@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
   }
   const double size = static_cast<double>(std::filesystem::file_size(path));
 
-  tvx::CreateDrawingModel();
+  tvx::DrawingModel model;
   // Best of three, each run timed the same way for both measures.
   double read = 1e9, count = 1e9, extents = 1e9, withoutExtents = 1e9;
   long lines = 0;
@@ -293,16 +293,15 @@ int main(int argc, char** argv) {
     lines = CountLines(path);
     count = std::min(count, Seconds(Clock::now() - t0));
 
-    tvx::ActiveDrawingModel->Clear();
-    tvx::LengthUnitOverride = 1;
+    model.Clear();
     t0 = Clock::now();
-    status = tvx::ReadDxfFile(*tvx::ActiveDrawingModel, path);
+    status = tvx::ReadDxfFile(model, path, {.LengthUnitOverride = 1});
     const double thisRead = Seconds(Clock::now() - t0);
     read = std::min(read, thisRead);
     // Where the time goes: the extents pass the read ends with, timed again
     // alone on the same model so both figures come from one run.
     t0 = Clock::now();
-    tvx::ActiveDrawingModel->ComputeExtents(false);
+    model.ComputeExtents(false);
     const double thisExtents = Seconds(Clock::now() - t0);
     extents = std::min(extents, thisExtents);
     withoutExtents = std::min(withoutExtents, thisRead - thisExtents);
@@ -320,6 +319,5 @@ int main(int argc, char** argv) {
   std::printf("ratio %.1f\n", read / count);
   std::printf("extents_s %.3f\n", extents);
   std::printf("ratio_without_extents %.1f\n", withoutExtents / count);
-  tvx::FreeDrawingModel();
   return status == 0 ? 0 : 1;
 }

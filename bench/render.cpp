@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
 
   tvx::DrawingModel Model;
   const auto LoadStart = std::chrono::steady_clock::now();
-  const int32_t Status = User.isEmpty()
-                             ? tvx::sim::LoadSimDrawing(Files[0].toStdString(), Model, {})
-                             : tvx::sim::LoadUserDrawing(Files[0], Model, User);
+  const tvx::LoadStatus Status = User.isEmpty()
+                                     ? tvx::sim::LoadSimDrawing(Files[0].toStdString(), Model, {})
+                                     : tvx::sim::LoadUserDrawing(Files[0], Model, User);
   const double LoadMs = MsSince(LoadStart);
 
   tvx::sim::DisplayWindow G;
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tvx-render: cannot write %s\n", Files[1].toLocal8Bit().constData());
     return 1;
   }
-  std::printf("load status=%d ms=%.2f\n", Status, LoadMs);
+  std::printf("load status=%d ms=%.2f\n", static_cast<int>(Status), LoadMs);
   std::printf("redraw ms=%.2f\n", DrawMs);
-  return Status == 0 ? 0 : 1;
+  return Status == tvx::LoadStatus::Ok ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 
 namespace tvx {
@@ -27,11 +28,11 @@ std::string Native(const QString& path) {
 
 // The side file is named by the database name's bytes; on this file system
 // names are UTF-8, so it is given the name the readers look for.
-void NameSideFileAsTable(const QString& tableName) {
-  if (SideFileFolder.empty())
+void NameSideFileAsTable(const std::string& folder, const QString& tableName) {
+  if (folder.empty())
     return;
-  const std::string written = SideFilePathForDatabase(ui::ToWindows1252(tableName));
-  const std::string wanted = SideFilePathForDatabase(tableName.toUtf8().toStdString());
+  const std::string written = SideFilePathForDatabase(folder, ui::ToWindows1252(tableName));
+  const std::string wanted = SideFilePathForDatabase(folder, tableName.toUtf8().toStdString());
   if (written == wanted)
     return;
   std::error_code ec;
@@ -39,26 +40,26 @@ void NameSideFileAsTable(const QString& tableName) {
 }
 
 // The words for a converter's failure code.
-int ReasonOfConverterCode(std::int32_t code) {
+int ReasonOfConverterCode(CadConvertStatus code) {
   switch (code) {
-    case CadConvertLibraryMissing:
-    case CadConverterReaderMissing:
+    case CadConvertStatus::LibraryMissing:
+    case CadConvertStatus::ReaderMissing:
       return kTextDwgSupportMissing;
-    case CadConverterSourceUnreadable:
+    case CadConvertStatus::SourceUnreadable:
       return kTextUnreadable;
-    case CadConverterTargetFailed:
+    case CadConvertStatus::TargetFailed:
       return kTextNotWritten;
     default:
       return kTextNotADrawing;
   }
 }
 
-int ReasonOfTableStatus(std::int32_t status) {
+int ReasonOfTableStatus(ConvertStatus status) {
   switch (status) {
-    case ConvertTooLarge:
-    case ConvertOutOfRange:
+    case ConvertStatus::TooLarge:
+    case ConvertStatus::OutOfRange:
       return kTextTooLarge;
-    case ConvertWriteFailed:
+    case ConvertStatus::WriteFailed:
       return kTextNotWritten;
     default:
       return kTextNotADrawing;
@@ -112,11 +113,12 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
       dxfPath = temp + source.completeBaseName() + QStringLiteral(".dxf");
       QFile::remove(dxfPath);
       tempDxf = dxfPath;
-      out.Result = job.ConvertCad
-                       ? job.ConvertCad(true, CadVersion2000, Native(job.Source), Native(dxfPath))
-                       : CadConvertCallFailed;
-      if (out.Result != kRunOk) {
-        out.SkipReason = ReasonOfConverterCode(out.Result);
+      const CadConvertStatus converted =
+          job.ConvertCad ? job.ConvertCad(true, CadVersion2000, Native(job.Source), Native(dxfPath))
+                         : CadConvertStatus::CallFailed;
+      out.Result = static_cast<int>(converted);
+      if (converted != CadConvertStatus::Done) {
+        out.SkipReason = ReasonOfConverterCode(converted);
         return out;  // the converter's own leftovers stay for inspection
       }
     }
@@ -137,17 +139,22 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
 
     ConvertHooks hooks;
     hooks.Pump = job.Pump;
+    std::unique_ptr<ConversionContext> ownContext;
+    if (job.Context == nullptr)
+      ownContext = std::make_unique<ConversionContext>();
+    ConversionContext& context = job.Context != nullptr ? *job.Context : *ownContext;
+    context.SideFileFolder = Native(job.SideFileFolder);
     const ConvertResult result =
-        ConvertDxfToPdb(job.LayersOnly, job.Quadrant, job.SplitSize, job.BlockRowLimit,
+        ConvertDxfToPdb(context, job.LayersOnly, job.Quadrant, job.SplitSize, job.BlockRowLimit,
                         Native(dxfPath), ui::ToWindows1252(name), Native(tempTable),
                         ui::ToWindows1252(out.TableName), job.Kind, hooks);
     out.MessageId = result.MessageId;
     out.LeftOut = result.LeftOut;
-    if (result.Status != ConvertOk)
+    if (result.Status != ConvertStatus::Ok)
       out.SkipReason = ReasonOfTableStatus(result.Status);
 
-    if (result.Status == ConvertOk && QFileInfo(tempTable).isFile()) {
-      NameSideFileAsTable(out.TableName);
+    if (result.Status == ConvertStatus::Ok && QFileInfo(tempTable).isFile()) {
+      NameSideFileAsTable(context.SideFileFolder, out.TableName);
       const SyncStatus delivered =
           job.RealUser ? (job.Queue ? job.Queue(job.UserName, tempTable) : SyncStatus::UnknownUser)
                        : copyIntoFolder(tempTable, install, tableFile);
@@ -181,17 +188,19 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
   return out;
 }
 
-GaugePosition CurrentGaugePosition() {
-  const int total = DxfReadTotal;
+GaugePosition CurrentGaugePosition(const ConversionProgress& progress) {
+  const int total = progress.Read.Total;
+  const int cadTotal = progress.Cad.Total;
   GaugePosition at;
   // Before the drawing is read, a DWG or DWT is still with the converter.
-  if (total == 0 && CadConvertTotal > 0) {
-    at.Maximum = CadConvertTotal;
-    at.Value = std::clamp<int>(CadConvertCount, 0, at.Maximum);
+  if (total == 0 && cadTotal > 0) {
+    at.Maximum = cadTotal;
+    at.Value = std::clamp<int>(progress.Cad.Count, 0, at.Maximum);
     return at;
   }
-  at.Maximum = std::max(1, PdbRowTotal >= 500 ? PdbRowTotal + total : 2 * total);
-  at.Value = std::clamp(PdbRowIndex + static_cast<int>(DxfReadCount), 0, at.Maximum);
+  const int rows = progress.Write.Total;
+  at.Maximum = std::max(1, rows >= 500 ? rows + total : 2 * total);
+  at.Value = std::clamp(progress.Write.Index + progress.Read.Count, 0, at.Maximum);
   return at;
 }
 

@@ -22,9 +22,9 @@ inline constexpr int kRunOk = 0;
 inline constexpr int kRunSkipped = 1;
 inline constexpr int kRunException = 3;
 
-using CadConvertCall = std::function<std::int32_t(bool AsDxf, std::int32_t VersionCode,
-                                                  const std::filesystem::path& Source,
-                                                  const std::filesystem::path& Target)>;
+using CadConvertCall = std::function<CadConvertStatus(bool AsDxf, std::int32_t VersionCode,
+                                                      const std::filesystem::path& Source,
+                                                      const std::filesystem::path& Target)>;
 using QueueCall = std::function<SyncStatus(const QString& user, const QString& path)>;
 
 struct ConversionJob {
@@ -41,6 +41,10 @@ struct ConversionJob {
   CadConvertCall ConvertCad;
   QueueCall Queue;
   std::function<void()> Pump;
+  QString SideFileFolder;  // the user's side files; empty: none written
+  // The conversion's model, units and progress; a context of the run's own
+  // when null.
+  ConversionContext* Context = nullptr;
 };
 
 // Numbers of the texts that tell why a file was left out of a run.
@@ -84,7 +88,7 @@ struct GaugePosition {
   int Maximum = 1;
   int Value = 0;
 };
-GaugePosition CurrentGaugePosition();
+GaugePosition CurrentGaugePosition(const ConversionProgress& progress);
 
 // Converts one drawing into a table and queues it for the user's next sync
 // (or copies it into Install when there is no user). The temporary files go

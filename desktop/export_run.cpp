@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace tvx {
 
 namespace {
@@ -27,7 +29,7 @@ QString ReceivedTablePath(const QString& userFolder, const QString& caption) {
 }
 
 bool DwgExportUnavailable(const ExportOutcome& outcome) {
-  return outcome.DwgAsked && outcome.DwgResult == CadConverterUnsupported;
+  return outcome.DwgAsked && outcome.DwgResult == CadConvertStatus::Unsupported;
 }
 
 ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) {
@@ -46,7 +48,12 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
   // table alone; the run and the program go on.
   bool decoded = false;
   try {
-    decoded = ConvertPdbToDxf(Native(table), Native(dxf), Native(job.TemplateFile));
+    std::unique_ptr<ConversionContext> ownContext;
+    if (job.Context == nullptr)
+      ownContext = std::make_unique<ConversionContext>();
+    ConversionContext& context = job.Context != nullptr ? *job.Context : *ownContext;
+    context.SideFileFolder = Native(job.SideFileFolder);
+    decoded = ConvertPdbToDxf(context, Native(table), Native(dxf), Native(job.TemplateFile));
   } catch (...) {
     decoded = false;
   }
@@ -63,7 +70,7 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
     outcome.SkipReason = kTextNotWritten;
     return outcome;
   }
-  std::int32_t failure = 0;
+  CadConvertStatus failure = CadConvertStatus::Done;
   bool thrown = false;
   // A file the converter was asked to make and that was not there before:
   // when the conversion fails it is no export, whatever it holds.
@@ -79,8 +86,8 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
       made = target;
     if (!asDxf)
       outcome.DwgAsked = true;
-    const std::int32_t result = job.Convert ? job.Convert(asDxf, version, source, target)
-                                            : ConvertCadVersion(asDxf, version, source, target);
+    const CadConvertStatus result = job.Convert ? job.Convert(asDxf, version, source, target)
+                                                : ConvertCadVersion(asDxf, version, source, target);
     if (!asDxf)
       outcome.DwgResult = result;
     failure = result;
@@ -94,18 +101,19 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
     thrown = true;
     QFile::remove(dxf);
   }
-  if ((thrown || failure != 0) && !made.empty()) {
+  if ((thrown || failure != CadConvertStatus::Done) && !made.empty()) {
     std::error_code ec;
     std::filesystem::remove(made, ec);
   }
   if (thrown)
     outcome.SkipReason = kTextNotWritten;
-  else if ((failure == CadConverterUnsupported || failure == CadConvertLibraryMissing) &&
-      outcome.DwgAsked)
+  else if ((failure == CadConvertStatus::Unsupported ||
+            failure == CadConvertStatus::LibraryMissing) &&
+           outcome.DwgAsked)
     outcome.SkipReason = kTextDwgExportMissing;
-  else if (failure == CadConverterTargetFailed)
+  else if (failure == CadConvertStatus::TargetFailed)
     outcome.SkipReason = kTextNotWritten;
-  else if (failure != 0)
+  else if (failure != CadConvertStatus::Done)
     outcome.SkipReason = kTextNotADrawing;
   return outcome;
 }

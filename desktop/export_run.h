@@ -24,12 +24,16 @@ struct ExportJob {
   int ExportVersion = 8;
   int ExportFormat = 2;
   CadConvertFunction Convert;  // the converter library when empty
+  QString SideFileFolder;      // the user's side files, read before the table
+  // The model the tables are loaded into and the units their DXF is written
+  // with; a context of the table's own when null.
+  ConversionContext* Context = nullptr;
 };
 
 struct ExportOutcome {
   bool Decoded = false;        // the table was read and written as DXF
   bool DwgAsked = false;       // a DWG file was asked of the converter
-  std::int32_t DwgResult = 0;  // its answer when asked
+  CadConvertStatus DwgResult = CadConvertStatus::Done;  // its answer when asked
   int SkipReason = 0;          // number of the text saying why nothing was written
 };
 

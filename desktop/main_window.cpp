@@ -10,6 +10,7 @@
 #include "desktop/table_list_view.h"
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
+#include "engine/message_numbers.h"
 #include "engine/model/units.h"
 #include "engine/table/side_file.h"
 #include "engine/table/table_names.h"
@@ -83,7 +84,8 @@ TFordeskmain::TFordeskmain(Options options, QWidget* parent)
   connect(progressTimer, &QTimer::timeout, this, &TFordeskmain::Timer2Timer);
   CadConverter = [this](bool asDxf, std::int32_t version, const std::filesystem::path& source,
                         const std::filesystem::path& target) {
-    return ConvertCadVersion(asDxf, version, source, target, [this] { RunPump(); });
+    return ConvertCadVersion(
+        asDxf, version, source, target, [this] { RunPump(); }, &conversion_.Progress.Cad);
   };
   installWatcher.setDelay(1);
   backupWatcher.setDelay(1);
@@ -283,7 +285,6 @@ void TFordeskmain::FormShow() {
   if (shown_)
     return;
   shown_ = true;
-  CreateDrawingModel();
   FillUserList();
   LoadUserChoice();
   SelectUser();
@@ -334,7 +335,7 @@ void TFordeskmain::ReleaseMainResources() {
     return;
   closed_ = true;
   setAcceptDrops(false);
-  FreeDrawingModel();
+  conversion_.Model.Clear();
   delete language_;
   language_ = nullptr;
   if (shown_)
@@ -442,7 +443,6 @@ void TFordeskmain::SelectUser() {
   FillFileList(true, sendList);
   FillFileList(false, receivedList);
   SideFileFolder = SideFileFolderFor(UserName());
-  tvx::SideFileFolder = QFile::encodeName(SideFileFolder).toStdString();
 }
 
 void TFordeskmain::CBusuarioChange() {
@@ -737,8 +737,7 @@ void TFordeskmain::InsertFiles(const QStringList& files) {
     stepGauge->setValue(0);
     stepGauge->show();
     fileGauge->setVisible(runFiles_.size() > 1);
-    DxfReadTotal = 0;
-    DxfReadCount = 0;
+    conversion_.Progress.Reset();
     fileGauge->setRange(0, static_cast<int>(runFiles_.size()));
     ShowProgressForm(0);
   }
@@ -774,9 +773,7 @@ void TFordeskmain::RunConversion() {
     stepGauge->setValue(0);
     fileGauge->setValue(i);
     // Each file's gauge starts from nothing, whatever the one before left.
-    DxfReadTotal = 0;
-    DxfReadCount = 0;
-    CadConvertTotal = 0;
+    conversion_.Progress.Reset();
     QCoreApplication::processEvents();
     ConvertOneFile(runFiles_[i]);
   }
@@ -813,6 +810,8 @@ ConversionOutcome TFordeskmain::ConfirmAndConvertFile(const QString& path) {
   job.ConvertCad = CadConverter;
   job.Queue = [this](const QString& user, const QString& file) { return QueueTable(user, file); };
   job.Pump = [this] { RunPump(); };
+  job.SideFileFolder = SideFileFolder;
+  job.Context = &conversion_;
   return ConvertAndInstallFile(job);
 }
 
@@ -823,7 +822,7 @@ void TFordeskmain::ConvertOneFile(const QString& path) {
     skipped_.append({name, out.SkipReason});
   if (out.Result != kRunOk)
     return;
-  if (out.MessageId == MessageEntitiesLeftOut)
+  if (out.MessageId == message::kEntitiesLeftOut)
     ShowMessage(name + u'\n' + Msg(out.MessageId) + u' ' + QString::number(out.LeftOut));
   else if (out.MessageId != 0)
     ShowMessage(name + u'\n' + Msg(out.MessageId));
@@ -846,7 +845,7 @@ void TFordeskmain::ConvertOneFile(const QString& path) {
 }
 
 void TFordeskmain::Timer2Timer() {
-  const GaugePosition at = CurrentGaugePosition();
+  const GaugePosition at = CurrentGaugePosition(conversion_.Progress);
   stepGauge->setRange(0, at.Maximum);
   stepGauge->setValue(at.Value);
   repaint();
@@ -882,8 +881,7 @@ void TFordeskmain::ToolButton2Click() {
 }
 
 void TFordeskmain::ExportReceivedFiles() {
-  DxfReadTotal = 0;
-  DxfReadCount = 0;
+  conversion_.Progress.Reset();
   const QList<QTreeWidgetItem*> selected = receivedList->selectedItems();
   if (selected.isEmpty())
     return;
@@ -900,6 +898,8 @@ void TFordeskmain::ExportReceivedFiles() {
   job.ExportVersion = Settings.ExportVersion;
   job.ExportFormat = Settings.ExportFormat;
   job.Convert = ExportConverter;
+  job.SideFileFolder = SideFileFolder;
+  job.Context = &conversion_;
   QStringList captions;
   for (const QTreeWidgetItem* item : selected)
     captions << item->text(0);

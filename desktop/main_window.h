@@ -137,6 +137,8 @@ class TFordeskmain : public QMainWindow {
 
   // Runs.
   bool RunActive() const { return running_; }
+  // The counters the step gauge shows.
+  ConversionProgress& RunProgress() { return conversion_.Progress; }
   void ShowProgressForm(int mode);
   void ConvertOneFile(const QString& path);
   ConversionOutcome ConfirmAndConvertFile(const QString& path);
@@ -212,6 +214,8 @@ class TFordeskmain : public QMainWindow {
   bool activatedOnce_ = false;
   bool closed_ = false;
   bool running_ = false;
+  // The model, units and progress of the window's conversions and exports.
+  ConversionContext conversion_;
   QStringList runFiles_;
   QList<SkippedFile> skipped_;  // files of the current run left out
   QElapsedTimer pumpClock_;

@@ -2,41 +2,61 @@
 
 #include <dlfcn.h>
 
+#include <exception>
 #include <string>
 #include <system_error>
 
 namespace tvx {
 
-std::atomic<std::int32_t> CadConvertTotal{0};
-std::atomic<std::int32_t> CadConvertCount{0};
-
 namespace {
 
-// The library calls back through plain function pointers: the pump of the
-// conversion under way on this thread.
-thread_local const CadPump* currentPump = nullptr;
+// Whom the library's progress calls reach during one conversion.
+struct CallbackTarget {
+  const CadPump* Pump = nullptr;
+  CadConvertProgress* Progress = nullptr;
+  bool PumpFailed = false;  // the pump threw: the conversion is reported failed
+};
+
+// The library calls back through plain function pointers that carry no
+// context: the target of the conversion under way on this thread, set only
+// for the length of the call by TargetScope.
+thread_local CallbackTarget* currentTarget = nullptr;
 
 void BeginProcess(std::int32_t total) {
-  CadConvertTotal = total;
-  CadConvertCount = 0;
+  if (currentTarget != nullptr && currentTarget->Progress != nullptr) {
+    currentTarget->Progress->Total = total;
+    currentTarget->Progress->Count = 0;
+  }
 }
 void Process(std::int32_t done) {
-  CadConvertCount = done;
-  if (currentPump != nullptr && *currentPump)
-    (*currentPump)();
+  if (currentTarget == nullptr)
+    return;
+  if (currentTarget->Progress != nullptr)
+    currentTarget->Progress->Count = done;
+  if (currentTarget->PumpFailed || currentTarget->Pump == nullptr || !*currentTarget->Pump)
+    return;
+  // Nothing may unwind through the library's frames, which are not ours:
+  // a failing pump is remembered and the call answers CadConvertCallFailed.
+  try {
+    (*currentTarget->Pump)();
+  } catch (...) {
+    currentTarget->PumpFailed = true;
+  }
 }
 void EndProcess() {}
 
-// Sets the pump for one conversion and clears it however the call ends.
-class PumpScope {
+// Sets the target for one conversion and clears it however the call ends.
+class TargetScope {
  public:
-  explicit PumpScope(const CadPump& pump) : previous_(currentPump) { currentPump = &pump; }
-  ~PumpScope() { currentPump = previous_; }
-  PumpScope(const PumpScope&) = delete;
-  PumpScope& operator=(const PumpScope&) = delete;
+  explicit TargetScope(CallbackTarget& target) : previous_(currentTarget) {
+    currentTarget = &target;
+  }
+  ~TargetScope() { currentTarget = previous_; }
+  TargetScope(const TargetScope&) = delete;
+  TargetScope& operator=(const TargetScope&) = delete;
 
  private:
-  const CadPump* previous_;
+  CallbackTarget* previous_;
 };
 
 // Frees the library however the calls end; errors while freeing are ignored.
@@ -99,26 +119,39 @@ std::filesystem::path CadConverterLibraryPath() {
   return program.parent_path() / CadConverterLibraryName;
 }
 
-std::int32_t ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
-                               const std::filesystem::path& Source,
-                               const std::filesystem::path& Target, const CadPump& Pump) {
-  return ConvertCadVersionWith(CadConverterLibraryPath(), AsDxf, VersionCode, Source, Target, Pump);
+CadConvertStatus ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
+                                   const std::filesystem::path& Source,
+                                   const std::filesystem::path& Target, const CadPump& Pump,
+                                   CadConvertProgress* Progress) {
+  return ConvertCadVersionWith(CadConverterLibraryPath(), AsDxf, VersionCode, Source, Target, Pump,
+                               Progress);
 }
 
-std::int32_t ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
-                                   std::int32_t VersionCode, const std::filesystem::path& Source,
-                                   const std::filesystem::path& Target, const CadPump& Pump) {
-  CadConvertTotal = 0;
-  CadConvertCount = 0;
-  try {
-    const PumpScope scope(Pump);
-    const LoadedLibrary loaded(library);
-    if (!loaded.Loaded())
-      return CadConvertLibraryMissing;
-    return CallConverter(loaded, AsDxf, VersionCode, Source, Target);
-  } catch (...) {
-    return CadConvertCallFailed;
+CadConvertStatus ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
+                                       std::int32_t VersionCode,
+                                       const std::filesystem::path& Source,
+                                       const std::filesystem::path& Target, const CadPump& Pump,
+                                       CadConvertProgress* Progress) {
+  if (Progress != nullptr) {
+    Progress->Total = 0;
+    Progress->Count = 0;
   }
+  CallbackTarget target{&Pump, Progress};
+  const TargetScope scope(target);
+  const LoadedLibrary loaded(library);
+  if (!loaded.Loaded())
+    return CadConvertStatus::LibraryMissing;
+  // The library is told apart from its caller by its answer: a failure it
+  // raises instead of answering is answered CadConvertCallFailed for it.
+  std::int32_t result = CadConvertCallFailed;
+  try {
+    result = CallConverter(loaded, AsDxf, VersionCode, Source, Target);
+  } catch (const std::exception&) {
+    return CadConvertStatus::CallFailed;
+  } catch (...) {
+    return CadConvertStatus::CallFailed;  // not even a standard exception: the library's own kind
+  }
+  return target.PumpFailed ? CadConvertStatus::CallFailed : static_cast<CadConvertStatus>(result);
 }
 
 }  // namespace tvx

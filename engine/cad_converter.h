@@ -13,13 +13,13 @@ namespace tvx {
 // File name of the converter library in the program folder.
 inline constexpr const char* CadConverterLibraryName = "libCADConverter.so";
 
-// Results of ConvertCadVersion; callers treat anything but 0 as failure.
+// The codes on the wire between the converter library's entry point and its
+// binding: the binding's own, then the library's own failure codes, which
+// stay clear of 1 to 3 (the binding and the conversion run use those).
 inline constexpr std::int32_t CadConvertDone = 0;
 inline constexpr std::int32_t CadConvertCallFailed = 1;  // entry point missing, or failure raised
 inline constexpr std::int32_t CadConvertLibraryMissing = 2;  // the library file could not be loaded
 
-// Our converter library's own failure codes, passed through by ConvertCadVersion.
-// They stay clear of 1 to 3, which the binding and the conversion run use.
 inline constexpr std::int32_t CadConverterReaderMissing =
     101;  // Node.js or the DWG reader not installed
 inline constexpr std::int32_t CadConverterUnsupported =
@@ -30,6 +30,22 @@ inline constexpr std::int32_t CadConverterBadDrawing =
 inline constexpr std::int32_t CadConverterTimeout = 105;
 inline constexpr std::int32_t CadConverterTargetFailed = 106;  // the target could not be written
 inline constexpr std::int32_t CadConverterBadArguments = 107;
+
+// What ConvertCadVersion answers: Done, a failure of the binding, or the
+// library's own failure code passed through (a code this list does not name
+// is passed through as well). Callers treat anything but Done as failure.
+enum class CadConvertStatus : std::int32_t {
+  Done = CadConvertDone,
+  CallFailed = CadConvertCallFailed,
+  LibraryMissing = CadConvertLibraryMissing,
+  ReaderMissing = CadConverterReaderMissing,
+  Unsupported = CadConverterUnsupported,
+  SourceUnreadable = CadConverterSourceUnreadable,
+  BadDrawing = CadConverterBadDrawing,
+  Timeout = CadConverterTimeout,
+  TargetFailed = CadConverterTargetFailed,
+  BadArguments = CadConverterBadArguments,
+};
 
 // Version codes of the release to write.
 inline constexpr std::int32_t CadVersionR14 = 14;
@@ -49,23 +65,31 @@ using CadVersionConvert = std::int32_t (*)(const char* source, std::int32_t vers
 // repaint meanwhile; the caller throttles it.
 using CadPump = std::function<void()>;
 
-// The progress the library told during the current or last conversion: its
-// total and the part done. Both are 0 until the library tells.
-extern std::atomic<std::int32_t> CadConvertTotal;
-extern std::atomic<std::int32_t> CadConvertCount;
+// The progress the library tells during one conversion, which a gauge may
+// read from another thread: its total and the part done. Both are set to 0
+// when the conversion starts and stay so until the library tells.
+struct CadConvertProgress {
+  std::atomic<std::int32_t> Total{0};
+  std::atomic<std::int32_t> Count{0};
+};
 
 // The converter library beside the running program.
 std::filesystem::path CadConverterLibraryPath();
 
 // Converts Source into Target: DXF of release VersionCode when AsDxf is set,
-// else DWG, which is always requested as release 14.
-std::int32_t ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
-                               const std::filesystem::path& Source,
-                               const std::filesystem::path& Target, const CadPump& Pump = {});
+// else DWG, which is always requested as release 14. Progress, when given,
+// follows what the library tells.
+CadConvertStatus ConvertCadVersion(bool AsDxf, std::int32_t VersionCode,
+                                   const std::filesystem::path& Source,
+                                   const std::filesystem::path& Target, const CadPump& Pump = {},
+                                   CadConvertProgress* Progress = nullptr);
 
 // The same through the library file at `library`.
-std::int32_t ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
-                                   std::int32_t VersionCode, const std::filesystem::path& Source,
-                                   const std::filesystem::path& Target, const CadPump& Pump = {});
+CadConvertStatus ConvertCadVersionWith(const std::filesystem::path& library, bool AsDxf,
+                                       std::int32_t VersionCode,
+                                       const std::filesystem::path& Source,
+                                       const std::filesystem::path& Target,
+                                       const CadPump& Pump = {},
+                                       CadConvertProgress* Progress = nullptr);
 
 }  // namespace tvx

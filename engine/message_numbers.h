@@ -18,6 +18,11 @@ inline constexpr int kFolderNotFound = 247;
 inline constexpr int kNothingToDraw = 248;
 inline constexpr int kSkinNotWritten = 249;
 
+// Texts the drawing conversion asks for.
+inline constexpr int kNotes = 11;             // name of the table's notes layer
+inline constexpr int kTableTooLarge = 19;     // the drawing has too many rows for a table
+inline constexpr int kEntitiesLeftOut = 243;  // shown with the number left out
+
 // Rows of the simulator's zoom menu.
 inline constexpr int kPan = 108;
 inline constexpr int kZoomIn = 157;

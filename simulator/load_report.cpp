@@ -17,11 +17,11 @@ LoadOutcome MissingTable(const QString& path) {
   return LoadOutcome::Shown;
 }
 
-LoadOutcome OutcomeOfLoad(const QString& path, int32_t status, bool drawn) {
+LoadOutcome OutcomeOfLoad(const QString& path, LoadStatus status, bool drawn) {
   const LoadOutcome missing = MissingTable(path);
   if (missing != LoadOutcome::Shown)
     return missing;
-  if (status != LoadOk)
+  if (status != LoadStatus::Ok)
     return LoadOutcome::NotADrawing;
   return drawn ? LoadOutcome::Shown : LoadOutcome::NothingToDraw;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/table/load_table.h"
+
 namespace tvx::sim {
 
 enum class LoadOutcome {
@@ -19,9 +21,9 @@ enum class LoadOutcome {
 
 // Where a table cannot even be read: its folder or itself missing, else Shown.
 LoadOutcome MissingTable(const QString& path);
-// The outcome of a load of `path` that gave `status` (LoadOk or LoadFailed) and left
+// The outcome of a load of `path` that gave `status` (LoadStatus::Ok or Failed) and left
 // something to draw or not.
-LoadOutcome OutcomeOfLoad(const QString& path, int32_t status, bool drawn);
+LoadOutcome OutcomeOfLoad(const QString& path, LoadStatus status, bool drawn);
 
 // The text number of an outcome; none for Shown.
 std::optional<int> TextOfOutcome(LoadOutcome outcome);

@@ -739,7 +739,7 @@ void SimulatorWindow::openDrawing(int page, const QString& name) {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   loadedFile_ = path;
   // A failed load shows what it left, and says why it failed.
-  const int32_t status = LoadUserDrawing(path, drawing_->Model(), user_);
+  const LoadStatus status = LoadUserDrawing(path, drawing_->Model(), user_);
   showToolBar(true);
   const bool drawn = zoomExtents(screen_->width(), screen_->height());
   showLoadOutcome(path, OutcomeOfLoad(path, status, drawn));

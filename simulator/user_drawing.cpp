@@ -7,7 +7,7 @@
 
 namespace tvx::sim {
 
-int32_t LoadUserDrawing(const QString& PdbFile, DrawingModel& Model, const QString& User) {
+LoadStatus LoadUserDrawing(const QString& PdbFile, DrawingModel& Model, const QString& User) {
   const QString Folder = HandheldSync::sideFileFolder(User);
   return LoadSimDrawing(QFile::encodeName(PdbFile).toStdString(), Model,
                         QFile::encodeName(Folder).toStdString());

@@ -7,11 +7,12 @@
 #include <cstdint>
 
 #include "engine/model/model.h"
+#include "engine/table/load_table.h"
 
 namespace tvx::sim {
 
 // Loads PdbFile into Model reading side files only from the user's folder
-// (none for a name that cannot be a folder name). LoadOk or LoadFailed.
-int32_t LoadUserDrawing(const QString& PdbFile, DrawingModel& Model, const QString& User);
+// (none for a name that cannot be a folder name). LoadStatus::Ok or Failed.
+LoadStatus LoadUserDrawing(const QString& PdbFile, DrawingModel& Model, const QString& User);
 
 }  // namespace tvx::sim

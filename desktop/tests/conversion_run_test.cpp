@@ -331,7 +331,7 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   w->CadConverter = [&calls](bool, std::int32_t, const std::filesystem::path&,
                              const std::filesystem::path&) {
     ++calls;
-    return CadConverterReaderMissing;
+    return CadConvertStatus::ReaderMissing;
   };
   bool closeRefused = false;
   bool actionsOff = false;
@@ -395,7 +395,9 @@ TEST_F(ConversionRunTest, SampleDwgConvertsThroughTheConverterLibrary) {
   EXPECT_EQ(w->messages, QStringList{});
   ASSERT_TRUE(QFileInfo::exists(Install() + "example_2000.dwg.pdb"));
   DrawingModel model;
-  EXPECT_EQ(LoadHandheldDrawing((Install() + "example_2000.dwg.pdb").toStdString(), model), LoadOk);
+  EXPECT_EQ(LoadHandheldDrawing((Install() + "example_2000.dwg.pdb").toStdString(),
+                                QFile::encodeName(w->SideFileFolder).toStdString(), model),
+            LoadStatus::Ok);
   EXPECT_GT(model.RowCount(true), 100);
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
@@ -409,7 +411,9 @@ TEST_F(ConversionRunTest, DwgGoesThroughATemporaryDxfThatIsRemoved) {
     EXPECT_EQ(version, CadVersion2000);
     EXPECT_EQ(QString::fromStdString(source.string()), In("plan.dwg"));
     EXPECT_EQ(QString::fromStdString(target.string()), Places::tempFolder() + "/plan.dxf");
-    return QFile::copy(In("plate.dxf"), QString::fromStdString(target.string())) ? 0 : 1;
+    return QFile::copy(In("plate.dxf"), QString::fromStdString(target.string()))
+               ? CadConvertStatus::Done
+               : CadConvertStatus::CallFailed;
   };
   w->InsertFiles({In("plan.dwg")});
   EXPECT_TRUE(QFileInfo::exists(Install() + "plan.dwg.pdb"));
@@ -537,7 +541,8 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
   } else {
     w->ExportConverter = [](bool, std::int32_t, const std::filesystem::path& s,
                             const std::filesystem::path& t) {
-      return std::filesystem::copy_file(s, t) ? 0 : 1;
+      return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done
+                                              : CadConvertStatus::CallFailed;
     };
   }
   w->Settings.ExportFolder = root + "/export";
@@ -577,7 +582,7 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
 struct DwgRunCase {
   const char* name;
   int format;
-  std::int32_t dwgAnswer;
+  CadConvertStatus dwgAnswer;
   int dwgCalls;  // per run
   QStringList exported;
   bool told;
@@ -603,8 +608,8 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
       return c.dwgAnswer;
     }
     return std::filesystem::copy_file(s, t, std::filesystem::copy_options::overwrite_existing)
-               ? CadConvertDone
-               : CadConvertCallFailed;
+               ? CadConvertStatus::Done
+               : CadConvertStatus::CallFailed;
   };
   w->Settings.ExportFormat = c.format;
   ASSERT_FALSE(Msg(201).isEmpty());
@@ -633,18 +638,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DwgRunCase{"AllDwg",
                    0,
-                   CadConverterUnsupported,
+                   CadConvertStatus::Unsupported,
                    3,
                    {},
                    true,
                    {{"a.dwg", kTextDwgExportMissing},
                     {"b.dwg", kTextDwgExportMissing},
                     {"c.dxf", kTextDwgExportMissing}}},
-        DwgRunCase{"AllDxf", 1, CadConverterUnsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
+        DwgRunCase{
+            "AllDxf", 1, CadConvertStatus::Unsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
         // DWG for the DWG rows, DXF for c.dxf.
         DwgRunCase{"AsReceived",
                    2,
-                   CadConverterUnsupported,
+                   CadConvertStatus::Unsupported,
                    2,
                    {"c.dxf"},
                    true,
@@ -652,14 +658,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Other failures are only named at the end.
         DwgRunCase{"DwgTargetFailed",
                    2,
-                   CadConverterTargetFailed,
+                   CadConvertStatus::TargetFailed,
                    2,
                    {"c.dxf"},
                    false,
                    {{"a.dwg", kTextNotWritten}, {"b.dwg", kTextNotWritten}}},
         DwgRunCase{"DwgCallFailed",
                    0,
-                   CadConvertCallFailed,
+                   CadConvertStatus::CallFailed,
                    3,
                    {},
                    false,
@@ -689,9 +695,10 @@ TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
   auto w = Open();
   ASSERT_NO_FATAL_FAILURE(Receive(*w, {"a.dxf", "b.dxf", "c.dxf"}));
   w->ExportConverter = [&c](bool, std::int32_t, const std::filesystem::path& s,
-                            const std::filesystem::path& t) -> std::int32_t {
+                            const std::filesystem::path& t) -> CadConvertStatus {
     if (t.filename() != "b.dxf")
-      return std::filesystem::copy_file(s, t) ? CadConvertDone : CadConvertCallFailed;
+      return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done
+                                              : CadConvertStatus::CallFailed;
     if (c.writesHalf)
       std::ofstream(t, std::ios::binary) << "0\nSECTION\n2\nHEADER\n";
     switch (c.how) {
@@ -702,7 +709,7 @@ TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
       case ExportFailureCase::ThrowsOther:
         throw 42;
       default:
-        return CadConverterTargetFailed;
+        return CadConvertStatus::TargetFailed;
     }
   };
   w->Settings.ExportFormat = 1;
@@ -737,7 +744,7 @@ TEST_F(ConversionRunTest, FailedExportKeepsTheEarlierFile) {
   QDir().mkpath(Exported());
   ASSERT_TRUE(test::WriteFile(Exported() + "b.dxf", 7));
   w->ExportConverter = [](bool, std::int32_t, const std::filesystem::path&,
-                          const std::filesystem::path&) -> std::int32_t {
+                          const std::filesystem::path&) -> CadConvertStatus {
     throw std::runtime_error("converter failed");
   };
   w->Settings.ExportFormat = 1;
@@ -889,7 +896,8 @@ TEST_F(SlowReaderTest, WindowRepaintsAndGaugeMovesWhileTheReaderRuns) {
   w->CadConverter = [lib = QFile::encodeName(slowLibrary).toStdString(), window](
                         bool asDxf, std::int32_t version, const std::filesystem::path& s,
                         const std::filesystem::path& t) {
-    return ConvertCadVersionWith(lib, asDxf, version, s, t, [window] { window->RunPump(); });
+    return ConvertCadVersionWith(
+        lib, asDxf, version, s, t, [window] { window->RunPump(); }, &window->RunProgress().Cad);
   };
   PaintCounter counter;
   w->installEventFilter(&counter);
@@ -899,7 +907,7 @@ TEST_F(SlowReaderTest, WindowRepaintsAndGaugeMovesWhileTheReaderRuns) {
   QTimer probe;
   probe.setInterval(100);
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (!w->RunActive() || CadConvertTotal == 0 || DxfReadTotal != 0)
+    if (!w->RunActive() || w->RunProgress().Cad.Total == 0 || w->RunProgress().Read.Total != 0)
       return;
     EXPECT_EQ(w->stepGauge->maximum(), 100);
     values << w->stepGauge->value();

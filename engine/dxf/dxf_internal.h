@@ -58,7 +58,8 @@ class TurnMemo {
 
 class Reader {
  public:
-  Reader(DrawingModel& Model, std::string_view Bytes, const DxfPump* Pump);
+  Reader(DrawingModel& Model, std::string_view Bytes, const DxfReadOptions& Options,
+         const DxfPump* Pump);
   int32_t Run();
 
   // ---- pairs ----
@@ -124,6 +125,10 @@ class Reader {
 
   DxfPairReader Pairs_;
   const DxfPump* Pump_ = nullptr;
+  DxfReadProgress* Progress_ = nullptr;
+  int32_t LengthUnitOverride_ = 0;
+  UnitEntries OwnUnits_;
+  UnitEntries& Units_;
   bool Eof_ = false;
   bool Utf8_ = false;
   // The table's names for the file's layer and block names.
@@ -148,8 +153,8 @@ class Reader {
   };
   std::vector<Forward> Forwards_;
 
-  friend int32_t tvx::ReadDxfBytes(DrawingModel&, std::string_view, const DxfPump&);
-  friend int32_t ReadFileImpl(DrawingModel&, const std::string&, const DxfPump&);
+  friend int32_t tvx::ReadDxfBytes(DrawingModel&, std::string_view, const DxfReadOptions&,
+                                   const DxfPump&);
 };
 
 // Entity sections from this size on have their model-space lists sized ahead.

@@ -15,10 +15,6 @@
 
 namespace tvx {
 
-std::atomic<int32_t> DxfReadTotal{0};
-std::atomic<int32_t> DxfReadCount{0};
-int32_t LengthUnitOverride = 0;
-
 namespace dxf {
 
 namespace {
@@ -168,13 +164,20 @@ bool EqualsUpper(std::string_view Value, std::string_view Keyword) {
   return true;
 }
 
-Reader::Reader(DrawingModel& Model, std::string_view Bytes, const DxfPump* Pump)
-    : M(Model), Pairs_(Bytes), Pump_(Pump && *Pump ? Pump : nullptr) {
+Reader::Reader(DrawingModel& Model, std::string_view Bytes, const DxfReadOptions& Options,
+               const DxfPump* Pump)
+    : M(Model),
+      Pairs_(Bytes),
+      Pump_(Pump && *Pump ? Pump : nullptr),
+      Progress_(Options.Progress),
+      LengthUnitOverride_(Options.LengthUnitOverride),
+      Units_(Options.Units != nullptr ? *Options.Units : OwnUnits_) {
   LastPump_ = std::chrono::steady_clock::now();
 }
 
 void Reader::Pump() {
-  DxfReadCount.store(LocalCount_, std::memory_order_relaxed);
+  if (Progress_ != nullptr)
+    Progress_->Count.store(LocalCount_, std::memory_order_relaxed);
   if (Pump_ == nullptr)
     return;
   const auto now = std::chrono::steady_clock::now();
@@ -218,8 +221,8 @@ void Reader::ReadSectionPair() {
 
 // The factors TextToBaseUnit applies for the three entries the reader uses.
 void Reader::SetUnitFactors() {
-  auto factor = [](int entry) {
-    const UnitEntry& e = UnitTable[static_cast<std::size_t>(entry)];
+  auto factor = [this](int entry) {
+    const UnitEntry& e = Units_[static_cast<std::size_t>(entry)];
     return UnitFactor(e.Quantity, e.UnitIndex);
   };
   LengthFactor_ = factor(UnitEntryLength);
@@ -749,7 +752,7 @@ void Reader::ReadHeader() {
       if (Pairs_.Code() == 70) {
         // A bad value leaves the unit as it is.
         if (const auto v = ParseInteger(Value()))
-          UnitTable[UnitEntryLength].UnitIndex = static_cast<uint8_t>(MeasurementUnit(*v));
+          Units_[UnitEntryLength].UnitIndex = static_cast<uint8_t>(MeasurementUnit(*v));
       }
     }
   }
@@ -757,21 +760,21 @@ void Reader::ReadHeader() {
 
 int32_t Reader::ReadSections() {
   try {
-    if (UnitTable.size() < static_cast<std::size_t>(UnitQuantityCount))
-      InitUnitTable();
-    UnitTable[UnitEntryLength].Decimals = 3;
-    UnitTable[UnitEntryAngleRadian].Decimals = 3;
-    UnitTable[UnitEntryAngleDegree].Decimals = 3;
-    UnitTable[UnitEntryLength].UnitIndex = 3;
-    UnitTable[UnitEntryAngleRadian].UnitIndex = 1;
-    UnitTable[UnitEntryAngleDegree].UnitIndex = 2;
+    if (Units_.size() < static_cast<std::size_t>(UnitQuantityCount))
+      InitUnitTable(Units_);
+    Units_[UnitEntryLength].Decimals = 3;
+    Units_[UnitEntryAngleRadian].Decimals = 3;
+    Units_[UnitEntryAngleDegree].Decimals = 3;
+    Units_[UnitEntryLength].UnitIndex = 3;
+    Units_[UnitEntryAngleRadian].UnitIndex = 1;
+    Units_[UnitEntryAngleDegree].UnitIndex = 2;
     M.AddBlock("");
     SetUnitFactors();
     ReadHeader();
     bool pending = !Eof_ && Pairs_.Code() == 2;  // a first section that is not the header
     bool afterSection = pending;
-    if (LengthUnitOverride != 0)
-      UnitTable[UnitEntryLength].UnitIndex = static_cast<uint8_t>(LengthUnitOverride);
+    if (LengthUnitOverride_ != 0)
+      Units_[UnitEntryLength].UnitIndex = static_cast<uint8_t>(LengthUnitOverride_);
     SetUnitFactors();
 
     while (true) {
@@ -912,16 +915,18 @@ uint8_t LineTypeOfName(std::string_view Name) {
   return 0;
 }
 
-int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes, const DxfPump& Pump) {
+int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes, const DxfReadOptions& Options,
+                     const DxfPump& Pump) {
   const std::size_t total = Bytes.size() / 128;
-  DxfReadTotal.store(
-      static_cast<int32_t>(std::min<std::size_t>(total, std::numeric_limits<int32_t>::max())),
-      std::memory_order_relaxed);
+  const auto shownTotal =
+      static_cast<int32_t>(std::min<std::size_t>(total, std::numeric_limits<int32_t>::max()));
+  if (Options.Progress != nullptr)
+    Options.Progress->Total.store(shownTotal, std::memory_order_relaxed);
   // Nothing thrown below (memory running out, the pump) may reach the
   // caller: it stops the reading and what was read so far stays.
   int32_t status = DxfStatusFailed;
   try {
-    dxf::Reader reader(Model, Bytes, &Pump);
+    dxf::Reader reader(Model, Bytes, Options, &Pump);
     status = reader.Run();
   } catch (...) {
     status = DxfStatusFailed;
@@ -938,11 +943,13 @@ int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes, const DxfPump&
     Model.Xmax = Model.Xmin + 1;
   if (!(Model.Ymin < Model.Ymax))
     Model.Ymax = Model.Ymin + 1;
-  DxfReadCount.store(DxfReadTotal.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  if (Options.Progress != nullptr)
+    Options.Progress->Count.store(shownTotal, std::memory_order_relaxed);
   return status;
 }
 
-int32_t ReadDxfFile(DrawingModel& Model, const std::string& FileName, const DxfPump& Pump) {
+int32_t ReadDxfFile(DrawingModel& Model, const std::string& FileName, const DxfReadOptions& Options,
+                    const DxfPump& Pump) {
   FileBytes bytes;
   std::error_code ec;
   bool loaded = false;
@@ -952,21 +959,17 @@ int32_t ReadDxfFile(DrawingModel& Model, const std::string& FileName, const DxfP
     loaded = false;  // a file too large to hold cannot be opened
   }
   if (!loaded) {
-    DxfReadTotal.store(0, std::memory_order_relaxed);
+    if (Options.Progress != nullptr)
+      Options.Progress->Total.store(0, std::memory_order_relaxed);
     if (!(Model.Xmin < Model.Xmax))
       Model.Xmax = Model.Xmin + 1;
     if (!(Model.Ymin < Model.Ymax))
       Model.Ymax = Model.Ymin + 1;
-    DxfReadCount.store(0, std::memory_order_relaxed);
+    if (Options.Progress != nullptr)
+      Options.Progress->Count.store(0, std::memory_order_relaxed);
     return DxfStatusCannotOpen;
   }
-  return ReadDxfBytes(Model, bytes.View(), Pump);
-}
-
-int32_t ReadDxfFile(const std::string& FileName, const DxfPump& Pump) {
-  if (ActiveDrawingModel == nullptr)
-    return DxfStatusCannotOpen;
-  return ReadDxfFile(*ActiveDrawingModel, FileName, Pump);
+  return ReadDxfBytes(Model, bytes.View(), Options, Pump);
 }
 
 }  // namespace tvx

@@ -15,6 +15,7 @@
 
 #include "engine/model/cp1252.h"  // Utf8ToWindows1252 for DXF of release 2007 and later
 #include "engine/model/model.h"
+#include "engine/model/units.h"
 
 namespace tvx {
 
@@ -25,15 +26,24 @@ inline constexpr int32_t DxfStatusCannotOpen = 22;
 // Arrow size of dimensions that neither their style nor the file sets.
 inline constexpr float DefaultArrowSize = 0.15f;
 
-// Progress of the read under way, read by the desktop's gauge timer:
-// DxfReadTotal is the file size / 128, DxfReadCount the pairs read so
-// far (set to the total at the end). The caller resets both.
-extern std::atomic<int32_t> DxfReadTotal;
-extern std::atomic<int32_t> DxfReadCount;
+// Progress of one read, which a gauge may read from another thread: Total
+// is the file size / 128, Count the pairs read so far (set to the total at
+// the end). The caller resets both.
+struct DxfReadProgress {
+  std::atomic<int32_t> Total{0};
+  std::atomic<int32_t> Count{0};
+};
 
-// When not 0, the length unit index used instead of the header's
-// $MEASUREMENT (the conversion passes 1: lengths read unscaled).
-extern int32_t LengthUnitOverride;
+struct DxfReadOptions {
+  // When not 0, the length unit index used instead of the header's
+  // $MEASUREMENT (the conversion passes 1: lengths read unscaled).
+  int32_t LengthUnitOverride = 0;
+  // The unit table the read sets entries 17, 41 and 55 of and leaves so (a
+  // later DXF write rounds its angles with them); null: a table of the
+  // read's own.
+  UnitEntries* Units = nullptr;
+  DxfReadProgress* Progress = nullptr;  // null: not told
+};
 
 // Called while a long read runs so the user interface can process its
 // events; throttled to about every 30 ms, so the read's speed never depends
@@ -41,12 +51,12 @@ extern int32_t LengthUnitOverride;
 using DxfPump = std::function<void()>;
 
 // Reads the file into the model, then normalises it. The model is expected
-// empty (Clear). The unit table must exist.
-int32_t ReadDxfFile(DrawingModel& Model, const std::string& FileName, const DxfPump& Pump = {});
-// The same into the program's ActiveDrawingModel (22 when there is none).
-int32_t ReadDxfFile(const std::string& FileName, const DxfPump& Pump = {});
+// empty (Clear).
+int32_t ReadDxfFile(DrawingModel& Model, const std::string& FileName,
+                    const DxfReadOptions& Options = {}, const DxfPump& Pump = {});
 // The same from bytes already in memory.
-int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes, const DxfPump& Pump = {});
+int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes,
+                     const DxfReadOptions& Options = {}, const DxfPump& Pump = {});
 
 // Line-type code of a DXF line-type name: 0 continuous, 1 dashed, 2 dotted
 // or hidden, 3 dash-dot or centre, 4 dash.

@@ -139,8 +139,9 @@ enum class WriteStep { Ok, Unusable };
 
 class DxfWriter {
  public:
-  DxfWriter(const DrawingModel& Model, std::string_view Template, std::string& Out)
-      : M_(Model), Out_(Out) {
+  DxfWriter(const DrawingModel& Model, const UnitEntries& Units, std::string_view Template,
+            std::string& Out)
+      : M_(Model), Units_(Units), Out_(Out) {
     In_.Reset(Template);
   }
 
@@ -198,6 +199,7 @@ class DxfWriter {
   }
 
   const DrawingModel& M_;
+  const UnitEntries& Units_;
   std::string& Out_;
   DxfPairReader In_;
   bool Broken_ = false;
@@ -640,10 +642,10 @@ void DxfWriter::WriteCircle(std::string_view Owner, const CircleEntity& E) {
 }
 
 // Radians to the degrees the unit table's angle entry shows.
-long double AngleDegrees(long double Radians) {
-  if (UnitTable.size() <= static_cast<std::size_t>(UnitEntryAngleDegree))
+long double AngleDegrees(const UnitEntries& Units, long double Radians) {
+  if (Units.size() <= static_cast<std::size_t>(UnitEntryAngleDegree))
     return Radians * 180.0L / kPi;
-  return RoundToUnitDecimals(UnitEntryAngleDegree, static_cast<double>(Radians));
+  return RoundToUnitDecimals(Units, UnitEntryAngleDegree, static_cast<double>(Radians));
 }
 
 void DxfWriter::WriteArc(std::string_view Owner, const ArcEntity& E) {
@@ -654,8 +656,8 @@ void DxfWriter::WriteArc(std::string_view Owner, const ArcEntity& E) {
   Pair(30, "0");
   PairNum(40, E.Radius);
   Pair(100, "AcDbArc");
-  PairNum(50, AngleDegrees(E.StartAngle));
-  PairNum(51, AngleDegrees(E.EndAngle));
+  PairNum(50, AngleDegrees(Units_, E.StartAngle));
+  PairNum(51, AngleDegrees(Units_, E.EndAngle));
 }
 
 void DxfWriter::WriteMText(std::string_view Owner, const TextEntity& E) {
@@ -924,13 +926,15 @@ std::string EscapeMText(std::string_view Text) {
   return R;
 }
 
-DxfWriteStatus WriteDxfText(const DrawingModel& Model, std::string_view Template, std::string& Out) {
+DxfWriteStatus WriteDxfText(const DrawingModel& Model, const UnitEntries& Units,
+                            std::string_view Template, std::string& Out) {
   Out.clear();
-  DxfWriter Writer(Model, Template, Out);
+  DxfWriter Writer(Model, Units, Template, Out);
   return Writer.Run();
 }
 
-DxfWriteStatus WriteDxfFile(const DrawingModel& Model, const std::filesystem::path& DxfFile,
+DxfWriteStatus WriteDxfFile(const DrawingModel& Model, const UnitEntries& Units,
+                            const std::filesystem::path& DxfFile,
                             const std::filesystem::path& TemplateFile) {
   std::string Template;
   {
@@ -944,7 +948,7 @@ DxfWriteStatus WriteDxfFile(const DrawingModel& Model, const std::filesystem::pa
     Template = std::move(Bytes).str();
   }
   std::string Text;
-  const DxfWriteStatus Status = WriteDxfText(Model, Template, Text);
+  const DxfWriteStatus Status = WriteDxfText(Model, Units, Template, Text);
   if (Status != DxfWriteStatus::Ok)
     return Status;
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/model/model.h"
+#include "engine/model/units.h"
 
 namespace tvx {
 
@@ -37,10 +38,14 @@ std::string EscapeMText(std::string_view Text);
 
 // Writes Model as DxfFile through TemplateFile. The file appears whole or
 // not at all: it is written under a temporary name and renamed into place.
-DxfWriteStatus WriteDxfFile(const DrawingModel& Model, const std::filesystem::path& DxfFile,
+// Arc angles are rounded as Units' entry 55 formats degrees (not at all
+// when Units has no such entry).
+DxfWriteStatus WriteDxfFile(const DrawingModel& Model, const UnitEntries& Units,
+                            const std::filesystem::path& DxfFile,
                             const std::filesystem::path& TemplateFile);
 
 // The same into memory, from the template's bytes.
-DxfWriteStatus WriteDxfText(const DrawingModel& Model, std::string_view Template, std::string& Out);
+DxfWriteStatus WriteDxfText(const DrawingModel& Model, const UnitEntries& Units,
+                            std::string_view Template, std::string& Out);
 
 }  // namespace tvx

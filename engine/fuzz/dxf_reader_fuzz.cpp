@@ -12,11 +12,10 @@ using tvxfuzz::Check;
 using tvxfuzz::CheckModel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  tvxfuzz::InitUnits();
-  tvx::LengthUnitOverride = 1;
   tvx::DrawingModel model;
   const int32_t status =
-      tvx::ReadDxfBytes(model, std::string_view(reinterpret_cast<const char*>(Data), Size));
+      tvx::ReadDxfBytes(model, std::string_view(reinterpret_cast<const char*>(Data), Size),
+                        {.LengthUnitOverride = 1});
   Check(status == tvx::DxfStatusOk || status == tvx::DxfStatusFailed ||
         status == tvx::DxfStatusCannotOpen);
   CheckModel(model);

@@ -61,15 +61,6 @@ inline void CheckModel(const tvx::DrawingModel& M) {
   }
 }
 
-// The unit table the readers need, made once per process.
-inline void InitUnits() {
-  static const bool done = [] {
-    tvx::InitUnitTable();
-    return true;
-  }();
-  (void)done;
-}
-
 // A folder of this process under the temporary folder, made once.
 inline const std::filesystem::path& ScratchFolder() {
   static const std::filesystem::path folder = [] {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "engine/fuzz/fuzz_support.h"
@@ -14,7 +15,6 @@
 using tvxfuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  tvxfuzz::InitUnits();
   if (Size < 1)
     return 0;
   const bool asSideFile = (Data[0] & 1) != 0;
@@ -24,19 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::error_code ec;
   std::filesystem::remove(pdb, ec);
   std::filesystem::remove(folder / "drawing.csx", ec);
+  std::string sideFolder;
   if (asSideFile) {
-    tvx::SideFileFolder = folder.string();
+    sideFolder = folder.string();
     tvxfuzz::WriteScratch("drawing.csx", bytes);
   } else {
-    tvx::SideFileFolder.clear();
     tvxfuzz::WriteScratch("drawing.pdb", bytes);
   }
 
   for (const tvx::GeometryPrecision g :
        {tvx::GeometryPrecision::Single, tvx::GeometryPrecision::Extended}) {
     tvx::DrawingModel model;
-    const int32_t status = tvx::LoadHandheldDrawing(pdb, model, g);
-    Check(status == tvx::LoadOk || status == tvx::LoadFailed);
+    const tvx::LoadStatus status = tvx::LoadHandheldDrawing(pdb, sideFolder, model, g);
+    Check(status == tvx::LoadStatus::Ok || status == tvx::LoadStatus::Failed);
     tvxfuzz::CheckModel(model);
   }
   return 0;

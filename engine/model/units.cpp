@@ -6,13 +6,9 @@
 #include <limits>
 #include <span>
 
-#include "engine/model/model.h"
 #include "engine/model/text_routines.h"
 
 namespace tvx {
-
-UnitEntries UnitTable;
-DrawingModel* ActiveDrawingModel = nullptr;
 
 namespace {
 
@@ -218,10 +214,10 @@ bool IndexIsFactor(int quantity) {
   return quantity == 1 || quantity == 2 || quantity == 3 || quantity == 9;
 }
 
-const UnitEntry* EntryAt(int entry) {
-  if (entry < 0 || static_cast<std::size_t>(entry) >= UnitTable.size())
+const UnitEntry* EntryAt(const UnitEntries& table, int entry) {
+  if (entry < 0 || static_cast<std::size_t>(entry) >= table.size())
     return nullptr;
-  return &UnitTable[static_cast<std::size_t>(entry)];
+  return &table[static_cast<std::size_t>(entry)];
 }
 
 // v rounded to `decimals` places and at most 9 significant digits, "."
@@ -283,8 +279,8 @@ long double UnitFactor(int quantity, int unitIndex) {
   return list[static_cast<std::size_t>(unitIndex) - 1];
 }
 
-long double ConvertUnit(bool toBase, int entry, long double v) {
-  const UnitEntry* e = EntryAt(entry);
+long double ConvertUnit(const UnitEntries& table, bool toBase, int entry, long double v) {
+  const UnitEntry* e = EntryAt(table, entry);
   if (e == nullptr)
     return v;
   const long double f = UnitFactor(e->Quantity, e->UnitIndex);
@@ -314,48 +310,42 @@ long double ConvertUnit(bool toBase, int entry, long double v) {
   return toBase ? v * f : v / f;
 }
 
-std::string FormatInUnit(int entry, double v) {
-  const UnitEntry* e = EntryAt(entry);
+std::string FormatInUnit(const UnitEntries& table, int entry, double v) {
+  const UnitEntry* e = EntryAt(table, entry);
   const int decimals = e ? e->Decimals : 2;
-  return FormatFixed9(ConvertUnit(false, entry, v), decimals);
+  return FormatFixed9(ConvertUnit(table, false, entry, v), decimals);
 }
 
-std::optional<double> TextToBaseUnit(int entry, std::string_view text) {
+std::optional<double> TextToBaseUnit(const UnitEntries& table, int entry, std::string_view text) {
   const auto value = TextToFloat(text);
   if (!value)
     return std::nullopt;
-  const double out = static_cast<double>(ConvertUnit(true, entry, *value));
+  const double out = static_cast<double>(ConvertUnit(table, true, entry, *value));
   if (!std::isfinite(out))
     return std::nullopt;
   return out;
 }
 
-double RoundToUnitDecimals(int entry, double v) {
-  const auto back = TextToFloat(FormatInUnit(entry, v));
+double RoundToUnitDecimals(const UnitEntries& table, int entry, double v) {
+  const auto back = TextToFloat(FormatInUnit(table, entry, v));
   // Only non-finite input fails to read back; it stays as it was.
   return back ? static_cast<double>(*back) : v;
 }
 
-void InitUnitTable() {
-  if (UnitTable.size() < UnitQuantityCount)
-    UnitTable.resize(UnitQuantityCount);
+void InitUnitTable(UnitEntries& table) {
+  if (table.size() < UnitQuantityCount)
+    table.resize(UnitQuantityCount);
   for (int i = 0; i < UnitQuantityCount; ++i)
-    UnitTable[static_cast<std::size_t>(i)] = UnitEntry{static_cast<std::uint8_t>(i), 2, 1};
+    table[static_cast<std::size_t>(i)] = UnitEntry{static_cast<std::uint8_t>(i), 2, 1};
 }
 
-void CreateDrawingModel() {
-  // The model is made once and never replaced: others keep references to it.
-  if (ActiveDrawingModel == nullptr)
-    ActiveDrawingModel = new DrawingModel();
-  InitUnitTable();
-  UnitTable[UnitEntryAngleDegree] = UnitEntry{UnitEntryAngleDegree, 8, 2};
-  UnitTable[UnitEntryAngleRadian] = UnitEntry{UnitEntryAngleRadian, 8, 1};
-  UnitTable[UnitEntryLength] = UnitEntry{UnitEntryLength, 8, 3};
-}
-
-void FreeDrawingModel() {
-  delete ActiveDrawingModel;
-  ActiveDrawingModel = nullptr;
+UnitEntries DesktopUnitTable() {
+  UnitEntries table;
+  InitUnitTable(table);
+  table[UnitEntryAngleDegree] = UnitEntry{UnitEntryAngleDegree, 8, 2};
+  table[UnitEntryAngleRadian] = UnitEntry{UnitEntryAngleRadian, 8, 1};
+  table[UnitEntryLength] = UnitEntry{UnitEntryLength, 8, 3};
+  return table;
 }
 
 }  // namespace tvx

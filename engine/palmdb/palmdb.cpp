@@ -11,9 +11,6 @@
 
 namespace tvx {
 
-std::int32_t PdbRowTotal = 0;
-std::int32_t PdbRowIndex = 0;
-
 namespace {
 
 struct AttributeEntry {
@@ -311,7 +308,8 @@ PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_vie
                          std::string_view CreationDate, std::string_view ModificationDate,
                          std::string_view BackupDate, std::string_view DbType,
                          std::string_view Creator, const arrayTlistacampo& Fields,
-                         const TextRows& Rows, const PdbPump& pump, std::string& image) {
+                         const TextRows& Rows, const PdbPump& pump, std::string& image,
+                         PdbWriteProgress* progress) {
   image.clear();
   const std::size_t n = Rows.size();
   if (n > PdbMaxRecords)
@@ -323,11 +321,13 @@ PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_vie
     if (!EncodeDateTimeField(text))
       return PdbStatus::BadDate;
 
-  PdbRowTotal = static_cast<std::int32_t>(n);
+  if (progress != nullptr)
+    progress->Total = static_cast<std::int32_t>(n);
   std::string records;
   std::vector<std::size_t> sizes(n);
   for (std::size_t r = 0; r < n; ++r) {
-    PdbRowIndex = static_cast<std::int32_t>(r);
+    if (progress != nullptr)
+      progress->Index = static_cast<std::int32_t>(r);
     if (pump)
       pump();
     const std::size_t before = records.size();
@@ -355,15 +355,16 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
                        std::string_view CreationDate, std::string_view ModificationDate,
                        std::string_view BackupDate, std::string_view DbType,
                        std::string_view Creator, arrayTlistacampo& Fields, TextRows& Rows,
-                       const PdbPump& pump, PdbStatus* status) {
+                       const PdbPump& pump, PdbStatus* status, PdbWriteProgress* progress) {
   for (auto& row : Rows)
     for (std::size_t c = 0; c < Fields.size() && c < row.size(); ++c)
       if (row[c].empty() && IsIntegerFieldType(Fields[c].FieldType))
         row[c] = "-1";
 
   std::string image;
-  const PdbStatus built = BuildPalmImage(DbName, AttrIndex, Version, CreationDate, ModificationDate,
-                                         BackupDate, DbType, Creator, Fields, Rows, pump, image);
+  const PdbStatus built =
+      BuildPalmImage(DbName, AttrIndex, Version, CreationDate, ModificationDate, BackupDate, DbType,
+                     Creator, Fields, Rows, pump, image, progress);
   if (built != PdbStatus::Ok) {
     Report(status, built);
     return false;

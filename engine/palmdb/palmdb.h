@@ -6,6 +6,7 @@
 // list entry per record, a 2-byte gap, then the records back to back.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,9 +27,12 @@ using BoolList = std::vector<bool>;
 // process pending messages (the caller throttles it).
 using PdbPump = std::function<void()>;
 
-// Progress of the database being written: record count and current record.
-extern std::int32_t PdbRowTotal;
-extern std::int32_t PdbRowIndex;
+// Progress of one database being written, which a gauge may read from
+// another thread: record count and current record.
+struct PdbWriteProgress {
+  std::atomic<std::int32_t> Total{0};
+  std::atomic<std::int32_t> Index{0};
+};
 
 inline constexpr std::size_t PdbHeaderSize = 78;
 inline constexpr std::size_t PdbRecordEntrySize = 8;
@@ -109,7 +113,8 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
                        std::string_view CreationDate, std::string_view ModificationDate,
                        std::string_view BackupDate, std::string_view DbType,
                        std::string_view Creator, arrayTlistacampo& Fields, TextRows& Rows,
-                       const PdbPump& pump = {}, PdbStatus* status = nullptr);
+                       const PdbPump& pump = {}, PdbStatus* status = nullptr,
+                       PdbWriteProgress* progress = nullptr);
 
 // The header and record list of a database whose records have the given
 // sizes, the gap after it included: what precedes the records' bytes.
@@ -125,7 +130,8 @@ PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_vie
                          std::string_view CreationDate, std::string_view ModificationDate,
                          std::string_view BackupDate, std::string_view DbType,
                          std::string_view Creator, const arrayTlistacampo& Fields,
-                         const TextRows& Rows, const PdbPump& pump, std::string& image);
+                         const TextRows& Rows, const PdbPump& pump, std::string& image,
+                         PdbWriteProgress* progress = nullptr);
 
 // One row per record and one cell per field, records located by the record
 // list. 0 when the file was read, 1 when not: a file that cannot be read or

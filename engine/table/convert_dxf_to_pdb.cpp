@@ -4,11 +4,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <new>
 
 #include "engine/dxf/dxf_pairs.h"
 #include "engine/dxf/dxf_reader.h"
 #include "engine/language.h"
+#include "engine/message_numbers.h"
 #include "engine/model/colours.h"
 #include "engine/model/geometry.h"
 #include "engine/model/normalize.h"
@@ -28,7 +31,7 @@ namespace {
 constexpr long double kInf = std::numeric_limits<long double>::infinity();
 constexpr long double kInt32Max = static_cast<long double>(std::numeric_limits<int32_t>::max());
 
-ConvertResult Refused(int32_t Status, int32_t MessageId = 0) {
+ConvertResult Refused(ConvertStatus Status, int32_t MessageId = 0) {
   ConvertResult result;
   result.Status = Status;
   result.MessageId = MessageId;
@@ -73,7 +76,7 @@ void WriteBlockRows(TableBuild& B) {
     long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
     B.Model.BlockExtents(true, b, minX, minY, maxX, maxY);
     definitionRow[static_cast<std::size_t>(b)] = t.NextRow;
-    const long double scale = TableScale;
+    const long double scale = t.Scale;
     t.AddTableRow(RowKind::Block, 0, 0, -Finite(minX), -Finite(minY), block.Width * scale,
                   block.Height * scale, 0, b, BlockLayerMarker, b, block.Name, 0, 0);
   }
@@ -114,7 +117,7 @@ void WriteLayerRows(TableBuild& B) {
                   AciToPaletteIndex(layers[k].Colour), static_cast<int32_t>(k), 0, layers[k].Name,
                   0, 0);
   t.AddTableRow(RowKind::Layer, 0, 0, 1, 0, 0, 0, 0, HeaderColourMarker, BlockLayerMarker, 0,
-                GetMessageText(MessageNotes), 0, 0);
+                GetMessageText(message::kNotes), 0, 0);
 }
 
 // One row per model-space insert; until FinishInsertRows it carries the
@@ -123,7 +126,7 @@ void WriteInsertRows(TableBuild& B) {
   TableWriter& t = B.Table;
   const auto& inserts = B.Model.Blocks.front().Entities.Inserts;
   InsertBoxes boxes(B.Model);
-  const long double scale = TableScale;
+  const long double scale = t.Scale;
   for (std::size_t i = 0; i < inserts.size() && !t.Overflow; ++i) {
     const InsertEntity& insert = inserts[i];
     // An insert of no block definition has no rows to point to.
@@ -283,10 +286,11 @@ uint32_t ChooseTableScale(long double Xmin, long double Xmax, long double Ymin, 
 
 namespace {
 
-// One build of the table at the current TableScale. OutOfRange tells that a
-// cell left the 32-bit range; Rows is then of no use.
+// One build of the table at Scale. OutOfRange tells that a cell left the
+// 32-bit range; Rows is then of no use.
 ConvertResult BuildAtTableScale(DrawingModel& Model, const TableOptions& Options, BuiltRows& Rows,
-                                const ConvertHooks& Hooks, long double Extent, bool& OutOfRange) {
+                                const ConvertHooks& Hooks, uint32_t Scale, long double Extent,
+                                bool& OutOfRange) {
   OutOfRange = false;
   Rows.clear();
   // Made once at its largest, so growing never moves the rows; on huge pages
@@ -294,24 +298,25 @@ ConvertResult BuildAtTableScale(DrawingModel& Model, const TableOptions& Options
   Rows.reserve(MaxTableRows);
   AdviseHugePages(Rows.data(), Rows.capacity() * sizeof(BuiltRow));
   TableWriter t(Rows);
+  t.Scale = Scale;
   t.AllLayers = Options.AllLayers;
   t.Pump = Hooks.Pump;
   t.OnStep = Hooks.OnStep;
-  auto refuse = [&](int32_t status, int32_t message) {
+  auto refuse = [&](ConvertStatus status, int32_t message) {
     Rows.clear();
     return Refused(status, message);
   };
-  if (!std::isfinite(Extent) || Extent * TableScale > kInt32Max) {
+  if (!std::isfinite(Extent) || Extent * Scale > kInt32Max) {
     OutOfRange = true;
-    return refuse(ConvertOutOfRange, 0);
+    return refuse(ConvertStatus::OutOfRange, 0);
   }
 
   AddZeroRow(t, RowKind::Final);
-  SetCell(Rows, ExtentsRow, DrawingColumn::Layer, TableScale);
+  SetCell(Rows, ExtentsRow, DrawingColumn::Layer, Scale);
   t.StepHook("Leitura");
   t.StepHook("Vetor");
   if (Model.RowCount(!Options.AllLayers) > RowEstimateLimit)
-    return refuse(ConvertTooLarge, MessageTooLarge);
+    return refuse(ConvertStatus::TooLarge, message::kTableTooLarge);
 
   const int32_t layerRows = static_cast<int32_t>(Model.Layers.size()) + 1;
   t.AddTableRow(RowKind::Header, 0, 0, 0, 0, 0, 0, 0, HeaderColourMarker, 0, 0, Options.DrawingName,
@@ -326,7 +331,7 @@ ConvertResult BuildAtTableScale(DrawingModel& Model, const TableOptions& Options
   BuildDrawingRows(build);
   t.StepHook("Desenho e Otimiza\xE7\xE3o");
   if (t.Overflow)
-    return refuse(ConvertTooLarge, MessageTooLarge);
+    return refuse(ConvertStatus::TooLarge, message::kTableTooLarge);
 
   SetCell(Rows, HeaderRow, DrawingColumn::E, 0);
   SetCell(Rows, HeaderRow, DrawingColumn::Style, 0);
@@ -341,10 +346,10 @@ ConvertResult BuildAtTableScale(DrawingModel& Model, const TableOptions& Options
   }
   AddZeroRow(t, RowKind::End);
   if (t.Overflow || t.NextRow >= MaxTableRows)
-    return refuse(ConvertTooLarge, MessageTooLarge);
+    return refuse(ConvertStatus::TooLarge, message::kTableTooLarge);
   if (t.OutOfRange) {
     OutOfRange = true;
-    return refuse(ConvertOutOfRange, 0);
+    return refuse(ConvertStatus::OutOfRange, 0);
   }
 
   // Row 0 and row 2 repeat the header's extents.
@@ -358,6 +363,7 @@ ConvertResult BuildAtTableScale(DrawingModel& Model, const TableOptions& Options
   Rows.resize(static_cast<std::size_t>(t.NextRow));
   ConvertResult result;
   result.RowCount = t.NextRow;
+  result.TableScale = Scale;
   return result;
 }
 
@@ -367,14 +373,14 @@ ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Optio
                                   const ConvertHooks& Hooks) {
   Rows.clear();
   if (Model.Blocks.empty())
-    return Refused(ConvertNoDrawing);
+    return Refused(ConvertStatus::NoDrawing);
   // Normalize counted the nested inserts and found more than a table holds.
   if (Model.ExpansionRefused)
-    return Refused(ConvertTooLarge, MessageTooLarge);
+    return Refused(ConvertStatus::TooLarge, message::kTableTooLarge);
   // Layers that entities name past the list are appended now, before the
   // header counts them.
   if (!SettleLayers(Model))
-    return Refused(ConvertTooLarge, MessageTooLarge);
+    return Refused(ConvertStatus::TooLarge, message::kTableTooLarge);
 
   // A cell beyond the 32-bit range (a block or insert box wider than the
   // extents the scale was chosen for) asks for a coarser scale, not a
@@ -385,22 +391,23 @@ ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Optio
     Model.ComputeExtents(Options.AllLayers);
     const long double extent = std::max({std::fabs(Model.Xmin), std::fabs(Model.Xmax),
                                          std::fabs(Model.Ymin), std::fabs(Model.Ymax)});
-    TableScale = std::isfinite(extent)
-                     ? ChooseTableScale(Model.Xmin, Model.Xmax, Model.Ymin, Model.Ymax)
-                     : CoarsestTableScale;
+    uint32_t scale = std::isfinite(extent)
+                         ? ChooseTableScale(Model.Xmin, Model.Xmax, Model.Ymin, Model.Ymax)
+                         : CoarsestTableScale;
     for (;;) {
       bool outOfRange = false;
-      ConvertResult result = BuildAtTableScale(Model, Options, Rows, Hooks, extent, outOfRange);
+      ConvertResult result =
+          BuildAtTableScale(Model, Options, Rows, Hooks, scale, extent, outOfRange);
       if (!outOfRange) {
-        if (result.Status == ConvertOk && leftOut > 0) {
+        if (result.Status == ConvertStatus::Ok && leftOut > 0) {
           result.LeftOut = leftOut;
-          result.MessageId = MessageEntitiesLeftOut;
+          result.MessageId = message::kEntitiesLeftOut;
         }
         return result;
       }
-      if (TableScale <= CoarsestTableScale)
+      if (scale <= CoarsestTableScale)
         break;
-      TableScale /= 10;
+      scale /= 10;
     }
     const int32_t removed = LeaveOutUnstorableEntities(Model);
     if (removed == 0)
@@ -408,7 +415,7 @@ ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Optio
     leftOut += removed;
   }
   Rows.clear();
-  return Refused(ConvertOutOfRange);
+  return Refused(ConvertStatus::OutOfRange);
 }
 
 ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Options,
@@ -422,8 +429,49 @@ ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Optio
   return result;
 }
 
-ConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize,
-                              int32_t BlockRowLimit, const std::string& DxfPath,
+namespace {
+
+ConvertResult FailedWith(std::string Failure) {
+  ConvertResult result = Refused(ConvertStatus::Failed);
+  result.Failure = std::move(Failure);
+  return result;
+}
+
+// Reads, builds and stores one table; what it throws is the caller's to name.
+ConvertResult ReadBuildAndStore(ConversionContext& Context, const TableOptions& Options,
+                                const std::string& DxfPath, const std::filesystem::path& TablePath,
+                                const std::string& DatabaseName, const ConvertHooks& Hooks) {
+  DrawingModel& model = Context.Model;
+  // Nested inserts that expand beyond what a table holds are refused
+  // before they are copied.
+  model.ExpansionRowLimit = RowEstimateLimit;
+  DxfReadOptions read;
+  read.LengthUnitOverride = Context.LengthUnitOverride;
+  read.Units = &Context.Units;
+  read.Progress = &Context.Progress.Read;
+  ReadDxfFile(model, DxfPath, read, Hooks.Pump);
+  ConvertResult result = BuildTableFromModel(model, Options, Context.Rows, Hooks);
+  Context.TableScale = result.TableScale;
+  if (Hooks.OnStep)
+    Hooks.OnStep("Final da Leitura");
+  // The files are written under temporary names and renamed, so a failed
+  // write leaves no file that could be queued.
+  if (result.Status == ConvertStatus::Ok &&
+      !WriteTableFiles(Context.Rows, TablePath, DatabaseName, Context.SideFileFolder, Hooks.Pump,
+                       &Context.Progress.Write)) {
+    const int32_t rowCount = result.RowCount;
+    result = Refused(ConvertStatus::WriteFailed);
+    result.RowCount = rowCount;
+  } else if (result.Status == ConvertStatus::Ok && Hooks.OnStep) {
+    Hooks.OnStep("Gravar");
+  }
+  return result;
+}
+
+}  // namespace
+
+ConvertResult ConvertDxfToPdb(ConversionContext& Context, bool LayersOnly, bool Optimise,
+                              int32_t SplitSize, int32_t BlockRowLimit, const std::string& DxfPath,
                               const std::string& DrawingName,
                               const std::filesystem::path& TablePath,
                               const std::string& DatabaseName, int32_t /*FileKind*/,
@@ -432,54 +480,36 @@ ConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize,
     if (Hooks.OnStep)
       Hooks.OnStep(name);
   };
+  DrawingModel& model = Context.Model;
+  model.Clear();
+  Context.Rows.clear();
+  step("Inicio0");
   ConvertResult result;
-  DrawingModel* model = nullptr;
-  try {
-    if (ActiveDrawingModel == nullptr)
-      CreateDrawingModel();
-    model = ActiveDrawingModel;
-    model->Clear();
-    HandheldRows.clear();
-    BuiltRows rows;
-    step("Inicio0");
-    // The table is only defined with its quadrant index.
-    if (!Optimise) {
-      result = Refused(ConvertNotOptimised);
-    } else {
-      step("Inicio");
-      step("Cria\xE7\xE3o dos Campos");
-      LengthUnitOverride = 1;
-      // Nested inserts that expand beyond what a table holds are refused
-      // before they are copied.
-      model->ExpansionRowLimit = RowEstimateLimit;
-      ReadDxfFile(*model, DxfPath, Hooks.Pump);
-      TableScale = 1;
-      TableOptions options;
-      options.AllLayers = !LayersOnly;
-      options.SplitSize = SplitSize;
-      options.BlockRowLimit = BlockRowLimit;
-      options.DrawingName = DrawingName;
-      result = BuildTableFromModel(*model, options, rows, Hooks);
-      step("Final da Leitura");
-      // The files are written under temporary names and renamed, so a failed
-      // write leaves no file that could be queued.
-      if (result.Status == ConvertOk &&
-          !WriteTableFiles(rows, TablePath, DatabaseName, Hooks.Pump)) {
-        const int32_t rowCount = result.RowCount;
-        result = Refused(ConvertWriteFailed);
-        result.RowCount = rowCount;
-      } else if (result.Status == ConvertOk) {
-        step("Gravar");
-      }
+  // The table is only defined with its quadrant index.
+  if (!Optimise) {
+    result = Refused(ConvertStatus::NotOptimised);
+  } else {
+    step("Inicio");
+    step("Cria\xE7\xE3o dos Campos");
+    TableOptions options;
+    options.AllLayers = !LayersOnly;
+    options.SplitSize = SplitSize;
+    options.BlockRowLimit = BlockRowLimit;
+    options.DrawingName = DrawingName;
+    // Failures are told to the caller, never thrown at it: the desktop goes
+    // on with the next file of its run.
+    try {
+      result = ReadBuildAndStore(Context, options, DxfPath, TablePath, DatabaseName, Hooks);
+    } catch (const std::bad_alloc&) {
+      result = FailedWith("out of memory");
+    } catch (const std::exception& e) {
+      result = FailedWith(e.what());
     }
-  } catch (...) {
-    result = Refused(ConvertFailed);
   }
-  HandheldRows.clear();
-  if (model != nullptr) {
-    model->Clear();
-    model->ExpansionRowLimit = INT64_MAX;  // the program's other readers have none
-  }
+  // The rows are held at their largest while building; none are kept.
+  BuiltRows().swap(Context.Rows);
+  model.Clear();
+  model.ExpansionRowLimit = INT64_MAX;  // the program's other readers have none
   step("Finalizar");
   return result;
 }

@@ -12,41 +12,40 @@
 #include <vector>
 
 #include "engine/model/model.h"
+#include "engine/table/conversion_context.h"
 #include "engine/table/row_writer.h"
 
 namespace tvx {
 
-// Results of a conversion. Anything but ConvertOk means no table was
-// stored: no database file and no side file were written.
-inline constexpr int32_t ConvertOk = 0;
-inline constexpr int32_t ConvertNoDrawing = 1;     // unreadable DXF, or no block at all
-inline constexpr int32_t ConvertNotOptimised = 2;  // the quadrant index was not asked for
-inline constexpr int32_t ConvertTooLarge = 3;      // too many rows (message 19)
-inline constexpr int32_t ConvertWriteFailed = 4;   // the database could not be written
-// Coordinates beyond the 32-bit table units that leaving out the entities
-// that cannot be stored did not bring back into range.
-inline constexpr int32_t ConvertOutOfRange = 5;
-inline constexpr int32_t ConvertFailed = 6;  // the conversion stopped on an internal error
+// Results of a conversion. Anything but Ok means no table was stored: no
+// database file and no side file were written.
+enum class ConvertStatus {
+  Ok,
+  NoDrawing,     // unreadable DXF, or no block at all
+  NotOptimised,  // the quadrant index was not asked for
+  TooLarge,      // too many rows (message::kTableTooLarge)
+  WriteFailed,   // the database could not be written
+  // Coordinates beyond the 32-bit table units that leaving out the entities
+  // that cannot be stored did not bring back into range.
+  OutOfRange,
+  Failed,  // the conversion stopped on an internal error (ConvertResult::Failure says which)
+};
 
-// Texts the conversion asks for by number.
 // The fixed parameters every conversion uses: rows per quadrant split and the
 // largest block kept as block rows.
 inline constexpr int32_t kSplitSize = 5740;
 inline constexpr int32_t kBlockRowLimit = 500;
 
-inline constexpr int32_t MessageNotes = 11;
-inline constexpr int32_t MessageTooLarge = 19;
-// Shown with the number of entities left out because no table can hold them.
-inline constexpr int32_t MessageEntitiesLeftOut = 243;
-
 // Row estimates above this refuse the drawing before any row is written.
 inline constexpr int32_t RowEstimateLimit = 65000;
 
 struct ConvertResult {
-  int32_t Status = ConvertOk;
-  int32_t MessageId = 0;  // text the caller shows, 0 for none
-  int32_t RowCount = 0;   // rows of the stored table
-  int32_t LeftOut = 0;    // entities left out: beyond the table's range at any scale
+  ConvertStatus Status = ConvertStatus::Ok;
+  int32_t MessageId = 0;    // text the caller shows, 0 for none
+  int32_t RowCount = 0;     // rows of the stored table
+  int32_t LeftOut = 0;      // entities left out: beyond the table's range at any scale
+  uint32_t TableScale = 0;  // coordinate scale of the table built
+  std::string Failure;      // what stopped a Failed conversion
 };
 
 struct ConvertHooks {
@@ -84,25 +83,25 @@ struct TableOptions {
 };
 
 // Builds the whole table of a loaded, normalised model into Rows (which is
-// replaced) and sets TableScale. Status ConvertOk, ConvertNoDrawing (no
-// block), ConvertTooLarge or ConvertOutOfRange; Rows holds the table only
-// for ConvertOk. The model's layer list may grow; the model is not cleared.
-// A table whose cells would leave the 32-bit range at the chosen scale is
+// replaced) and tells the scale chosen. Status Ok, NoDrawing (no block),
+// TooLarge or OutOfRange; Rows holds the table only for Ok. The model's layer list may grow; the
+// model is not cleared. A table whose cells would leave the 32-bit range at the chosen scale is
 // built again at the next coarser scale; at the coarsest, the entities that
 // cannot be stored are removed from the model and counted in LeftOut (with
-// MessageEntitiesLeftOut to show).
+// message::kEntitiesLeftOut to show).
 ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Options, BuiltRows& Rows,
                                   const ConvertHooks& Hooks = {});
 // The same table as it is stored: each number clamped to its field.
 ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Options,
                                   DrawingRows& Rows, const ConvertHooks& Hooks = {});
 
-// The conversion the desktop runs for one drawing: ActiveDrawingModel and
-// HandheldRows are used and left empty. DatabaseName is the name inside the
-// database and the side file's base name (in SideFileFolder). FileKind is
-// not used. The caller shows MessageId when it is not 0.
-ConvertResult ConvertDxfToPdb(bool LayersOnly, bool Optimise, int32_t SplitSize,
-                              int32_t BlockRowLimit, const std::string& DxfPath,
+// The conversion the desktop runs for one drawing: Context's model and rows
+// are used and left empty, its units set by the read, its progress counted.
+// DatabaseName is the name inside the database and the side file's base
+// name (in Context.SideFileFolder). FileKind is not used. The caller shows
+// MessageId when it is not 0.
+ConvertResult ConvertDxfToPdb(ConversionContext& Context, bool LayersOnly, bool Optimise,
+                              int32_t SplitSize, int32_t BlockRowLimit, const std::string& DxfPath,
                               const std::string& DrawingName,
                               const std::filesystem::path& TablePath,
                               const std::string& DatabaseName, int32_t FileKind,

@@ -5,13 +5,10 @@
 
 namespace tvx {
 
-DrawingRows HandheldRows;
-std::uint32_t TableScale = 1;
-
-std::int64_t ScaleToTable(long double value) {
+std::int64_t ScaleToTable(long double value, std::uint32_t scale) {
   // rint rounds like nearbyint in the default mode (halves to even) without
   // saving and restoring the floating-point environment on every call.
-  const long double scaled = std::rint(value * static_cast<long double>(TableScale));
+  const long double scaled = std::rint(value * static_cast<long double>(scale));
   if (std::isnan(scaled))
     return 0;
   // 2^63 is exact in long double; anything at or beyond it saturates.

@@ -1,6 +1,5 @@
-// The handheld drawing table: the rows being built, the fixed rows at its
-// head, and the one in-memory table HandheldRows. The same typed rows go to
-// the Palm database and to the side file.
+// The handheld drawing table: the rows being built and the fixed rows at its
+// head. The same typed rows go to the Palm database and to the side file.
 #pragma once
 
 #include <array>
@@ -49,16 +48,10 @@ inline constexpr std::uint16_t BlockLayerMarker = 150;    // block definitions a
 inline constexpr std::uint16_t FullEllipseAngle = 36000;
 inline constexpr std::uint16_t FirstRunNumber = 25;  // E of a polyline's first segment
 
-// The program's one table, emptied after every conversion.
-extern DrawingRows HandheldRows;
-
-// Coordinate scale of the table (10 to 10000), set per conversion and kept
-// in row 0's Layer cell.
-extern std::uint32_t TableScale;
-
-// value x TableScale rounded to the nearest integer, halves to even.
+// value x scale rounded to the nearest integer, halves to even. The scale
+// (10 to 10000) is chosen per table and kept in row 0's Layer cell.
 // Saturates at the 64-bit range; NaN gives 0.
-std::int64_t ScaleToTable(long double value);
+std::int64_t ScaleToTable(long double value, std::uint32_t scale);
 
 // 1 to 4 unchanged, every other code 0.
 std::uint16_t LineTypeCode(std::uint8_t code);

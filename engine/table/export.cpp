@@ -34,22 +34,23 @@ int32_t ExportVersionCode(int32_t VersionIndex) {
 }
 
 bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
-                     const std::filesystem::path& TemplateFile, DrawingModel& Model) {
-  if (LoadHandheldDrawing(PdbFile, Model) != LoadOk)
+                     const std::filesystem::path& TemplateFile, std::string_view SideFileFolder,
+                     DrawingModel& Model, const UnitEntries& Units) {
+  if (LoadHandheldDrawing(PdbFile, SideFileFolder, Model) != LoadStatus::Ok)
     return false;
-  return WriteDxfFile(Model, DxfFile, TemplateFile) == DxfWriteStatus::Ok;
+  return WriteDxfFile(Model, Units, DxfFile, TemplateFile) == DxfWriteStatus::Ok;
 }
 
-bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
+bool ConvertPdbToDxf(ConversionContext& Context, const std::filesystem::path& PdbFile,
+                     const std::filesystem::path& DxfFile,
                      const std::filesystem::path& TemplateFile) {
-  if (ActiveDrawingModel == nullptr)
-    CreateDrawingModel();
-  return ConvertPdbToDxf(PdbFile, DxfFile, TemplateFile, *ActiveDrawingModel);
+  return ConvertPdbToDxf(PdbFile, DxfFile, TemplateFile, Context.SideFileFolder, Context.Model,
+                         Context.Units);
 }
 
-int32_t ExportDxfAsVersion(const std::filesystem::path& DxfFile,
-                           const std::filesystem::path& ExportFolder, int32_t SourceKind,
-                           int32_t VersionIndex, int32_t DwgDxf, const CadConvertFunction& Convert) {
+void ExportDxfAsVersion(const std::filesystem::path& DxfFile,
+                        const std::filesystem::path& ExportFolder, int32_t SourceKind,
+                        int32_t VersionIndex, int32_t DwgDxf, const CadConvertFunction& Convert) {
   const int32_t Code = ExportVersionCode(VersionIndex);
   const int32_t Kind = DwgDxf == ExportAsSource ? SourceKind : DwgDxf;
   if (Kind == ExportAsDwg || Kind == ExportAsDxf) {
@@ -66,7 +67,6 @@ int32_t ExportDxfAsVersion(const std::filesystem::path& DxfFile,
   }
   std::error_code Ec;
   std::filesystem::remove(DxfFile, Ec);
-  return 0;
 }
 
 }  // namespace tvx

@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <functional>
 
+#include <string_view>
+
+#include "engine/cad_converter.h"
 #include "engine/model/model.h"
+#include "engine/model/units.h"
+#include "engine/table/conversion_context.h"
 
 namespace tvx {
 
@@ -20,24 +25,29 @@ inline constexpr int32_t ExportAsSource = 2;  // the kind of the file the drawin
 // "11", "12", "13", "14", ">=2000".
 int32_t ExportVersionCode(int32_t VersionIndex);
 
-// Loads PdbFile into Model and writes it as DxfFile through TemplateFile.
-// True when both succeeded; nothing is written when the load failed.
+// Loads PdbFile (its side file in SideFileFolder when whole) into Model and
+// writes it as DxfFile through TemplateFile, arc angles rounded as Units
+// says. True when both succeeded; nothing is written when the load failed.
 bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
-                     const std::filesystem::path& TemplateFile, DrawingModel& Model);
-// The same with the program's ActiveDrawingModel (made when missing).
-bool ConvertPdbToDxf(const std::filesystem::path& PdbFile, const std::filesystem::path& DxfFile,
+                     const std::filesystem::path& TemplateFile, std::string_view SideFileFolder,
+                     DrawingModel& Model, const UnitEntries& Units);
+// The same with Context's side-file folder, model and units.
+bool ConvertPdbToDxf(ConversionContext& Context, const std::filesystem::path& PdbFile,
+                     const std::filesystem::path& DxfFile,
                      const std::filesystem::path& TemplateFile);
 
 // The converter call (ConvertCadVersion's shape), replaceable in tests.
-using CadConvertFunction =
-    std::function<int32_t(bool AsDxf, int32_t VersionCode, const std::filesystem::path& Source,
-                          const std::filesystem::path& Target)>;
+using CadConvertFunction = std::function<CadConvertStatus(bool AsDxf, int32_t VersionCode,
+                                                          const std::filesystem::path& Source,
+                                                          const std::filesystem::path& Target)>;
 
 // Converts DxfFile into ExportFolder as the chosen kind and release, then
-// deletes DxfFile. Always 0: a failed conversion only leaves the export
-// folder without the file.
-int32_t ExportDxfAsVersion(const std::filesystem::path& DxfFile,
-                           const std::filesystem::path& ExportFolder, int32_t SourceKind,
-                           int32_t VersionIndex, int32_t DwgDxf, const CadConvertFunction& Convert = {});
+// deletes DxfFile. Nothing to answer: a failed conversion only leaves the
+// export folder without the file (a caller that must know passes a Convert
+// that keeps the converter's answer).
+void ExportDxfAsVersion(const std::filesystem::path& DxfFile,
+                        const std::filesystem::path& ExportFolder, int32_t SourceKind,
+                        int32_t VersionIndex, int32_t DwgDxf,
+                        const CadConvertFunction& Convert = {});
 
 }  // namespace tvx

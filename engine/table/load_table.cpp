@@ -547,26 +547,26 @@ bool TableLooksWhole(const DrawingRows& Rows) {
   return First >= static_cast<std::size_t>(FirstBlockRow) && First <= Last;
 }
 
-int32_t LoadTableRows(const DrawingRows& Rows, DrawingModel& Model, GeometryPrecision Geometry) {
+LoadStatus LoadTableRows(const DrawingRows& Rows, DrawingModel& Model, GeometryPrecision Geometry) {
   // The head must be there before the model is touched.
   if (Rows.size() <= static_cast<std::size_t>(LastAreaRow))
-    return LoadFailed;
+    return LoadStatus::Failed;
   const std::optional<int64_t> Scale = CellOf(Rows, ExtentsRow, DrawingColumn::Layer);
   if (!Scale || !IsTableScale(*Scale))
-    return LoadFailed;
+    return LoadStatus::Failed;
   const uint32_t Scale32 = static_cast<uint32_t>(*Scale);
 
   Model.Clear();
   Model.Precision = Geometry;
   if (!AddLayers(Rows, Model))
-    return LoadFailed;
+    return LoadStatus::Failed;
   Model.AddBlock("0");
 
   // Block definition rows, numbered by their Block field; entity and insert
   // rows name their block by that number.
   const std::optional<int64_t> FirstEntityRow = CellOf(Rows, ExtentsRow, DrawingColumn::E2);
   if (!FirstEntityRow)
-    return LoadFailed;
+    return LoadStatus::Failed;
   const int64_t DefinitionEnd =
       std::min<int64_t>(*FirstEntityRow, static_cast<int64_t>(Rows.size()));
   BlockMap Blocks{{0, 0}};
@@ -574,7 +574,7 @@ int32_t LoadTableRows(const DrawingRows& Rows, DrawingModel& Model, GeometryPrec
   for (int64_t J = FirstBlockRow; J < DefinitionEnd; ++J) {
     DecodedRow R;
     if (!DecodeTableRow(static_cast<int32_t>(J), Rows, Scale32, R))
-      return LoadFailed;
+      return LoadStatus::Failed;
     if (R.Kind != RowKind::Block)
       continue;  // not a block definition
     DefinitionRows.push_back(static_cast<int32_t>(J));
@@ -595,28 +595,30 @@ int32_t LoadTableRows(const DrawingRows& Rows, DrawingModel& Model, GeometryPrec
     const int64_t E2 = CellOf(Rows, J, DrawingColumn::E2).value_or(-1);
     Decoder.SetDefinitionRows(static_cast<int32_t>(Model.Blocks.size()) - 1, {Base + E, Base + E2});
     if (!Decoder.DecodeDrawingRows(Base + E, Base + E2))
-      return LoadFailed;
+      return LoadStatus::Failed;
   }
 
   const std::optional<int64_t> ModelFirst = CellOf(Rows, FirstDirectoryRow, DrawingColumn::E);
   const std::optional<int64_t> AreaLast = CellOf(Rows, LastAreaRow, DrawingColumn::E);
   const std::optional<int64_t> AreaExtra = CellOf(Rows, LastAreaRow, DrawingColumn::E2);
   if (!ModelFirst || !AreaLast || !AreaExtra)
-    return LoadFailed;
+    return LoadStatus::Failed;
   if (!Decoder.DecodeDrawingRows(*ModelFirst, *AreaLast + *AreaExtra))
-    return LoadFailed;
+    return LoadStatus::Failed;
 
   Model.Normalize(false);
-  return LoadOk;
+  return LoadStatus::Ok;
 }
 
-int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
-                            GeometryPrecision Geometry) {
+LoadStatus LoadHandheldDrawing(const std::filesystem::path& PdbFile,
+                               std::string_view SideFileFolder, DrawingModel& Model,
+                               GeometryPrecision Geometry) {
   DrawingRows Rows;
   // A side file that is cut short or damaged would hide the database.
-  if (ReadSideFile(PdbFile.string(), Rows) != 0 || !TableLooksWhole(Rows)) {
+  if (ReadSideFile(SideFileFolder, PdbFile.string(), Rows) != SideFileStatus::Ok ||
+      !TableLooksWhole(Rows)) {
     if (ReadDrawingDatabase(PdbFile, Rows) != PdbStatus::Ok)
-      return LoadFailed;
+      return LoadStatus::Failed;
   }
   return LoadTableRows(Rows, Model, Geometry);
 }

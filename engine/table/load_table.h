@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/model/model.h"
@@ -17,8 +18,8 @@
 
 namespace tvx {
 
-inline constexpr int32_t LoadOk = 0;
-inline constexpr int32_t LoadFailed = 1;
+// Whether a table was loaded.
+enum class LoadStatus { Ok, Failed };
 
 // One row as the decoder sees it. Coordinates are divided by the table
 // scale; W stays an angle for arcs.
@@ -74,15 +75,16 @@ bool IsTableScale(int64_t Scale);
 // row index naming it. A side file that fails this is not used.
 bool TableLooksWhole(const DrawingRows& Rows);
 
-// Decodes a table already in memory into Model (emptied first). LoadOk, or
-// LoadFailed when the table is refused.
-int32_t LoadTableRows(const DrawingRows& Rows, DrawingModel& Model,
-                      GeometryPrecision Geometry = GeometryPrecision::Single);
+// Decodes a table already in memory into Model (emptied first). Ok, or
+// Failed when the table is refused.
+LoadStatus LoadTableRows(const DrawingRows& Rows, DrawingModel& Model,
+                         GeometryPrecision Geometry = GeometryPrecision::Single);
 
-// Reads the table of PdbFile (side file first, when it is whole, else the
-// database) and loads it into Model. On failure to read either, the model
-// keeps its previous content.
-int32_t LoadHandheldDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
-                            GeometryPrecision Geometry = GeometryPrecision::Single);
+// Reads the table of PdbFile (its side file in SideFileFolder first, when
+// it is whole, else the database) and loads it into Model. On failure to
+// read either, the model keeps its previous content.
+LoadStatus LoadHandheldDrawing(const std::filesystem::path& PdbFile,
+                               std::string_view SideFileFolder, DrawingModel& Model,
+                               GeometryPrecision Geometry = GeometryPrecision::Single);
 
 }  // namespace tvx

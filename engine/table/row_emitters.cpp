@@ -253,7 +253,7 @@ void AddTextRow(TableWriter& Table, const TextEntity& Text, int32_t Block) {
 }
 
 void AddDimensionRows(TableWriter& Table, const DimensionEntity& Dimension, int32_t Block) {
-  const long double scale = TableScale;
+  const long double scale = Table.Scale;
   // A measurement text that is no plain number ("<>", units, symbols) does
   // not stop the drawing: the dimension then carries its measured length.
   long double measured =

@@ -15,8 +15,8 @@ bool FitsInt32(int64_t Value) {
 
 // ScaleToTable of a whole number: the product is exact (below 2^63), so
 // rounding it changes nothing and the library's rounding call is not needed.
-int64_t ScaleWholeToTable(int32_t Value) {
-  return static_cast<int64_t>(Value) * static_cast<int64_t>(TableScale);
+int64_t ScaleWholeToTable(int32_t Value, uint32_t Scale) {
+  return static_cast<int64_t>(Value) * static_cast<int64_t>(Scale);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void TableWriter::SetCoordinate(int32_t Row, DrawingColumn Column, int64_t Value
 void TableWriter::SetScaled(int32_t Row, DrawingColumn Column, long double Value) {
   if (!std::isfinite(Value))
     OutOfRange = true;
-  SetCoordinate(Row, Column, ScaleToTable(Value));
+  SetCoordinate(Row, Column, ScaleToTable(Value, Scale));
 }
 
 void TableWriter::StoreCoordinate(BuiltRow& Row, DrawingColumn Column, int64_t Value) {
@@ -83,7 +83,7 @@ void TableWriter::StoreCoordinate(BuiltRow& Row, DrawingColumn Column, int64_t V
 void TableWriter::StoreScaled(BuiltRow& Row, DrawingColumn Column, long double Value) {
   if (!std::isfinite(Value))
     OutOfRange = true;
-  StoreCoordinate(Row, Column, ScaleToTable(Value));
+  StoreCoordinate(Row, Column, ScaleToTable(Value, Scale));
 }
 
 bool TableWriter::AddTableRow(RowKind Kind, int32_t Z, int32_t E, long double X, long double Y,
@@ -113,9 +113,9 @@ bool TableWriter::AddTableRow(RowKind Kind, int32_t Z, int32_t E, long double X,
   StoreScaled(row, DrawingColumn::X, X);
   StoreScaled(row, DrawingColumn::Y, Y);
   // Insert and block rows come with sizes already in table units.
-  if (block && TableScale != 0) {
-    H = H / static_cast<long double>(TableScale);
-    W = W / static_cast<long double>(TableScale);
+  if (block && Scale != 0) {
+    H = H / static_cast<long double>(Scale);
+    W = W / static_cast<long double>(Scale);
   }
   StoreScaled(row, DrawingColumn::H, H);
   if (arc)
@@ -124,15 +124,15 @@ bool TableWriter::AddTableRow(RowKind Kind, int32_t Z, int32_t E, long double X,
     StoreScaled(row, DrawingColumn::W, W);
   // Z is set once from its final value: a text's or ellipse's angle is no
   // coordinate, and its scaled form in between must not mark the table.
-  int64_t z = arc || circle || dimension || block ? Z : ScaleWholeToTable(Z);
+  int64_t z = arc || circle || dimension || block ? Z : ScaleWholeToTable(Z, Scale);
   if (text || ellipse)
     z = static_cast<int64_t>(Z) * 100;
   StoreCoordinate(row, DrawingColumn::Z, z);
 
   const bool keepsE = Kind == RowKind::Rectangle || Kind == RowKind::Final || block || dimension ||
                       Kind == RowKind::Line || arc;
-  row[DrawingColumn::E] = keepsE ? E : ScaleWholeToTable(E);
-  row[DrawingColumn::E2] = block || dimension ? E2 : ScaleWholeToTable(E2);
+  row[DrawingColumn::E] = keepsE ? E : ScaleWholeToTable(E, Scale);
+  row[DrawingColumn::E2] = block || dimension ? E2 : ScaleWholeToTable(E2, Scale);
   row[DrawingColumn::Colour] = Colour;
   row[DrawingColumn::Layer] = Layer;
   row[DrawingColumn::Block] = Block;

@@ -30,6 +30,8 @@ class TableWriter {
   bool AllLayers = true;
   bool Overflow = false;
   bool OutOfRange = false;
+  // Coordinate scale of this table (10 to 10000 once chosen).
+  uint32_t Scale = 1;
   TablePump Pump;
   // Named steps of a conversion, in call order; the place for progress or timing.
   std::function<void(std::string_view)> OnStep;

@@ -11,8 +11,6 @@
 
 namespace tvx {
 
-std::string SideFileFolder;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -67,15 +65,16 @@ std::string_view FileNamePart(std::string_view path) {
   return sep == std::string_view::npos ? path : path.substr(sep + 1);
 }
 
-std::string InFolder(std::string_view name) {
-  std::string path = SideFileFolder;
+std::string InFolder(std::string_view folder, std::string_view name) {
+  std::string path(folder);
   if (!path.empty() && path.back() != '/' && path.back() != '\\')
     path.push_back('/');
   path.append(name);
   return path;
 }
 
-bool MakeFolder(const std::string& folder) {
+bool MakeFolder(std::string_view folderName) {
+  const std::filesystem::path folder(folderName);
   std::error_code ec;
   fs::create_directories(folder, ec);
   return fs::is_directory(folder, ec);
@@ -123,14 +122,14 @@ SideRecord DecodeSideRecord(const SideRecordBytes& b) {
   return r;
 }
 
-std::string SideFilePathForDatabase(std::string_view databaseName) {
+std::string SideFilePathForDatabase(std::string_view folder, std::string_view databaseName) {
   std::string name(FileNamePart(databaseName));
   name.append(".csx");
-  return InFolder(name);
+  return InFolder(folder, name);
 }
 
-std::string SideFilePathForTable(std::string_view pdbFile) {
-  return InFolder(ChangeExtension(FileNamePart(pdbFile), "csx"));
+std::string SideFilePathForTable(std::string_view folder, std::string_view pdbFile) {
+  return InFolder(folder, ChangeExtension(FileNamePart(pdbFile), "csx"));
 }
 
 SideFileStatus WriteSideRecords(const std::string& path, const DrawingRows& rows) {
@@ -173,13 +172,14 @@ SideFileStatus WriteSideRecords(const std::string& path, const DrawingRows& rows
   return SideFileStatus::Ok;
 }
 
-SideFileStatus PrepareSideFile(std::string_view databaseName, std::string& path) {
+SideFileStatus PrepareSideFile(std::string_view folder, std::string_view databaseName,
+                               std::string& path) {
   // Without a user's folder the name would land in the working folder.
-  if (SideFileFolder.empty())
+  if (folder.empty())
     return SideFileStatus::NoFolder;
-  if (!MakeFolder(SideFileFolder))
+  if (!MakeFolder(folder))
     return SideFileStatus::FolderNotCreatable;
-  path = SideFilePathForDatabase(databaseName);
+  path = SideFilePathForDatabase(folder, databaseName);
   return SideFileStatus::Ok;
 }
 
@@ -187,12 +187,13 @@ void RemoveSideFile(const std::string& path) {
   RemoveQuietly(path);
 }
 
-SideFileStatus WriteSideFile(std::string_view databaseName) {
+SideFileStatus WriteSideFile(std::string_view folder, std::string_view databaseName,
+                             const DrawingRows& rows) {
   std::string path;
-  const SideFileStatus prepared = PrepareSideFile(databaseName, path);
+  const SideFileStatus prepared = PrepareSideFile(folder, databaseName, path);
   if (prepared != SideFileStatus::Ok)
     return prepared;
-  return WriteSideRecords(path, HandheldRows);
+  return WriteSideRecords(path, rows);
 }
 
 SideFileStatus ReadSideRecords(const std::string& path, DrawingRows& rows) {
@@ -229,11 +230,13 @@ SideFileStatus ReadSideRecords(const std::string& path, DrawingRows& rows) {
   return SideFileStatus::Ok;
 }
 
-int ReadSideFile(std::string_view pdbFile, DrawingRows& rows) {
-  if (SideFileFolder.empty())
-    return 1;
-  MakeFolder(SideFileFolder);
-  return ReadSideRecords(SideFilePathForTable(pdbFile), rows) == SideFileStatus::Ok ? 0 : 1;
+SideFileStatus ReadSideFile(std::string_view folder, std::string_view pdbFile, DrawingRows& rows) {
+  if (folder.empty())
+    return SideFileStatus::NoFolder;
+  // Made as the desktop's loader always made it; a folder that cannot be
+  // made only means the side file is missing.
+  MakeFolder(folder);
+  return ReadSideRecords(SideFilePathForTable(folder, pdbFile), rows);
 }
 
 }  // namespace tvx

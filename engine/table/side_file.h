@@ -45,17 +45,17 @@ SideRecordBytes EncodeSideRecord(const SideRecord& record);
 void AppendSideRecord(const SideRecord& record, std::string& out);
 SideRecord DecodeSideRecord(const SideRecordBytes& bytes);
 
-// Folder of the current HotSync user's side files (set by the desktop).
-extern std::string SideFileFolder;
+// Each call below is given the side-file folder: the HotSync user's folder
+// of side files; empty when there is none.
 
-// SideFileFolder + file-name part of databaseName + ".csx".
-std::string SideFilePathForDatabase(std::string_view databaseName);
-// SideFileFolder + file name of pdbFile with its extension changed to "csx".
-std::string SideFilePathForTable(std::string_view pdbFile);
+// folder + file-name part of databaseName + ".csx".
+std::string SideFilePathForDatabase(std::string_view folder, std::string_view databaseName);
+// folder + file name of pdbFile with its extension changed to "csx".
+std::string SideFilePathForTable(std::string_view folder, std::string_view pdbFile);
 
 enum class SideFileStatus {
   Ok,
-  NoFolder,  // SideFileFolder not set
+  NoFolder,  // no side-file folder given
   FolderNotCreatable,
   WriteFailed,
   Missing,
@@ -72,24 +72,25 @@ enum class SideFileStatus {
 SideFileStatus WriteSideRecords(const std::string& path, const DrawingRows& rows);
 
 // The path of databaseName's side file, its folder created first: Ok, or
-// NoFolder while SideFileFolder is not set, or FolderNotCreatable.
-SideFileStatus PrepareSideFile(std::string_view databaseName, std::string& path);
+// NoFolder while folder is empty, or FolderNotCreatable.
+SideFileStatus PrepareSideFile(std::string_view folder, std::string_view databaseName,
+                               std::string& path);
 
 // Removes a side file left at path (never a folder bearing the name), so
 // readers take the database.
 void RemoveSideFile(const std::string& path);
 
-// Writes HandheldRows to SideFilePathForDatabase(databaseName), creating
-// SideFileFolder first; nothing is written while no folder is set. The
-// conversion does not depend on the result.
-SideFileStatus WriteSideFile(std::string_view databaseName);
+// Writes rows to SideFilePathForDatabase(folder, databaseName), creating
+// folder first; nothing is written while folder is empty. The conversion
+// does not depend on the result.
+SideFileStatus WriteSideFile(std::string_view folder, std::string_view databaseName,
+                             const DrawingRows& rows);
 
 // Reads a side file's rows. rows is replaced only when the whole file was read.
 SideFileStatus ReadSideRecords(const std::string& path, DrawingRows& rows);
 
-// Reads the side file of pdbFile (SideFilePathForTable), creating
-// SideFileFolder when missing: 0 when read, 1 when missing or unreadable
-// (always 1 while no folder is set).
-int ReadSideFile(std::string_view pdbFile, DrawingRows& rows);
+// Reads the side file of pdbFile (SideFilePathForTable), creating folder
+// when missing: Ok when read, else why not (NoFolder while folder is empty).
+SideFileStatus ReadSideFile(std::string_view folder, std::string_view pdbFile, DrawingRows& rows);
 
 }  // namespace tvx

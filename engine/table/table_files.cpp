@@ -12,7 +12,8 @@
 namespace tvx {
 
 bool WriteTableFiles(const BuiltRows& Rows, const std::filesystem::path& TablePath,
-                     const std::string& DatabaseName, const PdbPump& Pump) {
+                     const std::string& DatabaseName, std::string_view SideFileFolder,
+                     const PdbPump& Pump, PdbWriteProgress* Progress) {
   // Record sizes first: the record list before the records holds their offsets.
   std::vector<std::size_t> sizes;
   sizes.reserve(Rows.size());
@@ -29,11 +30,13 @@ bool WriteTableFiles(const BuiltRows& Rows, const std::filesystem::path& TablePa
   database.Write(head);
 
   std::string sidePath;
-  const bool withSide = PrepareSideFile(DatabaseName, sidePath) == SideFileStatus::Ok;
+  const bool withSide =
+      PrepareSideFile(SideFileFolder, DatabaseName, sidePath) == SideFileStatus::Ok;
   AtomicFile side;
   const bool sideOpen = withSide && Rows.size() <= MaxSideRecords && side.Open(sidePath);
 
-  PdbRowTotal = static_cast<int32_t>(Rows.size());
+  if (Progress != nullptr)
+    Progress->Total = static_cast<int32_t>(Rows.size());
   // Records are gathered in chunks of at least the file's buffer size, which
   // the file then writes without copying them once more.
   constexpr std::size_t kChunkBytes = std::size_t{1} << 17;
@@ -44,7 +47,8 @@ bool WriteTableFiles(const BuiltRows& Rows, const std::filesystem::path& TablePa
     sideRecords.reserve(kChunkBytes + SideRecordSize);
   DrawingRow row;
   for (std::size_t r = 0; r < Rows.size(); ++r) {
-    PdbRowIndex = static_cast<int32_t>(r);
+    if (Progress != nullptr)
+      Progress->Index = static_cast<int32_t>(r);
     if (Pump)
       Pump();
     row = ClampedDrawingRow(Rows[r]);

@@ -15,11 +15,14 @@ namespace {
 
 constexpr long double kInf = std::numeric_limits<long double>::infinity();
 
-// Checks values and rows at the current TableScale with a writer of its own,
+// Checks values and rows at the coarsest scale with a writer of its own,
 // so nothing of the real table is touched.
 class FitCheck {
  public:
-  FitCheck() : writer_(rows_, MaxTableRows) { writer_.AllLayers = true; }
+  FitCheck() : writer_(rows_, MaxTableRows) {
+    writer_.AllLayers = true;
+    writer_.Scale = CoarsestTableScale;
+  }
 
   // Starts a check: an empty scratch table.
   TableWriter& Fresh() {
@@ -71,16 +74,11 @@ int32_t RemoveUnless(std::vector<T>& List, Keep keep) {
 // The entities of one list whose rows (written by Emit) or box do not fit.
 template <typename T, typename Emit>
 int32_t LeaveOutOf(FitCheck& Check, EntityLists& E, std::vector<T> EntityLists::*List, Emit emit) {
+  // The emitters raise nothing of their own; memory running out goes on to
+  // the conversion, which reports it.
   return RemoveUnless(E.*List, [&](const T& x) {
-    bool rowsFit = true;
-    try {
-      emit(Check.Fresh(), x);
-      rowsFit = Check.Fits();
-    } catch (...) {
-      // A dimension whose measured text is no number ends the conversion
-      // later, as it always did; it is not a question of range.
-    }
-    return rowsFit && Check.BoxFits(x, List);
+    emit(Check.Fresh(), x);
+    return Check.Fits() && Check.BoxFits(x, List);
   });
 }
 
@@ -108,8 +106,6 @@ int32_t LeaveOutShapes(FitCheck& Check, EntityLists& E, int32_t Block) {
 int32_t LeaveOutUnstorableEntities(DrawingModel& Model) {
   if (Model.Blocks.empty())
     return 0;
-  const uint32_t scale = TableScale;
-  TableScale = CoarsestTableScale;
   FitCheck check;
   int32_t removed = 0;
   const auto blockCount = static_cast<int32_t>(Model.Blocks.size());
@@ -178,7 +174,6 @@ int32_t LeaveOutUnstorableEntities(DrawingModel& Model) {
   removed += static_cast<int32_t>(inserts.size() - kept);
   inserts.resize(kept);
 
-  TableScale = scale;
   return removed;
 }
 

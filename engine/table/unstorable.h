@@ -16,8 +16,7 @@ inline constexpr uint32_t CoarsestTableScale = 10;
 // fit the table at CoarsestTableScale: shapes of any block, model-space
 // inserts (with their box), and every entity of a block whose own box
 // cannot be described, with the inserts of that block. Block sizes are
-// measured again. Returns how many entities were removed; TableScale is
-// left as it was.
+// measured again. Returns how many entities were removed.
 int32_t LeaveOutUnstorableEntities(DrawingModel& Model);
 
 }  // namespace tvx

@@ -48,7 +48,7 @@ TEST_F(CadConverterBindingTest, LibraryThatCannotBeLoadedGivesTwoAndLeavesTarget
     SCOPED_TRACE(library.string());
     for (bool asDxf : {true, false}) {
       EXPECT_EQ(ConvertCadVersionWith(library, asDxf, CadVersion2000, source_, target_),
-                CadConvertLibraryMissing);
+                CadConvertStatus::LibraryMissing);
     }
     EXPECT_EQ(Read(target_), "older target");
   }
@@ -60,7 +60,8 @@ TEST_F(CadConverterBindingTest, LibraryIsLookedForBesideTheRunningProgram) {
   EXPECT_EQ(CadConverterLibraryPath(), expected);
   // No converter is staged beside the test program.
   ASSERT_FALSE(fs::exists(expected));
-  EXPECT_EQ(ConvertCadVersion(true, CadVersion2000, source_, target_), CadConvertLibraryMissing);
+  EXPECT_EQ(ConvertCadVersion(true, CadVersion2000, source_, target_),
+            CadConvertStatus::LibraryMissing);
   EXPECT_EQ(Read(target_), "older target");
 }
 
@@ -72,9 +73,9 @@ TEST_F(CadConverterBindingTest, LibraryWithoutTheEntryPointsGivesOne) {
   const fs::path libc = fs::canonical(info.dli_fname);
   ASSERT_TRUE(libc.is_absolute());
   EXPECT_EQ(ConvertCadVersionWith(libc, true, CadVersion2000, source_, target_),
-            CadConvertCallFailed);
+            CadConvertStatus::CallFailed);
   EXPECT_EQ(ConvertCadVersionWith(libc, false, CadVersion2000, source_, target_),
-            CadConvertCallFailed);
+            CadConvertStatus::CallFailed);
   EXPECT_EQ(Read(target_), "older target");
 }
 

@@ -13,33 +13,22 @@
 namespace tvx {
 namespace {
 
-class ScaleGuard : public ::testing::Test {
- protected:
-  void TearDown() override { TableScale = saved_; }
-  std::uint32_t saved_ = TableScale;
-};
-
-using ScaleToTableTest = ScaleGuard;
-
-TEST_F(ScaleToTableTest, RoundsHalvesToEven) {
-  TableScale = 10;
+TEST(ScaleToTableTest, RoundsHalvesToEven) {
   const std::pair<long double, std::int64_t> cases[] = {
       {0.25L, 2}, {0.75L, 8}, {-0.25L, -2}, {-0.75L, -8}, {1.04L, 10}, {1.06L, 11}, {0, 0}};
   for (const auto& [v, want] : cases)
-    EXPECT_EQ(ScaleToTable(v), want) << static_cast<double>(v);
-  TableScale = 10000;
-  EXPECT_EQ(ScaleToTable(123.45678L), 1234568);
+    EXPECT_EQ(ScaleToTable(v, 10), want) << static_cast<double>(v);
+  EXPECT_EQ(ScaleToTable(123.45678L, 10000), 1234568);
 }
 
-TEST_F(ScaleToTableTest, SaturatesInsteadOfOverflowing) {
-  TableScale = 10000;
+TEST(ScaleToTableTest, SaturatesInsteadOfOverflowing) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-  EXPECT_EQ(ScaleToTable(1e30L), kMax);
-  EXPECT_EQ(ScaleToTable(-1e30L), kMin);
-  EXPECT_EQ(ScaleToTable(std::numeric_limits<long double>::infinity()), kMax);
-  EXPECT_EQ(ScaleToTable(-std::numeric_limits<long double>::infinity()), kMin);
-  EXPECT_EQ(ScaleToTable(std::numeric_limits<long double>::quiet_NaN()), 0);
+  EXPECT_EQ(ScaleToTable(1e30L, 10000), kMax);
+  EXPECT_EQ(ScaleToTable(-1e30L, 10000), kMin);
+  EXPECT_EQ(ScaleToTable(std::numeric_limits<long double>::infinity(), 10000), kMax);
+  EXPECT_EQ(ScaleToTable(-std::numeric_limits<long double>::infinity(), 10000), kMin);
+  EXPECT_EQ(ScaleToTable(std::numeric_limits<long double>::quiet_NaN(), 10000), 0);
 }
 
 TEST(LineTypeCode, OnlyOneToFourSurvive) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/message_numbers.h"
 #include "engine/model/model.h"
 #include "engine/model/units.h"
 #include "engine/table/convert_dxf_to_pdb.h"
@@ -94,33 +95,30 @@ std::string OnlyFirstEntity(const std::string& dxf, const std::string& kind) {
 class DwgSamples : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateDrawingModel();
     dir_ = testing_files::FreshTestFolder("tvx-dwg-samples-");
-    savedFolder_ = SideFileFolder;
-    SideFileFolder = (dir_ / "side").string();
+    context_.SideFileFolder = (dir_ / "side").string();
   }
-  void TearDown() override {
-    SideFileFolder = savedFolder_;
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   // Converted as the desktop does: layers that are on only.
   ConvertResult Convert(const fs::path& dxf, const std::string& name) {
-    return ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, dxf.string(), name,
+    return ConvertDxfToPdb(context_, true, true, kSplitSize, kBlockRowLimit, dxf.string(), name,
                            dir_ / (name + ".pdb"), name, 0);
   }
   fs::path dir_;
-  std::string savedFolder_;
+  ConversionContext context_;
 };
 
 TEST_F(DwgSamples, EachConvertsWithItsLayersOnAndLoadsBack) {
   for (const char* name : kNames) {
     SCOPED_TRACE(name);
     const ConvertResult result = Convert(kSamples / (std::string(name) + ".dxf"), name);
-    ASSERT_EQ(result.Status, ConvertOk);
+    ASSERT_EQ(result.Status, ConvertStatus::Ok);
     EXPECT_EQ(result.MessageId, 0);
     EXPECT_EQ(result.LeftOut, 0);
     DrawingModel model;
-    ASSERT_EQ(LoadHandheldDrawing(dir_ / (std::string(name) + ".pdb"), model), LoadOk);
+    ASSERT_EQ(
+        LoadHandheldDrawing(dir_ / (std::string(name) + ".pdb"), context_.SideFileFolder, model),
+        LoadStatus::Ok);
     ASSERT_FALSE(model.Layers.empty());
     for (const LayerRecord& layer : model.Layers)
       EXPECT_TRUE(layer.On) << layer.Name;
@@ -129,9 +127,9 @@ TEST_F(DwgSamples, EachConvertsWithItsLayersOnAndLoadsBack) {
 }
 
 TEST_F(DwgSamples, TheOneLineDrawingGivesItsLine) {
-  ASSERT_EQ(Convert(kSamples / "2013_Line.dxf", "line").Status, ConvertOk);
+  ASSERT_EQ(Convert(kSamples / "2013_Line.dxf", "line").Status, ConvertStatus::Ok);
   DrawingModel model;
-  ASSERT_EQ(LoadHandheldDrawing(dir_ / "line.pdb", model), LoadOk);
+  ASSERT_EQ(LoadHandheldDrawing(dir_ / "line.pdb", context_.SideFileFolder, model), LoadStatus::Ok);
   ASSERT_FALSE(model.Blocks.empty());
   EXPECT_EQ(model.Blocks[0].Entities.Lines.size(), 1u);
 }
@@ -142,9 +140,9 @@ TEST_F(DwgSamples, TheOneMTextOfARelease2018DrawingIsKept) {
   const fs::path one = dir_ / "one_mtext.dxf";
   testing_files::Write(
       one, OnlyFirstEntity(testing_files::Read(kSamples / "example_2018.dxf"), "MTEXT"));
-  ASSERT_EQ(Convert(one, "one").Status, ConvertOk);
+  ASSERT_EQ(Convert(one, "one").Status, ConvertStatus::Ok);
   DrawingModel model;
-  ASSERT_EQ(LoadHandheldDrawing(dir_ / "one.pdb", model), LoadOk);
+  ASSERT_EQ(LoadHandheldDrawing(dir_ / "one.pdb", context_.SideFileFolder, model), LoadStatus::Ok);
   const std::vector<TextEntity>& texts = model.Blocks.at(0).Entities.Texts;
   // Its three lines, the first at the text's point with the text's height
   // (the embedded object repeats the point and gives a width in group 40).
@@ -162,8 +160,8 @@ TEST_F(DwgSamples, WithEveryLayerOffTheyStillConvert) {
     testing_files::Write(
         off, AllLayersOff(testing_files::Read(kSamples / (std::string(name) + ".dxf"))));
     const ConvertResult result = Convert(off, name);
-    EXPECT_EQ(result.Status, ConvertOk);
-    EXPECT_NE(result.MessageId, MessageTooLarge);
+    EXPECT_EQ(result.Status, ConvertStatus::Ok);
+    EXPECT_NE(result.MessageId, message::kTableTooLarge);
   }
 }
 

@@ -21,7 +21,7 @@ TEST_P(DxfGenerated, ReadsIntoTheExpectedModel) {
   const auto dxf = kData / (name + ".dxf");
   const auto expectedPath = kData / (name + ".model.txt");
   ASSERT_TRUE(std::filesystem::exists(dxf)) << dxf;
-  EXPECT_EQ(ReadDxfFile(*M, dxf.string()), DxfStatusOk);
+  EXPECT_EQ(ReadDxfFile(*M, dxf.string(), Options), DxfStatusOk);
   const std::string dump = DumpDrawingModel(*M);
   if (std::getenv("TVX_UPDATE_DXF_LISTINGS") != nullptr) {
     std::ofstream(expectedPath, std::ios::binary) << dump;

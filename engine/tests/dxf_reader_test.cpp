@@ -110,10 +110,10 @@ TEST_F(DxfTest, MeasurementAndUnitOverride) {
                  "|0 ENDSEC") +
            body;
   };
-  LengthUnitOverride = 1;
+  Options.LengthUnitOverride = 1;
   Read(withMeasurement("1"));
   EXPECT_DOUBLE_EQ(static_cast<double>(E().Lines.at(0).X2), 12.5);
-  LengthUnitOverride = 0;
+  Options.LengthUnitOverride = 0;
   Read(withMeasurement("0"));  // metres: unchanged
   EXPECT_DOUBLE_EQ(static_cast<double>(E().Lines.at(0).X2), 12.5);
   Read(withMeasurement("4"));  // millimetres
@@ -122,10 +122,36 @@ TEST_F(DxfTest, MeasurementAndUnitOverride) {
   EXPECT_NEAR(static_cast<double>(E().Lines.at(0).X2), 12.5 * 0.3048, 1e-9);
 }
 
+// The read's unit settings stay in the table it was given, where a later
+// DXF write finds them; without one the caller's tables are left alone.
+TEST_F(DxfTest, UnitSettingsStayInTheGivenTable) {
+  const std::string file = Entities(Pairs("0 LINE|8 0|10 0|20 0|11 12.5|21 0")) + Eof();
+  UnitEntries desktop = DesktopUnitTable();
+  const UnitEntries before = desktop;
+  Read(file);
+  EXPECT_EQ(desktop[UnitEntryAngleDegree].Decimals, before[UnitEntryAngleDegree].Decimals);
+
+  Options.Units = &desktop;
+  Read(file);
+  for (const int entry : {UnitEntryLength, UnitEntryAngleRadian, UnitEntryAngleDegree})
+    EXPECT_EQ(desktop[static_cast<std::size_t>(entry)].Decimals, 3) << entry;
+  EXPECT_EQ(desktop[UnitEntryLength].UnitIndex, 1);  // the override
+  EXPECT_EQ(desktop[UnitEntryAngleDegree].UnitIndex, 2);
+  EXPECT_EQ(desktop[4].Decimals, before[4].Decimals);  // entries the reader does not use
+
+  // An empty table is set up first.
+  UnitEntries empty;
+  Options.Units = &empty;
+  Read(file);
+  ASSERT_EQ(empty.size(), static_cast<std::size_t>(UnitQuantityCount));
+  EXPECT_EQ(empty[UnitEntryAngleDegree].Decimals, 3);
+  EXPECT_DOUBLE_EQ(static_cast<double>(E().Lines.at(0).X2), 12.5);
+}
+
 TEST_F(DxfTest, StatusOfMissingEmptyAndBinaryFiles) {
   const auto dir = std::filesystem::temp_directory_path();
-  EXPECT_EQ(ReadDxfFile(*M, (dir / "tvx-no-such-file.dxf").string()), DxfStatusCannotOpen);
-  EXPECT_EQ(ReadDxfFile(*M, dir.string()), DxfStatusCannotOpen);  // a folder
+  EXPECT_EQ(ReadDxfFile(*M, (dir / "tvx-no-such-file.dxf").string(), Options), DxfStatusCannotOpen);
+  EXPECT_EQ(ReadDxfFile(*M, dir.string(), Options), DxfStatusCannotOpen);  // a folder
   EXPECT_TRUE(M->Blocks.empty());
   EXPECT_LT(M->Xmin, M->Xmax);
 
@@ -154,16 +180,16 @@ TEST_F(DxfTest, FromFileAndProgress) {
     f << file;
   }
   int pumps = 0;
-  DxfReadTotal = 0;
-  DxfReadCount = 0;
+  DxfReadProgress progress;
+  Options.Progress = &progress;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ReadDxfFile(*M, path.string(), [&pumps] { ++pumps; }), DxfStatusOk);
+  EXPECT_EQ(ReadDxfFile(*M, path.string(), Options, [&pumps] { ++pumps; }), DxfStatusOk);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   // The pump is throttled by time, never called once per pair.
   EXPECT_LE(pumps, elapsed / std::chrono::milliseconds(30) + 1);
   std::filesystem::remove(path);
-  EXPECT_EQ(DxfReadTotal.load(), static_cast<int32_t>(file.size() / 128));
-  EXPECT_EQ(DxfReadCount.load(), DxfReadTotal.load());
+  EXPECT_EQ(progress.Total.load(), static_cast<int32_t>(file.size() / 128));
+  EXPECT_EQ(progress.Count.load(), progress.Total.load());
   EXPECT_EQ(E().Lines.size(), 1u);
 }
 
@@ -175,13 +201,13 @@ TEST_F(DxfTest, LongRunsOfEntitiesPumpAndCount) {
   const std::string file = Drawing(body);
   int pumps = 0;
   int32_t seen = 0;
-  DxfReadTotal = 0;
-  DxfReadCount = 0;
+  DxfReadProgress progress;
+  Options.Progress = &progress;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ReadDxfBytes(*M, file,
+  EXPECT_EQ(ReadDxfBytes(*M, file, Options,
                          [&] {
                            ++pumps;
-                           seen = std::max(seen, DxfReadCount.load());
+                           seen = std::max(seen, progress.Count.load());
                          }),
             DxfStatusOk);
   const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -453,7 +479,8 @@ TEST_F(DxfTest, DoublingNestedBlocksStopAtTheBudgetAndFail) {
   M = std::make_unique<DrawingModel>();
   M->EntityBudget = 20000;
   EXPECT_EQ(
-      ReadDxfBytes(*M, Drawing(Pairs(kLine + "|0 INSERT|8 0|2 L1|10 5|20 5"), "", Pairs(blocks))),
+      ReadDxfBytes(*M, Drawing(Pairs(kLine + "|0 INSERT|8 0|2 L1|10 5|20 5"), "", Pairs(blocks)),
+                   Options),
       DxfStatusFailed);
   EXPECT_TRUE(testing_dxf::InsertsAreValid(*M));
   EXPECT_TRUE(testing_dxf::ModelIsFinite(*M));
@@ -490,7 +517,7 @@ TEST_F(DxfTest, ManyTurnedInsertsOfALargeBlockStopAtTheBudgetAndFail) {
 
   M = std::make_unique<DrawingModel>();
   M->EntityBudget = 2000;
-  EXPECT_EQ(ReadDxfBytes(*M, file), DxfStatusFailed);
+  EXPECT_EQ(ReadDxfBytes(*M, file, Options), DxfStatusFailed);
   EXPECT_TRUE(testing_dxf::InsertsAreValid(*M));
   EXPECT_LE(M->Blocks.size(), 2u + 2000 / 50);
   EXPECT_GT(E().Inserts.size(), 1u);

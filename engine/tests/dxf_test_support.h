@@ -143,20 +143,16 @@ inline std::string ReadWhole(const std::string& Path) {
 
 class DxfTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    InitUnitTable();
-    LengthUnitOverride = 1;
-  }
-  void TearDown() override { LengthUnitOverride = 0; }
-
   int32_t Read(const std::string& Bytes) {
     M = std::make_unique<DrawingModel>();
-    Status = ReadDxfBytes(*M, Bytes);
+    Status = ReadDxfBytes(*M, Bytes, Options);
     return Status;
   }
   // Entities of model space.
   const EntityLists& E() const { return M->Blocks.at(0).Entities; }
 
+  // Lengths read unscaled, as the conversion reads them.
+  DxfReadOptions Options{.LengthUnitOverride = 1};
   std::unique_ptr<DrawingModel> M = std::make_unique<DrawingModel>();
   int32_t Status = -1;
 };

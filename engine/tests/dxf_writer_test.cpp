@@ -112,7 +112,6 @@ int Audit(const fs::path& File) {
 class DxfWriter : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateDrawingModel();
     const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
     Dir = fs::temp_directory_path() /
           (std::string("tvx-dxfw-") + Info->name() + "-" + std::to_string(::getpid()));
@@ -122,10 +121,13 @@ class DxfWriter : public ::testing::Test {
     ASSERT_FALSE(Template.empty());
   }
   void TearDown() override { fs::remove_all(Dir); }
+  // The desktop's units, as a freshly started desktop writes with them.
+  UnitEntries Units = DesktopUnitTable();
 
   PairList Write(const DrawingModel& M, std::string_view T = {}) {
     std::string Out;
-    EXPECT_EQ(WriteDxfText(M, T.empty() ? std::string_view(Template) : T, Out), DxfWriteStatus::Ok);
+    EXPECT_EQ(WriteDxfText(M, Units, T.empty() ? std::string_view(Template) : T, Out),
+              DxfWriteStatus::Ok);
     return PairsOf(Out);
   }
 
@@ -261,7 +263,7 @@ TEST_F(DxfWriter, NamesAreWrittenValidAndDistinct) {
 
   if (HaveEzdxf()) {
     const fs::path File = Dir / "names.dxf";
-    ASSERT_EQ(WriteDxfFile(Model, File, kTemplate), DxfWriteStatus::Ok);
+    ASSERT_EQ(WriteDxfFile(Model, Units, File, kTemplate), DxfWriteStatus::Ok);
     EXPECT_EQ(Audit(File), 0);
   }
 }
@@ -421,7 +423,7 @@ TEST_F(DxfWriter, DimensionHasOneFlagAndNamesItsGeometryBlock) {
     EXPECT_EQ(std::count(P.begin(), P.end(), std::pair<int32_t, std::string>{0, "LINE"}), 3);
     if (HaveEzdxf()) {
       const fs::path File = Dir / "dimension.dxf";
-      ASSERT_EQ(WriteDxfFile(M, File, kTemplate), DxfWriteStatus::Ok);
+      ASSERT_EQ(WriteDxfFile(M, Units, File, kTemplate), DxfWriteStatus::Ok);
       EXPECT_EQ(Audit(File), 0);
     }
   }
@@ -498,7 +500,7 @@ TEST_F(DxfWriter, NamesThatLookLikeKeywordsAreCopied) {
                    " 10\n0.0\n 20\n0.0\n 30\n0.0\n 40\n1.0\n  1\nENTITIES\n100\nAcDbText\n");
   SampleModel(Model);
   std::string Out;
-  ASSERT_EQ(WriteDxfText(Model, T, Out), DxfWriteStatus::Ok);
+  ASSERT_EQ(WriteDxfText(Model, Units, T, Out), DxfWriteStatus::Ok);
   const PairList P = PairsOf(Out);
   EXPECT_NE(Find(P, 2, "Blocks"), std::string::npos);
   EXPECT_NE(Find(P, 3, "$EXTMIN"), std::string::npos);
@@ -556,7 +558,7 @@ TEST_F(DxfWriter, TemplateBlockOfTheSameNameIsReplaced) {
 TEST_F(DxfWriter, FailuresWriteNothing) {
   SampleModel(Model);
   const fs::path Out = Dir / "out.dxf";
-  EXPECT_EQ(WriteDxfFile(Model, Out, Dir / "missing.dxf"), DxfWriteStatus::TemplateMissing);
+  EXPECT_EQ(WriteDxfFile(Model, Units, Out, Dir / "missing.dxf"), DxfWriteStatus::TemplateMissing);
   EXPECT_FALSE(fs::exists(Out));
 
   struct BadCase {
@@ -587,10 +589,10 @@ TEST_F(DxfWriter, FailuresWriteNothing) {
     const fs::path Bad = Dir / "bad.dxf";
     std::ofstream(Bad, std::ios::binary) << T;
     std::ofstream(Out, std::ios::binary) << "previous";
-    EXPECT_EQ(WriteDxfFile(Model, Out, Bad), DxfWriteStatus::TemplateUnusable);
+    EXPECT_EQ(WriteDxfFile(Model, Units, Out, Bad), DxfWriteStatus::TemplateUnusable);
     EXPECT_EQ(FileText(Out), "previous");  // an earlier file is left alone
   }
-  EXPECT_EQ(WriteDxfFile(Model, Dir / "no" / "such" / "folder.dxf", kTemplate),
+  EXPECT_EQ(WriteDxfFile(Model, Units, Dir / "no" / "such" / "folder.dxf", kTemplate),
             DxfWriteStatus::CannotWrite);
   for (const auto& Entry : fs::directory_iterator(Dir))
     EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
@@ -609,15 +611,13 @@ TEST_F(DxfWriter, TemplateItselfPassesTheChecker) {
 TEST_F(DxfWriter, WrittenFilePassesTheCheckerAndReadsBack) {
   SampleModel(Model);
   const fs::path File = Dir / "sample.dxf";
-  ASSERT_EQ(WriteDxfFile(Model, File, kTemplate), DxfWriteStatus::Ok);
+  ASSERT_EQ(WriteDxfFile(Model, Units, File, kTemplate), DxfWriteStatus::Ok);
   if (HaveEzdxf()) {
     EXPECT_EQ(Audit(File), 0);
   }
 
   DrawingModel Back;
-  LengthUnitOverride = 1;
-  ASSERT_EQ(ReadDxfFile(Back, File.string()), DxfStatusOk);
-  LengthUnitOverride = 0;
+  ASSERT_EQ(ReadDxfFile(Back, File.string(), {.LengthUnitOverride = 1}), DxfStatusOk);
   ASSERT_GE(Back.Layers.size(), 4u);
   EXPECT_LT(Back.LayerIndex("Walls-Doors"), static_cast<int32_t>(Back.Layers.size()));
   const EntityLists& A = Model.Blocks[0].Entities;

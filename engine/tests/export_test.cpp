@@ -27,7 +27,6 @@ const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" /
 class Export : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateDrawingModel();
     const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
     Dir = fs::temp_directory_path() /
           (std::string("tvx-export-") + Info->name() + "-" + std::to_string(::getpid()));
@@ -35,34 +34,29 @@ class Export : public ::testing::Test {
     fs::create_directories(Dir / "Backup");
     fs::create_directories(Dir / "temp");
     fs::create_directories(Dir / "export");
-    SavedFolder = SideFileFolder;
-    SideFileFolder = (Dir / "Simfile" / "user").string() + "/";
+    Context.SideFileFolder = (Dir / "Simfile" / "user").string() + "/";
   }
-  void TearDown() override {
-    SideFileFolder = SavedFolder;
-    LengthUnitOverride = 0;
-    fs::remove_all(Dir);
-  }
+  void TearDown() override { fs::remove_all(Dir); }
 
   // A received table: the conversion of a drawing of the table tests.
-  fs::path Received(const std::string& Drawing) const {
+  fs::path Received(const std::string& Drawing) {
     const fs::path Pdb = Dir / "Backup" / "plan_dxf.pdb";
     const fs::path Source = fs::path(TVX_TEST_DATA) / "table" / Drawing;
-    const ConvertResult R =
-        ConvertDxfToPdb(false, true, 5740, 500, Source.string(), Drawing, Pdb, "plan_dxf", 1);
-    EXPECT_EQ(R.Status, ConvertOk);
+    const ConvertResult R = ConvertDxfToPdb(Context, false, true, 5740, 500, Source.string(),
+                                            Drawing, Pdb, "plan_dxf", 1);
+    EXPECT_EQ(R.Status, ConvertStatus::Ok);
     return Pdb;
   }
 
   fs::path Dir;
-  std::string SavedFolder;
+  ConversionContext Context;
 };
 
 TEST_F(Export, ReceivedTableBecomesADxfFileOfTheSameDrawing) {
   const fs::path Pdb = Received("mixed.dxf");
   const fs::path Dxf = Dir / "temp" / "plan.dxf";
   DrawingModel Loaded;
-  ASSERT_TRUE(ConvertPdbToDxf(Pdb, Dxf, kTemplate, Loaded));
+  ASSERT_TRUE(ConvertPdbToDxf(Pdb, Dxf, kTemplate, Context.SideFileFolder, Loaded, Context.Units));
   ASSERT_TRUE(fs::exists(Dxf));
 
   if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0) {
@@ -74,8 +68,7 @@ TEST_F(Export, ReceivedTableBecomesADxfFileOfTheSameDrawing) {
   }
 
   DrawingModel Back;
-  LengthUnitOverride = 1;
-  ASSERT_EQ(ReadDxfFile(Back, Dxf.string()), DxfStatusOk);
+  ASSERT_EQ(ReadDxfFile(Back, Dxf.string(), {.LengthUnitOverride = 1}), DxfStatusOk);
   const EntityLists& A = Loaded.Blocks.at(0).Entities;
   const EntityLists& B = Back.Blocks.at(0).Entities;
   EXPECT_EQ(B.Lines.size(), A.Lines.size());
@@ -99,18 +92,20 @@ TEST_F(Export, ReceivedTableBecomesADxfFileOfTheSameDrawing) {
 TEST_F(Export, TableThatCannotBeLoadedWritesNothing) {
   const fs::path Dxf = Dir / "temp" / "plan.dxf";
   DrawingModel M;
-  EXPECT_FALSE(ConvertPdbToDxf(Dir / "Backup" / "missing_dxf.pdb", Dxf, kTemplate, M));
+  EXPECT_FALSE(ConvertPdbToDxf(Dir / "Backup" / "missing_dxf.pdb", Dxf, kTemplate,
+                               Context.SideFileFolder, M, Context.Units));
   EXPECT_FALSE(fs::exists(Dxf));
 
   std::ofstream(Dir / "Backup" / "broken_dxf.pdb", std::ios::binary) << std::string(100, 'x');
-  EXPECT_FALSE(ConvertPdbToDxf(Dir / "Backup" / "broken_dxf.pdb", Dxf, kTemplate, M));
+  EXPECT_FALSE(ConvertPdbToDxf(Dir / "Backup" / "broken_dxf.pdb", Dxf, kTemplate,
+                               Context.SideFileFolder, M, Context.Units));
   EXPECT_FALSE(fs::exists(Dxf));
 }
 
 TEST_F(Export, MissingTemplateIsAFailure) {
   const fs::path Pdb = Received("one_line.dxf");
   const fs::path Dxf = Dir / "temp" / "plan.dxf";
-  EXPECT_FALSE(ConvertPdbToDxf(Pdb, Dxf, Dir / "fontef.dxf"));
+  EXPECT_FALSE(ConvertPdbToDxf(Context, Pdb, Dxf, Dir / "fontef.dxf"));
   EXPECT_FALSE(fs::exists(Dxf));
 }
 
@@ -153,10 +148,9 @@ TEST_F(Export, ConverterGetsTheChosenKindAndRelease) {
     std::vector<RecordedCall> Calls;
     const CadConvertFunction Fake = [&](bool AsDxf, int32_t Code, const fs::path& S, const fs::path& T) {
       Calls.push_back({AsDxf, Code, S, T});
-      return 0;
+      return CadConvertStatus::Done;
     };
-    EXPECT_EQ(ExportDxfAsVersion(Dxf, Dir / "export", C.SourceKind, C.VersionIndex, C.DwgDxf, Fake),
-              0);
+    ExportDxfAsVersion(Dxf, Dir / "export", C.SourceKind, C.VersionIndex, C.DwgDxf, Fake);
     EXPECT_FALSE(fs::exists(Dxf));  // the temporary file goes in every case
     ASSERT_EQ(Calls.size(), C.Converted ? 1u : 0u);
     if (!C.Converted)
@@ -172,11 +166,11 @@ TEST_F(Export, FailedConversionIsSilent) {
   // No converter library beside the test program: the binding fails.
   const fs::path Dxf = Dir / "temp" / "plan.dxf";
   std::ofstream(Dxf) << "0\nEOF\n";
-  EXPECT_EQ(ExportDxfAsVersion(Dxf, Dir / "export", 1, 8, ExportAsDwg), 0);
+  ExportDxfAsVersion(Dxf, Dir / "export", 1, 8, ExportAsDwg);
   EXPECT_FALSE(fs::exists(Dxf));
   EXPECT_TRUE(fs::is_empty(Dir / "export"));
   // A temporary file that was never written is no failure either.
-  EXPECT_EQ(ExportDxfAsVersion(Dxf, Dir / "export", 2, 8, ExportAsSource), 0);
+  ExportDxfAsVersion(Dxf, Dir / "export", 2, 8, ExportAsSource);
 }
 
 }  // namespace

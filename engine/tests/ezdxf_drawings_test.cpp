@@ -73,13 +73,10 @@ class EzdxfDrawings : public ::testing::Test {
   void SetUp() override {
     if (!HaveEzdxf())
       GTEST_SKIP() << "ezdxf not installed";
-    CreateDrawingModel();
     Dir = testing_files::FreshTestFolder("tvx-ezdxf-drawings-");
-    SavedFolder = SideFileFolder;
-    SideFileFolder = (Dir / "side").string() + "/";
+    Context.SideFileFolder = (Dir / "side").string() + "/";
   }
   void TearDown() override {
-    SideFileFolder = SavedFolder;
     if (!Dir.empty())
       fs::remove_all(Dir);
   }
@@ -97,18 +94,21 @@ class EzdxfDrawings : public ::testing::Test {
 
   // Converted as the desktop does, then loaded back as the export does.
   void ConvertAndLoad(const fs::path& Dxf, DrawingModel& Loaded) {
-    const ConvertResult R = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, Dxf.string(),
-                                             "plan.dxf", Dir / "plan_dxf.pdb", "plan_dxf", 1);
-    ASSERT_EQ(R.Status, ConvertOk);
+    const ConvertResult R =
+        ConvertDxfToPdb(Context, true, true, kSplitSize, kBlockRowLimit, Dxf.string(), "plan.dxf",
+                        Dir / "plan_dxf.pdb", "plan_dxf", 1);
+    ASSERT_EQ(R.Status, ConvertStatus::Ok);
     EXPECT_EQ(R.LeftOut, 0);
-    ASSERT_EQ(LoadHandheldDrawing(Dir / "plan_dxf.pdb", Loaded), LoadOk);
+    ASSERT_EQ(LoadHandheldDrawing(Dir / "plan_dxf.pdb", Context.SideFileFolder, Loaded),
+              LoadStatus::Ok);
   }
 
   // The export of the loaded table as ezdxf reads it; no error may be found.
   std::vector<Row> Exported() {
     const fs::path Out = Dir / "back.dxf";
     DrawingModel Model;
-    EXPECT_TRUE(ConvertPdbToDxf(Dir / "plan_dxf.pdb", Out, kTemplate, Model));
+    EXPECT_TRUE(ConvertPdbToDxf(Dir / "plan_dxf.pdb", Out, kTemplate, Context.SideFileFolder, Model,
+                                Context.Units));
     const fs::path Report = Dir / "back.txt";
     const std::string Cmd = "/usr/bin/python3 '" + kScript.string() + "' describe '" +
                             Out.string() + "' '" + Report.string() + "'";
@@ -122,7 +122,7 @@ class EzdxfDrawings : public ::testing::Test {
   }
 
   fs::path Dir;
-  std::string SavedFolder;
+  ConversionContext Context;
 };
 
 TEST_F(EzdxfDrawings, MTextColumnsOfRelease2018StandWhereEzdxfLaysThemOut) {

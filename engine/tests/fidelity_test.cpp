@@ -118,10 +118,11 @@ TEST_P(Fidelity, DrawingComesBackWhereItWasDrawn) {
                                status);
   ASSERT_EQ(status, 0) << "ezdxf could not make the drawing: " << made;
 
-  const ConvertResult r = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit,
-                                           source.string(), "drawing.dxf", table, "drawing.dxf", 1);
-  ASSERT_EQ(r.Status, ConvertOk);
-  ASSERT_TRUE(ConvertPdbToDxf(table, back, kTemplate)) << "the table did not come back as DXF";
+  const ConvertResult r = ConvertDxfToPdb(context_, true, true, kSplitSize, kBlockRowLimit,
+                                          source.string(), "drawing.dxf", table, "drawing.dxf", 1);
+  ASSERT_EQ(r.Status, ConvertStatus::Ok);
+  ASSERT_TRUE(ConvertPdbToDxf(context_, table, back, kTemplate))
+      << "the table did not come back as DXF";
 
   const std::string line = RunCommand(std::string(kOraclePython) + " " + Quoted(kScript) + " compare " +
                                    Quoted(source) + " " + Quoted(back) + " 2>&1",

@@ -119,7 +119,6 @@ const BlockRecord& BlockNamed(const DrawingModel& M, const std::string& Name) {
 
 class LoadTable : public ::testing::Test {
  protected:
-  void SetUp() override { CreateDrawingModel(); }
   DrawingModel Model;
 };
 
@@ -144,7 +143,7 @@ TEST_F(LoadTable, EveryRowKindDecodes) {
       Row(RowKind::Point, 1, 1, 0, 0),
       Row(RowKind::PointLike, 2000, 3000, 0, 0, 0, 0, 0, 5, 1, 0),
   };
-  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const EntityLists& E = Model.Blocks.at(0).Entities;
 
   ASSERT_EQ(E.Lines.size(), 1u);
@@ -239,7 +238,6 @@ TEST_F(LoadTable, DimensionShowsTheMeasurementItsRowsKeep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Z);
-    CreateDrawingModel();
     TableSpec S;
     S.Model = {
         Row(RowKind::Dimension, 0, -1000, 0, 0, c.Z, 0, 250, 1, 0, 0, "", 0, 1),
@@ -247,7 +245,7 @@ TEST_F(LoadTable, DimensionShowsTheMeasurementItsRowsKeep) {
         Row(RowKind::Dimension, 0, 0, 7000, 0, c.Z, 2, 250, 3, 0, 0, "", 0, 1),
     };
     DrawingModel Loaded;
-    ASSERT_EQ(LoadTableRows(S.Build(), Loaded), LoadOk);
+    ASSERT_EQ(LoadTableRows(S.Build(), Loaded), LoadStatus::Ok);
     ASSERT_EQ(Loaded.Blocks.at(0).Entities.Dimensions.size(), 1u);
     EXPECT_EQ(Loaded.Blocks[0].Entities.Dimensions[0].Text, c.Shown);
   }
@@ -259,7 +257,7 @@ TEST_F(LoadTable, OneRowRectangleCornersAreFigured80BitOnTheDecodedValues) {
   TableSpec S;
   S.Scale = 10000;
   S.Model = {Row(RowKind::Rectangle, 10000001, 10000001, 1, 1, 0, 0, 0, 7, 0, 0)};
-  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const auto& R = Model.Blocks.at(0).Entities.Rectangles.at(0);
   const float Big = static_cast<float>(1000.0001L);
   const float Small = static_cast<float>(0.0001L);
@@ -270,7 +268,7 @@ TEST_F(LoadTable, OneRowRectangleCornersAreFigured80BitOnTheDecodedValues) {
 
 TEST_F(LoadTable, LayersComeFromTheRowsBeforeTheDrawing) {
   TableSpec S;
-  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   ASSERT_EQ(Model.Layers.size(), 4u);  // the notes row becomes a layer too
   EXPECT_EQ(Model.Layers[0].Name, "0");
   EXPECT_EQ(Model.Layers[1].Name, "WALLS");
@@ -287,7 +285,7 @@ TEST_F(LoadTable, PolylineOfALineAndACounterClockwiseArc) {
       Row(RowKind::Line, 0, 0, 10000, 0, 0, 25, 0, 7, 0, 0, "1.5", 0, 1),
       Row(RowKind::Arc, 10000, 5000, 5000, 90, 270, 26, 0, 7, 0, 0, "1.5", 0, 1),
   };
-  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const EntityLists& E = Model.Blocks.at(0).Entities;
   ASSERT_EQ(E.Polylines.size(), 1u);
   const PolylineEntity& P = E.Polylines[0];
@@ -308,7 +306,7 @@ TEST_F(LoadTable, ArcRunFromTheEndThatMeetsTheNextSegment) {
       Row(RowKind::Arc, 0, 0, 10000, 90, 0, 25, 0, 7, 0, 0, "", 0, 1),
       Row(RowKind::Line, 10000, 0, 20000, 0, 0, 26, 0, 7, 0, 0, "", 0, 1),
   };
-  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const auto& P = Model.Blocks.at(0).Entities.Polylines.at(0);
   ASSERT_EQ(P.Vertices.size(), 3u);
   EXPECT_NEAR(P.Vertices[0].X, 0, kTol);
@@ -386,7 +384,7 @@ TEST_F(LoadTable, InsertsPointAtTheBlockTheyName) {
       Row(RowKind::Insert, 2000, 0, 1000, 1000, 0, 0, 0, 7, 0, 1, "0"),
       Row(RowKind::Insert, 3000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0"),
   };
-  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const auto& Inserts = Model.Blocks.at(0).Entities.Inserts;
   ASSERT_EQ(Inserts.size(), 3u);
   for (const InsertEntity& I : Inserts) {
@@ -408,7 +406,7 @@ TEST_F(LoadTable, AfterTheFirstAbsoluteBlockEveryBlockIsAbsolute) {
              Row(RowKind::Insert, 2000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0")};
   DrawingRows Rows = S.Build();
   Rows.at(FirstBlockRow + 2).Width = 1;  // C still flagged relative
-  ASSERT_EQ(LoadTableRows(Rows, Model), LoadOk);
+  ASSERT_EQ(LoadTableRows(Rows, Model), LoadStatus::Ok);
   EXPECT_NEAR(BlockNamed(Model, "B").Entities.Lines.at(0).X2, 2, kTol);
   EXPECT_NEAR(BlockNamed(Model, "C").Entities.Lines.at(0).X2, 3, kTol);
 }
@@ -418,7 +416,7 @@ TEST_F(LoadTable, BlockNumbersWithAGapStillNameTheirBlocks) {
   TableSpec S;
   S.Blocks = {Block("A", 1, 1000), Block("C", 3, 3000)};
   S.Model = {Row(RowKind::Insert, 5000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0")};
-  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const auto& Inserts = Model.Blocks.at(0).Entities.Inserts;
   ASSERT_EQ(Inserts.size(), 1u);
   EXPECT_EQ(Model.Blocks.at(static_cast<std::size_t>(Inserts[0].BlockIndex)).Name, "C");
@@ -438,7 +436,7 @@ TEST_F(LoadTable, InsertPointingToRowsOfItsOwnTakesThemAsItsBlock) {
       // Rows past the block area are no copy: the named block is taken.
       Row(RowKind::Insert, 12000, 0, 1000, 1000, 0, 60, 61, 7, 0, 1, "0", 0, 1),
   };
-  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const auto& Inserts = Model.Blocks.at(0).Entities.Inserts;
   ASSERT_EQ(Inserts.size(), 4u);
   std::map<long double, long double> EndOfLine;  // insert X -> its block's line end
@@ -498,7 +496,7 @@ TEST_F(LoadTable, RefusedTablesLeaveTheModelAsItWas) {
     DrawingModel M;
     M.AddLayer("KEEP", 1, true, true, 0);
     M.AddBlock("");
-    EXPECT_EQ(LoadTableRows(Rows, M), LoadFailed) << C.Name;
+    EXPECT_EQ(LoadTableRows(Rows, M), LoadStatus::Failed) << C.Name;
     ASSERT_EQ(M.Layers.size(), 1u) << C.Name;
     EXPECT_EQ(M.Layers[0].Name, "KEEP") << C.Name;
   }
@@ -544,7 +542,7 @@ TEST_F(LoadTable, OutOfRangeIndexesSkipOnlyTheirRows) {
     DrawingRows Rows = SoundSpec().Build();
     C.Damage(Rows);
     DrawingModel M;
-    EXPECT_EQ(LoadTableRows(Rows, M), LoadOk);
+    EXPECT_EQ(LoadTableRows(Rows, M), LoadStatus::Ok);
     C.Check(M);
     for (const BlockRecord& B : M.Blocks)
       for (const InsertEntity& I : B.Entities.Inserts)
@@ -561,7 +559,7 @@ TEST_F(LoadTable, LaterRowsOfMultiRowObjectsNeedTheirFirstRow) {
       Row(RowKind::Dimension, 0, 0, 7000, 0, 7000, 2, 250, 3, 0, 0, "", 0, 1),  // row 0 missing
       Row(RowKind::Line, 0, 0, 5000, 5000),
   };
-  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadOk);
+  ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const EntityLists& E = Model.Blocks.at(0).Entities;
   EXPECT_TRUE(E.Rectangles.empty());
   EXPECT_TRUE(E.Dimensions.empty());
@@ -573,7 +571,7 @@ TEST_F(LoadTable, PolylineRunAtTheLastRowDoesNotLookPastIt) {
   // A run of one arc as the very last row of the table.
   Rows.push_back(Row(RowKind::Arc, 0, 0, 1000, 90, 0, 25, 0, 7, 0, 0, "", 0, 1));
   Rows[LastAreaRow].E = static_cast<uint16_t>(Rows.size() - 1);
-  ASSERT_EQ(LoadTableRows(Rows, Model), LoadOk);
+  ASSERT_EQ(LoadTableRows(Rows, Model), LoadStatus::Ok);
   const auto& P = Model.Blocks.at(0).Entities.Polylines;
   ASSERT_EQ(P.size(), 1u);
   ASSERT_EQ(P[0].Vertices.size(), 2u);
@@ -608,22 +606,19 @@ TEST(TableCheck, WholeTablesOnly) {
 class LoadFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateDrawingModel();
     const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
     Dir = fs::temp_directory_path() /
           (std::string("tvx-load-") + Info->name() + "-" + std::to_string(::getpid()));
     fs::remove_all(Dir);
     fs::create_directories(Dir / "Backup");
-    SavedFolder = SideFileFolder;
-    SideFileFolder = (Dir / "Simfile" / "user").string() + "/";
+    Context.SideFileFolder = (Dir / "Simfile" / "user").string() + "/";
   }
-  void TearDown() override {
-    SideFileFolder = SavedFolder;
-    fs::remove_all(Dir);
-  }
+  void TearDown() override { fs::remove_all(Dir); }
 
   fs::path Pdb() const { return Dir / "Backup" / "plan_dxf.pdb"; }
-  fs::path Csx() const { return fs::path(SideFilePathForTable(Pdb().string())); }
+  fs::path Csx() const {
+    return fs::path(SideFilePathForTable(Context.SideFileFolder, Pdb().string()));
+  }
 
   // Written by the generic database writer from each field's decimal text.
   void WritePdb(const DrawingRows& Table) const {
@@ -655,7 +650,7 @@ class LoadFiles : public ::testing::Test {
   }
   long double LoadedLineEnd() {
     DrawingModel M;
-    EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadOk);
+    EXPECT_EQ(LoadHandheldDrawing(Pdb(), Context.SideFileFolder, M), LoadStatus::Ok);
     if (M.Blocks.empty() || M.Blocks[0].Entities.Lines.size() != 1) {
       ADD_FAILURE() << "no single line loaded";
       return -1;
@@ -664,7 +659,7 @@ class LoadFiles : public ::testing::Test {
   }
 
   fs::path Dir;
-  std::string SavedFolder;
+  ConversionContext Context;
 };
 
 TEST_F(LoadFiles, SideFileIsPreferred) {
@@ -697,11 +692,11 @@ TEST_F(LoadFiles, SideFileThatIsNotWholeGivesWayToTheDatabase) {
 TEST_F(LoadFiles, NeitherReadableKeepsThePreviousModel) {
   DrawingModel M;
   M.AddLayer("KEEP", 1, true, true, 0);
-  EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadFailed);
+  EXPECT_EQ(LoadHandheldDrawing(Pdb(), Context.SideFileFolder, M), LoadStatus::Failed);
   ASSERT_EQ(M.Layers.size(), 1u);
 
   std::ofstream(Pdb(), std::ios::binary) << "not a database at all";
-  EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadFailed);
+  EXPECT_EQ(LoadHandheldDrawing(Pdb(), Context.SideFileFolder, M), LoadStatus::Failed);
   EXPECT_EQ(M.Layers.size(), 1u);
 }
 
@@ -709,7 +704,7 @@ TEST_F(LoadFiles, TruncatedDatabaseFails) {
   WritePdb(LineTable(1000));
   fs::resize_file(Pdb(), fs::file_size(Pdb()) - 40);
   DrawingModel M;
-  EXPECT_EQ(LoadHandheldDrawing(Pdb(), M), LoadFailed);
+  EXPECT_EQ(LoadHandheldDrawing(Pdb(), Context.SideFileFolder, M), LoadStatus::Failed);
 }
 
 // ---------------------------------------------------------------------------
@@ -718,16 +713,15 @@ TEST_F(LoadFiles, TruncatedDatabaseFails) {
 
 TEST_F(LoadFiles, ConvertedDrawingComesBack) {
   const fs::path Source = fs::path(TVX_TEST_DATA) / "table" / "mixed.dxf";
-  const ConvertResult Result =
-      ConvertDxfToPdb(false, true, 5740, 500, Source.string(), "mixed.dxf", Pdb(), "plan_dxf", 1);
-  ASSERT_EQ(Result.Status, ConvertOk);
+  const ConvertResult Result = ConvertDxfToPdb(Context, false, true, 5740, 500, Source.string(),
+                                               "mixed.dxf", Pdb(), "plan_dxf", 1);
+  ASSERT_EQ(Result.Status, ConvertStatus::Ok);
 
   DrawingModel Original;
-  LengthUnitOverride = 1;
-  ASSERT_EQ(ReadDxfFile(Original, Source.string()), 0);
+  ASSERT_EQ(ReadDxfFile(Original, Source.string(), {.LengthUnitOverride = 1}), 0);
 
   DrawingModel Loaded;
-  ASSERT_EQ(LoadHandheldDrawing(Pdb(), Loaded), LoadOk);
+  ASSERT_EQ(LoadHandheldDrawing(Pdb(), Context.SideFileFolder, Loaded), LoadStatus::Ok);
   const EntityLists& A = Original.Blocks.at(0).Entities;
   const EntityLists& B = Loaded.Blocks.at(0).Entities;
   EXPECT_EQ(B.Circles.size(), A.Circles.size());

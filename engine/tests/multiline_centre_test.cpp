@@ -77,11 +77,11 @@ TEST_P(MultilineCentre, RowsFollowTheCentreLine) {
                  status);
   ASSERT_EQ(status, 0) << "ezdxf could not make the drawing: " << made;
 
-  const ConvertResult r = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit,
-                                           source.string(), "drawing.dxf", table, "drawing.dxf", 1);
-  ASSERT_EQ(r.Status, ConvertOk);
+  const ConvertResult r = ConvertDxfToPdb(context_, true, true, kSplitSize, kBlockRowLimit,
+                                          source.string(), "drawing.dxf", table, "drawing.dxf", 1);
+  ASSERT_EQ(r.Status, ConvertStatus::Ok);
   EXPECT_EQ(r.RowCount > 0, true);
-  ASSERT_TRUE(ConvertPdbToDxf(table, back, kTemplate));
+  ASSERT_TRUE(ConvertPdbToDxf(context_, table, back, kTemplate));
 
   const std::string line = RunCommand(std::string(kOraclePython) + " " +
                                           Quoted(kData / "fidelity.py") + " compare " +

@@ -737,12 +737,9 @@ TEST_F(NormalizeTest, ManyRotatedCopiesStopAtTheBudget) {
 // block defined first, two blocks inserting each other, a block inserting
 // itself and an insert of a block the drawing does not define.
 TEST(NormalizeDrawing, NestedBlocksFromAFile) {
-  InitUnitTable();
-  LengthUnitOverride = 1;
   DrawingModel M;
-  const int32_t Status =
-      ReadDxfFile(M, std::string(TVX_TEST_DATA) + "/normalize/nested_blocks.dxf");
-  LengthUnitOverride = 0;
+  const int32_t Status = ReadDxfFile(M, std::string(TVX_TEST_DATA) + "/normalize/nested_blocks.dxf",
+                                     {.LengthUnitOverride = 1});
   ASSERT_EQ(Status, DxfStatusOk);
 
   ASSERT_EQ(M.Blocks.size(), 4u);

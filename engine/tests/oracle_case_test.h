@@ -25,13 +25,10 @@ class OracleCaseTest : public ::testing::TestWithParam<Case> {
   explicit OracleCaseTest(std::string folderPrefix) : folderPrefix_(std::move(folderPrefix)) {}
 
   void SetUp() override {
-    CreateDrawingModel();
     dir_ = FreshTestFolder(folderPrefix_);
-    savedFolder_ = SideFileFolder;
-    SideFileFolder.clear();
+    context_.SideFileFolder.clear();
   }
   void TearDown() override {
-    SideFileFolder = savedFolder_;
     // TVX_FIDELITY_KEEP=1 keeps the drawings of a case to look at.
     if (std::getenv("TVX_FIDELITY_KEEP") != nullptr)
       std::printf("kept in %s\n", dir_.string().c_str());
@@ -40,10 +37,10 @@ class OracleCaseTest : public ::testing::TestWithParam<Case> {
   }
 
   std::filesystem::path dir_;
+  ConversionContext context_;
 
  private:
   std::string folderPrefix_;
-  std::string savedFolder_;
 };
 
 }  // namespace tvx::testing_files

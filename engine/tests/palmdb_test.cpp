@@ -99,8 +99,6 @@ class PalmDatabase : public ::testing::Test {
     dir_ =
         fs::temp_directory_path() / ("tvx-palmdb-" + std::to_string(rd()) + std::to_string(rd()));
     fs::create_directories(dir_);
-    PdbRowTotal = 0;
-    PdbRowIndex = 0;
   }
   void TearDown() override {
     std::error_code ec;
@@ -298,14 +296,17 @@ TEST_F(PalmDatabase, ProgressCountersAndPumpFollowTheRecords) {
   arrayTlistacampo fields = CatalogueFields();
   TextRows rows(5, {"a", "1"});
   int pumped = 0;
-  ASSERT_TRUE(WritePalmDatabase(dir_ / "p.pdb", "P", false, 0, "1", kDate, kDate, kDate, "DATA",
-                                "CADv", fields, rows, [&] {
-                                  EXPECT_EQ(PdbRowIndex, pumped);
-                                  ++pumped;
-                                }));
+  PdbWriteProgress progress;
+  ASSERT_TRUE(WritePalmDatabase(
+      dir_ / "p.pdb", "P", false, 0, "1", kDate, kDate, kDate, "DATA", "CADv", fields, rows,
+      [&] {
+        EXPECT_EQ(progress.Index, pumped);
+        ++pumped;
+      },
+      nullptr, &progress));
   EXPECT_EQ(pumped, 5);
-  EXPECT_EQ(PdbRowTotal, 5);
-  EXPECT_EQ(PdbRowIndex, 4);
+  EXPECT_EQ(progress.Total, 5);
+  EXPECT_EQ(progress.Index, 4);
 }
 
 // --- failed writes ------------------------------------------------------------

@@ -31,23 +31,19 @@ const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" /
 class RoundTrip : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    CreateDrawingModel();
     dir_ = testing_files::FreshTestFolder("tvx-round-trip-");
-    savedFolder_ = SideFileFolder;
-    SideFileFolder.clear();  // the database is what comes back
+    context_.SideFileFolder.clear();  // the database is what comes back
   }
-  void TearDown() override {
-    SideFileFolder = savedFolder_;
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
 
   // The table of a DXF file, converted as the desktop does and read back
   // from its database. Every conversion names the drawing alike.
   DrawingRows Table(const fs::path& dxf, const std::string& step) {
     const fs::path pdb = dir_ / (step + ".pdb");
-    const ConvertResult result = ConvertDxfToPdb(
-        true, true, kSplitSize, kBlockRowLimit, dxf.string(), "drawing.dxf", pdb, "drawing.dxf", 1);
-    EXPECT_EQ(result.Status, ConvertOk) << step;
+    const ConvertResult result =
+        ConvertDxfToPdb(context_, true, true, kSplitSize, kBlockRowLimit, dxf.string(),
+                        "drawing.dxf", pdb, "drawing.dxf", 1);
+    EXPECT_EQ(result.Status, ConvertStatus::Ok) << step;
     DrawingRows rows;
     EXPECT_EQ(ReadDrawingDatabase(pdb, rows), PdbStatus::Ok) << step;
     return rows;
@@ -55,12 +51,12 @@ class RoundTrip : public ::testing::TestWithParam<const char*> {
   // The table back as DXF.
   fs::path Back(const std::string& step) {
     const fs::path dxf = dir_ / (step + "_back.dxf");
-    EXPECT_TRUE(ConvertPdbToDxf(dir_ / (step + ".pdb"), dxf, kTemplate)) << step;
+    EXPECT_TRUE(ConvertPdbToDxf(context_, dir_ / (step + ".pdb"), dxf, kTemplate)) << step;
     return dxf;
   }
 
   fs::path dir_;
-  std::string savedFolder_;
+  ConversionContext context_;
 };
 
 // What a table draws, in a form that the way back keeps: the layer rows

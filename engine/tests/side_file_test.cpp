@@ -75,24 +75,18 @@ class SideFile : public ::testing::Test {
     dir_ = fs::temp_directory_path() /
            (std::string("tvx-side-") + info->name() + "-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
-    savedFolder_ = SideFileFolder;
-    savedRows_ = HandheldRows;
-    SideFileFolder = (dir_ / "Simfile" / "Ann").string() + "/";
+    folder_ = (dir_ / "Simfile" / "Ann").string() + "/";
   }
-  void TearDown() override {
-    SideFileFolder = savedFolder_;
-    HandheldRows = savedRows_;
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
-  std::string savedFolder_;
-  DrawingRows savedRows_;
+  std::string folder_;  // the user's side files
+  DrawingRows rows_;    // the table to write
 };
 
 TEST_F(SideFile, WritesTheGoldenFileByteForByte) {
-  HandheldRows = GoldenRows();
-  ASSERT_EQ(WriteSideFile("C:\\temp\\plan.dxf"), SideFileStatus::Ok);
-  const fs::path written = fs::path(SideFileFolder) / "plan.dxf.csx";
+  rows_ = GoldenRows();
+  ASSERT_EQ(WriteSideFile(folder_, "C:\\temp\\plan.dxf", rows_), SideFileStatus::Ok);
+  const fs::path written = fs::path(folder_) / "plan.dxf.csx";
   const std::string bytes = ReadBytes(written);
   EXPECT_EQ(bytes, ReadBytes(fs::path(TVX_TEST_DATA) / "side_file" / "golden.csx"));
 
@@ -104,21 +98,21 @@ TEST_F(SideFile, WritesTheGoldenFileByteForByte) {
   EXPECT_EQ(bytes.substr(2 * 292 + 24, 2), "\xff\xff");
   EXPECT_EQ(bytes.substr(2 * 292 + 20, 2), "\xa0\x8c");
   // Nothing but the side file is left in the folder.
-  EXPECT_EQ(std::distance(fs::directory_iterator(SideFileFolder), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
 TEST_F(SideFile, OneRecordPerRowAndOverwrittenOnTheNextConversion) {
-  HandheldRows = RowsOfKind(1218, RowKind::Header);
-  ASSERT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::Ok);
-  const fs::path p = fs::path(SideFileFolder) / "plan.dwg.csx";
+  rows_ = RowsOfKind(1218, RowKind::Header);
+  ASSERT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::Ok);
+  const fs::path p = fs::path(folder_) / "plan.dwg.csx";
   EXPECT_EQ(fs::file_size(p), 1218 * SideRecordSize);
-  HandheldRows = RowsOfKind(3, RowKind::Layer);
-  ASSERT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::Ok);
+  rows_ = RowsOfKind(3, RowKind::Layer);
+  ASSERT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::Ok);
   EXPECT_EQ(fs::file_size(p), 3 * SideRecordSize);
 
   // Another HotSync user gets the file in that user's folder.
-  SideFileFolder = (dir_ / "Simfile" / "Bob").string();
-  ASSERT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::Ok);
+  folder_ = (dir_ / "Simfile" / "Bob").string();
+  ASSERT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::Ok);
   EXPECT_TRUE(fs::exists(dir_ / "Simfile" / "Bob" / "plan.dwg.csx"));
   EXPECT_EQ(fs::file_size(p), 3 * SideRecordSize);
 }
@@ -167,38 +161,38 @@ TEST_F(SideFile, ReadsBackWhatTheDatabaseHolds) {
 }
 
 TEST_F(SideFile, FailedWriteLeavesNoPartialOrOutdatedFile) {
-  HandheldRows = RowsOfKind(5, RowKind::Header);
-  ASSERT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::Ok);
-  const fs::path p = fs::path(SideFileFolder) / "plan.dwg.csx";
+  rows_ = RowsOfKind(5, RowKind::Header);
+  ASSERT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::Ok);
+  const fs::path p = fs::path(folder_) / "plan.dwg.csx";
   ASSERT_TRUE(fs::exists(p));
 
   // The temporary cannot be made (a folder holds its name): the outdated
   // file goes too, so readers take the database instead.
-  const fs::path temp = fs::path(SideFileFolder) / "plan.dwg.csx.tmp";
+  const fs::path temp = fs::path(folder_) / "plan.dwg.csx.tmp";
   fs::create_directories(temp);
-  EXPECT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::WriteFailed);
+  EXPECT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::WriteFailed);
   EXPECT_FALSE(fs::exists(p));
   EXPECT_TRUE(fs::is_directory(temp));
 }
 
 TEST_F(SideFile, UnwritablePlacesAreReported) {
-  HandheldRows = RowsOfKind(2, RowKind::Header);
+  rows_ = RowsOfKind(2, RowKind::Header);
   // The folder cannot be made: a file stands where a parent should be.
   fs::create_directories(dir_);
   WriteBytes(dir_ / "blocker", "x");
-  SideFileFolder = (dir_ / "blocker" / "Ann").string();
-  EXPECT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::FolderNotCreatable);
+  folder_ = (dir_ / "blocker" / "Ann").string();
+  EXPECT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::FolderNotCreatable);
 
   // The target name is taken by a folder: the rename fails, the folder stays.
   const fs::path target = dir_ / "plan.csx";
   fs::create_directories(target);
-  EXPECT_EQ(WriteSideRecords(target.string(), HandheldRows), SideFileStatus::WriteFailed);
+  EXPECT_EQ(WriteSideRecords(target.string(), rows_), SideFileStatus::WriteFailed);
   EXPECT_TRUE(fs::is_directory(target));
   EXPECT_FALSE(fs::exists(dir_ / "plan.csx.tmp"));
 
   // No user's folder set: nothing lands in the working folder.
-  SideFileFolder.clear();
-  EXPECT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::NoFolder);
+  folder_.clear();
+  EXPECT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::NoFolder);
   EXPECT_FALSE(fs::exists("plan.dwg.csx"));
 
   // More rows than a table can index.
@@ -209,7 +203,7 @@ TEST_F(SideFile, UnwritablePlacesAreReported) {
   EXPECT_FALSE(fs::exists(big));
 
   // A folder that does not exist.
-  EXPECT_EQ(WriteSideRecords((dir_ / "none" / "plan.csx").string(), HandheldRows),
+  EXPECT_EQ(WriteSideRecords((dir_ / "none" / "plan.csx").string(), rows_),
             SideFileStatus::WriteFailed);
 }
 
@@ -269,30 +263,29 @@ TEST_F(SideFile, FillerIsIgnoredAndTextStaysInItsField) {
 }
 
 TEST_F(SideFile, FoundByTheTableName) {
-  HandheldRows = GoldenRows();
-  ASSERT_EQ(WriteSideFile("plan.dwg"), SideFileStatus::Ok);
-  EXPECT_EQ(SideFilePathForTable("/home/ann/Install/plan.dwg.pdb"),
-            SideFilePathForDatabase("plan.dwg"));
-  EXPECT_EQ(SideFilePathForTable("C:\\Palm\\Ann\\Install\\plan.dwg.pdb"),
-            SideFilePathForDatabase("plan.dwg"));
+  rows_ = GoldenRows();
+  ASSERT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::Ok);
+  EXPECT_EQ(SideFilePathForTable(folder_, "/home/ann/Install/plan.dwg.pdb"),
+            SideFilePathForDatabase(folder_, "plan.dwg"));
+  EXPECT_EQ(SideFilePathForTable(folder_, "C:\\Palm\\Ann\\Install\\plan.dwg.pdb"),
+            SideFilePathForDatabase(folder_, "plan.dwg"));
 
   DrawingRows rows;
-  ASSERT_EQ(ReadSideFile("Install/plan.dwg.pdb", rows), 0);
+  ASSERT_EQ(ReadSideFile(folder_, "Install/plan.dwg.pdb", rows), SideFileStatus::Ok);
   ASSERT_EQ(rows.size(), 7u);
   EXPECT_EQ(rows[1].Text, "plan.dxf");
   EXPECT_EQ(rows[2].E, 36000);
   EXPECT_EQ(rows[0].Y, -1500);
 
   // A table received back carries "_" for the dot: no side file for it.
-  EXPECT_EQ(ReadSideFile("Backup/plan_dwg.pdb", rows), 1);
+  EXPECT_EQ(ReadSideFile(folder_, "Backup/plan_dwg.pdb", rows), SideFileStatus::Missing);
   EXPECT_EQ(rows.size(), 7u);
 
-  SideFileFolder.clear();
-  EXPECT_EQ(ReadSideFile("plan.dwg.pdb", rows), 1);
+  EXPECT_EQ(ReadSideFile("", "plan.dwg.pdb", rows), SideFileStatus::NoFolder);
 
   // Reading makes the user's folder when it is missing.
-  SideFileFolder = (dir_ / "Simfile" / "Carl").string();
-  EXPECT_EQ(ReadSideFile("plan.dwg.pdb", rows), 1);
+  folder_ = (dir_ / "Simfile" / "Carl").string();
+  EXPECT_EQ(ReadSideFile(folder_, "plan.dwg.pdb", rows), SideFileStatus::Missing);
   EXPECT_TRUE(fs::is_directory(dir_ / "Simfile" / "Carl"));
 }
 

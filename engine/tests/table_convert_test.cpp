@@ -1,6 +1,7 @@
 // The drawing-to-table conversion: whole tables from fixture drawings
 // checked against the table's invariants and cell by cell, the database and
 // side file agreeing row for row, refusals that leave no files behind.
+#include "engine/message_numbers.h"
 #include "engine/table/convert_dxf_to_pdb.h"
 
 #include <gtest/gtest.h>
@@ -216,19 +217,14 @@ class Convert : public ::testing::Test {
            (std::string("tvx-table-") + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    savedFolder_ = SideFileFolder;
-    SideFileFolder = (dir_ / "side").string() + "/";
-    CreateDrawingModel();
+    context_.SideFileFolder = (dir_ / "side").string() + "/";
   }
-  void TearDown() override {
-    SideFileFolder = savedFolder_;
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
 
   ConvertResult Run(const fs::path& dxf, bool layersOnly = false, int32_t split = 5740,
-                    int32_t limit = 500, const std::string& name = "plan.dxf") {
-    return ConvertDxfToPdb(layersOnly, true, split, limit, dxf.string(), dxf.filename().string(),
-                           Pdb(name), name, 1);
+                     int32_t limit = 500, const std::string& name = "plan.dxf") {
+    return ConvertDxfToPdb(context_, layersOnly, true, split, limit, dxf.string(),
+                           dxf.filename().string(), Pdb(name), name, 1);
   }
   fs::path Pdb(const std::string& name = "plan.dxf") const { return dir_ / (name + ".pdb"); }
   fs::path Csx(const std::string& name = "plan.dxf") const {
@@ -255,12 +251,12 @@ class Convert : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::string savedFolder_;
+  ConversionContext context_;
 };
 
 TEST_F(Convert, OneLine) {
   const ConvertResult result = Run(kData / "one_line.dxf");
-  ASSERT_EQ(result.Status, ConvertOk);
+  ASSERT_EQ(result.Status, ConvertStatus::Ok);
   EXPECT_EQ(result.MessageId, 0);
   const DrawingRows rows = ReadBack();
   ASSERT_EQ(result.RowCount, static_cast<int32_t>(rows.size()));
@@ -285,8 +281,8 @@ TEST_F(Convert, OneLine) {
   EXPECT_EQ(rows[29], Expected({2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, ""));
   EXPECT_EQ(rows[30], Expected({10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, ""));
   // The one model stays empty between conversions.
-  EXPECT_TRUE(ActiveDrawingModel->Blocks.empty());
-  EXPECT_TRUE(HandheldRows.empty());
+  EXPECT_TRUE(context_.Model.Blocks.empty());
+  EXPECT_TRUE(context_.Rows.empty());
 }
 
 TEST_F(Convert, EveryFixtureKeepsTheTableLayout) {
@@ -306,7 +302,7 @@ TEST_F(Convert, EveryFixtureKeepsTheTableLayout) {
     SCOPED_TRACE(std::string(c.file) + " split " + std::to_string(c.split) + " limit " +
                  std::to_string(c.limit) + (c.layersOnly ? " layers only" : ""));
     const ConvertResult result = Run(kData / c.file, c.layersOnly, c.split, c.limit);
-    ASSERT_EQ(result.Status, ConvertOk);
+    ASSERT_EQ(result.Status, ConvertStatus::Ok);
     const DrawingRows rows = ReadBack();
     EXPECT_EQ(result.RowCount, static_cast<int32_t>(rows.size()));
     ExpectTableInvariants(rows, c.limit);
@@ -314,7 +310,7 @@ TEST_F(Convert, EveryFixtureKeepsTheTableLayout) {
 }
 
 TEST_F(Convert, MixedDrawing) {
-  ASSERT_EQ(Run(kData / "mixed.dxf").Status, ConvertOk);
+  ASSERT_EQ(Run(kData / "mixed.dxf").Status, ConvertStatus::Ok);
   const DrawingRows all = ReadBack();
   std::multiset<RowKind> kinds;
   for (std::size_t r = static_cast<std::size_t>(N(all, 2, DrawingColumn::E)); r + 2 < all.size();
@@ -337,14 +333,14 @@ TEST_F(Convert, MixedDrawing) {
   EXPECT_EQ(on.size(), 4u);
 
   // With the layers-only flag the line on the off layer gives no row.
-  ASSERT_EQ(Run(kData / "mixed.dxf", true).Status, ConvertOk);
+  ASSERT_EQ(Run(kData / "mixed.dxf", true).Status, ConvertStatus::Ok);
   const DrawingRows visible = ReadBack();
   EXPECT_EQ(visible.size() + 1, all.size());
 }
 
 TEST_F(Convert, BlockRowLimitMakesLaterBlocksAbsolute) {
   // Blocks A, B, C hold 4, 3 and 2 lines: relative rows 0-3, 4-6, 7-8.
-  ASSERT_EQ(Run(kData / "blocks.dxf", false, 5740, 6).Status, ConvertOk);
+  ASSERT_EQ(Run(kData / "blocks.dxf", false, 5740, 6).Status, ConvertStatus::Ok);
   const DrawingRows rows = ReadBack();
   ASSERT_EQ(N(rows, 0, DrawingColumn::E2), 28);  // three definition rows
   EXPECT_EQ(rows[25].Text, "A");
@@ -370,7 +366,7 @@ TEST_F(Convert, BlockRowLimitMakesLaterBlocksAbsolute) {
 
 TEST_F(Convert, SplitTableRenumbersTheCutRun) {
   // 40 lines and a polyline of 29 segments: split after 50 model rows.
-  ASSERT_EQ(Run(kData / "many.dxf", false, 50).Status, ConvertOk);
+  ASSERT_EQ(Run(kData / "many.dxf", false, 50).Status, ConvertStatus::Ok);
   const DrawingRows rows = ReadBack();
   const int64_t m = N(rows, 2, DrawingColumn::E);
   const int64_t split = m + 50;
@@ -386,11 +382,11 @@ TEST_F(Convert, SplitTableRenumbersTheCutRun) {
   ExpectTableInvariants(rows, 500);
 
   // Exactly the split size: no split.
-  ASSERT_EQ(Run(kData / "many.dxf", false, 69).Status, ConvertOk);
+  ASSERT_EQ(Run(kData / "many.dxf", false, 69).Status, ConvertStatus::Ok);
   const DrawingRows whole = ReadBack();
   EXPECT_EQ(N(whole, 1, DrawingColumn::E2), static_cast<int64_t>(whole.size()) - 1);
   EXPECT_EQ(N(whole, 1, DrawingColumn::Z), 69);
-  ASSERT_EQ(Run(kData / "many.dxf", false, 68).Status, ConvertOk);
+  ASSERT_EQ(Run(kData / "many.dxf", false, 68).Status, ConvertStatus::Ok);
   EXPECT_NE(N(ReadBack(), 1, DrawingColumn::E2), N(ReadBack(), 1, DrawingColumn::Block));
 }
 
@@ -398,9 +394,9 @@ TEST_F(Convert, SplitTableRenumbersTheCutRun) {
 // rest of the drawing is stored.
 TEST_F(Convert, EntityBeyondEveryScaleIsLeftOut) {
   const ConvertResult result = Run(kData / "too_wide.dxf");
-  ASSERT_EQ(result.Status, ConvertOk);
+  ASSERT_EQ(result.Status, ConvertStatus::Ok);
   EXPECT_EQ(result.LeftOut, 1);
-  EXPECT_EQ(result.MessageId, MessageEntitiesLeftOut);
+  EXPECT_EQ(result.MessageId, message::kEntitiesLeftOut);
   const DrawingRows rows = ReadBack();
   ExpectTableInvariants(rows, 500);
   for (const DrawingRow& r : rows)
@@ -430,18 +426,19 @@ TEST_F(Convert, MalformedFilesFailWithoutFiles) {
     }
     const ConvertResult result = Run(file, false, 5740, 500, c.name);
     fs::remove(file);
-    if (result.Status == ConvertOk) {
+    if (result.Status == ConvertStatus::Ok) {
       // What could be read is stored as a whole, valid table.
       ExpectTableInvariants(ReadBack(c.name), 500);
       fs::remove(Pdb(c.name));
     } else {
-      EXPECT_TRUE(result.Status == ConvertNoDrawing || result.Status == ConvertOutOfRange)
-          << result.Status;
+      EXPECT_TRUE(result.Status == ConvertStatus::NoDrawing ||
+                  result.Status == ConvertStatus::OutOfRange)
+          << static_cast<int>(result.Status);
       ExpectNoFiles(c.name);
     }
   }
   const ConvertResult missing = Run(dir_ / "missing.dxf", false, 5740, 500, "missing.dxf");
-  EXPECT_EQ(missing.Status, ConvertNoDrawing);
+  EXPECT_EQ(missing.Status, ConvertStatus::NoDrawing);
   ExpectNoFiles("missing.dxf");
 }
 
@@ -460,10 +457,10 @@ TEST_F(Convert, DrawingAboveTheRowEstimateLeavesNoFiles) {
   }
   const ConvertResult result = Run(file, false, 5740, 500, "big.dxf");
   fs::remove(file);
-  EXPECT_EQ(result.Status, ConvertTooLarge);
-  EXPECT_EQ(result.MessageId, MessageTooLarge);
+  EXPECT_EQ(result.Status, ConvertStatus::TooLarge);
+  EXPECT_EQ(result.MessageId, message::kTableTooLarge);
   ExpectNoFiles("big.dxf");
-  EXPECT_TRUE(HandheldRows.empty());
+  EXPECT_TRUE(context_.Rows.empty());
 }
 
 // Nested blocks that each insert the next ten times describe up to 10^10
@@ -512,8 +509,8 @@ TEST_P(FanOut, RefusedBeforeCopyingWithTheRowLimitMessage) {
   if (child == 0) {
     const ConvertResult result = Run(file, false, 5740, 500, "fanout.dxf");
     // The limit is the conversion's own: the model's other readers have none.
-    const int32_t sent[3] = {result.Status, result.MessageId,
-                             ActiveDrawingModel->ExpansionRowLimit == INT64_MAX ? 1 : 0};
+    const int32_t sent[3] = {static_cast<int32_t>(result.Status), result.MessageId,
+                             context_.Model.ExpansionRowLimit == INT64_MAX ? 1 : 0};
     const bool ok = ::write(answer[1], sent, sizeof sent) == static_cast<ssize_t>(sizeof sent);
     ::_exit(ok ? 0 : 1);
   }
@@ -527,8 +524,8 @@ TEST_P(FanOut, RefusedBeforeCopyingWithTheRowLimitMessage) {
   fs::remove(file);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_EQ(n, static_cast<ssize_t>(sizeof got));
-  EXPECT_EQ(got[0], ConvertTooLarge);
-  EXPECT_EQ(got[1], MessageTooLarge);
+  EXPECT_EQ(static_cast<ConvertStatus>(got[0]), ConvertStatus::TooLarge);
+  EXPECT_EQ(got[1], message::kTableTooLarge);
   EXPECT_EQ(got[2], 1);
   EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak kilobytes";
   ExpectNoFiles("fanout.dxf");
@@ -545,16 +542,16 @@ TEST_F(Convert, FailedDatabaseWriteIsAFailure) {
   const fs::path blocked = dir_ / "file";
   std::ofstream(blocked) << "x";
   const ConvertResult result =
-      ConvertDxfToPdb(false, true, 5740, 500, (kData / "one_line.dxf").string(), "one_line.dxf",
-                      blocked / "plan.dxf.pdb", "plan.dxf", 1);
-  EXPECT_EQ(result.Status, ConvertWriteFailed);
+      ConvertDxfToPdb(context_, false, true, 5740, 500, (kData / "one_line.dxf").string(),
+                      "one_line.dxf", blocked / "plan.dxf.pdb", "plan.dxf", 1);
+  EXPECT_EQ(result.Status, ConvertStatus::WriteFailed);
   EXPECT_FALSE(fs::exists(Csx()));
 }
 
 // A run stopped while its files are written (the pump throws) keeps the
 // table and side file of the run before and leaves no temporary behind.
 TEST_F(Convert, StoppedWhileWritingKeepsTheEarlierFiles) {
-  ASSERT_EQ(Run(kData / "one_line.dxf").Status, ConvertOk);
+  ASSERT_EQ(Run(kData / "one_line.dxf").Status, ConvertStatus::Ok);
   using testing_files::Read;
   const std::string pdb = Read(Pdb()), csx = Read(Csx());
   ConvertHooks hooks;
@@ -565,9 +562,11 @@ TEST_F(Convert, StoppedWhileWritingKeepsTheEarlierFiles) {
       throw std::runtime_error("stopped");
   };
   const ConvertResult result =
-      ConvertDxfToPdb(false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf", Pdb(),
-                      "plan.dxf", 1, hooks);
-  EXPECT_EQ(result.Status, ConvertFailed);
+      ConvertDxfToPdb(context_, false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf",
+                      Pdb(), "plan.dxf", 1, hooks);
+  EXPECT_EQ(result.Status, ConvertStatus::Failed);
+  EXPECT_EQ(result.Failure, "stopped");  // what stopped it is told, not swallowed
+  EXPECT_TRUE(context_.Rows.empty());
   EXPECT_EQ(Read(Pdb()), pdb);
   EXPECT_EQ(Read(Csx()), csx);
   for (const fs::path& folder : {dir_, dir_ / "side"})
@@ -578,9 +577,9 @@ TEST_F(Convert, StoppedWhileWritingKeepsTheEarlierFiles) {
 
 TEST_F(Convert, OptimiseFlagOffIsRejected) {
   const ConvertResult result =
-      ConvertDxfToPdb(false, false, 5740, 500, (kData / "one_line.dxf").string(), "one_line.dxf",
-                      Pdb(), "plan.dxf", 1);
-  EXPECT_EQ(result.Status, ConvertNotOptimised);
+      ConvertDxfToPdb(context_, false, false, 5740, 500, (kData / "one_line.dxf").string(),
+                      "one_line.dxf", Pdb(), "plan.dxf", 1);
+  EXPECT_EQ(result.Status, ConvertStatus::NotOptimised);
   ExpectNoFiles();
 }
 
@@ -591,9 +590,9 @@ TEST_F(Convert, StepsComeInOrder) {
   int pumps = 0;
   hooks.Pump = [&] { ++pumps; };
   const ConvertResult result =
-      ConvertDxfToPdb(false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf", Pdb(),
-                      "plan.dxf", 1, hooks);
-  ASSERT_EQ(result.Status, ConvertOk);
+      ConvertDxfToPdb(context_, false, true, 5740, 500, (kData / "mixed.dxf").string(), "mixed.dxf",
+                      Pdb(), "plan.dxf", 1, hooks);
+  ASSERT_EQ(result.Status, ConvertStatus::Ok);
   EXPECT_EQ(steps, (std::vector<std::string>{
                        "Inicio0", "Inicio", "Cria\xE7\xE3o dos Campos", "Leitura", "Vetor",
                        "Defini\xE7\xE3o Inicial", "Bloco", "Basico Desenho", "Desenho", "Insert",
@@ -631,7 +630,7 @@ TEST_F(FromModel, MultilinesDoNotShiftLaterBlocks) {
   model_.AddLine(0, 0, 0, 0, 0, 0, 3, 0, 0, 0, b);
   model_.AddInsert(0, a + 1, 0, 0, 0, 1, 1, 1, 0, 0, 0);
   model_.AddInsert(0, b + 1, 5, 5, 0, 1, 1, 1, 0, 0, 0);
-  ASSERT_EQ(Build().Status, ConvertOk);
+  ASSERT_EQ(Build().Status, ConvertStatus::Ok);
   // A's multiline writes its centre line as a line row after A's line, and
   // B's rows start right after it.
   EXPECT_EQ(RangeOf(rows_[25]), "0-1/1");
@@ -648,7 +647,7 @@ TEST_F(FromModel, RunCutBySplitStartsAgainAt25) {
     v.push_back({static_cast<long double>(k), static_cast<long double>(k % 2), 0});
   model_.AddPolyline(v, 0, 0, 0, 0, 0, false);
   model_.AddLine(0, 0, 0, 0, 0, 100, 100, 0, 0, 0, 0);
-  ASSERT_EQ(Build(4).Status, ConvertOk);
+  ASSERT_EQ(Build(4).Status, ConvertStatus::Ok);
   const int64_t m = N(rows_, 2, DrawingColumn::E);
   std::vector<int64_t> e;
   for (int64_t r = m; r < m + 8; ++r)
@@ -666,7 +665,7 @@ TEST_F(FromModel, SplitDoesNotCutADimension) {
   model_.AddLine(0, 0, 0, 0, 0, 100, 100, 0, 0, 0, 0);
   model_.AddDimension("3", "", 2e17L, 0, 1, 2, 0, 1, 1, 0, 4, 1, 0, 4, 2, 0, 0.2L, 0.1L, 1, 2, 3,
                       256, 0, 0);
-  ASSERT_EQ(Build(2).Status, ConvertOk);
+  ASSERT_EQ(Build(2).Status, ConvertStatus::Ok);
   const int64_t m = N(rows_, 2, DrawingColumn::E);
   EXPECT_EQ(N(rows_, m + 1, DrawingColumn::Kind), K(RowKind::Split));
   EXPECT_EQ(N(rows_, 1, DrawingColumn::Z), 1);
@@ -681,7 +680,7 @@ TEST_F(FromModel, SplitDoesNotCutADimension) {
 TEST_F(FromModel, LayersAppendedWhileConvertingAreCountedInTheHeader) {
   model_.AddLine(0, 0, 0, 0, 0, 4, 4, 0, 0, 1, 0);  // layer 1: one past the list
   model_.AddLine(0, 0, 1, 0, 0, 4, 1, 0, 0, 2, 0);
-  ASSERT_EQ(Build().Status, ConvertOk);
+  ASSERT_EQ(Build().Status, ConvertStatus::Ok);
   EXPECT_EQ(N(rows_, 1, DrawingColumn::Width), 4);
   const int64_t m = N(rows_, 2, DrawingColumn::E);
   EXPECT_EQ(rows_[static_cast<std::size_t>(m - 3)].Text, "1");
@@ -702,7 +701,7 @@ TEST_F(FromModel, BoxWiderThanTheExtentsTakesACoarserScale) {
   TableOptions options;
   options.AllLayers = false;
   const ConvertResult result = BuildTableFromModel(model_, options, rows_);
-  ASSERT_EQ(result.Status, ConvertOk);
+  ASSERT_EQ(result.Status, ConvertStatus::Ok);
   EXPECT_EQ(result.LeftOut, 0);
   EXPECT_EQ(result.MessageId, 0);
   // 1e6 at 10000 is beyond 32 bits; at 1000 it fits.
@@ -720,9 +719,9 @@ TEST_F(FromModel, WhatFitsNoScaleIsLeftOutAndCounted) {
   model_.AddLine(0, 0, 2e8L, 0, 0, 2e8L - 1, 0, 0, 0, 0, a);
   model_.AddInsert(0, a + 1, 0, 0, 0, 1, 1, 1, 0, 0, 0);
   const ConvertResult result = Build();
-  ASSERT_EQ(result.Status, ConvertOk);
+  ASSERT_EQ(result.Status, ConvertStatus::Ok);
   EXPECT_EQ(result.LeftOut, 4);
-  EXPECT_EQ(result.MessageId, MessageEntitiesLeftOut);
+  EXPECT_EQ(result.MessageId, message::kEntitiesLeftOut);
   ExpectTableInvariants(rows_, 500);
   int lines = 0, inserts = 0;
   for (std::size_t r = static_cast<std::size_t>(N(rows_, 2, DrawingColumn::E)); r < rows_.size();
@@ -745,7 +744,7 @@ TEST_F(FromModel, FirstLayerRowKeepsItsOwnName) {
   model.Normalize(true);
   TableOptions options;
   options.AllLayers = true;
-  ASSERT_EQ(BuildTableFromModel(model, options, rows_).Status, ConvertOk);
+  ASSERT_EQ(BuildTableFromModel(model, options, rows_).Status, ConvertStatus::Ok);
   const int64_t m = N(rows_, 2, DrawingColumn::E);
   const int64_t layerRows = N(rows_, 1, DrawingColumn::Width);
   EXPECT_EQ(rows_[static_cast<std::size_t>(m - layerRows)].Text, "WALLS");
@@ -756,7 +755,7 @@ TEST_F(FromModel, DimensionWithATextThatIsNoNumber) {
   model_.AddDimension("approx. 4", "", 2e17L, 0, 0, 0, 0, 0, -1, 0, 4, -1, 0, 4, 0, 0, 0.2, 0.1, 1,
                       2, 3, 256, 0, 0);
   model_.AddLine(0, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0);
-  ASSERT_EQ(Build().Status, ConvertOk);
+  ASSERT_EQ(Build().Status, ConvertStatus::Ok);
   const int64_t m = N(rows_, 2, DrawingColumn::E);
   std::vector<int64_t> values;
   for (std::size_t r = static_cast<std::size_t>(m); r < rows_.size(); ++r)
@@ -775,16 +774,16 @@ TEST_F(FromModel, TablesOfTooManyRowsAreRefused) {
   for (int k = 0; k < 64900; ++k)
     model_.AddLine(0, 0, k % 250, k / 250, 0, k % 250 + 0.5L, k / 250, 0, 0, 0, 0);
   ConvertResult result = Build();
-  EXPECT_EQ(result.Status, ConvertTooLarge);
-  EXPECT_EQ(result.MessageId, MessageTooLarge);
+  EXPECT_EQ(result.Status, ConvertStatus::TooLarge);
+  EXPECT_EQ(result.MessageId, message::kTableTooLarge);
   EXPECT_TRUE(rows_.empty());
 
   // Above the estimate: refused before any row.
   for (int k = 0; k < 200; ++k)
     model_.AddLine(0, 0, -1 - k, 0, 0, -1.5L - k, 0, 0, 0, 0, 0);
   result = Build();
-  EXPECT_EQ(result.Status, ConvertTooLarge);
-  EXPECT_EQ(result.MessageId, MessageTooLarge);
+  EXPECT_EQ(result.Status, ConvertStatus::TooLarge);
+  EXPECT_EQ(result.MessageId, message::kTableTooLarge);
 }
 
 TEST_F(FromModel, InsertOfNoBlockGetsNoRow) {
@@ -802,7 +801,7 @@ TEST_F(FromModel, InsertOfNoBlockGetsNoRow) {
   model_.Blocks[0].Entities.Inserts.push_back(stray);
   TableOptions options;
   options.AllLayers = true;
-  ASSERT_EQ(BuildTableFromModel(model_, options, rows_).Status, ConvertOk);
+  ASSERT_EQ(BuildTableFromModel(model_, options, rows_).Status, ConvertStatus::Ok);
   int inserts = 0;
   for (std::size_t r = static_cast<std::size_t>(N(rows_, 2, DrawingColumn::E)); r < rows_.size();
        ++r)
@@ -813,11 +812,11 @@ TEST_F(FromModel, InsertOfNoBlockGetsNoRow) {
 }
 
 TEST_F(FromModel, EmptyModelSpaceWithBlocksIsScaledTo10000) {
-  ASSERT_EQ(Build().Status, ConvertOk);
+  ASSERT_EQ(Build().Status, ConvertStatus::Ok);
   EXPECT_EQ(N(rows_, 0, DrawingColumn::Layer), 10000);
   ExpectTableInvariants(rows_, 500);
   DrawingModel none;
-  EXPECT_EQ(BuildTableFromModel(none, TableOptions{}, rows_).Status, ConvertNoDrawing);
+  EXPECT_EQ(BuildTableFromModel(none, TableOptions{}, rows_).Status, ConvertStatus::NoDrawing);
 }
 
 TEST(TableScale, PowerOfTenForTheLargestExtent) {

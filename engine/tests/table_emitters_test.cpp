@@ -31,12 +31,10 @@ void PrintTo(const RowValues& r, std::ostream* os) {
 class Emitters : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedScale_ = TableScale;
-    TableScale = 10;
+    table_.Scale = 10;
     model_.AddBlock("");
     model_.AddLayer("0", 7, true, true, 0);
   }
-  void TearDown() override { TableScale = savedScale_; }
 
   RowValues Row(std::size_t i) const {
     const BuiltRow& row = rows_.at(i);
@@ -57,7 +55,6 @@ class Emitters : public ::testing::Test {
   DrawingModel model_;
   BuiltRows rows_;
   TableWriter table_{rows_};
-  uint32_t savedScale_ = 1;
 };
 
 LineEntity Line(long double x1, long double y1, long double x2, long double y2) {
@@ -378,6 +375,7 @@ TEST_F(Emitters, ElevationText) {
 TEST_F(Emitters, AppendsStopAtTheCapacity) {
   BuiltRows rows;
   TableWriter small(rows, 4);
+  small.Scale = 10;
   model_.Blocks[0].Entities.Polylines = {Polyline(
       {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}}, false)};
   model_.Blocks[0].Entities.Points.resize(3);
@@ -393,6 +391,7 @@ TEST_F(Emitters, CoordinatesBeyondThirtyTwoBitsAreFlagged) {
   AddLineRow(table_, Line(3e8L, 0, 1, 1), 0);
   EXPECT_TRUE(table_.OutOfRange);
   TableWriter other(rows_);
+  other.Scale = 10;
   other.NextRow = static_cast<int32_t>(rows_.size());
   AddLineRow(other, Line(NAN, 0, 1, 1), 0);
   EXPECT_TRUE(other.OutOfRange);
@@ -401,7 +400,7 @@ TEST_F(Emitters, CoordinatesBeyondThirtyTwoBitsAreFlagged) {
 // Angles are no coordinates: a text turned many times at the largest scale
 // keeps its hundredths of a degree and leaves the table storable.
 TEST_F(Emitters, TextRotationIsNotFlaggedAsACoordinate) {
-  TableScale = 10000;
+  table_.Scale = 10000;
   TextEntity t;
   t.X = 1, t.Y = 2, t.Height = 0.25, t.Rotation = 300000, t.Text = "a";
   AddTextRow(table_, t, 0);

@@ -58,25 +58,20 @@ class TableGolden : public ::testing::TestWithParam<GoldenCase> {
  protected:
   void SetUp() override {
     dir_ = testing_files::FreshTestFolder("tvx-golden-");
-    savedFolder_ = SideFileFolder;
-    SideFileFolder = dir_.string() + "/";
-    CreateDrawingModel();
+    context_.SideFileFolder = dir_.string() + "/";
   }
-  void TearDown() override {
-    SideFileFolder = savedFolder_;
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
-  std::string savedFolder_;
+  ConversionContext context_;
 };
 
 TEST_P(TableGolden, SameBytesAsBefore) {
   const GoldenCase& c = GetParam();
   const fs::path pdb = dir_ / (std::string(c.Table) + ".pdb");
-  const ConvertResult result =
-      ConvertDxfToPdb(c.LayersOnly, true, c.SplitSize, kBlockRowLimit, (kData / c.Drawing).string(),
-                      fs::path(c.Drawing).filename().string(), pdb, c.Table, 1);
-  ASSERT_EQ(result.Status, ConvertOk);
+  const ConvertResult result = ConvertDxfToPdb(
+      context_, c.LayersOnly, true, c.SplitSize, kBlockRowLimit, (kData / c.Drawing).string(),
+      fs::path(c.Drawing).filename().string(), pdb, c.Table, 1);
+  ASSERT_EQ(result.Status, ConvertStatus::Ok);
   const fs::path csx = dir_ / (std::string(c.Table) + ".csx");
   const fs::path goldenPdb = kGolden / (std::string(c.Table) + ".pdb");
   const fs::path goldenCsx = kGolden / (std::string(c.Table) + ".csx");

@@ -14,23 +14,21 @@ constexpr long double kPi = std::numbers::pi_v<long double>;
 
 class Units : public ::testing::Test {
  protected:
-  void SetUp() override {
-    UnitTable.clear();
-    InitUnitTable();
+  void SetUp() override { InitUnitTable(Table); }
+  void Set(int entry, int quantity, int decimals, int unit) {
+    Table[entry] = UnitEntry{static_cast<std::uint8_t>(quantity),
+                             static_cast<std::uint8_t>(decimals), static_cast<std::uint8_t>(unit)};
   }
-  static void Set(int entry, int quantity, int decimals, int unit) {
-    UnitTable[entry] =
-        UnitEntry{static_cast<std::uint8_t>(quantity), static_cast<std::uint8_t>(decimals),
-                   static_cast<std::uint8_t>(unit)};
-  }
+
+  UnitEntries Table;
 };
 
 TEST_F(Units, InitGivesEachEntryItsQuantity) {
-  ASSERT_EQ(UnitTable.size(), 56u);
+  ASSERT_EQ(Table.size(), 56u);
   for (int i = 0; i < 56; ++i) {
-    EXPECT_EQ(UnitTable[i].Quantity, i);
-    EXPECT_EQ(UnitTable[i].Decimals, 2);
-    EXPECT_EQ(UnitTable[i].UnitIndex, 1);
+    EXPECT_EQ(Table[i].Quantity, i);
+    EXPECT_EQ(Table[i].Decimals, 2);
+    EXPECT_EQ(Table[i].UnitIndex, 1);
   }
 }
 
@@ -57,39 +55,39 @@ TEST_F(Units, UndefinedFactorsConvertNothing) {
   for (auto [q, u] :
        {std::pair{17, 0}, {17, 12}, {33, 1}, {38, 1}, {54, 2}, {56, 1}, {-1, 1}, {28, -3}})
     EXPECT_EQ(UnitFactor(q, u), 1.0L) << q << "," << u;
-  EXPECT_EQ(ConvertUnit(true, 56, 7.5L), 7.5L);  // no such entry
-  EXPECT_EQ(ConvertUnit(false, -1, 7.5L), 7.5L);
+  EXPECT_EQ(ConvertUnit(Table, true, 56, 7.5L), 7.5L);  // no such entry
+  EXPECT_EQ(ConvertUnit(Table, false, -1, 7.5L), 7.5L);
 }
 
 TEST_F(Units, AnglesBetweenDegreesAndRadians) {
   Set(55, 55, 8, 2);
-  const auto v = TextToBaseUnit(55, "90");
+  const auto v = TextToBaseUnit(Table, 55, "90");
   ASSERT_TRUE(v);
   EXPECT_DOUBLE_EQ(*v, std::numbers::pi / 2);
   for (int decimals : {0, 3, 8}) {
     Set(55, 55, decimals, 2);
-    EXPECT_EQ(RoundToUnitDecimals(55, std::numbers::pi / 2), 90.0) << decimals;
+    EXPECT_EQ(RoundToUnitDecimals(Table, 55, std::numbers::pi / 2), 90.0) << decimals;
   }
 }
 
 TEST_F(Units, LengthsThroughEntry17) {
   Set(17, 17, 2, 1);
-  EXPECT_EQ(TextToBaseUnit(17, "12.5").value_or(0), 12.5);
-  EXPECT_EQ(TextToBaseUnit(17, "12,5").value_or(0), 12.5);
+  EXPECT_EQ(TextToBaseUnit(Table, 17, "12.5").value_or(0), 12.5);
+  EXPECT_EQ(TextToBaseUnit(Table, 17, "12,5").value_or(0), 12.5);
   Set(17, 17, 2, 7);
-  EXPECT_DOUBLE_EQ(TextToBaseUnit(17, "12.5").value_or(0), 0.0125);
-  EXPECT_EQ(FormatInUnit(17, 0.0125), "12.50");
+  EXPECT_DOUBLE_EQ(TextToBaseUnit(Table, 17, "12.5").value_or(0), 0.0125);
+  EXPECT_EQ(FormatInUnit(Table, 17, 0.0125), "12.50");
   Set(17, 17, 2, 3);
-  EXPECT_DOUBLE_EQ(TextToBaseUnit(17, "10").value_or(0), 3.048);
+  EXPECT_DOUBLE_EQ(TextToBaseUnit(Table, 17, "10").value_or(0), 3.048);
 }
 
 TEST_F(Units, TextToBaseUnitFailures) {
   Set(17, 17, 2, 10);  // parsec: finite text, result beyond 64 bits
-  EXPECT_FALSE(TextToBaseUnit(17, "1e300"));
-  EXPECT_FALSE(TextToBaseUnit(17, "abc"));
-  EXPECT_FALSE(TextToBaseUnit(17, ""));
-  EXPECT_FALSE(TextToBaseUnit(17, "1e400"));
-  EXPECT_FALSE(TextToBaseUnit(17, "nan"));
+  EXPECT_FALSE(TextToBaseUnit(Table, 17, "1e300"));
+  EXPECT_FALSE(TextToBaseUnit(Table, 17, "abc"));
+  EXPECT_FALSE(TextToBaseUnit(Table, 17, ""));
+  EXPECT_FALSE(TextToBaseUnit(Table, 17, "1e400"));
+  EXPECT_FALSE(TextToBaseUnit(Table, 17, "nan"));
 }
 
 struct TemperatureCase {
@@ -109,8 +107,8 @@ TEST_F(Units, TemperaturesAndDifferences) {
   };
   for (const auto& c : cases) {
     Set(20, c.quantity, 2, c.unit);
-    EXPECT_NEAR(static_cast<double>(ConvertUnit(c.toBase, 20, c.in)), static_cast<double>(c.out),
-                1e-12)
+    EXPECT_NEAR(static_cast<double>(ConvertUnit(Table, c.toBase, 20, c.in)),
+                static_cast<double>(c.out), 1e-12)
         << c.quantity << "/" << c.unit << " " << c.toBase;
   }
 }
@@ -140,31 +138,29 @@ TEST_F(Units, FormatHasDecimalsAndNineSignificantDigits) {
   };
   for (const auto& c : cases) {
     Set(4, 4, c.decimals, 1);  // factor 1
-    EXPECT_EQ(FormatInUnit(4, c.value), c.text) << c.value << " / " << c.decimals;
+    EXPECT_EQ(FormatInUnit(Table, 4, c.value), c.text) << c.value << " / " << c.decimals;
   }
 }
 
-TEST_F(Units, CreateDrawingModelSetsDesktopUnits) {
-  CreateDrawingModel();
-  ASSERT_NE(ActiveDrawingModel, nullptr);
-  DrawingModel* first = ActiveDrawingModel;
-  EXPECT_EQ(UnitTable.size(), 56u);
-  EXPECT_EQ(UnitTable[55].UnitIndex, 2);
-  EXPECT_EQ(UnitTable[41].UnitIndex, 1);
-  EXPECT_EQ(UnitTable[17].UnitIndex, 3);
-  EXPECT_EQ(UnitTable[17].Decimals, 8);
-  EXPECT_EQ(FormatInUnit(55, 1), "57.29577950");
-  EXPECT_DOUBLE_EQ(RoundToUnitDecimals(55, 1), 57.2957795);
+TEST_F(Units, DesktopTableAndWhatAReadLeavesBehind) {
+  Table = DesktopUnitTable();
+  EXPECT_EQ(Table.size(), 56u);
+  EXPECT_EQ(Table[55].UnitIndex, 2);
+  EXPECT_EQ(Table[41].UnitIndex, 1);
+  EXPECT_EQ(Table[17].UnitIndex, 3);
+  EXPECT_EQ(Table[17].Decimals, 8);
+  EXPECT_EQ(Table[4].Decimals, 2);
+  EXPECT_EQ(FormatInUnit(Table, 55, 1), "57.29577950");
+  EXPECT_DOUBLE_EQ(RoundToUnitDecimals(Table, 55, 1), 57.2957795);
   // The DXF reader leaves 3 decimals behind.
   Set(55, 55, 3, 2);
-  EXPECT_DOUBLE_EQ(RoundToUnitDecimals(55, 1), 57.296);
+  EXPECT_DOUBLE_EQ(RoundToUnitDecimals(Table, 55, 1), 57.296);
+}
 
-  CreateDrawingModel();  // the model is never replaced
-  EXPECT_EQ(ActiveDrawingModel, first);
-  FreeDrawingModel();
-  EXPECT_EQ(ActiveDrawingModel, nullptr);
-  EXPECT_EQ(UnitTable.size(), 56u);  // the unit table stays
-  FreeDrawingModel();                // harmless twice
+TEST_F(Units, AnEmptyTableConvertsNothing) {
+  const UnitEntries empty;
+  EXPECT_EQ(ConvertUnit(empty, true, 17, 7.5L), 7.5L);
+  EXPECT_EQ(FormatInUnit(empty, 17, 1.5), "1.50");
 }
 
 }  // namespace

@@ -8,14 +8,15 @@
 #include <string>
 
 #include "engine/model/model.h"
+#include "engine/table/load_table.h"
 
 namespace tvx::sim {
 
 // Empties Model and loads PdbFile into it. SideFolder is the folder of the
 // user's side files (created when missing); empty means that no side file
-// is looked for. LoadOk, or LoadFailed with whatever was decoded before the
+// is looked for. Ok, or Failed with whatever was decoded before the
 // failure left in the model.
-int32_t LoadSimDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
-                       const std::string& SideFolder);
+LoadStatus LoadSimDrawing(const std::filesystem::path& PdbFile, DrawingModel& Model,
+                          const std::string& SideFolder);
 
 }  // namespace tvx::sim

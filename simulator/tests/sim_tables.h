@@ -20,10 +20,11 @@ inline const QString kPlate = QStringLiteral(TVX_SOURCE_DIR "/desktop/tests/data
 inline bool MakeTable(const QString& dxf, const QString& pdb) {
   QDir().mkpath(pdb.section(u'/', 0, -2));
   const std::string name = QFile::encodeName(pdb.section(u'/', -1)).toStdString();
-  const ConvertResult r =
-      ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, QFile::encodeName(dxf).toStdString(),
-                      name, QFile::encodeName(pdb).toStdString(), name, 3);
-  return r.Status == ConvertOk;
+  ConversionContext context;
+  const ConvertResult r = ConvertDxfToPdb(context, true, true, kSplitSize, kBlockRowLimit,
+                                          QFile::encodeName(dxf).toStdString(), name,
+                                          QFile::encodeName(pdb).toStdString(), name, 3);
+  return r.Status == ConvertStatus::Ok;
 }
 
 // A DXF of `count` short lines spread over a square, for large tables; false when it

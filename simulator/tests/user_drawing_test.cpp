@@ -32,7 +32,7 @@ class UserDrawing : public ::testing::Test {
   }
   std::string Lines(const QString& User) const {
     DrawingModel M;
-    EXPECT_EQ(LoadUserDrawing(Pdb(), M, User), LoadOk);
+    EXPECT_EQ(LoadUserDrawing(Pdb(), M, User), LoadStatus::Ok);
     return test::Describe(M);
   }
 

@@ -130,7 +130,7 @@ TEST_F(ZoomExtentsTest, RenderShowsBothEdgeLines) {
     MakeLineTable(shape.name, shape.drawing);
     DrawingModel model;
     ASSERT_EQ(LoadSimDrawing((folder + "/Install/" + shape.name + ".pdb").toStdString(), model, {}),
-              0);
+              LoadStatus::Ok);
     for (const char* skin : kSkins) {
       const QRect screen =
           ReadSkinRect(IniFile(program + "/SkinPalm/" + skin + "/skin.ini"), "Screen", {});

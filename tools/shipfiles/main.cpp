@@ -58,25 +58,28 @@ int Palm(const QString& program, const QString& drawing) {
   if (uncategorised.empty())
     return Fail(QStringLiteral("%1 holds no English texts").arg(program));
   SetLanguageService(&language);
-  CreateDrawingModel();
   const std::string name = QFileInfo(drawing).fileName().toStdString();
   const std::string table = PdbBaseName(name);
   // The side file stays on the desktop: it is written aside and dropped.
   QTemporaryDir side;
-  SideFileFolder = QFile::encodeName(side.path()).toStdString() + "/";
+  ConversionContext context;
+  context.SideFileFolder = QFile::encodeName(side.path()).toStdString() + "/";
   ConvertResult r;
   try {
     r = ConvertDxfToPdb(
-        true, true, kSplitSize, kBlockRowLimit, QFile::encodeName(drawing).toStdString(),
+        context, true, true, kSplitSize, kBlockRowLimit, QFile::encodeName(drawing).toStdString(),
         ToWindows1252(QString::fromStdString(name)),
         QFile::encodeName(QDir(out).filePath(QString::fromStdString(table) + ".pdb")).toStdString(),
         ToWindows1252(QString::fromStdString(table)), FileKindOfExtension(name));
   } catch (const std::exception&) {
-    r.Status = ConvertFailed;
+    r.Status = ConvertStatus::Failed;
   }
   SetLanguageService(nullptr);
-  if (r.Status != ConvertOk)
-    return Fail(QStringLiteral("%1: conversion status %2").arg(drawing).arg(r.Status));
+  if (r.Status != ConvertStatus::Ok)
+    return Fail(QStringLiteral("%1: conversion status %2 %3")
+                    .arg(drawing)
+                    .arg(static_cast<int>(r.Status))
+                    .arg(QString::fromStdString(r.Failure)));
   const CatalogueTable categories{{FromWindows1252(uncategorised), QStringLiteral("0")}};
   const CatalogueTable projects{{QString::fromStdString(table), QStringLiteral("0")}};
   if (!WriteCatalogue(QDir(out).filePath(kCategoriesFile), kCategoriesDb, categories) ||

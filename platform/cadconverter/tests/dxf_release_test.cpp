@@ -140,13 +140,12 @@ class DxfRelease : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = testing_files::FreshTestFolder("tvx_release_");
-    CreateDrawingModel();
-    InitUnitTable();
+    InitUnitTable(units_);
     source_ = dir_ / "plan_src.dxf";
     target_ = dir_ / "plan.dxf";
     DrawingModel model;
     SampleModel(model);
-    ASSERT_EQ(WriteDxfFile(model, source_, kTemplate), DxfWriteStatus::Ok);
+    ASSERT_EQ(WriteDxfFile(model, units_, source_, kTemplate), DxfWriteStatus::Ok);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -156,13 +155,11 @@ class DxfRelease : public ::testing::Test {
 
   // Our reader's view of a file, read without unit scaling.
   static int32_t ReadBack(const fs::path& file, DrawingModel& model) {
-    LengthUnitOverride = 1;
-    const int32_t status = ReadDxfFile(model, file.string());
-    LengthUnitOverride = 0;
-    return status;
+    return ReadDxfFile(model, file.string(), {.LengthUnitOverride = 1});
   }
 
   fs::path dir_;
+  UnitEntries units_;  // every entry as InitUnitTable leaves it
   fs::path source_;
   fs::path target_;
 };
@@ -254,7 +251,7 @@ TEST_F(DxfRelease, EveryReleasePassesAnIndependentAudit) {
   model.AddLine(0, 1, 0, 0, 0, 5, 5, 0, 256, 4, 0);
   model.AddLine(0, 1, 0, 0, 0, 6, 5, 0, 256, 5, 0);
   model.AddLine(0, 1, 0, 0, 0, 7, 5, 0, 256, 6, 0);
-  ASSERT_EQ(WriteDxfFile(model, source_, kTemplate), DxfWriteStatus::Ok);
+  ASSERT_EQ(WriteDxfFile(model, units_, source_, kTemplate), DxfWriteStatus::Ok);
   for (const ReleaseCase& c : kReleases) {
     SCOPED_TRACE("release code " + std::to_string(c.code));
     ASSERT_EQ(Convert(c.code, source_), CadConvertDone);

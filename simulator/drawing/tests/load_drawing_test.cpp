@@ -35,7 +35,7 @@ class LoadDrawing : public ::testing::Test {
   }
   std::string Loaded(const std::string& SideFolder) const {
     DrawingModel M;
-    EXPECT_EQ(LoadSimDrawing(Pdb(), M, SideFolder), LoadOk);
+    EXPECT_EQ(LoadSimDrawing(Pdb(), M, SideFolder), LoadStatus::Ok);
     EXPECT_EQ(M.Precision, GeometryPrecision::Extended);
     return Describe(M);
   }
@@ -65,14 +65,14 @@ TEST_F(LoadDrawing, NothingReadableLeavesAnEmptyModel) {
   DrawingModel M;
   M.AddLayer("OLD", 1, true, true, 0);
   M.AddBlock("0");
-  EXPECT_EQ(LoadSimDrawing(Dir.Path() / "Install" / "none.pdb", M, ""), LoadFailed);
+  EXPECT_EQ(LoadSimDrawing(Dir.Path() / "Install" / "none.pdb", M, ""), LoadStatus::Failed);
   EXPECT_TRUE(M.Blocks.empty());
   EXPECT_TRUE(M.Layers.empty());
 
   const fs::path Cut = Dir.Path() / "Install" / "cut.pdb";
   fs::copy_file(Pdb(), Cut);
   fs::resize_file(Cut, fs::file_size(Cut) / 2);
-  EXPECT_EQ(LoadSimDrawing(Cut, M, ""), LoadFailed);
+  EXPECT_EQ(LoadSimDrawing(Cut, M, ""), LoadStatus::Failed);
 }
 
 // Points and multilines written to the table come back and are drawn as the
@@ -88,16 +88,15 @@ TEST_F(LoadDrawing, PointsAndMultilinesOfATableAreDrawn) {
            "11\n0\n21\n0\n31\n0\n11\n100\n21\n0\n31\n0\n11\n100\n21\n100\n31\n0\n"
            "0\nENDSEC\n0\nEOF\n";
   }
-  const std::string SavedFolder = SideFileFolder;
-  SideFileFolder = (Dir.Path() / "side").string() + "/";
+  ConversionContext Context;
+  Context.SideFileFolder = (Dir.Path() / "side").string() + "/";
   const fs::path Table = Dir.Path() / "Install" / "pm_dxf.pdb";
-  const ConvertResult R = ConvertDxfToPdb(true, true, kSplitSize, kBlockRowLimit, Dxf.string(),
-                                           "pm.dxf", Table, "pm_dxf", 1);
-  SideFileFolder = SavedFolder;
-  ASSERT_EQ(R.Status, ConvertOk);
+  const ConvertResult R = ConvertDxfToPdb(Context, true, true, kSplitSize, kBlockRowLimit,
+                                          Dxf.string(), "pm.dxf", Table, "pm_dxf", 1);
+  ASSERT_EQ(R.Status, ConvertStatus::Ok);
 
   DrawingModel M;
-  ASSERT_EQ(LoadSimDrawing(Table, M, ""), LoadOk);
+  ASSERT_EQ(LoadSimDrawing(Table, M, ""), LoadStatus::Ok);
   ASSERT_FALSE(M.Blocks.empty());
   EXPECT_EQ(M.Blocks[0].Entities.Points.size(), 2u);
   EXPECT_EQ(M.Blocks[0].Entities.Lines.size(), 2u);
