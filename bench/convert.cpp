@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
 
   const fs::path program = ProgramFolder();
   // The notes layer row is named from the language file, as in the desktop.
-  tvx::TLanguage language(program, "Tarvix CAD");
+  tvx::Language language(program, "Tarvix CAD");
   if (fs::exists(language.LanguageFolder() / "English.lce", ec)) {
     language.SetCurrentLanguage("English");
     tvx::SetLanguageService(&language);

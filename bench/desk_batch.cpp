@@ -18,14 +18,14 @@
 namespace {
 
 // The window without its boxes: a bench has nobody to answer them.
-class QuietWindow : public tvx::TFordeskmain {
+class QuietWindow : public tvx::MainWindow {
  public:
-  using TFordeskmain::TFordeskmain;
+  using MainWindow::MainWindow;
   int messages = 0;
 
  protected:
-  bool AskYesNo(const QString&) override { return true; }
-  void ShowMessage(const QString&) override { ++messages; }
+  bool askYesNo(const QString&) override { return true; }
+  void showMessage(const QString&) override { ++messages; }
 };
 
 }  // namespace
@@ -46,21 +46,22 @@ int main(int argc, char** argv) {
     files << file;
   }
 
-  tvx::TFordeskmain::Options options;
+  tvx::MainWindow::Options options;
   options.programFolder = QStringLiteral(TVX_DIST_DIR);
   options.store =
       tvx::SettingsStore(r + QStringLiteral("/user.reg"), r + QStringLiteral("/machine.reg"),
                          r + QStringLiteral("/classes.reg"));
   QuietWindow window(std::move(options));
   window.show();
-  window.FormActivate();
+  window.refreshOnActivation();
   QApplication::processEvents();
 
   QElapsedTimer clock;
   clock.start();
-  window.InsertFiles(files);
+  window.insertFiles(files);
   const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-  const int listed = window.sendList->topLevelItemCount();
+  const auto* sendList = window.findChild<QTreeWidget*>(QStringLiteral("sendList"));
+  const int listed = sendList ? sendList->topLevelItemCount() : -1;
   std::printf("drawings %d\n", count);
   std::printf("listed %d\n", listed);
   std::printf("run_seconds %.3f\n", seconds);

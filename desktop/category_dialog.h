@@ -12,30 +12,32 @@ namespace tvx {
 
 // The categories editor: one row per category (its number, its name and,
 // hidden, the number it had when the editor opened). Row 0 is the header,
-// so the grid's row count counts it.
-class TforCategorias : public QDialog {
+// so the grid's row count counts it. Its buttons carry object names for the tests.
+class CategoryDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TforCategorias(QWidget* parent = nullptr);
+  explicit CategoryDialog(QWidget* parent = nullptr);
 
-  int RowCount() const;
-  void SetRowCount(int count);
-  QString Cell(int column, int row) const;
-  void SetCell(int column, int row, const QString& text);
-  int CurrentRow() const;
-  void SetCurrentRow(int row);
-
-  void ToolButton1Click();  // add a row
-  void ToolButton2Click();  // delete the current row
+  int rowCount() const;
+  void setRowCount(int count);
+  QString cell(int column, int row) const;
+  void setCell(int column, int row, const QString& text);
+  int currentRow() const;
+  void setCurrentRow(int row);
 
   // Rows 1 and up as the editor leaves them.
-  QList<CategoryGridRow> GridRows() const;
+  QList<CategoryGridRow> gridRows() const;
 
-  QTableWidget* grid;
-  QToolButton* addButton;
-  QToolButton* deleteButton;
-  QPushButton* okButton;
-  QPushButton* cancelButton;
+ public slots:
+  void addRow();
+  void deleteCurrentRow();
+
+ private:
+  QTableWidget* grid_;
+  QToolButton* addButton_;
+  QToolButton* deleteButton_;
+  QPushButton* okButton_;
+  QPushButton* cancelButton_;
 };
 
 }  // namespace tvx

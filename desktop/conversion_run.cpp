@@ -1,6 +1,7 @@
 #include "desktop/conversion_run.h"
 
 #include "desktop/hotsync_users.h"
+#include "desktop/run_failure.h"
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
 #include "engine/palmdb/palmdb.h"
@@ -44,13 +45,13 @@ int ReasonOfConverterCode(CadConvertStatus code) {
   switch (code) {
     case CadConvertStatus::LibraryMissing:
     case CadConvertStatus::ReaderMissing:
-      return kTextDwgSupportMissing;
+      return message::kDwgSupportMissing;
     case CadConvertStatus::SourceUnreadable:
-      return kTextUnreadable;
+      return message::kCannotOpenFile;
     case CadConvertStatus::TargetFailed:
-      return kTextNotWritten;
+      return message::kCannotSaveFile;
     default:
-      return kTextNotADrawing;
+      return message::kNotADrawing;
   }
 }
 
@@ -58,15 +59,32 @@ int ReasonOfTableStatus(ConvertStatus status) {
   switch (status) {
     case ConvertStatus::TooLarge:
     case ConvertStatus::OutOfRange:
-      return kTextTooLarge;
+      return message::kTableTooLarge;
     case ConvertStatus::WriteFailed:
-      return kTextNotWritten;
+      return message::kCannotSaveFile;
     default:
-      return kTextNotADrawing;
+      return message::kNotADrawing;
   }
 }
 
 }  // namespace
+
+DrawingKind DrawingKindOf(const QString& path) {
+  switch (FileKindOfExtension(path.toStdString())) {
+    case 0:
+      return DrawingKind::Dwg;
+    case 1:
+      return DrawingKind::Dxf;
+    case 2:
+      return DrawingKind::Dwt;
+    default:
+      return DrawingKind::Other;
+  }
+}
+
+bool NeedsCadConverter(DrawingKind kind) {
+  return kind == DrawingKind::Dwg || kind == DrawingKind::Dwt;
+}
 
 QString SkippedFilesText(int headerId, const QList<SkippedFile>& skipped) {
   QString text = Msg(headerId);
@@ -105,27 +123,28 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
     const QFileInfo source(job.Source);
     QString dxfPath = job.Source;
     if (!QFile(job.Source).open(QIODevice::ReadOnly) || !source.isFile()) {
-      out.Result = kRunSkipped;
-      out.SkipReason = kTextUnreadable;
+      out.Result = ConversionResult::Skipped;
+      out.SkipReason = message::kCannotOpenFile;
       return out;
     }
-    if (job.Kind == 0 || job.Kind == 2) {
+    if (NeedsCadConverter(job.Kind)) {
       dxfPath = temp + source.completeBaseName() + QStringLiteral(".dxf");
       QFile::remove(dxfPath);
       tempDxf = dxfPath;
-      const CadConvertStatus converted =
+      const CadConvertStatus code =
           job.ConvertCad ? job.ConvertCad(true, CadVersion2000, Native(job.Source), Native(dxfPath))
                          : CadConvertStatus::CallFailed;
-      out.Result = static_cast<int>(converted);
-      if (converted != CadConvertStatus::Done) {
-        out.SkipReason = ReasonOfConverterCode(converted);
+      if (code != CadConvertStatus::Done) {
+        out.Result = ConversionResult::ConverterFailed;
+        out.ConverterCode = code;
+        out.SkipReason = ReasonOfConverterCode(code);
         return out;  // the converter's own leftovers stay for inspection
       }
     }
     // An empty file or one without sections would become an empty table.
     if (!LooksLikeDxf(dxfPath)) {
-      out.Result = kRunSkipped;
-      out.SkipReason = kTextNotADrawing;
+      out.Result = ConversionResult::Skipped;
+      out.SkipReason = message::kNotADrawing;
       QFile::remove(tempDxf);
       return out;
     }
@@ -147,11 +166,15 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
     const ConvertResult result =
         ConvertDxfToPdb(context, job.LayersOnly, job.Quadrant, job.SplitSize, job.BlockRowLimit,
                         Native(dxfPath), ui::ToWindows1252(name), Native(tempTable),
-                        ui::ToWindows1252(out.TableName), job.Kind, hooks);
+                        ui::ToWindows1252(out.TableName), static_cast<int>(job.Kind), hooks);
     out.MessageId = result.MessageId;
     out.LeftOut = result.LeftOut;
     if (result.Status != ConvertStatus::Ok)
       out.SkipReason = ReasonOfTableStatus(result.Status);
+    if (result.Status == ConvertStatus::Failed) {
+      out.Result = ConversionResult::Failed;
+      out.Failure = QString::fromStdString(result.Failure);
+    }
 
     if (result.Status == ConvertStatus::Ok && QFileInfo(tempTable).isFile()) {
       NameSideFileAsTable(context.SideFileFolder, out.TableName);
@@ -171,15 +194,18 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
           out.Converted = true;
         } else {
           out.KeptTable = tempTable;
-          out.SkipReason = kTextNotWritten;
+          out.SkipReason = message::kCannotSaveFile;
           keepTable = true;
         }
       }
     }
   } catch (...) {
-    out.Result = kRunException;
+    // The file is left out with the conversion's own reason; what went
+    // wrong goes back with it.
+    out.Result = ConversionResult::Failed;
+    out.Failure = DescribeException(std::current_exception());
     out.Converted = false;
-    out.SkipReason = kTextNotADrawing;
+    out.SkipReason = message::kNotADrawing;
   }
   if (!tempDxf.isEmpty())
     QFile::remove(tempDxf);

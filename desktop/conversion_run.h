@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/message_numbers.h"
 #include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/table/table_names.h"
 #include "platform/handheld_sync.h"
@@ -17,10 +18,19 @@ namespace tvx {
 // `installFolder`.
 QString ShortenedDrawingName(const QString& fileName, const QString& installFolder);
 
-// Results of ConvertAndInstallFile besides the converter's own codes.
-inline constexpr int kRunOk = 0;
-inline constexpr int kRunSkipped = 1;
-inline constexpr int kRunException = 3;
+// The kinds of file a run tells apart by extension, in the engine's numbering.
+enum class DrawingKind { Dwg = 0, Dxf = 1, Dwt = 2, Other = 3 };
+DrawingKind DrawingKindOf(const QString& path);
+// A DWG or DWT goes through the converter library before it is read.
+bool NeedsCadConverter(DrawingKind kind);
+
+// How a file's conversion ended.
+enum class ConversionResult {
+  Ran,              // the drawing was read: Converted and SkipReason tell the rest
+  Skipped,          // not asked for, unreadable, or no drawing
+  ConverterFailed,  // the converter library refused a DWG or DWT: ConverterCode says why
+  Failed,           // the conversion stopped on an error: Failure says which
+};
 
 using CadConvertCall = std::function<CadConvertStatus(bool AsDxf, std::int32_t VersionCode,
                                                       const std::filesystem::path& Source,
@@ -30,7 +40,7 @@ using QueueCall = std::function<SyncStatus(const QString& user, const QString& p
 struct ConversionJob {
   bool RealUser = false;
   QString UserName;
-  int Kind = 3;
+  DrawingKind Kind = DrawingKind::Other;
   QString UserFolder;
   bool Quadrant = true;
   int SplitSize = kSplitSize;
@@ -47,16 +57,6 @@ struct ConversionJob {
   ConversionContext* Context = nullptr;
 };
 
-// Numbers of the texts that tell why a file was left out of a run.
-inline constexpr int kTextTooLarge = 19;
-inline constexpr int kTextUnreadable = 197;
-inline constexpr int kTextNotWritten = 198;
-inline constexpr int kTextDwgSupportMissing = 199;
-inline constexpr int kTextDwgExportMissing = 201;
-inline constexpr int kTextNotConverted = 244;
-inline constexpr int kTextNotExported = 245;
-inline constexpr int kTextNotADrawing = 246;
-
 // A file a run left out and the number of the text saying why.
 struct SkippedFile {
   QString Name;
@@ -71,8 +71,10 @@ QString SkippedFilesText(int headerId, const QList<SkippedFile>& skipped);
 bool LooksLikeDxf(const QString& path);
 
 struct ConversionOutcome {
-  int Result = kRunOk;       // 0, the converter's code, or 3
-  QString TableName;         // PdbBaseName of the drawing's name
+  ConversionResult Result = ConversionResult::Ran;
+  CadConvertStatus ConverterCode = CadConvertStatus::Done;  // the converter library's answer
+  QString Failure;                                          // what stopped a failed conversion
+  QString TableName;                                        // PdbBaseName of the drawing's name
   bool Converted = false;    // its table lies in Install (or was queued)
   int MessageId = 0;         // text the conversion asks to show
   int LeftOut = 0;           // entities no table could hold (shown with their number)

@@ -2,6 +2,7 @@
 
 #include "desktop/conversion_run.h"
 #include "desktop/hotsync_users.h"
+#include "desktop/run_failure.h"
 #include "engine/cad_converter.h"
 #include "engine/table/table_names.h"
 
@@ -41,11 +42,11 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
       QDir(job.TempFolder).filePath(caption.left(caption.size() - 4) + QStringLiteral(".dxf"));
   const QString table = ReceivedTablePath(job.UserFolder, caption);
   if (!QFile(table).open(QIODevice::ReadOnly)) {
-    outcome.SkipReason = kTextUnreadable;
+    outcome.SkipReason = message::kCannotOpenFile;
     return outcome;
   }
   // Whatever the engine throws (memory, a file it cannot handle) fails this
-  // table alone; the run and the program go on.
+  // table alone; the run and the program go on, told what went wrong.
   bool decoded = false;
   try {
     std::unique_ptr<ConversionContext> ownContext;
@@ -55,11 +56,11 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
     context.SideFileFolder = Native(job.SideFileFolder);
     decoded = ConvertPdbToDxf(context, Native(table), Native(dxf), Native(job.TemplateFile));
   } catch (...) {
-    decoded = false;
+    outcome.Failure = DescribeException(std::current_exception());
   }
   if (!decoded) {
     QFile::remove(dxf);
-    outcome.SkipReason = kTextNotADrawing;
+    outcome.SkipReason = message::kNotADrawing;
     return outcome;
   }
   outcome.Decoded = true;
@@ -67,7 +68,7 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
   const QFileInfo folder(job.ExportFolder);
   if (!folder.isDir() || !folder.isWritable()) {
     QFile::remove(dxf);
-    outcome.SkipReason = kTextNotWritten;
+    outcome.SkipReason = message::kCannotSaveFile;
     return outcome;
   }
   CadConvertStatus failure = CadConvertStatus::Done;
@@ -78,9 +79,9 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
   // The export itself does not look at the converter's answer; keep the
   // one to a DWG request so the run can tell the user.
   const CadConvertFunction convert = [&job, &outcome, &failure, &made](
-                                  bool asDxf, std::int32_t version,
-                                  const std::filesystem::path& source,
-                                  const std::filesystem::path& target) {
+                                         bool asDxf, std::int32_t version,
+                                         const std::filesystem::path& source,
+                                         const std::filesystem::path& target) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
       made = target;
@@ -98,7 +99,10 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
                        FileKindOfExtension(caption.toStdString()), job.ExportVersion,
                        job.ExportFormat, convert);
   } catch (...) {
+    // The converter library is ours to call but not ours to trust: any
+    // exception fails this table with the export's own reason.
     thrown = true;
+    outcome.Failure = DescribeException(std::current_exception());
     QFile::remove(dxf);
   }
   if ((thrown || failure != CadConvertStatus::Done) && !made.empty()) {
@@ -106,15 +110,15 @@ ExportOutcome ExportReceivedTable(const QString& caption, const ExportJob& job) 
     std::filesystem::remove(made, ec);
   }
   if (thrown)
-    outcome.SkipReason = kTextNotWritten;
+    outcome.SkipReason = message::kCannotSaveFile;
   else if ((failure == CadConvertStatus::Unsupported ||
             failure == CadConvertStatus::LibraryMissing) &&
            outcome.DwgAsked)
-    outcome.SkipReason = kTextDwgExportMissing;
+    outcome.SkipReason = message::kDwgExportUnavailable;
   else if (failure == CadConvertStatus::TargetFailed)
-    outcome.SkipReason = kTextNotWritten;
+    outcome.SkipReason = message::kCannotSaveFile;
   else if (failure != CadConvertStatus::Done)
-    outcome.SkipReason = kTextNotADrawing;
+    outcome.SkipReason = message::kNotADrawing;
   return outcome;
 }
 

@@ -35,6 +35,7 @@ struct ExportOutcome {
   bool DwgAsked = false;       // a DWG file was asked of the converter
   CadConvertStatus DwgResult = CadConvertStatus::Done;  // its answer when asked
   int SkipReason = 0;          // number of the text saying why nothing was written
+  QString Failure;             // what an exception that stopped the export said
 };
 
 // True when the converter answered the DWG request that it has no such

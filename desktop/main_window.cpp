@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDebug>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -60,7 +61,7 @@ const char* const kKindSamples[3] = {"t.dwg", "t.dxf", "t.dwt"};
 
 }  // namespace
 
-TFordeskmain::TFordeskmain(Options options, QWidget* parent)
+MainWindow::MainWindow(Options options, QWidget* parent)
     : QMainWindow(parent),
       programFolder_(std::move(options.programFolder)),
       arguments_(std::move(options.arguments)),
@@ -70,596 +71,621 @@ TFordeskmain::TFordeskmain(Options options, QWidget* parent)
     options.processes = ownProcesses_.get();
   }
   simulator_ = std::make_unique<SimulatorStarter>(programFolder_, *options.processes);
-  setObjectName(QStringLiteral("Fordeskmain"));
+  setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QString::fromLatin1(kMainCaption));
   setWindowIcon(QIcon(ProductPicture(32)));
   resize(760, 520);
 
-  BuildMenus();
-  BuildToolBar();
-  BuildContents();
+  buildMenus();
+  buildToolBar();
+  buildContents();
+  nameControls();
 
-  progressTimer = new QTimer(this);
-  progressTimer->setInterval(500);
-  connect(progressTimer, &QTimer::timeout, this, &TFordeskmain::Timer2Timer);
-  CadConverter = [this](bool asDxf, std::int32_t version, const std::filesystem::path& source,
-                        const std::filesystem::path& target) {
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(500);
+  connect(progressTimer_, &QTimer::timeout, this, &MainWindow::updateProgress);
+  cadConverter_ = [this](bool asDxf, std::int32_t version, const std::filesystem::path& source,
+                         const std::filesystem::path& target) {
     return ConvertCadVersion(
-        asDxf, version, source, target, [this] { RunPump(); }, &conversion_.Progress.Cad);
+        asDxf, version, source, target, [this] { pumpEvents(); }, &conversion_.Progress.Cad);
   };
-  installWatcher.setDelay(1);
-  backupWatcher.setDelay(1);
-  connect(&installWatcher, &FolderWatcher::changed, this, [this] {
-    if (ListsReady)
-      FillFileList(true, sendList);
+  installWatcher_.setDelay(1);
+  backupWatcher_.setDelay(1);
+  connect(&installWatcher_, &FolderWatcher::changed, this, [this] {
+    if (listsReady_)
+      fillFileList(true, sendList_);
   });
-  connect(&backupWatcher, &FolderWatcher::changed, this, [this] {
-    if (ListsReady)
-      FillFileList(false, receivedList);
+  connect(&backupWatcher_, &FolderWatcher::changed, this, [this] {
+    if (listsReady_)
+      fillFileList(false, receivedList_);
   });
 
   // Creation: every step stands on its own, so a failing cosmetic step
   // leaves the rest of the window complete.
   setAcceptDrops(true);
-  AddFileTypeIcons();
-  CreatePalmComponents();
-  Settings = LoadSettings(store_);
+  addFileTypeIcons();
+  createUserManager();
+  settings_ = LoadSettings(store_);
 
   // Other programs (setup, update) find the running window by its class.
-  windowChannel_ = new InstanceChannel(QStringLiteral("TFordeskmain"), this);
+  windowChannel_ = new InstanceChannel(QString::fromLatin1(kDeskWindowChannel), this);
   windowChannel_->listen([](const QByteArray&) -> std::uint32_t { return 0; });
 }
 
-TFordeskmain::~TFordeskmain() {
-  ReleaseMainResources();
+MainWindow::~MainWindow() {
+  releaseResources();
 }
 
-void TFordeskmain::BuildMenus() {
-  fileMenu = menuBar()->addMenu(QString());
-  insertAction = fileMenu->addAction(QString(), this, &TFordeskmain::ToolButton6Click);
-  insertAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  removeAction = fileMenu->addAction(QString(), this, &TFordeskmain::ToolButton7Click);
-  removeAction->setShortcut(QKeySequence(Qt::Key_Delete));
-  transportAction = fileMenu->addAction(QString(), this, &TFordeskmain::ToolButton2Click);
-  transportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-  fileMenu->addSeparator();
-  exitAction = fileMenu->addAction(QString(), this, &TFordeskmain::Sair1Click);
-  exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+void MainWindow::buildMenus() {
+  fileMenu_ = menuBar()->addMenu(QString());
+  insertAction_ = fileMenu_->addAction(QString(), this, &MainWindow::insertChosenFiles);
+  insertAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  removeAction_ = fileMenu_->addAction(QString(), this, &MainWindow::removeSelected);
+  removeAction_->setShortcut(QKeySequence(Qt::Key_Delete));
+  exportAction_ = fileMenu_->addAction(QString(), this, &MainWindow::exportSelected);
+  exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  fileMenu_->addSeparator();
+  exitAction_ = fileMenu_->addAction(QString(), this, &QWidget::close);
+  exitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
 
-  toolsMenu = menuBar()->addMenu(QString());
-  simulatorAction = toolsMenu->addAction(QString(), this, &TFordeskmain::Simulador1Click);
+  toolsMenu_ = menuBar()->addMenu(QString());
+  simulatorAction_ = toolsMenu_->addAction(QString(), this, &MainWindow::showInSimulator);
 
-  optionsMenu = menuBar()->addMenu(QString());
-  categoriesAction = optionsMenu->addAction(QString(), this, &TFordeskmain::Categorias1Click);
-  settingsAction = optionsMenu->addAction(QString(), this, &TFordeskmain::Configurao1Click);
+  optionsMenu_ = menuBar()->addMenu(QString());
+  categoriesAction_ = optionsMenu_->addAction(QString(), this, &MainWindow::editCategories);
+  settingsAction_ = optionsMenu_->addAction(QString(), this, &MainWindow::openSettings);
 
-  helpMenu = menuBar()->addMenu(QString());
-  tutorialAction = helpMenu->addAction(QString());
-  helpMenu->addSeparator();
-  languageMenu = helpMenu->addMenu(QString());
-  helpMenu->addSeparator();
-  homePageAction = helpMenu->addAction(QString(), this, &TFordeskmain::homepage1Click);
-  aboutAction = helpMenu->addAction(QString(), this, &TFordeskmain::SobreoPrograma1Click);
+  helpMenu_ = menuBar()->addMenu(QString());
+  tutorialAction_ = helpMenu_->addAction(QString());
+  helpMenu_->addSeparator();
+  languageMenu_ = helpMenu_->addMenu(QString());
+  helpMenu_->addSeparator();
+  homePageAction_ = helpMenu_->addAction(QString(), this, &MainWindow::openHomePage);
+  aboutAction_ = helpMenu_->addAction(QString(), this, &MainWindow::showAbout);
 }
 
-void TFordeskmain::BuildToolBar() {
-  toolBar = addToolBar(QString());
-  toolBar->setObjectName(QStringLiteral("toolBar"));
-  toolBar->setMovable(false);
-  toolBar->setIconSize(QSize(30, 30));
-  insertButton = toolBar->addAction(ToolButtonPicture(ToolPicture::Insert), QString(), this,
-                                    &TFordeskmain::ToolButton6Click);
-  removeButton = toolBar->addAction(ToolButtonPicture(ToolPicture::Remove), QString(), this,
-                                    &TFordeskmain::ToolButton7Click);
-  toolBar->addSeparator();
-  transportButton = toolBar->addAction(ToolButtonPicture(ToolPicture::Transport), QString(), this,
-                                       &TFordeskmain::ToolButton2Click);
-  transportButton->setEnabled(false);
-  toolBar->addSeparator();
-  simulatorButton = toolBar->addAction(ToolButtonPicture(ToolPicture::Simulator), QString(), this,
-                                       &TFordeskmain::Simulador1Click);
-  toolBar->addSeparator();
-  tutorialButton = toolBar->addAction(ToolButtonPicture(ToolPicture::Tutorial), QString());
+void MainWindow::buildToolBar() {
+  toolBar_ = addToolBar(QString());
+  toolBar_->setObjectName(QStringLiteral("toolBar"));
+  toolBar_->setMovable(false);
+  toolBar_->setIconSize(QSize(30, 30));
+  insertButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Insert), QString(), this,
+                                      &MainWindow::insertChosenFiles);
+  removeButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Remove), QString(), this,
+                                      &MainWindow::removeSelected);
+  toolBar_->addSeparator();
+  exportButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Transport), QString(), this,
+                                      &MainWindow::exportSelected);
+  exportButton_->setEnabled(false);
+  toolBar_->addSeparator();
+  simulatorButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Simulator), QString(), this,
+                                         &MainWindow::showInSimulator);
+  toolBar_->addSeparator();
+  tutorialButton_ = toolBar_->addAction(ToolButtonPicture(ToolPicture::Tutorial), QString());
 }
 
-void TFordeskmain::BuildContents() {
+void MainWindow::buildContents() {
   auto* central = new QWidget(this);
   setCentralWidget(central);
 
-  userLabel = new QLabel(central);
-  userBox = new QComboBox(central);
-  userBox->setMinimumWidth(180);
-  userLabel->setBuddy(userBox);
-  filterLabel = new QLabel(central);
-  filterBox = new QComboBox(central);
-  filterBox->setMinimumWidth(180);
-  filterLabel->setBuddy(filterBox);
-  sideImage = new QLabel(central);
-  sideImage->setFixedSize(32, 32);
-  sideLabel = new QLabel(central);
-  QFont bold = sideLabel->font();
+  userLabel_ = new QLabel(central);
+  userBox_ = new QComboBox(central);
+  userBox_->setMinimumWidth(180);
+  userLabel_->setBuddy(userBox_);
+  filterLabel_ = new QLabel(central);
+  filterBox_ = new QComboBox(central);
+  filterBox_->setMinimumWidth(180);
+  filterLabel_->setBuddy(filterBox_);
+  sideImage_ = new QLabel(central);
+  sideImage_->setFixedSize(32, 32);
+  sideLabel_ = new QLabel(central);
+  QFont bold = sideLabel_->font();
   bold.setBold(true);
-  sideLabel->setFont(bold);
+  sideLabel_->setFont(bold);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(userLabel);
-  top->addWidget(userBox);
+  top->addWidget(userLabel_);
+  top->addWidget(userBox_);
   top->addSpacing(16);
-  top->addWidget(filterLabel);
-  top->addWidget(filterBox);
+  top->addWidget(filterLabel_);
+  top->addWidget(filterBox_);
   top->addStretch();
-  top->addWidget(sideImage);
+  top->addWidget(sideImage_);
   top->addSpacing(20);
-  top->addWidget(sideLabel);
+  top->addWidget(sideLabel_);
 
-  pages = new QTabWidget(central);
-  sendPage = new QWidget;
-  receivedPage = new QWidget;
-  sendList = MakeTableListView(sendPage);
-  receivedList = MakeTableListView(receivedPage);
-  (new QVBoxLayout(sendPage))->addWidget(sendList);
-  (new QVBoxLayout(receivedPage))->addWidget(receivedList);
-  pages->addTab(sendPage, QString());
-  pages->addTab(receivedPage, QString());
-  categoryMenu = new QMenu(this);
-  for (QTreeWidget* list : {sendList, receivedList}) {
+  pages_ = new QTabWidget(central);
+  sendPage_ = new QWidget;
+  receivedPage_ = new QWidget;
+  sendList_ = MakeTableListView(sendPage_);
+  receivedList_ = MakeTableListView(receivedPage_);
+  (new QVBoxLayout(sendPage_))->addWidget(sendList_);
+  (new QVBoxLayout(receivedPage_))->addWidget(receivedList_);
+  pages_->addTab(sendPage_, QString());
+  pages_->addTab(receivedPage_, QString());
+  categoryMenu_ = new QMenu(this);
+  for (QTreeWidget* list : {sendList_, receivedList_}) {
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
-      if (!categoryMenu->isEmpty())
-        categoryMenu->popup(list->viewport()->mapToGlobal(at));
+      if (!categoryMenu_->isEmpty())
+        categoryMenu_->popup(list->viewport()->mapToGlobal(at));
     });
   }
-  connect(sendList, &QTreeWidget::itemDoubleClicked, this, &TFordeskmain::ListView1DblClick);
-  connect(receivedList, &QTreeWidget::itemDoubleClicked, this, &TFordeskmain::ListView2DblClick);
+  connect(sendList_, &QTreeWidget::itemDoubleClicked, this, &MainWindow::showInSimulator);
+  connect(receivedList_, &QTreeWidget::itemDoubleClicked, this, &MainWindow::exportAndOpenSelected);
 
-  fileGauge = new QProgressBar(central);
-  stepGauge = new QProgressBar(central);
-  fileGauge->hide();
-  stepGauge->hide();
-  versionLabel = new QLabel(central);
-  webLink = new QLabel(QString::fromLatin1(kMakerWebSite), central);
-  webLink->setCursor(Qt::PointingHandCursor);
-  QPalette link = webLink->palette();
+  fileGauge_ = new QProgressBar(central);
+  stepGauge_ = new QProgressBar(central);
+  fileGauge_->hide();
+  stepGauge_->hide();
+  versionLabel_ = new QLabel(central);
+  webLink_ = new QLabel(QString::fromLatin1(kMakerWebSite), central);
+  webLink_->setCursor(Qt::PointingHandCursor);
+  QPalette link = webLink_->palette();
   link.setColor(QPalette::WindowText, link.color(QPalette::Link));
-  webLink->setPalette(link);
-  webLink->installEventFilter(this);
+  webLink_->setPalette(link);
+  webLink_->installEventFilter(this);
 
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(fileGauge, 1);
-  bottom->addWidget(stepGauge, 1);
+  bottom->addWidget(fileGauge_, 1);
+  bottom->addWidget(stepGauge_, 1);
   bottom->addStretch();
-  bottom->addWidget(versionLabel);
+  bottom->addWidget(versionLabel_);
   bottom->addSpacing(16);
-  bottom->addWidget(webLink);
+  bottom->addWidget(webLink_);
 
   auto* layout = new QVBoxLayout(central);
   layout->addLayout(top);
-  layout->addWidget(pages, 1);
+  layout->addWidget(pages_, 1);
   layout->addLayout(bottom);
 
-  connect(userBox, &QComboBox::activated, this, &TFordeskmain::CBusuarioChange);
-  connect(filterBox, &QComboBox::activated, this, &TFordeskmain::ComboBox1Change);
-  connect(pages, &QTabWidget::currentChanged, this, [this](int page) {
-    TabSheetShow(page);
-    PageControl1Change();
+  connect(userBox_, &QComboBox::activated, this, &MainWindow::switchUser);
+  connect(filterBox_, &QComboBox::activated, this, &MainWindow::filterByCategory);
+  connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
+    showSideOfPage(page);
+    updateActions();
   });
+}
+
+void MainWindow::nameControls() {
+  const std::pair<QObject*, const char*> controls[] = {{fileMenu_, "fileMenu"},
+                                                       {insertAction_, "insertAction"},
+                                                       {removeAction_, "removeAction"},
+                                                       {exportAction_, "exportAction"},
+                                                       {exitAction_, "exitAction"},
+                                                       {toolsMenu_, "toolsMenu"},
+                                                       {simulatorAction_, "simulatorAction"},
+                                                       {optionsMenu_, "optionsMenu"},
+                                                       {categoriesAction_, "categoriesAction"},
+                                                       {settingsAction_, "settingsAction"},
+                                                       {helpMenu_, "helpMenu"},
+                                                       {tutorialAction_, "tutorialAction"},
+                                                       {languageMenu_, "languageMenu"},
+                                                       {homePageAction_, "homePageAction"},
+                                                       {aboutAction_, "aboutAction"},
+                                                       {insertButton_, "insertButton"},
+                                                       {removeButton_, "removeButton"},
+                                                       {exportButton_, "exportButton"},
+                                                       {simulatorButton_, "simulatorButton"},
+                                                       {tutorialButton_, "tutorialButton"},
+                                                       {userLabel_, "userLabel"},
+                                                       {userBox_, "userBox"},
+                                                       {filterLabel_, "filterLabel"},
+                                                       {filterBox_, "filterBox"},
+                                                       {sideLabel_, "sideLabel"},
+                                                       {pages_, "pages"},
+                                                       {sendList_, "sendList"},
+                                                       {receivedList_, "receivedList"},
+                                                       {categoryMenu_, "categoryMenu"},
+                                                       {fileGauge_, "fileGauge"},
+                                                       {stepGauge_, "stepGauge"},
+                                                       {versionLabel_, "versionLabel"},
+                                                       {webLink_, "webLink"}};
+  for (const auto& [control, name] : controls)
+    control->setObjectName(QLatin1String(name));
 }
 
 // ---------------------------------------------------------------- creation
 
-void TFordeskmain::AddFileTypeIcons() {
+void MainWindow::addFileTypeIcons() {
   // The shell describes a kind by its name alone: no scratch files, so a
   // read-only program folder costs nothing.
-  kindIcons.clear();
-  FileTypeNames.clear();
+  kindIcons_.clear();
+  fileTypeNames_.clear();
   for (int kind = 0; kind < 3; ++kind) {
     const QString sample = QString::fromLatin1(kKindSamples[kind]);
-    FileTypeNames.append(Shell::fileTypeName(sample));
+    fileTypeNames_.append(Shell::fileTypeName(sample));
     QIcon icon = Shell::fileTypeIcon(sample);
     if (icon.isNull())
       icon = KindPicture(kind);
-    kindIcons.append(icon);
+    kindIcons_.append(icon);
   }
-  FileTypeNames.append(QString());
-  kindIcons.append(KindPicture(3));
+  fileTypeNames_.append(QString());
+  kindIcons_.append(KindPicture(3));
 }
 
-void TFordeskmain::CreatePalmComponents() {
+void MainWindow::createUserManager() {
   // Only what the sync software recorded is read; nothing in the program
   // folder is touched.
   userManager_ = std::make_unique<HandheldSync>(store_);
 }
 
-void TFordeskmain::FreePalmComponents() {
+void MainWindow::freeUserManager() {
   userManager_.reset();
 }
 
 // ---------------------------------------------------------------- life cycle
 
-void TFordeskmain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!shown_)
-    FormShow();
+    completeStartUp();
 }
 
-void TFordeskmain::FormShow() {
+void MainWindow::completeStartUp() {
   if (shown_)
     return;
   shown_ = true;
-  FillUserList();
-  LoadUserChoice();
-  SelectUser();
-  language_ = new ui::TLanguage(
-      QString::fromLatin1(kSettingsKey), QString::fromLatin1(kProductWord), languageMenu,
-      tutorialAction, this, [this] { ApplyTexts(); }, store_, programFolder_);
+  fillUserList();
+  loadUserChoice();
+  selectUser();
+  language_ = std::make_unique<ui::LanguageUi>(
+      QString::fromLatin1(kSettingsKey), QString::fromLatin1(kProductWord), languageMenu_,
+      tutorialAction_, [this] { retranslateUi(); }, store_, programFolder_);
   language_->Start();
   // Without any language file the texts are empty, but the lists' columns,
   // the version and the filter box are still set up.
   if (language_->SelectedIndex() < 0)
-    ApplyTexts();
-  pages->setCurrentIndex(0);
-  TabSheetShow(0);
-  connect(tutorialButton, &QAction::triggered, tutorialAction, &QAction::trigger);
+    retranslateUi();
+  pages_->setCurrentIndex(0);
+  showSideOfPage(0);
+  connect(tutorialButton_, &QAction::triggered, tutorialAction_, &QAction::trigger);
 }
 
-void TFordeskmain::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow())
-    FormActivate();
+    refreshOnActivation();
 }
 
-void TFordeskmain::FormActivate() {
+void MainWindow::refreshOnActivation() {
   // During a run the catalogues and the model belong to the run.
   if (!shown_ || closed_ || running_)
     return;
-  LoadProjectCategories();
-  PageControl1Change();
+  loadProjectCategories();
+  updateActions();
   if (!activatedOnce_) {
     activatedOnce_ = true;
     if (!arguments_.isEmpty())
-      InsertFiles(arguments_);
+      insertFiles(arguments_);
   }
 }
 
-void TFordeskmain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing frees the drawing model a run is working on.
   if (running_) {
     event->ignore();
     return;
   }
-  ReleaseMainResources();
+  releaseResources();
   QMainWindow::closeEvent(event);
 }
 
-void TFordeskmain::ReleaseMainResources() {
+void MainWindow::releaseResources() {
   if (closed_)
     return;
   closed_ = true;
   setAcceptDrops(false);
   conversion_.Model.Clear();
-  delete language_;
-  language_ = nullptr;
+  language_.reset();
   if (shown_)
-    SaveUserChoice();
-  SaveSettings(store_, Settings);
-  FreePalmComponents();
-  EndSimulators();
+    saveUserChoice();
+  SaveSettings(store_, settings_);
+  freeUserManager();
+  endSimulators();
 }
 
 // ---------------------------------------------------------------- texts
 
-void TFordeskmain::ApplyTexts() {
-  const QStringList titles = {Msg(17), Msg(213), Msg(141), Msg(214)};
-  sendList->setHeaderLabels(titles);
-  receivedList->setHeaderLabels(titles);
-  fileMenu->setTitle(titles.at(0));
+void MainWindow::retranslateUi() {
+  const QStringList titles = {Msg(message::kFileMenu), Msg(message::kDateColumn),
+                              Msg(message::kSizeColumn), Msg(message::kTypeColumn)};
+  sendList_->setHeaderLabels(titles);
+  receivedList_->setHeaderLabels(titles);
+  fileMenu_->setTitle(titles.at(0));
 
-  insertAction->setText(Msg(84));
-  removeAction->setText(Msg(45));
-  transportAction->setText(Msg(205));
-  exitAction->setText(Msg(125));
-  toolsMenu->setTitle(Msg(206));
-  simulatorAction->setText(Msg(207));
-  optionsMenu->setTitle(Msg(103));
-  categoriesAction->setText(Msg(208));
-  settingsAction->setText(Msg(209));
-  helpMenu->setTitle(Msg(7));
-  tutorialAction->setText(Msg(146));
-  languageMenu->setTitle(Msg(230));
-  homePageAction->setText(Msg(66));
-  aboutAction->setText(Msg(139));
+  insertAction_->setText(Msg(message::kInsertFiles));
+  removeAction_->setText(Msg(message::kDeleteFiles));
+  exportAction_->setText(Msg(message::kExport));
+  exitAction_->setText(Msg(message::kExit));
+  toolsMenu_->setTitle(Msg(message::kToolsMenu));
+  simulatorAction_->setText(Msg(message::kSimulatorTitle));
+  optionsMenu_->setTitle(Msg(message::kOptionsMenu));
+  categoriesAction_->setText(Msg(message::kEditCategoriesItem));
+  settingsAction_->setText(Msg(message::kSettingsItem));
+  helpMenu_->setTitle(Msg(message::kHelpMenu));
+  tutorialAction_->setText(Msg(message::kTutorial));
+  languageMenu_->setTitle(Msg(message::kLanguageMenu));
+  homePageAction_->setText(Msg(message::kHomePage));
+  aboutAction_->setText(Msg(message::kAboutSystem));
 
-  if (pages->currentIndex() != 1)
-    sideLabel->setText(Msg(203));
-  filterLabel->setText(Msg(215));
-  userLabel->setText(Msg(148));
+  if (pages_->currentIndex() != 1)
+    sideLabel_->setText(Msg(message::kHandheld));
+  filterLabel_->setText(Msg(message::kFilter));
+  userLabel_->setText(Msg(message::kUsers));
 
-  versionLabel->setText(Msg(151) + u' ' + FileVersionText(QApplication::applicationFilePath()));
+  versionLabel_->setText(Msg(message::kVersion) + u' ' +
+                         FileVersionText(QApplication::applicationFilePath()));
 
-  pages->setTabText(0, Msg(211));
-  pages->setTabText(1, Msg(212));
+  pages_->setTabText(0, Msg(message::kSendToHandheld));
+  pages_->setTabText(1, Msg(message::kReceivedFromHandheld));
 
-  const std::pair<QAction*, QAction*> hints[] = {{insertButton, insertAction},
-                                                 {removeButton, removeAction},
-                                                 {transportButton, transportAction},
-                                                 {simulatorButton, simulatorAction},
-                                                 {tutorialButton, tutorialAction}};
+  const std::pair<QAction*, QAction*> hints[] = {{insertButton_, insertAction_},
+                                                 {removeButton_, removeAction_},
+                                                 {exportButton_, exportAction_},
+                                                 {simulatorButton_, simulatorAction_},
+                                                 {tutorialButton_, tutorialAction_}};
   for (const auto& [button, item] : hints) {
     button->setText(item->text());
     button->setToolTip(item->text());
   }
-  RefreshCategoryFilter();
+  refreshCategoryFilter();
 }
 
 // ---------------------------------------------------------------- users
 
-void TFordeskmain::FillUserList() {
-  userBox->clear();
+void MainWindow::fillUserList() {
+  userBox_->clear();
   const UserBoxEntries box =
       MakeUserBoxEntries(userManager_ ? userManager_->users() : QStringList());
-  userBox->addItems(box.names);
-  userBox->setEnabled(box.enabled);
-  userBox->setCurrentIndex(0);
+  userBox_->addItems(box.names);
+  userBox_->setEnabled(box.enabled);
+  userBox_->setCurrentIndex(0);
 }
 
-void TFordeskmain::LoadUserChoice() {
-  userBox->setCurrentIndex(ChosenUserPosition(LoadUserAccess(store_), userBox->count()));
-  Settings = LoadSettings(store_);
+void MainWindow::loadUserChoice() {
+  userBox_->setCurrentIndex(ChosenUserPosition(LoadUserAccess(store_), userBox_->count()));
+  settings_ = LoadSettings(store_);
 }
 
-void TFordeskmain::SaveUserChoice() {
-  if (userBox->currentIndex() >= 0)
-    SaveUserAccess(store_, userBox->currentIndex());
-  SaveSettings(store_, Settings);
+void MainWindow::saveUserChoice() {
+  if (userBox_->currentIndex() >= 0)
+    SaveUserAccess(store_, userBox_->currentIndex());
+  SaveSettings(store_, settings_);
 }
 
-bool TFordeskmain::HasRealUser() const {
-  return userBox->isEnabled();
+bool MainWindow::hasRealUser() const {
+  return userBox_->isEnabled();
 }
 
-QString TFordeskmain::UserName() const {
-  return userBox->currentText();
+QString MainWindow::userName() const {
+  return userBox_->currentText();
 }
 
-QString TFordeskmain::UserFolder() const {
-  if (HasRealUser() && !userManager_)
+QString MainWindow::userFolder() const {
+  if (hasRealUser() && !userManager_)
     return {};
-  if (!HasRealUser())
+  if (!hasRealUser())
     return Places::defaultFolder();
-  return UserFolderFor(true, UserName(), *userManager_);
+  return UserFolderFor(true, userName(), *userManager_);
 }
 
-void TFordeskmain::SelectUser() {
-  const QString folder = UserFolder();
-  if (!HasRealUser()) {
+void MainWindow::selectUser() {
+  const QString folder = userFolder();
+  if (!hasRealUser()) {
     QDir().mkpath(InstallFolderOf(folder));
     QDir().mkpath(BackupFolderOf(folder));
   }
-  installWatcher.setFolder(InstallFolderOf(folder));
-  backupWatcher.setFolder(BackupFolderOf(folder));
+  installWatcher_.setFolder(InstallFolderOf(folder));
+  backupWatcher_.setFolder(BackupFolderOf(folder));
   // A conversion run keeps the Install monitor paused: its own writes
   // would refill the list mid-run.
-  installWatcher.setActive(!running_);
-  backupWatcher.setActive(true);
-  FillFileList(true, sendList);
-  FillFileList(false, receivedList);
-  SideFileFolder = SideFileFolderFor(UserName());
+  installWatcher_.setActive(!running_);
+  backupWatcher_.setActive(true);
+  fillFileList(true, sendList_);
+  fillFileList(false, receivedList_);
+  sideFileFolder_ = SideFileFolderFor(userName());
 }
 
-void TFordeskmain::CBusuarioChange() {
-  SelectUser();
+void MainWindow::switchUser() {
+  selectUser();
   // The catalogue follows the user, so one user's categories never reach
   // another user's catalogue.
-  LoadProjectCategories();
-  RefreshCategoryFilter();
-  if (filterBox->currentIndex() > 0) {
-    FillFileList(true, sendList);
-    FillFileList(false, receivedList);
+  loadProjectCategories();
+  refreshCategoryFilter();
+  if (filterBox_->currentIndex() > 0) {
+    fillFileList(true, sendList_);
+    fillFileList(false, receivedList_);
   }
 }
 
-void TFordeskmain::QueueForHotSync(const QString& path) {
+void MainWindow::queueForHotSync(const QString& path) {
   // Without a user the file already lies in Default/Install.
-  if (!HasRealUser() || !userManager_)
+  if (!hasRealUser() || !userManager_)
     return;
-  userManager_->queueFile(UserName(), path);
+  userManager_->queueFile(userName(), path);
 }
 
 // ---------------------------------------------------------------- lists
 
-void TFordeskmain::FillFileList(bool installSide, QTreeWidget* list) {
-  ListsReady = false;
-  const QString userFolder = UserFolder();
-  const QString folder = installSide ? InstallFolderOf(userFolder) : BackupFolderOf(userFolder);
-  FillTableListView(list, ListTableFiles(folder, installSide), kindIcons, FileTypeNames,
-                    [this](const QString& caption) { return PassesCategoryFilter(caption); });
-  ListsReady = true;
+void MainWindow::fillFileList(bool installSide, QTreeWidget* list) {
+  listsReady_ = false;
+  const QString user = userFolder();
+  const QString folder = installSide ? InstallFolderOf(user) : BackupFolderOf(user);
+  FillTableListView(list, ListTableFiles(folder, installSide), kindIcons_, fileTypeNames_,
+                    [this](const QString& caption) { return passesCategoryFilter(caption); });
+  listsReady_ = true;
 }
 
-std::optional<QString> TFordeskmain::ProjectCategoryOf(const QString& name) const {
-  const int row = ProjectIndex(ProjectCategories, name);
+std::optional<QString> MainWindow::projectCategoryOf(const QString& name) const {
+  const int row = ProjectIndex(projectCategories_, name);
   if (row < 0)
     return std::nullopt;
-  return ProjectCategories[row].Number;
+  return projectCategories_[row].Number;
 }
 
-bool TFordeskmain::PassesCategoryFilter(const QString& name) const {
-  return tvx::PassesCategoryFilter(name, filterBox->currentIndex(),
-                                   [this](const QString& n) { return ProjectCategoryOf(n); });
+bool MainWindow::passesCategoryFilter(const QString& name) const {
+  return tvx::PassesCategoryFilter(name, filterBox_->currentIndex(),
+                                   [this](const QString& n) { return projectCategoryOf(n); });
 }
 
 // ---------------------------------------------------------------- catalogues
 
-void TFordeskmain::LoadProjectCategories() {
+void MainWindow::loadProjectCategories() {
   QString first;
-  if (sendList->topLevelItemCount() > 0)
-    first = sendList->topLevelItem(0)->text(0);
-  else if (receivedList->topLevelItemCount() > 0)
-    first = receivedList->topLevelItem(0)->text(0);
-  ProjectCategories = LoadProjectCatalogue(UserFolder(), first, CategoryNumbers);
-  RebuildCategoryDatabases();
+  if (sendList_->topLevelItemCount() > 0)
+    first = sendList_->topLevelItem(0)->text(0);
+  else if (receivedList_->topLevelItemCount() > 0)
+    first = receivedList_->topLevelItem(0)->text(0);
+  projectCategories_ = LoadProjectCatalogue(userFolder(), first, categoryNumbers_);
+  rebuildCategoryDatabases();
 }
 
-void TFordeskmain::RebuildCategoryDatabases() {
-  const QString written = RebuildCatalogues(UserFolder(), ProjectCategories,
-                                            ListCaptions(sendList) + ListCaptions(receivedList),
-                                            Msg(216), SideFileFolder);
+void MainWindow::rebuildCategoryDatabases() {
+  const QString written = RebuildCatalogues(userFolder(), projectCategories_,
+                                            ListCaptions(sendList_) + ListCaptions(receivedList_),
+                                            Msg(message::kNotCategorized), sideFileFolder_);
   if (!written.isEmpty())
-    QueueForHotSync(written);
+    queueForHotSync(written);
 }
 
-void TFordeskmain::RefreshCategoryFilter() {
-  const int count = filterBox->count();
-  const int position = filterBox->currentIndex();
-  filterBox->clear();
+void MainWindow::refreshCategoryFilter() {
+  const int count = filterBox_->count();
+  const int position = filterBox_->currentIndex();
+  filterBox_->clear();
 
   CatalogueTable records;
-  if (!LoadCategoryCatalogue(UserFolder(), records))
-    RebuildCategoryDatabases();
-  CategoryNumbers.clear();
+  if (!LoadCategoryCatalogue(userFolder(), records))
+    rebuildCategoryDatabases();
+  categoryNumbers_.clear();
   for (const CatalogueRow& r : std::as_const(records))
-    CategoryNumbers.append(r.Number.toInt());
-  categoryMenu->clear();
+    categoryNumbers_.append(r.Number.toInt());
+  categoryMenu_->clear();
 
-  filterBox->addItem(Msg(161));
+  filterBox_->addItem(Msg(message::kAllCategories));
   if (records.isEmpty())
-    filterBox->addItem(Msg(216));
+    filterBox_->addItem(Msg(message::kNotCategorized));
   for (const CatalogueRow& r : std::as_const(records)) {
-    filterBox->addItem(r.Name);
-    AddCategoryMenuItem(r.Name);
+    filterBox_->addItem(r.Name);
+    addCategoryMenuItem(r.Name);
   }
-  filterBox->addItem(Msg(218));
-  filterBox->setCurrentIndex(0);
+  filterBox_->addItem(Msg(message::kEditCategories));
+  filterBox_->setCurrentIndex(0);
   // The uncategorised entry always shows in the current language.
-  filterBox->setItemText(1, Msg(216));
-  if (categoryMenu->actions().isEmpty())
-    AddCategoryMenuItem(Msg(216));
+  filterBox_->setItemText(1, Msg(message::kNotCategorized));
+  if (categoryMenu_->actions().isEmpty())
+    addCategoryMenuItem(Msg(message::kNotCategorized));
   else
-    categoryMenu->actions().at(0)->setText(Msg(216));
-  if (filterBox->count() == count && position >= 0)
-    filterBox->setCurrentIndex(position);
+    categoryMenu_->actions().at(0)->setText(Msg(message::kNotCategorized));
+  if (filterBox_->count() == count && position >= 0)
+    filterBox_->setCurrentIndex(position);
 }
 
-void TFordeskmain::AddCategoryMenuItem(const QString& caption) {
-  QAction* entry = categoryMenu->addAction(caption);
-  entry->setData(categoryMenu->actions().size() - 1);
-  connect(entry, &QAction::triggered, this, [this, entry] { AssignCategoryClick(entry); });
+void MainWindow::addCategoryMenuItem(const QString& caption) {
+  QAction* entry = categoryMenu_->addAction(caption);
+  entry->setData(categoryMenu_->actions().size() - 1);
+  connect(entry, &QAction::triggered, this, [this, entry] { assignCategory(entry); });
 }
 
-void TFordeskmain::AssignCategoryClick(QAction* entry) {
+void MainWindow::assignCategory(QAction* entry) {
   if (running_)
     return;
-  QTreeWidget* list = pages->currentIndex() == 1 ? receivedList : sendList;
+  QTreeWidget* list = pages_->currentIndex() == 1 ? receivedList_ : sendList_;
   for (const QTreeWidgetItem* item : list->selectedItems())
-    SetProjectCategory(ProjectCategories, item->text(0), entry->data().toInt(), CategoryNumbers);
-  RebuildCategoryDatabases();
-  if (filterBox->currentIndex() > 0)
-    ComboBox1Change(filterBox->currentIndex());
+    SetProjectCategory(projectCategories_, item->text(0), entry->data().toInt(), categoryNumbers_);
+  rebuildCategoryDatabases();
+  if (filterBox_->currentIndex() > 0)
+    filterByCategory(filterBox_->currentIndex());
 }
 
-void TFordeskmain::Categorias1Click() {
+void MainWindow::editCategories() {
   if (running_)
     return;
-  TforCategorias dialog(this);
-  dialog.setWindowTitle(Msg(220));
-  dialog.cancelButton->setText(Msg(29));
-  dialog.okButton->setText(Msg(102));
-  dialog.grid->setHorizontalHeaderLabels({QString(), Msg(217), QString()});
+  CategoryDialog dialog(this);
 
-  const QList<QAction*> entries = categoryMenu->actions();
-  dialog.SetRowCount(std::max<int>(2, entries.size()));
+  const QList<QAction*> entries = categoryMenu_->actions();
+  dialog.setRowCount(std::max<int>(2, entries.size()));
   for (int e = 1; e < entries.size(); ++e) {
-    dialog.SetCell(0, e, QString::number(e - 1));
-    dialog.SetCell(1, e, entries[e]->text().remove(u'&'));
-    dialog.SetCell(2, e, QString::number(CategoryNumbers.value(e)));
+    dialog.setCell(0, e, QString::number(e - 1));
+    dialog.setCell(1, e, entries[e]->text().remove(u'&'));
+    dialog.setCell(2, e, QString::number(categoryNumbers_.value(e)));
   }
   if (dialog.exec() != QDialog::Accepted)
     return;
 
-  const CatalogueTable table = ApplyCategoryGrid(dialog.GridRows(), ProjectCategories, Msg(216));
-  SaveCategoryCatalogue(UserFolder(), table);
-  RebuildCategoryDatabases();
-  RefreshCategoryFilter();
-  ComboBox1Change(filterBox->currentIndex());
+  const CatalogueTable table =
+      ApplyCategoryGrid(dialog.gridRows(), projectCategories_, Msg(message::kNotCategorized));
+  SaveCategoryCatalogue(userFolder(), table);
+  rebuildCategoryDatabases();
+  refreshCategoryFilter();
+  filterByCategory(filterBox_->currentIndex());
 }
 
-void TFordeskmain::ComboBox1Change(int index) {
-  if (index < filterBox->count() - 1) {
-    FillFileList(true, sendList);
-    FillFileList(false, receivedList);
+void MainWindow::filterByCategory(int index) {
+  if (index < filterBox_->count() - 1) {
+    fillFileList(true, sendList_);
+    fillFileList(false, receivedList_);
     return;
   }
-  Categorias1Click();
-  filterBox->setCurrentIndex(0);
+  editCategories();
+  filterBox_->setCurrentIndex(0);
 }
 
-// ---------------------------------------------------------------- pages
+// ---------------------------------------------------------------- pages_
 
-void TFordeskmain::SetReady(QAction* action, bool enabled) {
+void MainWindow::enableUnlessRunning(QAction* action, bool enabled) {
   action->setEnabled(enabled && !running_);
 }
 
-void TFordeskmain::PageControl1Change() {
-  const bool sendPage = pages->currentIndex() == 0;
-  SetReady(insertButton, sendPage);
-  SetReady(removeButton, sendPage);
-  SetReady(simulatorButton, sendPage);
-  SetReady(simulatorAction, sendPage);
-  SetReady(transportButton, !sendPage);
-  SetReady(insertAction, insertButton->isEnabled());
-  SetReady(removeAction, removeButton->isEnabled());
-  SetReady(transportAction, transportButton->isEnabled());
+void MainWindow::updateActions() {
+  const bool sendPage_ = pages_->currentIndex() == 0;
+  enableUnlessRunning(insertButton_, sendPage_);
+  enableUnlessRunning(removeButton_, sendPage_);
+  enableUnlessRunning(simulatorButton_, sendPage_);
+  enableUnlessRunning(simulatorAction_, sendPage_);
+  enableUnlessRunning(exportButton_, !sendPage_);
+  enableUnlessRunning(insertAction_, insertButton_->isEnabled());
+  enableUnlessRunning(removeAction_, removeButton_->isEnabled());
+  enableUnlessRunning(exportAction_, exportButton_->isEnabled());
 }
 
-void TFordeskmain::TabSheetShow(int page) {
+void MainWindow::showSideOfPage(int page) {
   if (page == 1) {
-    sideImage->setPixmap(DesktopPicture(32));
-    sideLabel->setText(QStringLiteral("Desktop"));
+    sideImage_->setPixmap(DesktopPicture(32));
+    sideLabel_->setText(QStringLiteral("Desktop"));
   } else {
-    sideImage->setPixmap(HandheldPicture(32));
-    sideLabel->setText(Msg(203));
+    sideImage_->setPixmap(HandheldPicture(32));
+    sideLabel_->setText(Msg(message::kHandheld));
   }
 }
 
 // ---------------------------------------------------------------- commands
 
-void TFordeskmain::Configurao1Click() {
-  tvx::Configurao1Click(this, Settings);
+void MainWindow::openSettings() {
+  EditDeskSettings(this, settings_);
 }
 
-void TFordeskmain::SobreoPrograma1Click() {
-  tvx::SobreoPrograma1Click(this, QApplication::applicationFilePath());
+void MainWindow::showAbout() {
+  ShowAboutBox(this, QApplication::applicationFilePath());
 }
 
-void TFordeskmain::homepage1Click() {
+void MainWindow::openHomePage() {
   Shell::openUrl(QUrl(QString::fromLatin1(kMakerWebSite)));
 }
 
-void TFordeskmain::StaticText2Click() {
-  homepage1Click();
-}
-
-void TFordeskmain::Sair1Click() {
-  close();
-}
-
-void TFordeskmain::ListView1DblClick() {
-  Simulador1Click();
-}
-
-bool TFordeskmain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == webLink && event->type() == QEvent::MouseButtonRelease) {
-    StaticText2Click();
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == webLink_ && event->type() == QEvent::MouseButtonRelease) {
+    openHomePage();
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TFordeskmain::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls())
     event->acceptProposedAction();
 }
 
-void TFordeskmain::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   if (running_)
     return;
   QStringList files;
@@ -670,275 +696,283 @@ void TFordeskmain::dropEvent(QDropEvent* event) {
   if (files.isEmpty())
     return;
   event->acceptProposedAction();
-  InsertFiles(files);
-  CBusuarioChange();
+  insertFiles(files);
+  switchUser();
 }
 
 // ---------------------------------------------------------------- runs
 
-void TFordeskmain::SetRunning(bool running) {
+void MainWindow::setRunning(bool running) {
   running_ = running;
   // Nothing may start a second run or free the model meanwhile.
-  for (QAction* a : {categoriesAction, settingsAction, exitAction})
+  for (QAction* a : {categoriesAction_, settingsAction_, exitAction_})
     a->setEnabled(!running);
-  languageMenu->setEnabled(!running);
-  filterBox->setEnabled(!running);
+  languageMenu_->setEnabled(!running);
+  filterBox_->setEnabled(!running);
   setAcceptDrops(!running && !closed_);
-  PageControl1Change();
+  updateActions();
   if (running)
     QApplication::setOverrideCursor(Qt::WaitCursor);
   else
     QApplication::restoreOverrideCursor();
 }
 
-void TFordeskmain::RunPump() {
+void MainWindow::pumpEvents() {
   if (pumpClock_.isValid() && pumpClock_.elapsed() < 30)
     return;
   QCoreApplication::processEvents();
   pumpClock_.restart();
 }
 
-QStringList TFordeskmain::ChooseFiles() {
+QStringList MainWindow::chooseFiles() {
   return QFileDialog::getOpenFileNames(this, QString(), QString(),
                                        QStringLiteral("*.dxf;*.dwg (*.dxf *.dwg);;All (*)"),
                                        nullptr, QFileDialog::ReadOnly);
 }
 
-bool TFordeskmain::AskYesNo(const QString& text) {
+bool MainWindow::askYesNo(const QString& text) {
   QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), text,
                   QMessageBox::Yes | QMessageBox::No, this);
   // The language file's own Yes and No; Qt's translation when it has none.
-  for (const auto& [button, id] : {std::pair{QMessageBox::Yes, 22}, std::pair{QMessageBox::No, 23}})
+  for (const auto& [button, id] :
+       {std::pair{QMessageBox::Yes, message::kYes}, std::pair{QMessageBox::No, message::kNo}})
     if (!Msg(id).isEmpty())
       box.button(button)->setText(Msg(id));
   return box.exec() == QMessageBox::Yes;
 }
 
-void TFordeskmain::ShowMessage(const QString& text) {
+void MainWindow::showMessage(const QString& text) {
   QMessageBox::warning(this, QString::fromLatin1(kApplicationTitle), text);
 }
 
-SyncStatus TFordeskmain::QueueTable(const QString& user, const QString& path) {
+SyncStatus MainWindow::queueTable(const QString& user, const QString& path) {
   return userManager_ ? userManager_->queueFile(user, path) : SyncStatus::UnknownUser;
 }
 
-bool TFordeskmain::OpenDocument(const QString& path) {
+bool MainWindow::openDocument(const QString& path) {
   return Shell::openFile(path);
 }
 
-void TFordeskmain::InsertFiles(const QStringList& files) {
+void MainWindow::insertFiles(const QStringList& files) {
   if (running_ || closed_)
     return;
-  installWatcher.setActive(false);
-  const QStringList chosen = files.isEmpty() ? ChooseFiles() : files;
+  installWatcher_.setActive(false);
+  const QStringList chosen = files.isEmpty() ? chooseFiles() : files;
   if (!chosen.isEmpty()) {
     runFiles_ = chosen;
-    progressTimer->start();
-    stepGauge->setValue(0);
-    stepGauge->show();
-    fileGauge->setVisible(runFiles_.size() > 1);
+    progressTimer_->start();
+    stepGauge_->setValue(0);
+    stepGauge_->show();
+    fileGauge_->setVisible(runFiles_.size() > 1);
     conversion_.Progress.Reset();
-    fileGauge->setRange(0, static_cast<int>(runFiles_.size()));
-    ShowProgressForm(0);
+    fileGauge_->setRange(0, static_cast<int>(runFiles_.size()));
+    runUnderNotice(RunKind::Conversion);
   }
-  stepGauge->hide();
-  fileGauge->hide();
-  progressTimer->stop();
-  installWatcher.setActive(true);
+  stepGauge_->hide();
+  fileGauge_->hide();
+  progressTimer_->stop();
+  installWatcher_.setActive(true);
 }
 
-void TFordeskmain::ShowProgressForm(int mode) {
+void MainWindow::runUnderNotice(RunKind kind) {
   if (running_)
     return;
-  SetRunning(true);
-  Tfoaviso form(
-      mode,
-      [this, mode] {
-        if (mode == 0)
-          RunConversion();
+  setRunning(true);
+  RunNoticeDialog form(
+      Msg(message::kProcessing),
+      [this, kind] {
+        if (kind == RunKind::Conversion)
+          runConversion();
         else
-          ExportReceivedFiles();
+          exportReceivedFiles();
       },
       this);
-  form.messageLabel->setText(Msg(117));
   form.move(geometry().left() + (width() - form.width()) / 2,
             geometry().top() + (height() - form.height()) / 2);
   form.exec();
-  SetRunning(false);
+  setRunning(false);
 }
 
-void TFordeskmain::RunConversion() {
+void MainWindow::runConversion() {
   skipped_.clear();
   for (int i = 0; i < runFiles_.size(); ++i) {
-    stepGauge->setValue(0);
-    fileGauge->setValue(i);
+    stepGauge_->setValue(0);
+    fileGauge_->setValue(i);
     // Each file's gauge starts from nothing, whatever the one before left.
     conversion_.Progress.Reset();
     QCoreApplication::processEvents();
-    ConvertOneFile(runFiles_[i]);
+    convertFile(runFiles_[i]);
   }
   // The catalogue on disk is already right after every file; the lists
   // and the filter follow once.
-  CBusuarioChange();
+  switchUser();
   if (!skipped_.isEmpty())
-    ShowMessage(SkippedFilesText(kTextNotConverted, skipped_));
+    showMessage(SkippedFilesText(message::kFilesNotConverted, skipped_));
 }
 
-ConversionOutcome TFordeskmain::ConfirmAndConvertFile(const QString& path) {
+ConversionOutcome MainWindow::confirmAndConvertFile(const QString& path) {
   ConversionOutcome out;
-  out.Result = kRunSkipped;
-  const int kind = FileKindOfExtension(path.toStdString());
+  out.Result = ConversionResult::Skipped;
+  const DrawingKind kind = DrawingKindOf(path);
   const QString name = QFileInfo(path).fileName();
   bool go = true;
   if (NeedsShorteningQuestion(name.toStdString()))
-    go = AskYesNo(name + u'\n' + Msg(227) + u' ' + Msg(228) + u' ' + Msg(229));
+    go = askYesNo(name + u'\n' + Msg(message::kNameTooLong) + u' ' +
+                  Msg(message::kNameRefusedByHotSync) + u' ' + Msg(message::kAdjustNameQuestion));
   if (!go || path.isEmpty())
     return out;
-  if (kind > 2) {
-    out.SkipReason = kTextNotADrawing;
+  if (kind == DrawingKind::Other) {
+    out.SkipReason = message::kNotADrawing;
     return out;
   }
 
   ConversionJob job;
-  job.RealUser = HasRealUser();
-  job.UserName = UserName();
+  job.RealUser = hasRealUser();
+  job.UserName = userName();
   job.Kind = kind;
-  job.UserFolder = UserFolder();
-  job.LayersOnly = Settings.LayersOnly;
+  job.UserFolder = userFolder();
+  job.LayersOnly = settings_.LayersOnly;
   job.Source = path;
   job.TempFolder = Places::tempFolder();
-  job.ConvertCad = CadConverter;
-  job.Queue = [this](const QString& user, const QString& file) { return QueueTable(user, file); };
-  job.Pump = [this] { RunPump(); };
-  job.SideFileFolder = SideFileFolder;
+  job.ConvertCad = cadConverter_;
+  job.Queue = [this](const QString& user, const QString& file) { return queueTable(user, file); };
+  job.Pump = [this] { pumpEvents(); };
+  job.SideFileFolder = sideFileFolder_;
   job.Context = &conversion_;
   return ConvertAndInstallFile(job);
 }
 
-void TFordeskmain::ConvertOneFile(const QString& path) {
-  const ConversionOutcome out = ConfirmAndConvertFile(path);
+void MainWindow::convertFile(const QString& path) {
+  const ConversionOutcome out = confirmAndConvertFile(path);
   const QString name = QFileInfo(path).fileName();
   if (out.SkipReason != 0)
     skipped_.append({name, out.SkipReason});
-  if (out.Result != kRunOk)
+  if (!out.Failure.isEmpty())
+    qWarning().noquote() << name << QStringLiteral("was not converted:") << out.Failure;
+  if (out.Result != ConversionResult::Ran)
     return;
   if (out.MessageId == message::kEntitiesLeftOut)
-    ShowMessage(name + u'\n' + Msg(out.MessageId) + u' ' + QString::number(out.LeftOut));
+    showMessage(name + u'\n' + Msg(out.MessageId) + u' ' + QString::number(out.LeftOut));
   else if (out.MessageId != 0)
-    ShowMessage(name + u'\n' + Msg(out.MessageId));
+    showMessage(name + u'\n' + Msg(out.MessageId));
   if (out.QueueFailed) {
-    QString text = name + u'\n' + Msg(kTextNotWritten) + u'\n' + UserName() + QStringLiteral(": ") +
-                   QDir::toNativeSeparators(out.UnwrittenFolder);
+    QString text = name + u'\n' + Msg(message::kCannotSaveFile) + u'\n' + userName() +
+                   QStringLiteral(": ") + QDir::toNativeSeparators(out.UnwrittenFolder);
     if (!out.KeptTable.isEmpty())
       text += u'\n' + QDir::toNativeSeparators(out.KeptTable);
-    ShowMessage(text);
+    showMessage(text);
   }
   // Only a table that exists is filed; a failed one would re-file an
   // earlier table of the same name.
   if (!out.Converted)
     return;
-  progressTimer->stop();
-  SetProjectCategory(ProjectCategories, out.TableName, filterBox->currentIndex() - 1,
-                     CategoryNumbers);
-  RebuildCategoryDatabases();
-  progressTimer->start();
+  progressTimer_->stop();
+  SetProjectCategory(projectCategories_, out.TableName, filterBox_->currentIndex() - 1,
+                     categoryNumbers_);
+  rebuildCategoryDatabases();
+  progressTimer_->start();
 }
 
-void TFordeskmain::Timer2Timer() {
+void MainWindow::updateProgress() {
   const GaugePosition at = CurrentGaugePosition(conversion_.Progress);
-  stepGauge->setRange(0, at.Maximum);
-  stepGauge->setValue(at.Value);
+  stepGauge_->setRange(0, at.Maximum);
+  stepGauge_->setValue(at.Value);
   repaint();
 }
 
-void TFordeskmain::ToolButton6Click() {
-  InsertFiles({});
+void MainWindow::insertChosenFiles() {
+  insertFiles({});
 }
 
-void TFordeskmain::ToolButton7Click() {
-  if (running_ || pages->currentIndex() != 0)
+void MainWindow::removeSelected() {
+  if (running_ || pages_->currentIndex() != 0)
     return;
-  const QList<QTreeWidgetItem*> selected = sendList->selectedItems();
+  const QList<QTreeWidgetItem*> selected = sendList_->selectedItems();
   if (selected.isEmpty())
     return;
-  const QString install = InstallFolderOf(UserFolder());
+  const QString install = InstallFolderOf(userFolder());
   if (install.isEmpty())
     return;
   for (const QTreeWidgetItem* item : selected) {
     const QString caption = item->text(0);
     QFile::remove(install + caption + QStringLiteral(".pdb"));
-    const int row = ProjectIndex(ProjectCategories, caption);
+    const int row = ProjectIndex(projectCategories_, caption);
     if (row >= 0)
-      ProjectCategories.removeAt(row);
+      projectCategories_.removeAt(row);
   }
-  RebuildCategoryDatabases();
-  CBusuarioChange();
+  rebuildCategoryDatabases();
+  switchUser();
 }
 
-void TFordeskmain::ToolButton2Click() {
-  if (pages->currentIndex() == 1)
-    ShowProgressForm(1);
+void MainWindow::exportSelected() {
+  if (pages_->currentIndex() == 1)
+    runUnderNotice(RunKind::Export);
 }
 
-void TFordeskmain::ExportReceivedFiles() {
+void MainWindow::exportReceivedFiles() {
   conversion_.Progress.Reset();
-  const QList<QTreeWidgetItem*> selected = receivedList->selectedItems();
+  const QList<QTreeWidgetItem*> selected = receivedList_->selectedItems();
   if (selected.isEmpty())
     return;
-  progressTimer->start();
-  stepGauge->setValue(0);
-  stepGauge->show();
+  progressTimer_->start();
+  stepGauge_->setValue(0);
+  stepGauge_->show();
   ExportJob job;
-  job.UserFolder = UserFolder();
+  job.UserFolder = userFolder();
   job.TempFolder = Places::tempFolder();
   job.TemplateFile = Places::findCaseInsensitive(programFolder_, QStringLiteral("fontef.dxf"));
   if (job.TemplateFile.isEmpty())
     job.TemplateFile = QDir(programFolder_).filePath(QStringLiteral("fontef.dxf"));
-  job.ExportFolder = Settings.ExportFolder;
-  job.ExportVersion = Settings.ExportVersion;
-  job.ExportFormat = Settings.ExportFormat;
-  job.Convert = ExportConverter;
-  job.SideFileFolder = SideFileFolder;
+  job.ExportFolder = settings_.ExportFolder;
+  job.ExportVersion = settings_.ExportVersion;
+  job.ExportFormat = settings_.ExportFormat;
+  job.Convert = exportConverter_;
+  job.SideFileFolder = sideFileFolder_;
   job.Context = &conversion_;
   QStringList captions;
   for (const QTreeWidgetItem* item : selected)
     captions << item->text(0);
   const QList<ExportOutcome> outcomes = ExportReceivedTables(
-      captions, job, [this] { RunPump(); }, [this] { ShowMessage(Msg(kTextDwgExportMissing)); });
+      captions, job, [this] { pumpEvents(); },
+      [this] { showMessage(Msg(message::kDwgExportUnavailable)); });
   QList<SkippedFile> skipped;
   for (int i = 0; i < outcomes.size(); ++i)
     if (outcomes[i].SkipReason != 0)
       skipped.append({captions[i], outcomes[i].SkipReason});
+  for (int i = 0; i < outcomes.size(); ++i)
+    if (!outcomes[i].Failure.isEmpty())
+      qWarning().noquote() << captions[i] << QStringLiteral("was not exported:")
+                           << outcomes[i].Failure;
   if (!skipped.isEmpty())
-    ShowMessage(SkippedFilesText(kTextNotExported, skipped));
-  stepGauge->hide();
-  progressTimer->stop();
+    showMessage(SkippedFilesText(message::kFilesNotExported, skipped));
+  stepGauge_->hide();
+  progressTimer_->stop();
 }
 
-void TFordeskmain::ListView2DblClick() {
-  if (running_ || receivedList->selectedItems().isEmpty())
+void MainWindow::exportAndOpenSelected() {
+  if (running_ || receivedList_->selectedItems().isEmpty())
     return;
-  const QString caption = receivedList->selectedItems().first()->text(0);
-  ShowProgressForm(1);
-  if (!Settings.ExportFolder.endsWith(u'/'))
-    Settings.ExportFolder += u'/';
-  OpenDocument(Settings.ExportFolder + caption);
+  const QString caption = receivedList_->selectedItems().first()->text(0);
+  runUnderNotice(RunKind::Export);
+  if (!settings_.ExportFolder.endsWith(u'/'))
+    settings_.ExportFolder += u'/';
+  openDocument(settings_.ExportFolder + caption);
 }
 
-void TFordeskmain::Simulador1Click() {
+void MainWindow::showInSimulator() {
   // The table of the page shown, when one is selected: received tables on the second page.
-  const int page = pages->currentIndex() == 1 ? 1 : 0;
-  const QList<QTreeWidgetItem*> selected = (page == 1 ? receivedList : sendList)->selectedItems();
-  SimulatorTarget target{UserName(), UserFolder(), std::nullopt, QString()};
+  const int page = pages_->currentIndex() == 1 ? 1 : 0;
+  const QList<QTreeWidgetItem*> selected = (page == 1 ? receivedList_ : sendList_)->selectedItems();
+  SimulatorTarget target{userName(), userFolder(), std::nullopt, QString()};
   if (!selected.isEmpty()) {
     target.page = page;
     target.name = selected.first()->text(0);
   }
-  simulator_->RunSimulator(target, Settings.ShowSimulatorNotice, this);
+  simulator_->RunSimulator(target, settings_.ShowSimulatorNotice, this);
 }
 
-void TFordeskmain::EndSimulators() {
-  simulator_->KillProcessByName();
+void MainWindow::endSimulators() {
+  simulator_->EndRunningSimulators();
 }
 
 // ---------------------------------------------------------------- entry
@@ -949,10 +983,10 @@ int RunDesktop(QApplication& app, const QStringList& drawings) {
   if (!instance.claim())
     return 0;
 
-  TFordeskmain::Options options;
+  MainWindow::Options options;
   options.programFolder = Places::programFolder();
   options.arguments = drawings;
-  TFordeskmain window(std::move(options));
+  MainWindow window(std::move(options));
   window.show();
   window.activateWindow();
   return app.exec();

@@ -31,13 +31,17 @@ class QTreeWidget;
 namespace tvx {
 
 namespace ui {
-class TLanguage;
+class LanguageUi;
 }
 class InstanceChannel;
 
+// The name other programs (setup, update) find the running window by.
+inline constexpr char kDeskWindowChannel[] = "TFordeskmain";
+
 // The desktop program's one window: HotSync users, the tables waiting for the
 // handheld and those received from it, and the program's menus and settings.
-class TFordeskmain : public QMainWindow {
+// Its widgets carry object names, so tests find them as a user does by sight.
+class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   struct Options {
@@ -47,143 +51,69 @@ class TFordeskmain : public QMainWindow {
     ProcessControl* processes = nullptr;  // starts and ends the simulator; null: the system's
   };
 
-  explicit TFordeskmain(Options options, QWidget* parent = nullptr);
-  ~TFordeskmain() override;
+  explicit MainWindow(Options options, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
-  // Settings and state the window keeps while it runs.
-  DeskSettings Settings;
-  QStringList FileTypeNames;  // kind names by file kind; position 3 is empty
-  bool ListsReady = true;
-  QString SideFileFolder;
-  QList<QIcon> kindIcons;            // list icons by file kind; position 3 is empty
-  CatalogueTable ProjectCategories;  // project name and category number
-  QList<int> CategoryNumbers;        // number of each category record
+  // Settings the window keeps while it runs; stored when it closes.
+  DeskSettings& settings() { return settings_; }
+  const DeskSettings& settings() const { return settings_; }
+  // Kind names and list icons by file kind; position 3 is empty.
+  const QStringList& fileTypeNames() const { return fileTypeNames_; }
+  const QList<QIcon>& kindIcons() const { return kindIcons_; }
+  // Where the simulator's side files of the current user go.
+  const QString& sideFileFolder() const { return sideFileFolder_; }
+  // The folder monitors of the user's Install and Backup folders.
+  const FolderWatcher& installWatcher() const { return installWatcher_; }
+  const FolderWatcher& backupWatcher() const { return backupWatcher_; }
 
   // Replaceable in tests: the converter library calls of the two runs.
-  CadConvertCall CadConverter;
-  CadConvertFunction ExportConverter;
+  void setCadConverter(CadConvertCall convert) { cadConverter_ = std::move(convert); }
+  void setExportConverter(CadConvertFunction convert) { exportConverter_ = std::move(convert); }
 
-  // Menus and tool bar.
-  QToolBar* toolBar;
-  QAction* insertButton;     // Insert
-  QAction* removeButton;     // Remove
-  QAction* transportButton;  // Transport
-  QAction* simulatorButton;  // Simulator
-  QAction* tutorialButton;   // Tutorial
-  QMenu* fileMenu;
-  QAction* insertAction;
-  QAction* removeAction;
-  QAction* transportAction;
-  QAction* exitAction;
-  QMenu* toolsMenu;
-  QAction* simulatorAction;
-  QMenu* optionsMenu;
-  QAction* categoriesAction;
-  QAction* settingsAction;
-  QMenu* helpMenu;
-  QAction* tutorialAction;
-  QMenu* languageMenu;
-  QAction* homePageAction;
-  QAction* aboutAction;
-
-  // Window contents.
-  QLabel* userLabel;
-  QComboBox* userBox;
-  QLabel* filterLabel;
-  QComboBox* filterBox;
-  QLabel* sideImage;
-  QLabel* sideLabel;
-  QTabWidget* pages;
-  QWidget* sendPage;
-  QWidget* receivedPage;
-  QTreeWidget* sendList;
-  QTreeWidget* receivedList;
-  QMenu* categoryMenu;
-  QProgressBar* fileGauge;
-  QProgressBar* stepGauge;
-  QLabel* versionLabel;
-  QLabel* webLink;
-  QTimer* progressTimer;
-  FolderWatcher installWatcher;
-  FolderWatcher backupWatcher;
-
-  const QString& ProgramFolder() const { return programFolder_; }
-  SettingsStore& Store() { return store_; }
-  HandheldSync* UserManager() { return userManager_.get(); }
-  ui::TLanguage* Language() { return language_; }
+  HandheldSync* userManager() { return userManager_.get(); }
 
   // Users and folders.
-  void CreatePalmComponents();
-  void FreePalmComponents();
-  void FillUserList();
-  void LoadUserChoice();
-  void SaveUserChoice();
-  bool HasRealUser() const;
-  QString UserName() const;
-  QString UserFolder() const;
-  void SelectUser();
-  void QueueForHotSync(const QString& path);
+  QString userName() const;
+  QString userFolder() const;
+  void queueForHotSync(const QString& path);
 
-  // Lists.
-  void FillFileList(bool installSide, QTreeWidget* list);
-  bool PassesCategoryFilter(const QString& name) const;
   // Category text of a project; nothing when it has no row.
-  virtual std::optional<QString> ProjectCategoryOf(const QString& name) const;
-
-  // Catalogues.
-  void RebuildCategoryDatabases();
-  void AddCategoryMenuItem(const QString& caption);
-  void AssignCategoryClick(QAction* entry);
+  virtual std::optional<QString> projectCategoryOf(const QString& name) const;
 
   // Runs.
-  bool RunActive() const { return running_; }
+  bool isRunning() const { return running_; }
   // The counters the step gauge shows.
-  ConversionProgress& RunProgress() { return conversion_.Progress; }
-  void ShowProgressForm(int mode);
-  void ConvertOneFile(const QString& path);
-  ConversionOutcome ConfirmAndConvertFile(const QString& path);
-  void Timer2Timer();
-  void ExportReceivedFiles();
+  ConversionProgress& runProgress() { return conversion_.Progress; }
+  // Asks about a name too long for the sync software, then converts.
+  ConversionOutcome confirmAndConvertFile(const QString& path);
   // Lets the window repaint during long work, at most every 30 ms.
-  void RunPump();
+  void pumpEvents();
 
-  // Life cycle, also driven by the tests.
-  void FormShow();
-  void FormActivate();
-  void ApplyTexts();
-  void PageControl1Change();
-  void ReleaseMainResources();
-  bool ShowDone() const { return shown_; }
+  // What activating the window does, also driven by the tests.
+  void refreshOnActivation();
 
  public slots:
-  void CBusuarioChange();
-  void ComboBox1Change(int index);
-  void RefreshCategoryFilter();
-  void Configurao1Click();
-  void SobreoPrograma1Click();
-  void homepage1Click();
-  void StaticText2Click();
-  void Sair1Click();
-  void ListView1DblClick();
-  void ListView2DblClick();
-
-  virtual void InsertFiles(const QStringList& files);
-  void ToolButton6Click();
-  void ToolButton7Click();
-  void ToolButton2Click();
-  void Simulador1Click();
-  SimulatorStarter& Simulator() { return *simulator_; }
-  void Categorias1Click();
-  void LoadProjectCategories();
-  void EndSimulators();
+  void switchUser();
+  void filterByCategory(int index);
+  void refreshCategoryFilter();
+  void insertChosenFiles();
+  virtual void insertFiles(const QStringList& files);
+  void removeSelected();
+  void exportSelected();
+  void exportAndOpenSelected();
+  void showInSimulator();
+  void editCategories();
+  void openSettings();
+  void showAbout();
+  void openHomePage();
 
  protected:
   // What the runs ask of the user and of the system; tests replace them.
-  virtual QStringList ChooseFiles();
-  virtual bool AskYesNo(const QString& text);
-  virtual void ShowMessage(const QString& text);
-  virtual SyncStatus QueueTable(const QString& user, const QString& path);
-  virtual bool OpenDocument(const QString& path);
+  virtual QStringList chooseFiles();
+  virtual bool askYesNo(const QString& text);
+  virtual void showMessage(const QString& text);
+  virtual SyncStatus queueTable(const QString& user, const QString& path);
+  virtual bool openDocument(const QString& path);
 
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -193,20 +123,60 @@ class TFordeskmain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void BuildMenus();
-  void BuildToolBar();
-  void BuildContents();
-  void AddFileTypeIcons();
-  void SetReady(QAction* action, bool enabled);
-  void TabSheetShow(int page);
-  void SetRunning(bool running);
-  void RunConversion();
+  // What a run under the progress notice does.
+  enum class RunKind { Conversion, Export };
+
+  void completeStartUp();
+  void buildMenus();
+  void buildToolBar();
+  void buildContents();
+  // Object names of the controls, as a user tells them apart by sight.
+  void nameControls();
+  void addFileTypeIcons();
+  void retranslateUi();
+
+  void createUserManager();
+  void freeUserManager();
+  void fillUserList();
+  void loadUserChoice();
+  void saveUserChoice();
+  void selectUser();
+  bool hasRealUser() const;
+
+  void fillFileList(bool installSide, QTreeWidget* list);
+  bool passesCategoryFilter(const QString& name) const;
+  void loadProjectCategories();
+  void rebuildCategoryDatabases();
+  void addCategoryMenuItem(const QString& caption);
+  void assignCategory(QAction* entry);
+
+  void updateActions();
+  void enableUnlessRunning(QAction* action, bool enabled);
+  void showSideOfPage(int page);
+
+  void setRunning(bool running);
+  void runUnderNotice(RunKind kind);
+  void runConversion();
+  void convertFile(const QString& path);
+  void exportReceivedFiles();
+  void updateProgress();
+  void endSimulators();
+  void releaseResources();
 
   QString programFolder_;
   QStringList arguments_;
   SettingsStore store_;
+  DeskSettings settings_;
+  QStringList fileTypeNames_;
+  QList<QIcon> kindIcons_;
+  QString sideFileFolder_;
+  bool listsReady_ = true;            // false while a list is being filled
+  CatalogueTable projectCategories_;  // project name and category number
+  QList<int> categoryNumbers_;        // number of each category record
+  CadConvertCall cadConverter_;
+  CadConvertFunction exportConverter_;
   std::unique_ptr<HandheldSync> userManager_;
-  ui::TLanguage* language_ = nullptr;
+  std::unique_ptr<ui::LanguageUi> language_;  // the program's one, from the first show on
   InstanceChannel* windowChannel_ = nullptr;
   std::unique_ptr<ProcessControl> ownProcesses_;
   std::unique_ptr<SimulatorStarter> simulator_;
@@ -219,6 +189,50 @@ class TFordeskmain : public QMainWindow {
   QStringList runFiles_;
   QList<SkippedFile> skipped_;  // files of the current run left out
   QElapsedTimer pumpClock_;
+
+  // Menus and tool bar.
+  QToolBar* toolBar_ = nullptr;
+  QAction* insertButton_ = nullptr;
+  QAction* removeButton_ = nullptr;
+  QAction* exportButton_ = nullptr;
+  QAction* simulatorButton_ = nullptr;
+  QAction* tutorialButton_ = nullptr;
+  QMenu* fileMenu_ = nullptr;
+  QAction* insertAction_ = nullptr;
+  QAction* removeAction_ = nullptr;
+  QAction* exportAction_ = nullptr;
+  QAction* exitAction_ = nullptr;
+  QMenu* toolsMenu_ = nullptr;
+  QAction* simulatorAction_ = nullptr;
+  QMenu* optionsMenu_ = nullptr;
+  QAction* categoriesAction_ = nullptr;
+  QAction* settingsAction_ = nullptr;
+  QMenu* helpMenu_ = nullptr;
+  QAction* tutorialAction_ = nullptr;
+  QMenu* languageMenu_ = nullptr;
+  QAction* homePageAction_ = nullptr;
+  QAction* aboutAction_ = nullptr;
+
+  // Window contents.
+  QLabel* userLabel_ = nullptr;
+  QComboBox* userBox_ = nullptr;
+  QLabel* filterLabel_ = nullptr;
+  QComboBox* filterBox_ = nullptr;
+  QLabel* sideImage_ = nullptr;
+  QLabel* sideLabel_ = nullptr;
+  QTabWidget* pages_ = nullptr;
+  QWidget* sendPage_ = nullptr;
+  QWidget* receivedPage_ = nullptr;
+  QTreeWidget* sendList_ = nullptr;
+  QTreeWidget* receivedList_ = nullptr;
+  QMenu* categoryMenu_ = nullptr;
+  QProgressBar* fileGauge_ = nullptr;
+  QProgressBar* stepGauge_ = nullptr;
+  QLabel* versionLabel_ = nullptr;
+  QLabel* webLink_ = nullptr;
+  QTimer* progressTimer_ = nullptr;
+  FolderWatcher installWatcher_;
+  FolderWatcher backupWatcher_;
 };
 
 // Program entry after the application object exists: one running copy per

@@ -8,34 +8,34 @@
 
 namespace tvx {
 
-Tfoaviso::Tfoaviso(int mode, std::function<void()> run, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), mode_(mode), run_(std::move(run)) {
-  setObjectName(QStringLiteral("foaviso"));
+RunNoticeDialog::RunNoticeDialog(const QString& message, std::function<void()> run, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), run_(std::move(run)) {
+  setObjectName(QStringLiteral("runNoticeDialog"));
   setFixedSize(348, 85);
   auto* frame = new QFrame(this);
   frame->setFrameShape(QFrame::Box);
-  messageLabel = new QLabel(frame);
-  messageLabel->setAlignment(Qt::AlignCenter);
-  QFont bold = messageLabel->font();
+  messageLabel_ = new QLabel(message, frame);
+  messageLabel_->setAlignment(Qt::AlignCenter);
+  QFont bold = messageLabel_->font();
   bold.setBold(true);
-  messageLabel->setFont(bold);
-  (new QVBoxLayout(frame))->addWidget(messageLabel);
+  messageLabel_->setFont(bold);
+  (new QVBoxLayout(frame))->addWidget(messageLabel_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(frame);
 }
 
-void Tfoaviso::showEvent(QShowEvent* event) {
+void RunNoticeDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // Once the form is on screen; a dialog shown during the run does not
   // start it again.
   if (!started_) {
     started_ = true;
-    QTimer::singleShot(0, this, &Tfoaviso::Run);
+    QTimer::singleShot(0, this, &RunNoticeDialog::run);
   }
 }
 
-void Tfoaviso::Run() {
+void RunNoticeDialog::run() {
   running_ = true;
   if (run_)
     run_();
@@ -43,14 +43,14 @@ void Tfoaviso::Run() {
   accept();
 }
 
-void Tfoaviso::closeEvent(QCloseEvent* event) {
+void RunNoticeDialog::closeEvent(QCloseEvent* event) {
   if (running_ || !started_)
     event->ignore();
   else
     QDialog::closeEvent(event);
 }
 
-void Tfoaviso::reject() {
+void RunNoticeDialog::reject() {
   if (!running_ && started_)
     QDialog::reject();
 }

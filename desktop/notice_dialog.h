@@ -11,14 +11,12 @@ namespace tvx {
 // The small borderless form a run works under. The run starts once, when the
 // form is first shown, and the form closes when the run is over; until then
 // the user cannot close it.
-class Tfoaviso : public QDialog {
+class RunNoticeDialog : public QDialog {
   Q_OBJECT
  public:
-  Tfoaviso(int mode, std::function<void()> run, QWidget* parent = nullptr);
+  RunNoticeDialog(const QString& message, std::function<void()> run, QWidget* parent = nullptr);
 
-  int Mode() const { return mode_; }
-  bool Running() const { return running_; }
-  QLabel* messageLabel;
+  bool isRunning() const { return running_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -26,9 +24,9 @@ class Tfoaviso : public QDialog {
   void reject() override;
 
  private:
-  void Run();
+  void run();
 
-  int mode_;
+  QLabel* messageLabel_;
   std::function<void()> run_;
   bool started_ = false;
   bool running_ = false;

@@ -21,104 +21,113 @@
 
 namespace tvx {
 
-Tforconfig::Tforconfig(QWidget* owner) : QDialog(owner) {
-  setObjectName(QStringLiteral("forconfig"));
+SettingsDialog::SettingsDialog(QWidget* owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("settingsDialog"));
   setFixedSize(537, 271);
 
-  sendGroup = new QGroupBox(this);
-  layersBox = new QCheckBox(sendGroup);
-  auto* g1 = new QVBoxLayout(sendGroup);
-  g1->addWidget(layersBox);
+  sendGroup_ = new QGroupBox(this);
+  layersBox_ = new QCheckBox(sendGroup_);
+  auto* g1 = new QVBoxLayout(sendGroup_);
+  g1->addWidget(layersBox_);
 
-  exportGroup = new QGroupBox(this);
-  dwgButton = new QRadioButton(QStringLiteral("DWG"), exportGroup);
-  dxfButton = new QRadioButton(QStringLiteral("DXF"), exportGroup);
-  asReceivedButton = new QRadioButton(QStringLiteral("DWG/DXF"), exportGroup);
-  versionBox = new QComboBox(exportGroup);
-  versionBox->addItems({QStringLiteral("2.5"), QStringLiteral("2.6"), QStringLiteral("9"),
-                        QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
-                        QStringLiteral("13"), QStringLiteral("14"), QStringLiteral(">=2000")});
-  folderLabel = new QLabel(exportGroup);
-  folderEdit = new QLineEdit(exportGroup);
-  browseButton = new QToolButton(exportGroup);
-  browseButton->setText(QStringLiteral(".."));
+  exportGroup_ = new QGroupBox(this);
+  dwgButton_ = new QRadioButton(QStringLiteral("DWG"), exportGroup_);
+  dxfButton_ = new QRadioButton(QStringLiteral("DXF"), exportGroup_);
+  asReceivedButton_ = new QRadioButton(QStringLiteral("DWG/DXF"), exportGroup_);
+  versionBox_ = new QComboBox(exportGroup_);
+  versionBox_->addItems({QStringLiteral("2.5"), QStringLiteral("2.6"), QStringLiteral("9"),
+                         QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"),
+                         QStringLiteral("13"), QStringLiteral("14"), QStringLiteral(">=2000")});
+  folderLabel_ = new QLabel(exportGroup_);
+  folderEdit_ = new QLineEdit(exportGroup_);
+  browseButton_ = new QToolButton(exportGroup_);
+  browseButton_->setText(QStringLiteral(".."));
 
   auto* radios = new QHBoxLayout;
-  radios->addWidget(dwgButton);
-  radios->addWidget(dxfButton);
-  radios->addWidget(asReceivedButton);
+  radios->addWidget(dwgButton_);
+  radios->addWidget(dxfButton_);
+  radios->addWidget(asReceivedButton_);
   radios->addStretch();
-  radios->addWidget(versionBox);
+  radios->addWidget(versionBox_);
   auto* folder = new QHBoxLayout;
-  folder->addWidget(folderLabel);
-  folder->addWidget(folderEdit, 1);
-  folder->addWidget(browseButton);
-  auto* g2 = new QVBoxLayout(exportGroup);
+  folder->addWidget(folderLabel_);
+  folder->addWidget(folderEdit_, 1);
+  folder->addWidget(browseButton_);
+  auto* g2 = new QVBoxLayout(exportGroup_);
   g2->addLayout(radios);
   g2->addLayout(folder);
 
-  okButton = new QPushButton(this);
-  okButton->setDefault(true);
-  cancelButton = new QPushButton(this);
+  okButton_ = new QPushButton(this);
+  okButton_->setDefault(true);
+  cancelButton_ = new QPushButton(this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
+  buttons->addWidget(okButton_);
+  buttons->addWidget(cancelButton_);
 
   auto* top = new QVBoxLayout(this);
-  top->addWidget(sendGroup);
-  top->addWidget(exportGroup);
+  top->addWidget(sendGroup_);
+  top->addWidget(exportGroup_);
   top->addStretch();
   top->addLayout(buttons);
 
-  setWindowTitle(Msg(223));
-  exportGroup->setTitle(Msg(205));
-  sendGroup->setTitle(Msg(211));
-  layersBox->setText(Msg(224));
-  folderLabel->setText(Msg(226));
-  cancelButton->setText(Msg(29));
-  okButton->setText(Msg(102));
+  setWindowTitle(Msg(message::kSettingsTitle));
+  exportGroup_->setTitle(Msg(message::kExport));
+  sendGroup_->setTitle(Msg(message::kSendToHandheld));
+  layersBox_->setText(Msg(message::kActiveLayersOnly));
+  folderLabel_->setText(Msg(message::kExportFolder));
+  cancelButton_->setText(Msg(message::kCancel));
+  okButton_->setText(Msg(message::kOk));
 
-  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  connect(browseButton, &QToolButton::clicked, this, &Tforconfig::SpeedButton1Click);
+  const std::pair<QObject*, const char*> controls[] = {
+      {layersBox_, "layersBox"},       {dwgButton_, "dwgButton"},
+      {dxfButton_, "dxfButton"},       {asReceivedButton_, "asReceivedButton"},
+      {versionBox_, "versionBox"},     {folderEdit_, "folderEdit"},
+      {browseButton_, "browseButton"}, {okButton_, "okButton"},
+      {cancelButton_, "cancelButton"}};
+  for (const auto& [control, name] : controls)
+    control->setObjectName(QLatin1String(name));
+
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(browseButton_, &QToolButton::clicked, this, &SettingsDialog::browseForFolder);
 
   pickFolder = [this](const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(this, title, start);
   };
 }
 
-void Tforconfig::LoadValues(const DeskSettings& s) {
-  layersBox->setChecked(s.LayersOnly);
-  dwgButton->setChecked(s.ExportFormat == 0);
-  dxfButton->setChecked(s.ExportFormat == 1);
-  asReceivedButton->setChecked(s.ExportFormat == 2);
-  folderEdit->setText(s.ExportFolder);
-  versionBox->setCurrentIndex(s.ExportVersion);
+void SettingsDialog::loadValues(const DeskSettings& s) {
+  layersBox_->setChecked(s.LayersOnly);
+  dwgButton_->setChecked(s.ExportFormat == 0);
+  dxfButton_->setChecked(s.ExportFormat == 1);
+  asReceivedButton_->setChecked(s.ExportFormat == 2);
+  folderEdit_->setText(s.ExportFolder);
+  versionBox_->setCurrentIndex(s.ExportVersion);
 }
 
-void Tforconfig::StoreValues(DeskSettings& s) const {
-  s.ExportFolder = folderEdit->text();
-  s.LayersOnly = layersBox->isChecked();
+void SettingsDialog::storeValues(DeskSettings& s) const {
+  s.ExportFolder = folderEdit_->text();
+  s.LayersOnly = layersBox_->isChecked();
   // An empty list position is not a version; keep the one there was.
-  if (versionBox->currentIndex() >= 0)
-    s.ExportVersion = versionBox->currentIndex();
-  s.ExportFormat = dwgButton->isChecked() ? 0 : dxfButton->isChecked() ? 1 : 2;
+  if (versionBox_->currentIndex() >= 0)
+    s.ExportVersion = versionBox_->currentIndex();
+  s.ExportFormat = dwgButton_->isChecked() ? 0 : dxfButton_->isChecked() ? 1 : 2;
 }
 
-void Tforconfig::SpeedButton1Click() {
-  const QString chosen = pickFolder(folderLabel->text(), folderEdit->text());
+void SettingsDialog::browseForFolder() {
+  const QString chosen = pickFolder(folderLabel_->text(), folderEdit_->text());
   if (!chosen.isEmpty())
-    folderEdit->setText(chosen);
+    folderEdit_->setText(chosen);
 }
 
-bool Configurao1Click(QWidget* owner, DeskSettings& s) {
-  Tforconfig dialog(owner);
+bool EditDeskSettings(QWidget* owner, DeskSettings& s) {
+  SettingsDialog dialog(owner);
   CentreOnScreen(dialog);
-  dialog.LoadValues(s);
+  dialog.loadValues(s);
   if (dialog.exec() != QDialog::Accepted)
     return false;
-  dialog.StoreValues(s);
+  dialog.storeValues(s);
   return true;
 }
 

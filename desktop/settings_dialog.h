@@ -19,35 +19,37 @@ struct DeskSettings;
 
 // Conversion and export settings. The values go back to the caller only on OK;
 // they reach the settings store when the main window closes.
-class Tforconfig : public QDialog {
+// Its controls carry object names for the tests.
+class SettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit Tforconfig(QWidget* owner);
+  explicit SettingsDialog(QWidget* owner);
 
-  void LoadValues(const DeskSettings& s);
-  void StoreValues(DeskSettings& s) const;
+  void loadValues(const DeskSettings& s);
+  void storeValues(DeskSettings& s) const;
 
   // Folder dialog; replaced in tests.
   std::function<QString(const QString& title, const QString& start)> pickFolder;
 
-  QGroupBox* sendGroup;
-  QGroupBox* exportGroup;
-  QCheckBox* layersBox;
-  QRadioButton* dwgButton;
-  QRadioButton* dxfButton;
-  QRadioButton* asReceivedButton;
-  QComboBox* versionBox;
-  QLabel* folderLabel;
-  QLineEdit* folderEdit;
-  QToolButton* browseButton;
-  QPushButton* okButton;
-  QPushButton* cancelButton;
-
  public slots:
-  void SpeedButton1Click();
+  void browseForFolder();
+
+ private:
+  QGroupBox* sendGroup_;
+  QGroupBox* exportGroup_;
+  QCheckBox* layersBox_;
+  QRadioButton* dwgButton_;
+  QRadioButton* dxfButton_;
+  QRadioButton* asReceivedButton_;
+  QComboBox* versionBox_;
+  QLabel* folderLabel_;
+  QLineEdit* folderEdit_;
+  QToolButton* browseButton_;
+  QPushButton* okButton_;
+  QPushButton* cancelButton_;
 };
 
 // Opens the dialog over `owner`; true and `s` updated when the user pressed OK.
-bool Configurao1Click(QWidget* owner, DeskSettings& s);
+bool EditDeskSettings(QWidget* owner, DeskSettings& s);
 
 }  // namespace tvx

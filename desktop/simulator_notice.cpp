@@ -11,7 +11,8 @@
 namespace tvx {
 namespace {
 
-QString Joined(std::initializer_list<int> ids) {
+template <std::size_t N>
+QString Joined(const int (&ids)[N]) {
   QStringList parts;
   for (int id : ids)
     parts << Msg(id);
@@ -20,39 +21,47 @@ QString Joined(std::initializer_list<int> ids) {
 
 }  // namespace
 
-TforavisoSim::TforavisoSim(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("foavisoSim"));
+SimulatorNoticeDialog::SimulatorNoticeDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("simulatorNoticeDialog"));
   setFixedSize(504, 309);
-  setWindowTitle(Msg(207).remove(u'.'));
+  setWindowTitle(Msg(message::kSimulatorTitle).remove(u'.'));
 
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setReadOnly(true);
-  QFont font = Memo1->font();
+  noticeText_ = new QPlainTextEdit(this);
+  noticeText_->setReadOnly(true);
+  QFont font = noticeText_->font();
   font.setPixelSize(16);
-  Memo1->setFont(font);
-  Memo1->clear();
-  Memo1->appendPlainText(Joined({232, 233, 234, 235}));
-  Memo1->appendPlainText(QString());
-  Memo1->appendPlainText(Joined({236, 237, 238}));
-  Memo1->appendPlainText(QString());
-  Memo1->appendPlainText(Joined({239, 240}));
+  noticeText_->setFont(font);
+  noticeText_->clear();
+  noticeText_->appendPlainText(Joined(message::kSimulatorNoticePurpose));
+  noticeText_->appendPlainText(QString());
+  noticeText_->appendPlainText(Joined(message::kSimulatorNoticeSkins));
+  noticeText_->appendPlainText(QString());
+  noticeText_->appendPlainText(Joined(message::kSimulatorNoticeScreenSizes));
 
-  CheckBox1 = new QCheckBox(Msg(241), this);
-  OKBtn = new QPushButton(Msg(102).isEmpty() ? QStringLiteral("OK") : Msg(102), this);
-  OKBtn->setDefault(true);
-  connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+  notAgainBox_ = new QCheckBox(Msg(message::kDoNotShowAgain), this);
+  okButton_ =
+      new QPushButton(Msg(message::kOk).isEmpty() ? QStringLiteral("OK") : Msg(message::kOk), this);
+  okButton_->setDefault(true);
+  noticeText_->setObjectName(QStringLiteral("noticeText"));
+  notAgainBox_->setObjectName(QStringLiteral("notAgainBox"));
+  okButton_->setObjectName(QStringLiteral("okButton"));
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Memo1, 1);
-  layout->addWidget(CheckBox1);
-  layout->addWidget(OKBtn, 0, Qt::AlignHCenter);
+  layout->addWidget(noticeText_, 1);
+  layout->addWidget(notAgainBox_);
+  layout->addWidget(okButton_, 0, Qt::AlignHCenter);
+}
+
+bool SimulatorNoticeDialog::notAgain() const {
+  return notAgainBox_->isChecked();
 }
 
 bool ShowSimulatorNoticeDialog(QWidget* owner) {
-  TforavisoSim notice(owner);
+  SimulatorNoticeDialog notice(owner);
   CentreOnScreen(notice);
   notice.exec();
-  return notice.CheckBox1->isChecked();
+  return notice.notAgain();
 }
 
 }  // namespace tvx

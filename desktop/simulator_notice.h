@@ -9,14 +9,19 @@ class QPushButton;
 namespace tvx {
 
 // The notice shown before the simulator starts, with the choice of never seeing it again.
-class TforavisoSim : public QDialog {
+// Its controls carry object names for the tests.
+class SimulatorNoticeDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TforavisoSim(QWidget* parent = nullptr);
+  explicit SimulatorNoticeDialog(QWidget* parent = nullptr);
 
-  QPlainTextEdit* Memo1;
-  QCheckBox* CheckBox1;
-  QPushButton* OKBtn;
+  // The user ticked "do not show again".
+  bool notAgain() const;
+
+ private:
+  QPlainTextEdit* noticeText_;
+  QCheckBox* notAgainBox_;
+  QPushButton* okButton_;
 };
 
 // Shows the notice modally; true when the user asked not to see it again.

@@ -37,7 +37,7 @@ void SimulatorStarter::SignalSimulator(const SimulatorTarget& target, bool& show
       InstanceChannel::send(windowClass, SimulatorMessage(SimulatorArgs(target)), ReplyWaitMs);
   if (reply == SimulatorAck)
     return;
-  KillProcessByName();
+  EndRunningSimulators();
   StartSimulator(target, showNotice, owner);
 }
 
@@ -49,7 +49,7 @@ void SimulatorStarter::StartSimulator(const SimulatorTarget& target, bool& showN
   processes_.startDetached(ProgramPath(), SimulatorArgumentList(target));
 }
 
-int SimulatorStarter::KillProcessByName() {
+int SimulatorStarter::EndRunningSimulators() {
   // Only this screen's simulators: one the user runs on another display is not ours to end.
   return processes_.endAllOnThisDisplay(ProgramPath()) > 0 ? -1 : 0;
 }

@@ -25,7 +25,7 @@ class SimulatorStarter {
   void SignalSimulator(const SimulatorTarget& target, bool& showNotice, QWidget* owner);
   void StartSimulator(const SimulatorTarget& target, bool& showNotice, QWidget* owner);
   // Ends every running simulator of this installation: -1 when one was ended, else 0.
-  int KillProcessByName();
+  int EndRunningSimulators();
 
   // How long a running simulator may take to answer.
   int ReplyWaitMs = 5000;

@@ -8,7 +8,7 @@ namespace tvx {
 
 namespace {
 
-TLanguage* g_languageService = nullptr;
+Language* g_languageService = nullptr;
 
 // Case folding for names: ASCII, plus the Latin-1 capitals as UTF-8 carries
 // them (C3 80..C3 9E, except the multiplication sign C3 97).
@@ -150,7 +150,7 @@ std::string LanguageNameFromCaption(std::string_view caption) {
   return name;
 }
 
-TLanguage::TLanguage(const std::filesystem::path& programFolder, std::string_view productName)
+Language::Language(const std::filesystem::path& programFolder, std::string_view productName)
     : programFolder_(programFolder), languageFolder_(programFolder / "Language") {
   for (char c : productName) {
     if (c != ' ')
@@ -158,7 +158,7 @@ TLanguage::TLanguage(const std::filesystem::path& programFolder, std::string_vie
   }
 }
 
-std::vector<std::string> TLanguage::ListLanguages() const {
+std::vector<std::string> Language::ListLanguages() const {
   std::vector<std::string> names = ListFilesByMask(languageFolder_, ".lce");
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     const std::string fa = FoldName(a);
@@ -168,11 +168,11 @@ std::vector<std::string> TLanguage::ListLanguages() const {
   return names;
 }
 
-void TLanguage::SetCurrentLanguage(std::string_view name) {
+void Language::SetCurrentLanguage(std::string_view name) {
   currentFile_ = std::string(name) + ".lce";
 }
 
-std::filesystem::path TLanguage::CurrentPath() const {
+std::filesystem::path Language::CurrentPath() const {
   // The name comes from the folder listing; one that would leave the folder reads nothing.
   if (currentFile_.empty() || currentFile_.find('/') != std::string::npos ||
       currentFile_.find('\0') != std::string::npos) {
@@ -193,14 +193,14 @@ std::filesystem::path TLanguage::CurrentPath() const {
   return exact;
 }
 
-std::string TLanguage::GetMessageText(int Id) const {
+std::string Language::GetMessageText(int Id) const {
   const std::filesystem::path path = CurrentPath();
   if (path.empty())
     return {};
   return ReadLanguageText(path, Id);
 }
 
-std::filesystem::path TLanguage::ManualFile() const {
+std::filesystem::path Language::ManualFile() const {
   const std::size_t dot = currentFile_.rfind('.');
   const std::string language =
       dot == std::string::npos ? std::string() : currentFile_.substr(0, dot);
@@ -212,11 +212,11 @@ std::filesystem::path TLanguage::ManualFile() const {
   return help / (manualPrefix_ + "_Manual_English.pdf");
 }
 
-void SetLanguageService(TLanguage* service) {
+void SetLanguageService(Language* service) {
   g_languageService = service;
 }
 
-TLanguage* LanguageService() {
+Language* LanguageService() {
   return g_languageService;
 }
 

@@ -8,7 +8,7 @@
 // them as file names.
 //
 // The menu, the saved choice and the manual entry live in the GUI layer,
-// which drives a TLanguage from here.
+// which drives a Language from here.
 
 #include <array>
 #include <cstddef>
@@ -70,11 +70,11 @@ int CheckCaptionIndex(const std::vector<std::string>& captions, std::string_view
 // A menu caption as a language name: every "&" removed.
 std::string LanguageNameFromCaption(std::string_view caption);
 
-class TLanguage {
+class Language {
  public:
   // `programFolder` is the folder of the programs; `productName` the product
   // title whose blank-free form prefixes the manual's file name.
-  TLanguage(const std::filesystem::path& programFolder, std::string_view productName);
+  Language(const std::filesystem::path& programFolder, std::string_view productName);
 
   const std::filesystem::path& ProgramFolder() const { return programFolder_; }
   const std::filesystem::path& LanguageFolder() const { return languageFolder_; }
@@ -106,8 +106,8 @@ class TLanguage {
 
 // The one service a program keeps while its main window lives. Not owned:
 // the owner clears it (nullptr) before freeing the service.
-void SetLanguageService(TLanguage* service);
-TLanguage* LanguageService();
+void SetLanguageService(Language* service);
+Language* LanguageService();
 
 // Text of a number from the current service; empty when there is none.
 std::string GetMessageText(int Id);

@@ -58,6 +58,69 @@ inline constexpr int kText = 192;
 inline constexpr int kBlock = 24;
 inline constexpr int kPerpendicularLine = 171;
 
+// Texts every window shows: buttons and the version line.
+inline constexpr int kYes = 22;
+inline constexpr int kNo = 23;
+inline constexpr int kCancel = 29;
+inline constexpr int kOk = 102;
+inline constexpr int kVersion = 151;
+inline constexpr int kAllRightsReserved = 200;
+
+// The desktop window's menus, tool bar and lists.
+inline constexpr int kFileMenu = 17;  // also the lists' name column
+inline constexpr int kInsertFiles = 84;
+inline constexpr int kDeleteFiles = 45;
+inline constexpr int kExport = 205;  // the menu entry and the settings' export group
+inline constexpr int kExit = 125;
+inline constexpr int kToolsMenu = 206;
+inline constexpr int kOptionsMenu = 103;
+inline constexpr int kEditCategoriesItem = 208;
+inline constexpr int kSettingsItem = 209;
+inline constexpr int kHelpMenu = 7;
+inline constexpr int kTutorial = 146;
+inline constexpr int kLanguageMenu = 230;
+inline constexpr int kHomePage = 66;
+inline constexpr int kDateColumn = 213;
+inline constexpr int kSizeColumn = 141;
+inline constexpr int kTypeColumn = 214;
+inline constexpr int kHandheld = 203;
+inline constexpr int kFilter = 215;
+inline constexpr int kUsers = 148;
+inline constexpr int kSendToHandheld = 211;  // the page and the settings' conversion group
+inline constexpr int kReceivedFromHandheld = 212;
+inline constexpr int kProcessing = 117;
+
+// Categories: the filter box and the category editor.
+inline constexpr int kAllCategories = 161;
+inline constexpr int kNotCategorized = 216;
+inline constexpr int kEditCategories = 218;
+inline constexpr int kCategoriesTitle = 220;
+inline constexpr int kCategoryColumn = 217;
+
+// The question about a name too long for the sync software, in three parts.
+inline constexpr int kNameTooLong = 227;
+inline constexpr int kNameRefusedByHotSync = 228;
+inline constexpr int kAdjustNameQuestion = 229;
+
+// The settings dialog.
+inline constexpr int kSettingsTitle = 223;
+inline constexpr int kActiveLayersOnly = 224;
+inline constexpr int kExportFolder = 226;
+
+// The notice shown before the simulator starts: three paragraphs of lines.
+inline constexpr int kSimulatorNoticePurpose[] = {232, 233, 234, 235};
+inline constexpr int kSimulatorNoticeSkins[] = {236, 237, 238};
+inline constexpr int kSimulatorNoticeScreenSizes[] = {239, 240};
+inline constexpr int kDoNotShowAgain = 241;
+
+// Why a file was left out of a conversion or an export run, and the
+// headers of the boxes listing them.
+inline constexpr int kCannotOpenFile = 197;
+inline constexpr int kCannotSaveFile = 198;
+inline constexpr int kDwgSupportMissing = 199;
+inline constexpr int kDwgExportUnavailable = 201;
+inline constexpr int kFilesNotConverted = 244;
+inline constexpr int kFilesNotExported = 245;
 // The setup programs (installer, updater, uninstaller) read their own family of language files,
 // numbered apart from the programs' files: the same number names another text there.
 namespace installer {

@@ -189,8 +189,8 @@ SimulatorWindow::SimulatorWindow(Options options, QWidget* parent)
 
   setMode(ModePan);
 
-  language_ = std::make_unique<ui::TLanguage>(
-      QString::fromLatin1(kSettingsKey), QString::fromLatin1(kProductWord), nullptr, nullptr, this,
+  language_ = std::make_unique<ui::LanguageUi>(
+      QString::fromLatin1(kSettingsKey), QString::fromLatin1(kProductWord), nullptr, nullptr,
       [this] { translateTexts(); }, options_.store, programFolder_);
   language_->Start();
   translateTexts();
@@ -882,8 +882,8 @@ void SimulatorWindow::updateClock() {
 }
 
 void SimulatorWindow::showAbout() {
-  TFor_sobre_Programa box(this, QCoreApplication::applicationFilePath(),
-                          Msg(message::kSimulatorTitle).remove(u'.'));
+  AboutDialog box(this, QCoreApplication::applicationFilePath(),
+                  Msg(message::kSimulatorTitle).remove(u'.'));
   CentreOnScreen(box);
   box.exec();
 }

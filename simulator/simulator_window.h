@@ -30,7 +30,7 @@ class QPushButton;
 class QTimer;
 
 namespace tvx::ui {
-class TLanguage;
+class LanguageUi;
 }
 
 namespace tvx::sim {
@@ -221,7 +221,7 @@ class SimulatorWindow : public QWidget, public SkinHost {
 
   Options options_;
   QString programFolder_;
-  std::unique_ptr<ui::TLanguage> language_;
+  std::unique_ptr<ui::LanguageUi> language_;
   std::unique_ptr<Skins> skins_;
   std::unique_ptr<DrawingSession> drawing_;
   RequestInbox* inbox_ = nullptr;

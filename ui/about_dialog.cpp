@@ -15,72 +15,72 @@
 
 namespace tvx {
 
-TFor_sobre_Programa::TFor_sobre_Programa(QWidget* owner, const QString& programPath,
-                                         const QString& subtitle)
+AboutDialog::AboutDialog(QWidget* owner, const QString& programPath, const QString& subtitle)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setObjectName(QStringLiteral("For_sobre_Programa"));
+  setObjectName(QStringLiteral("aboutDialog"));
   setFixedSize(304, 343);
-  setWindowTitle(Msg(139));
+  setWindowTitle(Msg(message::kAboutSystem));
 
-  ProgramIcon = new QLabel(this);
-  ProgramIcon->setPixmap(ProductPicture(64));
-  ProgramIcon->setCursor(Qt::PointingHandCursor);
-  ProgramIcon->installEventFilter(this);
+  programIcon_ = new QLabel(this);
+  programIcon_->setPixmap(ProductPicture(64));
+  programIcon_->setCursor(Qt::PointingHandCursor);
+  programIcon_->installEventFilter(this);
 
-  ProductName = new QLabel(QString::fromLatin1(kApplicationTitle), this);
-  QFont big = ProductName->font();
+  productName_ = new QLabel(QString::fromLatin1(kApplicationTitle), this);
+  QFont big = productName_->font();
   big.setBold(true);
   big.setPointSizeF(big.pointSizeF() * 1.4);
-  ProductName->setFont(big);
-  ProductName->setMinimumHeight(ProductName->sizeHint().height());
+  productName_->setFont(big);
+  productName_->setMinimumHeight(productName_->sizeHint().height());
 
-  subtitleLabel = new QLabel(subtitle, this);
-  noticeLabel = new QLabel(Msg(200), this);
-  QFont small = noticeLabel->font();
+  subtitleLabel_ = new QLabel(subtitle, this);
+  noticeLabel_ = new QLabel(Msg(message::kAllRightsReserved), this);
+  QFont small = noticeLabel_->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
-  noticeLabel->setFont(small);
-  noticeLabel->setWordWrap(true);
+  noticeLabel_->setFont(small);
+  noticeLabel_->setWordWrap(true);
 
-  versionText = new QPlainTextEdit(this);
-  versionText->setReadOnly(true);
-  versionText->setPlainText(Msg(151) + u' ' + FileVersionText(programPath));
+  versionText_ = new QPlainTextEdit(this);
+  versionText_->setReadOnly(true);
+  versionText_->setPlainText(Msg(message::kVersion) + u' ' + FileVersionText(programPath));
 
-  webLink = new QLabel(QString::fromLatin1(kMakerWebSite), this);
-  webLink->setCursor(Qt::PointingHandCursor);
-  webLink->installEventFilter(this);
-  QPalette link = webLink->palette();
+  webLink_ = new QLabel(QString::fromLatin1(kMakerWebSite), this);
+  webLink_->setCursor(Qt::PointingHandCursor);
+  webLink_->installEventFilter(this);
+  QPalette link = webLink_->palette();
   link.setColor(QPalette::WindowText, link.color(QPalette::Link));
-  webLink->setPalette(link);
+  webLink_->setPalette(link);
 
-  okButton = new QPushButton(Msg(102).isEmpty() ? QStringLiteral("OK") : Msg(102), this);
-  okButton->setDefault(true);
-  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  okButton_ =
+      new QPushButton(Msg(message::kOk).isEmpty() ? QStringLiteral("OK") : Msg(message::kOk), this);
+  okButton_->setDefault(true);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(ProgramIcon, 0, Qt::AlignHCenter);
-  layout->addWidget(ProductName, 0, Qt::AlignHCenter);
-  layout->addWidget(subtitleLabel, 0, Qt::AlignHCenter);
-  layout->addWidget(noticeLabel);
-  layout->addWidget(versionText, 1);
-  layout->addWidget(webLink, 0, Qt::AlignHCenter);
-  layout->addWidget(okButton, 0, Qt::AlignHCenter);
+  layout->addWidget(programIcon_, 0, Qt::AlignHCenter);
+  layout->addWidget(productName_, 0, Qt::AlignHCenter);
+  layout->addWidget(subtitleLabel_, 0, Qt::AlignHCenter);
+  layout->addWidget(noticeLabel_);
+  layout->addWidget(versionText_, 1);
+  layout->addWidget(webLink_, 0, Qt::AlignHCenter);
+  layout->addWidget(okButton_, 0, Qt::AlignHCenter);
 }
 
-bool TFor_sobre_Programa::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == webLink || watched == ProgramIcon) &&
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == webLink_ || watched == programIcon_) &&
       event->type() == QEvent::MouseButtonRelease) {
-    StaticText1Click();
+    openWebSite();
     return true;
   }
   return QDialog::eventFilter(watched, event);
 }
 
-void TFor_sobre_Programa::StaticText1Click() {
+void AboutDialog::openWebSite() {
   Shell::openUrl(QUrl(QString::fromLatin1(kMakerWebSite)));
 }
 
-void SobreoPrograma1Click(QWidget* owner, const QString& programPath) {
-  TFor_sobre_Programa box(owner, programPath, QStringLiteral("Desktop"));
+void ShowAboutBox(QWidget* owner, const QString& programPath) {
+  AboutDialog box(owner, programPath, QStringLiteral("Desktop"));
   CentreOnScreen(box);
   box.exec();
 }

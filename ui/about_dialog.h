@@ -9,26 +9,28 @@ class QPushButton;
 namespace tvx {
 
 // Product title and the program's version.
-class TFor_sobre_Programa : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
  public:
-  TFor_sobre_Programa(QWidget* owner, const QString& programPath, const QString& subtitle);
-
-  QLabel* ProgramIcon;
-  QLabel* ProductName;
-  QLabel* subtitleLabel;
-  QLabel* noticeLabel;  // text 200
-  QPlainTextEdit* versionText;
-  QLabel* webLink;
-  QPushButton* okButton;
+  AboutDialog(QWidget* owner, const QString& programPath, const QString& subtitle);
 
  public slots:
-  void StaticText1Click();
+  void openWebSite();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QLabel* programIcon_;
+  QLabel* productName_;
+  QLabel* subtitleLabel_;
+  QLabel* noticeLabel_;
+  QPlainTextEdit* versionText_;
+  QLabel* webLink_;
+  QPushButton* okButton_;
 };
 
-void SobreoPrograma1Click(QWidget* owner, const QString& programPath);
+// The desktop program's about box, modal over `owner`.
+void ShowAboutBox(QWidget* owner, const QString& programPath);
 
 }  // namespace tvx

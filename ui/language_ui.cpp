@@ -31,15 +31,14 @@ QString fromFileName(const std::string& s) {
 
 }  // namespace
 
-TLanguage::TLanguage(const QString& registryKey, const QString& productName, QMenu* languageMenu,
-                     QAction* manualItem, QObject* owner, std::function<void()> onChange,
-                     SettingsStore store, const QString& programFolder)
-    : QObject(owner),
-      store_(std::move(store)),
+LanguageUi::LanguageUi(const QString& registryKey, const QString& productName, QMenu* languageMenu,
+                       QAction* manualItem, std::function<void()> onChange, SettingsStore store,
+                       const QString& programFolder)
+    : store_(std::move(store)),
       registryKey_(registryKey),
       languageMenu_(languageMenu),
       onChange_(std::move(onChange)),
-      service_(std::make_unique<tvx::TLanguage>(
+      service_(std::make_unique<tvx::Language>(
           toFileName(programFolder.isEmpty() ? Places::programFolder() : programFolder),
           productName.toStdString())) {
   if (!languageMenu_) {
@@ -48,19 +47,19 @@ TLanguage::TLanguage(const QString& registryKey, const QString& productName, QMe
   }
   SetLanguageService(service_.get());
   if (manualItem)
-    connect(manualItem, &QAction::triggered, this, &TLanguage::OpenManual);
+    connect(manualItem, &QAction::triggered, this, &LanguageUi::OpenManual);
 }
 
-TLanguage::~TLanguage() {
+LanguageUi::~LanguageUi() {
   if (LanguageService() == service_.get())
     SetLanguageService(nullptr);
 }
 
-QString TLanguage::CurrentFile() const {
+QString LanguageUi::CurrentFile() const {
   return fromFileName(service_->CurrentFile());
 }
 
-void TLanguage::Start() {
+void LanguageUi::Start() {
   QStringList names;
   for (const std::string& n : service_->ListLanguages())
     names << fromFileName(n);
@@ -76,11 +75,11 @@ void TLanguage::Start() {
   if (marked < 0)
     return;
   entries[marked]->setChecked(true);
-  LanguageClick(entries[marked]);
+  ChooseLanguage(entries[marked]);
   selectedIndex_ = marked;
 }
 
-void TLanguage::FillMenu(QMenu* menu, QStringList names) {
+void LanguageUi::FillMenu(QMenu* menu, QStringList names) {
   std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) < 0;
   });
@@ -93,11 +92,11 @@ void TLanguage::FillMenu(QMenu* menu, QStringList names) {
     entry->setData(i);
     group_->addAction(entry);
     menu->addAction(entry);
-    connect(entry, &QAction::triggered, this, [this, entry] { LanguageClick(entry); });
+    connect(entry, &QAction::triggered, this, [this, entry] { ChooseLanguage(entry); });
   }
 }
 
-SettingsStatus TLanguage::LanguageClick(QAction* entry) {
+SettingsStatus LanguageUi::ChooseLanguage(QAction* entry) {
   const QString name = fromFileName(LanguageNameFromCaption(toFileName(entry->text())));
   const SettingsStatus saved = SaveLanguage(registryKey_, name);
   service_->SetCurrentLanguage(toFileName(name));
@@ -112,14 +111,14 @@ SettingsStatus TLanguage::LanguageClick(QAction* entry) {
   return saved;
 }
 
-void TLanguage::OpenManual() {
+void LanguageUi::OpenManual() {
   const QString manual = fromFileName(service_->ManualFile().string());
   // With neither this language's manual nor the English one, nothing opens.
   if (QFileInfo::exists(manual))
     Shell::openFile(manual);
 }
 
-QString TLanguage::ReadSavedLanguage() {
+QString LanguageUi::ReadSavedLanguage() {
   // The machine-wide value is read by no program; failing to write it is no concern.
   store_.writeText(SettingsRoot::LocalMachine, SettingsStore::join(registryKey_, kConfig),
                    kLanguage, QStringLiteral("English"));
@@ -128,7 +127,7 @@ QString TLanguage::ReadSavedLanguage() {
                          kLanguage, QString());
 }
 
-SettingsStatus TLanguage::SaveLanguage(const QString& key, const QString& name) {
+SettingsStatus LanguageUi::SaveLanguage(const QString& key, const QString& name) {
   const SettingsStatus user = store_.writeText(SettingsRoot::CurrentUser,
                                                SettingsStore::join(key, kConfig), kLanguage, name);
   store_.writeText(SettingsRoot::LocalMachine, SettingsStore::join(key, kConfig), kLanguage, name);

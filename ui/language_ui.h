@@ -18,23 +18,25 @@ class QMenu;
 
 namespace tvx::ui {
 
-class TLanguage : public QObject {
+// One per program, held by the window that shows the language menu: the texts
+// every part of the program asks for come from the service it registers.
+class LanguageUi : public QObject {
   Q_OBJECT
 
  public:
   // `languageMenu` lists the languages (a hidden one is kept when none is given, for a
   // program without a menu bar); `manualItem`, when given, opens the manual; `onChange`
   // runs after every change of language. Registers the engine's service for GetMessageText.
-  TLanguage(const QString& registryKey, const QString& productName, QMenu* languageMenu,
-            QAction* manualItem, QObject* owner, std::function<void()> onChange,
-            SettingsStore store = SettingsStore(), const QString& programFolder = QString());
-  ~TLanguage() override;
+  LanguageUi(const QString& registryKey, const QString& productName, QMenu* languageMenu,
+             QAction* manualItem, std::function<void()> onChange,
+             SettingsStore store = SettingsStore(), const QString& programFolder = QString());
+  ~LanguageUi() override;
 
   // Builds the language menu and applies the saved language.
   void Start();
   // Makes the entry's language current and saves it; the language changes even when saving
   // fails, and the answer is the saving's status.
-  SettingsStatus LanguageClick(QAction* entry);
+  SettingsStatus ChooseLanguage(QAction* entry);
   void OpenManual();
 
   QString ReadSavedLanguage();
@@ -43,7 +45,7 @@ class TLanguage : public QObject {
 
   int SelectedIndex() const { return selectedIndex_; }
   QString CurrentFile() const;
-  tvx::TLanguage& Service() { return *service_; }
+  tvx::Language& Service() { return *service_; }
 
  signals:
   // The choice could not be saved for the current user.
@@ -55,7 +57,7 @@ class TLanguage : public QObject {
   QMenu* languageMenu_ = nullptr;
   std::unique_ptr<QMenu> hiddenMenu_;
   std::function<void()> onChange_;
-  std::unique_ptr<tvx::TLanguage> service_;
+  std::unique_ptr<tvx::Language> service_;
   QActionGroup* group_ = nullptr;
   int selectedIndex_ = -1;
 };

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "engine/message_numbers.h"
 #include "ui/codec.h"
 
 #include <QString>
 
 namespace tvx {
 
-// Text `id` of the current language file; empty when no language is loaded.
+// Text `id` (one of tvx::message) of the current language file; empty when no
+// language is loaded.
 inline QString Msg(int id) {
   return ui::MessageText(id);
 }

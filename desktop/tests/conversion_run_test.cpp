@@ -3,6 +3,7 @@
 #include "desktop/export_run.h"
 #include "desktop/main_window.h"
 #include "desktop/tests/desk_test_env.h"
+#include "desktop/tests/window_probe.h"
 #include "engine/cad_converter.h"
 #include "engine/dxf/dxf_reader.h"
 #include "engine/palmdb/palmdb.h"
@@ -35,9 +36,9 @@ namespace {
 const QString kData = QStringLiteral(TVX_TEST_DATA);
 
 // The window with the user's answers and the system's calls recorded.
-class RunWindow : public TFordeskmain {
+class RunWindow : public test::ProbedWindow {
  public:
-  using TFordeskmain::TFordeskmain;
+  using ProbedWindow::ProbedWindow;
   QStringList chosen;
   bool answer = true;
   QStringList questions;
@@ -47,20 +48,20 @@ class RunWindow : public TFordeskmain {
   std::function<void()> duringMessage;
 
  protected:
-  QStringList ChooseFiles() override { return chosen; }
-  bool AskYesNo(const QString& text) override {
+  QStringList chooseFiles() override { return chosen; }
+  bool askYesNo(const QString& text) override {
     questions << text;
     return answer;
   }
-  void ShowMessage(const QString& text) override {
+  void showMessage(const QString& text) override {
     messages << text;
     if (duringMessage)
       duringMessage();
   }
-  SyncStatus QueueTable(const QString& user, const QString& path) override {
-    return queueResult ? *queueResult : TFordeskmain::QueueTable(user, path);
+  SyncStatus queueTable(const QString& user, const QString& path) override {
+    return queueResult ? *queueResult : MainWindow::queueTable(user, path);
   }
-  bool OpenDocument(const QString& path) override {
+  bool openDocument(const QString& path) override {
     opened << path;
     return true;
   }
@@ -110,12 +111,12 @@ class ConversionRunTest : public ::testing::Test {
   }
 
   std::unique_ptr<RunWindow> Open() {
-    TFordeskmain::Options o;
+    MainWindow::Options o;
     o.programFolder = programFolder;
     o.store = store;
     auto w = std::make_unique<RunWindow>(std::move(o));
     w->show();
-    w->FormActivate();
+    w->refreshOnActivation();
     return w;
   }
 
@@ -132,16 +133,16 @@ class ConversionRunTest : public ::testing::Test {
   // The handheld sends house.dxf back under each caption; all rows selected
   // on the received page.
   void Receive(RunWindow& w, const QStringList& captions) {
-    w.InsertFiles({In("house.dxf")});
+    w.insertFiles({In("house.dxf")});
     QDir().mkpath(Backup());
     for (const QString& caption : captions)
       ASSERT_TRUE(QFile::copy(Install() + "house.dxf.pdb",
                               ReceivedTablePath(Places::defaultFolder(), caption)));
-    w.CBusuarioChange();
-    ASSERT_EQ(Captions(w.receivedList), captions);
-    w.Settings.ExportFolder = root + QStringLiteral("/export");
-    w.pages->setCurrentIndex(1);
-    w.receivedList->selectAll();
+    w.switchUser();
+    ASSERT_EQ(Captions(w.receivedList()), captions);
+    w.settings().ExportFolder = root + QStringLiteral("/export");
+    w.pages()->setCurrentIndex(1);
+    w.receivedList()->selectAll();
   }
   QStringList TempLeftovers() const {
     return QDir(Places::tempFolder()).entryList(QDir::Files | QDir::Hidden);
@@ -185,7 +186,7 @@ TEST_F(ConversionRunTest, TablesFromTheWindowSplitBehind5740ModelRows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drawing);
     WriteSeparateLines(In(c.drawing), c.lines);
-    w->InsertFiles({In(c.drawing)});
+    w->insertFiles({In(c.drawing)});
     const DrawingRows rows = TableRows(Install() + c.drawing + ".pdb");
     ASSERT_GT(rows.size(), 3u);
     const int64_t firstModelRow = rows[2].E;
@@ -199,7 +200,7 @@ TEST_F(ConversionRunTest, TablesFromTheWindowSplitBehind5740ModelRows) {
 TEST_F(ConversionRunTest, BatchConvertsIntoInstallAndFilesTheProjects) {
   auto w = Open();
   // A drawing that cannot be read sits between two good ones.
-  w->InsertFiles({In("house.dxf"), In("broken.dxf"), In("plate.dxf"), In("notes.txt")});
+  w->insertFiles({In("house.dxf"), In("broken.dxf"), In("plate.dxf"), In("notes.txt")});
 
   EXPECT_TRUE(QFileInfo(Install() + "house.dxf.pdb").size() > 78);
   EXPECT_TRUE(QFileInfo(Install() + "plate.dxf.pdb").size() > 78);
@@ -209,16 +210,16 @@ TEST_F(ConversionRunTest, BatchConvertsIntoInstallAndFilesTheProjects) {
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 
   EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"house.dxf=0", "plate.dxf=0"}));
-  ASSERT_FALSE(Msg(216).isEmpty());
-  EXPECT_EQ(Rows(Install() + kCategoriesFile), QStringList{Msg(216) + "=0"});
-  EXPECT_EQ(Captions(w->sendList), (QStringList{"house.dxf", "plate.dxf"}));
-  EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(kTextNotConverted, {{"broken.dxf", kTextNotADrawing},
-                                                             {"notes.txt", kTextNotADrawing}})});
-  EXPECT_TRUE(w->stepGauge->isHidden());
-  EXPECT_FALSE(w->RunActive());
-  EXPECT_TRUE(w->insertAction->isEnabled());
-  EXPECT_TRUE(w->installWatcher.isActive());
+  ASSERT_FALSE(Msg(message::kNotCategorized).isEmpty());
+  EXPECT_EQ(Rows(Install() + kCategoriesFile), QStringList{Msg(message::kNotCategorized) + "=0"});
+  EXPECT_EQ(Captions(w->sendList()), (QStringList{"house.dxf", "plate.dxf"}));
+  EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotConverted,
+                                                      {{"broken.dxf", message::kNotADrawing},
+                                                       {"notes.txt", message::kNotADrawing}})});
+  EXPECT_TRUE(w->stepGauge()->isHidden());
+  EXPECT_FALSE(w->isRunning());
+  EXPECT_TRUE(w->insertAction()->isEnabled());
+  EXPECT_TRUE(w->installWatcher().isActive());
 }
 
 TEST_F(ConversionRunTest, FilesThatAreNoDrawingsAreNamedOnceAtTheEnd) {
@@ -235,23 +236,23 @@ TEST_F(ConversionRunTest, FilesThatAreNoDrawingsAreNamedOnceAtTheEnd) {
   ASSERT_TRUE(QFile::link(root + "/gone.dxf", In("unreadable.dxf")));
   ASSERT_TRUE(test::WriteFile(In("notes.txt"), 20));
 
-  w->InsertFiles(
+  w->insertFiles(
       {In("plate.dxf"), In("garbage.dxf"), In("empty.dxf"), In("unreadable.dxf"), In("notes.txt")});
   EXPECT_EQ(QDir(Install()).entryList({"*.dxf.pdb", "*.txt.pdb"}, QDir::Files),
             QStringList{"plate.dxf.pdb"});
-  EXPECT_EQ(Captions(w->sendList), QStringList{"plate.dxf"});
-  EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(kTextNotConverted, {{"garbage.dxf", kTextNotADrawing},
-                                                             {"empty.dxf", kTextNotADrawing},
-                                                             {"unreadable.dxf", kTextUnreadable},
-                                                             {"notes.txt", kTextNotADrawing}})});
+  EXPECT_EQ(Captions(w->sendList()), QStringList{"plate.dxf"});
+  EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotConverted,
+                                                      {{"garbage.dxf", message::kNotADrawing},
+                                                       {"empty.dxf", message::kNotADrawing},
+                                                       {"unreadable.dxf", message::kCannotOpenFile},
+                                                       {"notes.txt", message::kNotADrawing}})});
   // Each file on a line of its own, with the words of the language file.
   const QStringList lines = w->messages.value(0).split(u'\n');
   ASSERT_EQ(lines.size(), 5);
-  EXPECT_EQ(lines[0], Msg(244));
-  EXPECT_EQ(lines[3], "unreadable.dxf: " + Msg(197));
-  EXPECT_FALSE(Msg(246).isEmpty());
-  EXPECT_NE(Msg(246), QStringLiteral("-"));
+  EXPECT_EQ(lines[0], Msg(message::kFilesNotConverted));
+  EXPECT_EQ(lines[3], "unreadable.dxf: " + Msg(message::kCannotOpenFile));
+  EXPECT_FALSE(Msg(message::kNotADrawing).isEmpty());
+  EXPECT_NE(Msg(message::kNotADrawing), QStringLiteral("-"));
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
 
@@ -260,10 +261,10 @@ TEST_F(ConversionRunTest, ExportNamesTheTablesItCouldNotWrite) {
   ASSERT_NO_FATAL_FAILURE(Receive(*w, {"house.dxf", "plan.dxf"}));
   // The export folder's place is taken by a file.
   ASSERT_TRUE(test::WriteFile(Exported().chopped(1), 3));
-  w->ToolButton2Click();
-  EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(kTextNotExported, {{"house.dxf", kTextNotWritten},
-                                                            {"plan.dxf", kTextNotWritten}})});
+  w->exportSelected();
+  EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotExported,
+                                                      {{"house.dxf", message::kCannotSaveFile},
+                                                       {"plan.dxf", message::kCannotSaveFile}})});
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
 
@@ -274,27 +275,27 @@ TEST_F(ConversionRunTest, RealUserGetsTheTableQueuedAndTheFilterCategory) {
                              {{QStringLiteral("None"), QStringLiteral("0")},
                               {QStringLiteral("Walls"), QStringLiteral("1")}}));
   auto w = Open();
-  ASSERT_EQ(w->filterBox->count(), 4);  // All, None, Walls, editor
-  w->filterBox->setCurrentIndex(2);
+  ASSERT_EQ(w->filterBox()->count(), 4);  // All, None, Walls, editor
+  w->filterBox()->setCurrentIndex(2);
   w->chosen = {In("house.dxf")};
-  w->ToolButton6Click();  // Insert asks for the files
+  w->insertChosenFiles();  // Insert asks for the files
   EXPECT_TRUE(QFileInfo::exists(Install("Ana") + "house.dxf.pdb"));
   EXPECT_TRUE(QFileInfo::exists(Places::simfileFolder() + "/Ana/house.dxf.csx"));
   EXPECT_EQ(Rows(Install("Ana") + kProjectsFile), QStringList{"house.dxf=1"});
-  EXPECT_EQ(Captions(w->sendList), QStringList{"house.dxf"});
+  EXPECT_EQ(Captions(w->sendList()), QStringList{"house.dxf"});
   EXPECT_TRUE(TempLeftovers().isEmpty());
 }
 
 TEST_F(ConversionRunTest, MissingTempFolderIsMadeAndAnUnusableOneConvertsNothing) {
   auto w = Open();
   QDir(Places::tempFolder()).removeRecursively();
-  w->InsertFiles({In("plate.dxf")});
+  w->insertFiles({In("plate.dxf")});
   EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
 
   // A file where the folder should be: no table, nothing filed.
   QDir(Places::tempFolder()).removeRecursively();
   ASSERT_TRUE(test::WriteFile(Places::tempFolder(), 3));
-  w->InsertFiles({In("house.dxf")});
+  w->insertFiles({In("house.dxf")});
   EXPECT_FALSE(QFileInfo::exists(Install() + "house.dxf.pdb"));
   EXPECT_EQ(Rows(Install() + kProjectsFile), QStringList{"plate.dxf=0"});
 }
@@ -303,53 +304,54 @@ TEST_F(ConversionRunTest, FailedQueueKeepsTheTableAndSaysSo) {
   AddUsers({QStringLiteral("Ana")});
   auto w = Open();
   w->queueResult = SyncStatus::CopyFailed;
-  w->InsertFiles({In("plate.dxf")});
+  w->insertFiles({In("plate.dxf")});
   EXPECT_TRUE(QFileInfo::exists(Install("Ana") + "plate.dxf.pdb"));
   ASSERT_EQ(w->messages.size(), 1);
   // The file, then who and which folder could not take it.
   const QStringList lines = w->messages[0].split(u'\n');
   ASSERT_GE(lines.size(), 3);
   EXPECT_EQ(lines[0], QStringLiteral("plate.dxf"));
-  EXPECT_EQ(lines[1], Msg(198));
+  EXPECT_EQ(lines[1], Msg(message::kCannotSaveFile));
   EXPECT_EQ(lines[2], "Ana: " + QDir::toNativeSeparators(Install("Ana")));
 
   // Not even the Install folder can take it: it stays in the temp folder.
   w->messages.clear();
   QDir(Install("Ana")).removeRecursively();
   ASSERT_TRUE(test::WriteFile(root + "/Palm/Ana/Install", 1));
-  w->InsertFiles({In("house.dxf")});
+  w->insertFiles({In("house.dxf")});
   const QString kept = Places::tempFolder() + "/house.dxf.pdb";
   EXPECT_TRUE(QFileInfo(kept).size() > 78);
   ASSERT_EQ(w->messages.size(), 2);
   EXPECT_TRUE(w->messages[0].contains(QStringLiteral("house.dxf.pdb")));
-  EXPECT_EQ(w->messages[1], SkippedFilesText(kTextNotConverted, {{"house.dxf", kTextNotWritten}}));
+  EXPECT_EQ(w->messages[1], SkippedFilesText(message::kFilesNotConverted,
+                                             {{"house.dxf", message::kCannotSaveFile}}));
 }
 
 TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   auto w = Open();
   int calls = 0;
-  w->CadConverter = [&calls](bool, std::int32_t, const std::filesystem::path&,
-                             const std::filesystem::path&) {
-    ++calls;
-    return CadConvertStatus::ReaderMissing;
-  };
+  w->setCadConverter(
+      [&calls](bool, std::int32_t, const std::filesystem::path&, const std::filesystem::path&) {
+        ++calls;
+        return CadConvertStatus::ReaderMissing;
+      });
   bool closeRefused = false;
   bool actionsOff = false;
   w->duringMessage = [&] {
-    actionsOff = !w->installWatcher.isActive() && !w->insertAction->isEnabled() &&
-                 !w->removeButton->isEnabled() && !w->categoriesAction->isEnabled() &&
-                 !w->exitAction->isEnabled() && w->RunActive();
+    actionsOff = !w->installWatcher().isActive() && !w->insertAction()->isEnabled() &&
+                 !w->removeButton()->isEnabled() && !w->categoriesAction()->isEnabled() &&
+                 !w->exitAction()->isEnabled() && w->isRunning();
     closeRefused = !w->close();
   };
   ASSERT_TRUE(test::WriteFile(In("a.dwg"), 10));
   ASSERT_TRUE(test::WriteFile(In("b.dwt"), 10));
   // One message at the end, still inside the run, names both drawings.
-  w->InsertFiles({In("plate.dxf"), In("a.dwg"), In("b.dwt")});
+  w->insertFiles({In("plate.dxf"), In("a.dwg"), In("b.dwt")});
   EXPECT_EQ(calls, 2);
-  ASSERT_FALSE(Msg(199).isEmpty());
-  EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(kTextNotConverted, {{"a.dwg", kTextDwgSupportMissing},
-                                                             {"b.dwt", kTextDwgSupportMissing}})});
+  ASSERT_FALSE(Msg(message::kDwgSupportMissing).isEmpty());
+  EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotConverted,
+                                                      {{"a.dwg", message::kDwgSupportMissing},
+                                                       {"b.dwt", message::kDwgSupportMissing}})});
   EXPECT_TRUE(actionsOff);
   EXPECT_TRUE(closeRefused);
   EXPECT_TRUE(w->isVisible());
@@ -357,16 +359,88 @@ TEST_F(ConversionRunTest, MissingDwgSupportIsToldOnceAndTheRunGoesOn) {
   EXPECT_FALSE(QFileInfo::exists(Install() + "a.dwg.pdb"));
 }
 
+// The outcome says how each file's conversion ended.
+TEST_F(ConversionRunTest, OutcomeNamesHowTheFileEnded) {
+  struct Case {
+    const char* file;
+    ConversionResult result;
+    int skipReason;
+    bool converted;
+  };
+  ASSERT_TRUE(test::WriteFile(In("a.dwg"), 10));
+  ASSERT_TRUE(test::WriteFile(In("notes.txt"), 10));
+  const Case cases[] = {
+      {"plate.dxf", ConversionResult::Ran, 0, true},
+      {"a.dwg", ConversionResult::ConverterFailed, message::kDwgSupportMissing, false},
+      {"absent.dxf", ConversionResult::Skipped, message::kCannotOpenFile, false},
+      {"notes.txt", ConversionResult::Skipped, message::kNotADrawing, false},
+  };
+  auto w = Open();
+  w->setCadConverter([](bool, std::int32_t, const std::filesystem::path&,
+                        const std::filesystem::path&) { return CadConvertStatus::ReaderMissing; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ConversionOutcome out = w->confirmAndConvertFile(In(c.file));
+    EXPECT_EQ(out.Result, c.result);
+    EXPECT_EQ(out.SkipReason, c.skipReason);
+    EXPECT_EQ(out.Converted, c.converted);
+    EXPECT_EQ(out.ConverterCode, c.result == ConversionResult::ConverterFailed
+                                     ? CadConvertStatus::ReaderMissing
+                                     : CadConvertStatus::Done);
+    EXPECT_TRUE(out.Failure.isEmpty()) << out.Failure.toStdString();
+  }
+}
+
+// Whatever the converter throws leaves the file out with the conversion's own
+// reason, says what went wrong, and the run goes on.
+TEST_F(ConversionRunTest, ConverterThatThrowsFailsItsFileAlone) {
+  struct Case {
+    const char* name;
+    std::function<void()> raise;
+    QString failure;
+  };
+  const Case cases[] = {
+      {"error", [] { throw std::runtime_error("reader crashed"); }, "reader crashed"},
+      {"memory", [] { throw std::bad_alloc(); }, "out of memory"},
+      {"other", [] { throw 42; }, "an exception of unknown type"},
+  };
+  ASSERT_TRUE(test::WriteFile(In("a.dwg"), 10));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto w = Open();
+    w->setCadConverter([&c](bool, std::int32_t, const std::filesystem::path&,
+                            const std::filesystem::path& target) -> CadConvertStatus {
+      std::ofstream(target, std::ios::binary) << "0\nSECTION\n";
+      c.raise();
+      return CadConvertStatus::Done;
+    });
+    const ConversionOutcome out = w->confirmAndConvertFile(In("a.dwg"));
+    EXPECT_EQ(out.Result, ConversionResult::Failed);
+    EXPECT_EQ(out.Failure, c.failure);
+    EXPECT_EQ(out.SkipReason, message::kNotADrawing);
+    EXPECT_FALSE(out.Converted);
+
+    w->insertFiles({In("a.dwg"), In("plate.dxf")});
+    EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotConverted,
+                                                        {{"a.dwg", message::kNotADrawing}})});
+    EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
+    EXPECT_FALSE(QFileInfo::exists(Install() + "a.dwg.pdb"));
+    EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
+    EXPECT_FALSE(w->isRunning());
+    w->close();
+  }
+}
+
 TEST_F(ConversionRunTest, EntitiesNoTableHoldsAreLeftOutAndCounted) {
   // A line reaching 3e9 units: the drawing converts without it.
   ASSERT_TRUE(QFile::copy(QStringLiteral(TVX_SOURCE_DIR "/engine/tests/data/table/too_wide.dxf"),
                           In("wide.dxf")));
   auto w = Open();
-  w->InsertFiles({In("wide.dxf")});
-  ASSERT_FALSE(Msg(243).isEmpty());
-  EXPECT_EQ(w->messages,
-            QStringList{QStringLiteral("wide.dxf\n") + Msg(243) + QStringLiteral(" 1")});
-  EXPECT_FALSE(w->messages.join(u'\n').contains(Msg(19)));
+  w->insertFiles({In("wide.dxf")});
+  ASSERT_FALSE(Msg(message::kEntitiesLeftOut).isEmpty());
+  EXPECT_EQ(w->messages, QStringList{QStringLiteral("wide.dxf\n") + Msg(message::kEntitiesLeftOut) +
+                                     QStringLiteral(" 1")});
+  EXPECT_FALSE(w->messages.join(u'\n').contains(Msg(message::kTableTooLarge)));
   EXPECT_TRUE(QFileInfo::exists(Install() + "wide.dxf.pdb"));
 }
 
@@ -387,16 +461,17 @@ TEST_F(ConversionRunTest, SampleDwgConvertsThroughTheConverterLibrary) {
     GTEST_SKIP() << "Node.js or the DWG reader is not installed";
   ASSERT_TRUE(QFile::copy(sample, In("example_2000.dwg")));
   auto w = Open();
-  w->CadConverter = [library](bool asDxf, std::int32_t version, const std::filesystem::path& source,
-                              const std::filesystem::path& target) {
+  w->setCadConverter([library](bool asDxf, std::int32_t version,
+                               const std::filesystem::path& source,
+                               const std::filesystem::path& target) {
     return ConvertCadVersionWith(library.toStdString(), asDxf, version, source, target);
-  };
-  w->InsertFiles({In("example_2000.dwg")});
+  });
+  w->insertFiles({In("example_2000.dwg")});
   EXPECT_EQ(w->messages, QStringList{});
   ASSERT_TRUE(QFileInfo::exists(Install() + "example_2000.dwg.pdb"));
   DrawingModel model;
   EXPECT_EQ(LoadHandheldDrawing((Install() + "example_2000.dwg.pdb").toStdString(),
-                                QFile::encodeName(w->SideFileFolder).toStdString(), model),
+                                QFile::encodeName(w->sideFileFolder()).toStdString(), model),
             LoadStatus::Ok);
   EXPECT_GT(model.RowCount(true), 100);
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
@@ -405,8 +480,8 @@ TEST_F(ConversionRunTest, SampleDwgConvertsThroughTheConverterLibrary) {
 TEST_F(ConversionRunTest, DwgGoesThroughATemporaryDxfThatIsRemoved) {
   auto w = Open();
   ASSERT_TRUE(test::WriteFile(In("plan.dwg"), 10));
-  w->CadConverter = [this](bool asDxf, std::int32_t version, const std::filesystem::path& source,
-                           const std::filesystem::path& target) {
+  w->setCadConverter([this](bool asDxf, std::int32_t version, const std::filesystem::path& source,
+                            const std::filesystem::path& target) {
     EXPECT_TRUE(asDxf);
     EXPECT_EQ(version, CadVersion2000);
     EXPECT_EQ(QString::fromStdString(source.string()), In("plan.dwg"));
@@ -414,8 +489,8 @@ TEST_F(ConversionRunTest, DwgGoesThroughATemporaryDxfThatIsRemoved) {
     return QFile::copy(In("plate.dxf"), QString::fromStdString(target.string()))
                ? CadConvertStatus::Done
                : CadConvertStatus::CallFailed;
-  };
-  w->InsertFiles({In("plan.dwg")});
+  });
+  w->insertFiles({In("plan.dwg")});
   EXPECT_TRUE(QFileInfo::exists(Install() + "plan.dwg.pdb"));
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
@@ -425,14 +500,14 @@ TEST_F(ConversionRunTest, LongNamesAskFirstAndAreShortened) {
   const QString name33 = QString(29, u'b') + QStringLiteral(".dxf");
   QFile::copy(In("plate.dxf"), root + u'/' + name33);
   w->answer = false;
-  w->InsertFiles({root + u'/' + name33});
+  w->insertFiles({root + u'/' + name33});
   EXPECT_EQ(w->questions.size(), 1);
   EXPECT_EQ(QDir(Install()).entryList({"b*"}).size(), 0);
 
   w->answer = true;
-  w->InsertFiles({root + u'/' + name33});
+  w->insertFiles({root + u'/' + name33});
   EXPECT_TRUE(QFileInfo::exists(Install() + QString(27, u'b') + ".dxf.pdb"));
-  w->InsertFiles({root + u'/' + name33});
+  w->insertFiles({root + u'/' + name33});
   EXPECT_TRUE(QFileInfo::exists(Install() + QString(24, u'b') + "(1).dxf.pdb"));
 }
 
@@ -440,7 +515,7 @@ TEST_F(ConversionRunTest, AccentedNamesKeepOneNameForTableAndSideFile) {
   auto w = Open();
   const QString name = QStringLiteral("caf\u00e9 plan.dxf");
   ASSERT_TRUE(QFile::copy(In("plate.dxf"), root + u'/' + name));
-  w->InsertFiles({root + u'/' + name});
+  w->insertFiles({root + u'/' + name});
   const QString table = Install() + QStringLiteral("caf\u00e9_plan.dxf.pdb");
   ASSERT_TRUE(QFileInfo::exists(table));
   EXPECT_TRUE(
@@ -467,25 +542,25 @@ TEST_F(ConversionRunTest, UserChangeReloadsThatUsersCatalogue) {
   ASSERT_TRUE(test::WriteFile(Install("Bob") + kProjectsFile, 40));
 
   auto w = Open();
-  EXPECT_EQ(w->ProjectCategoryOf(QStringLiteral("shared.dwg")), QStringLiteral("1"));
-  w->userBox->setCurrentIndex(1);
-  w->CBusuarioChange();
-  EXPECT_EQ(w->ProjectCategoryOf(QStringLiteral("shared.dwg")), QStringLiteral("0"));
+  EXPECT_EQ(w->projectCategoryOf(QStringLiteral("shared.dwg")), QStringLiteral("1"));
+  w->userBox()->setCurrentIndex(1);
+  w->switchUser();
+  EXPECT_EQ(w->projectCategoryOf(QStringLiteral("shared.dwg")), QStringLiteral("0"));
   EXPECT_EQ(Rows(Install("Bob") + kProjectsFile), QStringList{"shared.dwg=0"});
   EXPECT_EQ(Rows(Install("Ana") + kProjectsFile), QStringList{"shared.dwg=1"});
 }
 
 TEST_F(ConversionRunTest, RemoveDeletesTheTablesAndTheirRowsOnly) {
   auto w = Open();
-  w->InsertFiles({In("house.dxf"), In("plate.dxf")});
-  ASSERT_EQ(w->sendList->topLevelItemCount(), 2);
-  w->sendList->topLevelItem(0)->setSelected(true);
-  w->ToolButton7Click();
+  w->insertFiles({In("house.dxf"), In("plate.dxf")});
+  ASSERT_EQ(w->sendList()->topLevelItemCount(), 2);
+  w->sendList()->topLevelItem(0)->setSelected(true);
+  w->removeSelected();
   EXPECT_FALSE(QFileInfo::exists(Install() + "house.dxf.pdb"));
   EXPECT_FALSE(QFileInfo::exists(Places::simfileFolder() + "/CAD/house.dxf.csx"));
   EXPECT_TRUE(QFileInfo::exists(Install() + "plate.dxf.pdb"));
   EXPECT_EQ(Rows(Install() + kProjectsFile), QStringList{"plate.dxf=0"});
-  EXPECT_EQ(Captions(w->sendList), QStringList{"plate.dxf"});
+  EXPECT_EQ(Captions(w->sendList()), QStringList{"plate.dxf"});
 }
 
 TEST_F(ConversionRunTest, CategoriesEditorRenumbersAndRefilesProjects) {
@@ -494,64 +569,66 @@ TEST_F(ConversionRunTest, CategoriesEditorRenumbersAndRefilesProjects) {
                              {{QStringLiteral("None"), QStringLiteral("0")},
                               {QStringLiteral("Walls"), QStringLiteral("1")},
                               {QStringLiteral("Doors"), QStringLiteral("2")}}));
-  w->InsertFiles({In("house.dxf"), In("plate.dxf")});
-  w->RefreshCategoryFilter();
-  ASSERT_EQ(w->categoryMenu->actions().size(), 3);
+  w->insertFiles({In("house.dxf"), In("plate.dxf")});
+  w->refreshCategoryFilter();
+  ASSERT_EQ(w->categoryMenu()->actions().size(), 3);
   // File house under Doors and plate under Walls through the popup menu.
-  w->sendList->topLevelItem(0)->setSelected(true);
-  w->categoryMenu->actions().at(2)->trigger();
-  w->sendList->clearSelection();
-  w->sendList->topLevelItem(1)->setSelected(true);
-  w->categoryMenu->actions().at(1)->trigger();
+  w->sendList()->topLevelItem(0)->setSelected(true);
+  w->categoryMenu()->actions().at(2)->trigger();
+  w->sendList()->clearSelection();
+  w->sendList()->topLevelItem(1)->setSelected(true);
+  w->categoryMenu()->actions().at(1)->trigger();
   EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"plate.dxf=1", "house.dxf=2"}));
 
   // Delete Walls in the editor.
   QTimer::singleShot(0, [] {
-    auto* d = qobject_cast<TforCategorias*>(QApplication::activeModalWidget());
+    auto* d = qobject_cast<CategoryDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->RowCount(), 3);
-    EXPECT_EQ(d->Cell(1, 1), QStringLiteral("Walls"));
-    d->SetCurrentRow(1);
-    d->ToolButton2Click();
-    d->okButton->click();
+    ASSERT_EQ(d->rowCount(), 3);
+    EXPECT_EQ(d->cell(1, 1), QStringLiteral("Walls"));
+    d->setCurrentRow(1);
+    d->deleteCurrentRow();
+    test::Child<QPushButton>(*d, "okButton").click();
   });
-  w->Categorias1Click();
-  EXPECT_EQ(Rows(Install() + kCategoriesFile), (QStringList{Msg(216) + "=0", "Doors=1"}));
+  w->editCategories();
+  EXPECT_EQ(Rows(Install() + kCategoriesFile),
+            (QStringList{Msg(message::kNotCategorized) + "=0", "Doors=1"}));
   EXPECT_EQ(Rows(Install() + kProjectsFile), (QStringList{"plate.dxf=0", "house.dxf=1"}));
-  EXPECT_EQ(w->filterBox->count(), 4);
-  EXPECT_EQ(w->filterBox->itemText(2), QStringLiteral("Doors"));
+  EXPECT_EQ(w->filterBox()->count(), 4);
+  EXPECT_EQ(w->filterBox()->itemText(2), QStringLiteral("Doors"));
 }
 
 TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
   auto w = Open();
-  w->InsertFiles({In("house.dxf")});
+  w->insertFiles({In("house.dxf")});
   QDir().mkpath(Backup());
   ASSERT_TRUE(QFile::copy(Install() + "house.dxf.pdb", Backup() + "house_dxf.pdb"));
   ASSERT_TRUE(test::WriteFile(Backup() + "bad_dxf.pdb", 50));
-  w->CBusuarioChange();
-  ASSERT_EQ(Captions(w->receivedList), (QStringList{"bad.dxf", "house.dxf"}));
+  w->switchUser();
+  ASSERT_EQ(Captions(w->receivedList()), (QStringList{"bad.dxf", "house.dxf"}));
 
   const QString library =
       QStringLiteral(TVX_DIST_DIR "/") + QString::fromLatin1(CadConverterLibraryName);
   if (QFileInfo::exists(library)) {
-    w->ExportConverter = [library](bool asDxf, std::int32_t version, const std::filesystem::path& s,
-                                   const std::filesystem::path& t) {
+    w->setExportConverter([library](bool asDxf, std::int32_t version,
+                                    const std::filesystem::path& s,
+                                    const std::filesystem::path& t) {
       return ConvertCadVersionWith(QFile::encodeName(library).toStdString(), asDxf, version, s, t);
-    };
+    });
   } else {
-    w->ExportConverter = [](bool, std::int32_t, const std::filesystem::path& s,
-                            const std::filesystem::path& t) {
-      return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done
-                                              : CadConvertStatus::CallFailed;
-    };
+    w->setExportConverter(
+        [](bool, std::int32_t, const std::filesystem::path& s, const std::filesystem::path& t) {
+          return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done
+                                                  : CadConvertStatus::CallFailed;
+        });
   }
-  w->Settings.ExportFolder = root + "/export";
-  w->Settings.ExportFormat = 2;  // as received: DXF
-  w->Settings.ExportVersion = 8;
-  w->pages->setCurrentIndex(1);
-  w->receivedList->selectAll();
-  ASSERT_TRUE(w->transportButton->isEnabled());
-  w->ToolButton2Click();
+  w->settings().ExportFolder = root + "/export";
+  w->settings().ExportFormat = 2;  // as received: DXF
+  w->settings().ExportVersion = 8;
+  w->pages()->setCurrentIndex(1);
+  w->receivedList()->selectAll();
+  ASSERT_TRUE(w->exportButton()->isEnabled());
+  w->exportSelected();
 
   const QString out = root + "/export/house.dxf";
   ASSERT_TRUE(QFileInfo::exists(out));
@@ -569,10 +646,10 @@ TEST_F(ConversionRunTest, ExportWritesAReadableDxfAndSkipsDamagedTables) {
   EXPECT_GT(ezdxf.readAllStandardOutput().trimmed().toInt(), 0);
 
   // A double click exports the row and opens what it names in the export folder.
-  w->receivedList->clearSelection();
+  w->receivedList()->clearSelection();
   QFile::remove(out);
-  w->receivedList->topLevelItem(1)->setSelected(true);
-  w->ListView2DblClick();
+  w->receivedList()->topLevelItem(1)->setSelected(true);
+  w->exportAndOpenSelected();
   EXPECT_TRUE(QFileInfo::exists(out));
   EXPECT_EQ(w->opened, QStringList{root + "/export/house.dxf"});
 }
@@ -601,8 +678,8 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
   auto w = Open();
   ASSERT_NO_FATAL_FAILURE(Receive(*w, {"a.dwg", "b.dwg", "c.dxf"}));
   int dwgCalls = 0;
-  w->ExportConverter = [&](bool asDxf, std::int32_t, const std::filesystem::path& s,
-                           const std::filesystem::path& t) {
+  w->setExportConverter([&](bool asDxf, std::int32_t, const std::filesystem::path& s,
+                            const std::filesystem::path& t) {
     if (!asDxf) {
       ++dwgCalls;
       return c.dwgAnswer;
@@ -610,26 +687,26 @@ TEST_P(DwgUnavailableTest, ToldOncePerRunWhileTheRestIsExported) {
     return std::filesystem::copy_file(s, t, std::filesystem::copy_options::overwrite_existing)
                ? CadConvertStatus::Done
                : CadConvertStatus::CallFailed;
-  };
-  w->Settings.ExportFormat = c.format;
-  ASSERT_FALSE(Msg(201).isEmpty());
-  ASSERT_NE(Msg(201), Msg(199));
+  });
+  w->settings().ExportFormat = c.format;
+  ASSERT_FALSE(Msg(message::kDwgExportUnavailable).isEmpty());
+  ASSERT_NE(Msg(message::kDwgExportUnavailable), Msg(message::kDwgSupportMissing));
 
   // Told again by the next run, never twice in one.
   for (int run = 1; run <= 2; ++run) {
     w->messages.clear();
-    w->ToolButton2Click();
+    w->exportSelected();
     EXPECT_EQ(dwgCalls, run * c.dwgCalls);
     QStringList expected;
     if (c.told)
-      expected << Msg(201);
+      expected << Msg(message::kDwgExportUnavailable);
     if (!c.skipped.isEmpty())
-      expected << SkippedFilesText(kTextNotExported, c.skipped);
+      expected << SkippedFilesText(message::kFilesNotExported, c.skipped);
     EXPECT_EQ(w->messages, expected);
     EXPECT_EQ(ExportedFiles(), c.exported);
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
-    EXPECT_TRUE(w->stepGauge->isHidden());
-    EXPECT_FALSE(w->RunActive());
+    EXPECT_TRUE(w->stepGauge()->isHidden());
+    EXPECT_FALSE(w->isRunning());
   }
 }
 
@@ -642,19 +719,20 @@ INSTANTIATE_TEST_SUITE_P(
                    3,
                    {},
                    true,
-                   {{"a.dwg", kTextDwgExportMissing},
-                    {"b.dwg", kTextDwgExportMissing},
-                    {"c.dxf", kTextDwgExportMissing}}},
+                   {{"a.dwg", message::kDwgExportUnavailable},
+                    {"b.dwg", message::kDwgExportUnavailable},
+                    {"c.dxf", message::kDwgExportUnavailable}}},
         DwgRunCase{
             "AllDxf", 1, CadConvertStatus::Unsupported, 0, {"a.dxf", "b.dxf", "c.dxf"}, false, {}},
         // DWG for the DWG rows, DXF for c.dxf.
-        DwgRunCase{"AsReceived",
-                   2,
-                   CadConvertStatus::Unsupported,
-                   2,
-                   {"c.dxf"},
-                   true,
-                   {{"a.dwg", kTextDwgExportMissing}, {"b.dwg", kTextDwgExportMissing}}},
+        DwgRunCase{
+            "AsReceived",
+            2,
+            CadConvertStatus::Unsupported,
+            2,
+            {"c.dxf"},
+            true,
+            {{"a.dwg", message::kDwgExportUnavailable}, {"b.dwg", message::kDwgExportUnavailable}}},
         // Other failures are only named at the end.
         DwgRunCase{"DwgTargetFailed",
                    2,
@@ -662,16 +740,16 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    {"c.dxf"},
                    false,
-                   {{"a.dwg", kTextNotWritten}, {"b.dwg", kTextNotWritten}}},
+                   {{"a.dwg", message::kCannotSaveFile}, {"b.dwg", message::kCannotSaveFile}}},
         DwgRunCase{"DwgCallFailed",
                    0,
                    CadConvertStatus::CallFailed,
                    3,
                    {},
                    false,
-                   {{"a.dwg", kTextNotADrawing},
-                    {"b.dwg", kTextNotADrawing},
-                    {"c.dxf", kTextNotADrawing}}}),
+                   {{"a.dwg", message::kNotADrawing},
+                    {"b.dwg", message::kNotADrawing},
+                    {"c.dxf", message::kNotADrawing}}}),
     [](const ::testing::TestParamInfo<DwgRunCase>& info) { return std::string(info.param.name); });
 
 // A converter that fails on b.dxf alone, in one of the ways a library can:
@@ -694,8 +772,8 @@ TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
   const ExportFailureCase& c = GetParam();
   auto w = Open();
   ASSERT_NO_FATAL_FAILURE(Receive(*w, {"a.dxf", "b.dxf", "c.dxf"}));
-  w->ExportConverter = [&c](bool, std::int32_t, const std::filesystem::path& s,
-                            const std::filesystem::path& t) -> CadConvertStatus {
+  w->setExportConverter([&c](bool, std::int32_t, const std::filesystem::path& s,
+                             const std::filesystem::path& t) -> CadConvertStatus {
     if (t.filename() != "b.dxf")
       return std::filesystem::copy_file(s, t) ? CadConvertStatus::Done
                                               : CadConvertStatus::CallFailed;
@@ -711,16 +789,16 @@ TEST_P(ExportFailureTest, TableNamedNothingLeftRunGoesOn) {
       default:
         return CadConvertStatus::TargetFailed;
     }
-  };
-  w->Settings.ExportFormat = 1;
+  });
+  w->settings().ExportFormat = 1;
   for (int run = 1; run <= 2; ++run) {
     w->messages.clear();
-    w->ToolButton2Click();
-    EXPECT_EQ(w->messages,
-              QStringList{SkippedFilesText(kTextNotExported, {{"b.dxf", kTextNotWritten}})});
+    w->exportSelected();
+    EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotExported,
+                                                        {{"b.dxf", message::kCannotSaveFile}})});
     EXPECT_EQ(ExportedFiles(), (QStringList{"a.dxf", "c.dxf"}));
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
-    EXPECT_FALSE(w->RunActive());
+    EXPECT_FALSE(w->isRunning());
     QFile::remove(Exported() + "a.dxf");
     QFile::remove(Exported() + "c.dxf");
   }
@@ -737,20 +815,41 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// The export's outcome carries what the converter's exception said.
+TEST_F(ConversionRunTest, ExportOutcomeSaysWhatTheConverterThrew) {
+  auto w = Open();
+  ASSERT_NO_FATAL_FAILURE(Receive(*w, {"b.dxf"}));
+  ExportJob job;
+  job.UserFolder = Places::defaultFolder();
+  job.TempFolder = Places::tempFolder();
+  job.TemplateFile = programFolder + QStringLiteral("/fontef.dxf");
+  job.ExportFolder = Exported();
+  job.ExportFormat = 1;
+  job.Convert = [](bool, std::int32_t, const std::filesystem::path&,
+                   const std::filesystem::path&) -> CadConvertStatus {
+    throw std::runtime_error("disk vanished");
+  };
+  const ExportOutcome out = ExportReceivedTable(QStringLiteral("b.dxf"), job);
+  EXPECT_TRUE(out.Decoded);
+  EXPECT_EQ(out.SkipReason, message::kCannotSaveFile);
+  EXPECT_EQ(out.Failure, QStringLiteral("disk vanished"));
+  EXPECT_TRUE(ExportedFiles().isEmpty());
+}
+
 // A table already exported stays when a later export of it fails.
 TEST_F(ConversionRunTest, FailedExportKeepsTheEarlierFile) {
   auto w = Open();
   ASSERT_NO_FATAL_FAILURE(Receive(*w, {"b.dxf"}));
   QDir().mkpath(Exported());
   ASSERT_TRUE(test::WriteFile(Exported() + "b.dxf", 7));
-  w->ExportConverter = [](bool, std::int32_t, const std::filesystem::path&,
-                          const std::filesystem::path&) -> CadConvertStatus {
+  w->setExportConverter([](bool, std::int32_t, const std::filesystem::path&,
+                           const std::filesystem::path&) -> CadConvertStatus {
     throw std::runtime_error("converter failed");
-  };
-  w->Settings.ExportFormat = 1;
-  w->ToolButton2Click();
-  EXPECT_EQ(w->messages,
-            QStringList{SkippedFilesText(kTextNotExported, {{"b.dxf", kTextNotWritten}})});
+  });
+  w->settings().ExportFormat = 1;
+  w->exportSelected();
+  EXPECT_EQ(w->messages, QStringList{SkippedFilesText(message::kFilesNotExported,
+                                                      {{"b.dxf", message::kCannotSaveFile}})});
   EXPECT_EQ(QFileInfo(Exported() + "b.dxf").size(), 7);
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
 }
@@ -779,11 +878,11 @@ class LibraryExportTest : public ConversionRunTest {
       GTEST_SKIP() << "no converter library at " << library.toStdString();
   }
   void UseLibrary(RunWindow& w) const {
-    w.ExportConverter = [lib = QFile::encodeName(library).toStdString()](
-                            bool asDxf, std::int32_t version, const std::filesystem::path& s,
-                            const std::filesystem::path& t) {
+    w.setExportConverter([lib = QFile::encodeName(library).toStdString()](
+                             bool asDxf, std::int32_t version, const std::filesystem::path& s,
+                             const std::filesystem::path& t) {
       return ConvertCadVersionWith(lib, asDxf, version, s, t);
-    };
+    });
   }
   QString library;
 };
@@ -800,14 +899,14 @@ TEST_F(LibraryExportTest, DxfOfEveryReleaseInTheSettingsList) {
   auto w = Open();
   ASSERT_NO_FATAL_FAILURE(Receive(*w, {"house.dxf", "plan.dwg"}));
   UseLibrary(*w);
-  w->Settings.ExportFormat = 1;
+  w->settings().ExportFormat = 1;
   QStringList written;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     const QString folder = Exported() + QString::number(c.index) + u'/';
-    w->Settings.ExportFolder = folder;
-    w->Settings.ExportVersion = c.index;
-    w->ToolButton2Click();
+    w->settings().ExportFolder = folder;
+    w->settings().ExportVersion = c.index;
+    w->exportSelected();
     EXPECT_TRUE(w->messages.isEmpty());
     EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
     const QStringList files = QDir(folder).entryList(QDir::Files);
@@ -839,13 +938,14 @@ TEST_F(LibraryExportTest, DwgRequestIsToldAndDxfRowsStillExported) {
   auto w = Open();
   ASSERT_NO_FATAL_FAILURE(Receive(*w, {"house.dxf", "plan.dwg", "site.dwg"}));
   UseLibrary(*w);
-  w->Settings.ExportFormat = 2;
-  w->Settings.ExportVersion = 8;
-  w->ToolButton2Click();
+  w->settings().ExportFormat = 2;
+  w->settings().ExportVersion = 8;
+  w->exportSelected();
   EXPECT_EQ(w->messages,
-            (QStringList{Msg(201), SkippedFilesText(kTextNotExported,
-                                                    {{"plan.dwg", kTextDwgExportMissing},
-                                                     {"site.dwg", kTextDwgExportMissing}})}));
+            (QStringList{Msg(message::kDwgExportUnavailable),
+                         SkippedFilesText(message::kFilesNotExported,
+                                          {{"plan.dwg", message::kDwgExportUnavailable},
+                                           {"site.dwg", message::kDwgExportUnavailable}})}));
   EXPECT_EQ(ExportedFiles(), QStringList{"house.dxf"});
   EXPECT_EQ(AcadVer(Exported() + "house.dxf"), QStringLiteral("AC1015"));
   EXPECT_TRUE(TempLeftovers().isEmpty()) << TempLeftovers().join(u' ').toStdString();
@@ -893,12 +993,12 @@ class PaintCounter : public QObject {
 TEST_F(SlowReaderTest, WindowRepaintsAndGaugeMovesWhileTheReaderRuns) {
   auto w = Open();
   RunWindow* window = w.get();
-  w->CadConverter = [lib = QFile::encodeName(slowLibrary).toStdString(), window](
-                        bool asDxf, std::int32_t version, const std::filesystem::path& s,
-                        const std::filesystem::path& t) {
+  w->setCadConverter([lib = QFile::encodeName(slowLibrary).toStdString(), window](
+                         bool asDxf, std::int32_t version, const std::filesystem::path& s,
+                         const std::filesystem::path& t) {
     return ConvertCadVersionWith(
-        lib, asDxf, version, s, t, [window] { window->RunPump(); }, &window->RunProgress().Cad);
-  };
+        lib, asDxf, version, s, t, [window] { window->pumpEvents(); }, &window->runProgress().Cad);
+  });
   PaintCounter counter;
   w->installEventFilter(&counter);
   // Looks at the gauge while the reader runs: only events reach this timer.
@@ -907,14 +1007,14 @@ TEST_F(SlowReaderTest, WindowRepaintsAndGaugeMovesWhileTheReaderRuns) {
   QTimer probe;
   probe.setInterval(100);
   QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (!w->RunActive() || w->RunProgress().Cad.Total == 0 || w->RunProgress().Read.Total != 0)
+    if (!w->isRunning() || w->runProgress().Cad.Total == 0 || w->runProgress().Read.Total != 0)
       return;
-    EXPECT_EQ(w->stepGauge->maximum(), 100);
-    values << w->stepGauge->value();
+    EXPECT_EQ(w->stepGauge()->maximum(), 100);
+    values << w->stepGauge()->value();
     paintsWhileReading = counter.paints;
   });
   probe.start();
-  w->InsertFiles({In("site.dwg")});
+  w->insertFiles({In("site.dwg")});
   probe.stop();
 
   EXPECT_TRUE(QFileInfo(Install() + "site.dwg.pdb").size() > 78);

@@ -2,6 +2,7 @@
 #include "desktop/settings_dialog.h"
 #include "desktop/simulator_notice.h"
 #include "desktop/tests/desk_test_env.h"
+#include "desktop/tests/window_probe.h"
 #include "engine/language.h"
 #include "platform/instance_channel.h"
 #include "platform/places.h"
@@ -33,17 +34,17 @@ namespace {
 
 const QString kKey = QStringLiteral("Software\\Tarvix\\Tarvix CAD");
 
-class TestWindow : public TFordeskmain {
+class TestWindow : public test::ProbedWindow {
  public:
-  using TFordeskmain::TFordeskmain;
-  void InsertFiles(const QStringList& files) override { inserted.append(files); }
-  std::optional<QString> ProjectCategoryOf(const QString& name) const override {
+  using ProbedWindow::ProbedWindow;
+  void insertFiles(const QStringList& files) override { inserted.append(files); }
+  std::optional<QString> projectCategoryOf(const QString& name) const override {
     return categories.contains(name) ? std::optional<QString>(categories.value(name))
                                      : std::nullopt;
   }
   QList<QStringList> inserted;
   QMap<QString, QString> categories;
-  QStringList Choose() { return ChooseFiles(); }
+  QStringList Choose() { return chooseFiles(); }
 };
 
 // Records what the shell is asked to open instead of opening it.
@@ -104,7 +105,7 @@ class DeskWindowTest : public ::testing::Test {
   }
 
   std::unique_ptr<TestWindow> Open(QStringList args = {}, ProcessControl* processes = nullptr) {
-    TFordeskmain::Options o;
+    MainWindow::Options o;
     o.programFolder = programFolder;
     o.arguments = std::move(args);
     o.store = store;
@@ -132,23 +133,23 @@ TEST_F(DeskWindowTest, StoredUserIsSelectedAndItsFoldersListed) {
   ASSERT_TRUE(test::WriteFile(PalmFolder("Ana") + "/Install/ana.dwg.pdb"));
 
   auto w = Open();
-  EXPECT_TRUE(w->userBox->isEnabled());
-  EXPECT_EQ(w->userBox->count(), 2);
-  EXPECT_EQ(w->userBox->currentText(), QStringLiteral("Bob"));
-  EXPECT_EQ(w->UserFolder(), PalmFolder("Bob"));
-  EXPECT_EQ(Captions(w->sendList), QStringList{QStringLiteral("plan.dwg")});
-  EXPECT_EQ(Captions(w->receivedList), QStringList{QStringLiteral("back.dxf")});
-  EXPECT_EQ(w->SideFileFolder, Places::simfileFolder() + QStringLiteral("/Bob/"));
-  EXPECT_EQ(w->installWatcher.folder(), PalmFolder("Bob") + "/Install/");
-  EXPECT_EQ(w->backupWatcher.folder(), PalmFolder("Bob") + "/Backup/");
-  EXPECT_TRUE(w->installWatcher.isActive());
-  EXPECT_TRUE(w->backupWatcher.isActive());
+  EXPECT_TRUE(w->userBox()->isEnabled());
+  EXPECT_EQ(w->userBox()->count(), 2);
+  EXPECT_EQ(w->userBox()->currentText(), QStringLiteral("Bob"));
+  EXPECT_EQ(w->userFolder(), PalmFolder("Bob"));
+  EXPECT_EQ(Captions(w->sendList()), QStringList{QStringLiteral("plan.dwg")});
+  EXPECT_EQ(Captions(w->receivedList()), QStringList{QStringLiteral("back.dxf")});
+  EXPECT_EQ(w->sideFileFolder(), Places::simfileFolder() + QStringLiteral("/Bob/"));
+  EXPECT_EQ(w->installWatcher().folder(), PalmFolder("Bob") + "/Install/");
+  EXPECT_EQ(w->backupWatcher().folder(), PalmFolder("Bob") + "/Backup/");
+  EXPECT_TRUE(w->installWatcher().isActive());
+  EXPECT_TRUE(w->backupWatcher().isActive());
 
-  const QTreeWidgetItem* row = w->sendList->topLevelItem(0);
+  const QTreeWidgetItem* row = w->sendList()->topLevelItem(0);
   EXPECT_EQ(row->text(2), QStringLiteral("2 KB"));
-  EXPECT_EQ(row->text(3), w->FileTypeNames[0]);
+  EXPECT_EQ(row->text(3), w->fileTypeNames()[0]);
   EXPECT_FALSE(row->text(1).isEmpty());
-  EXPECT_EQ(w->receivedList->topLevelItem(0)->text(2), QStringLiteral("2 KB"));
+  EXPECT_EQ(w->receivedList()->topLevelItem(0)->text(2), QStringLiteral("2 KB"));
 }
 
 TEST_F(DeskWindowTest, StoredPositionBeyondTheUsersSelectsTheFirstUser) {
@@ -157,29 +158,29 @@ TEST_F(DeskWindowTest, StoredPositionBeyondTheUsersSelectsTheFirstUser) {
   ASSERT_TRUE(test::WriteFile(PalmFolder("Ana") + "/Install/ana.dwg.pdb"));
 
   auto w = Open();
-  EXPECT_EQ(w->userBox->currentIndex(), 0);
-  EXPECT_EQ(w->UserName(), QStringLiteral("Ana"));
-  EXPECT_EQ(w->UserFolder(), PalmFolder("Ana"));
-  EXPECT_EQ(Captions(w->sendList), QStringList{QStringLiteral("ana.dwg")});
-  EXPECT_EQ(w->SideFileFolder, Places::simfileFolder() + QStringLiteral("/Ana/"));
+  EXPECT_EQ(w->userBox()->currentIndex(), 0);
+  EXPECT_EQ(w->userName(), QStringLiteral("Ana"));
+  EXPECT_EQ(w->userFolder(), PalmFolder("Ana"));
+  EXPECT_EQ(Captions(w->sendList()), QStringList{QStringLiteral("ana.dwg")});
+  EXPECT_EQ(w->sideFileFolder(), Places::simfileFolder() + QStringLiteral("/Ana/"));
   w->close();
   EXPECT_EQ(Get("User", "Access"), QStringLiteral("0"));
 }
 
 TEST_F(DeskWindowTest, WithoutUsersTheDefaultFolderIsUsed) {
   auto w = Open();
-  EXPECT_FALSE(w->userBox->isEnabled());
-  EXPECT_EQ(w->userBox->currentText(), QStringLiteral("CAD"));
-  EXPECT_EQ(w->UserFolder(), Places::defaultFolder());
+  EXPECT_FALSE(w->userBox()->isEnabled());
+  EXPECT_EQ(w->userBox()->currentText(), QStringLiteral("CAD"));
+  EXPECT_EQ(w->userFolder(), Places::defaultFolder());
   EXPECT_TRUE(QDir(Places::defaultFolder() + "/Install").exists());
   EXPECT_TRUE(QDir(Places::defaultFolder() + "/Backup").exists());
-  EXPECT_EQ(w->SideFileFolder, Places::simfileFolder() + QStringLiteral("/CAD/"));
-  EXPECT_TRUE(w->installWatcher.isWatching());
+  EXPECT_EQ(w->sideFileFolder(), Places::simfileFolder() + QStringLiteral("/CAD/"));
+  EXPECT_TRUE(w->installWatcher().isWatching());
 
   // A table appearing in Install shows up through the folder monitor.
   ASSERT_TRUE(test::WriteFile(Places::defaultFolder() + "/Install/new.dxf.pdb", 10));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w->sendList->topLevelItemCount() == 1; }, 5000));
-  EXPECT_EQ(Captions(w->sendList), QStringList{QStringLiteral("new.dxf")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->sendList()->topLevelItemCount() == 1; }, 5000));
+  EXPECT_EQ(Captions(w->sendList()), QStringList{QStringLiteral("new.dxf")});
 }
 
 TEST_F(DeskWindowTest, SwitchingUserRefreshesAtOnceAndStoresAtClose) {
@@ -189,15 +190,15 @@ TEST_F(DeskWindowTest, SwitchingUserRefreshesAtOnceAndStoresAtClose) {
   ASSERT_TRUE(test::WriteFile(PalmFolder("Bob") + "/Backup/bob_dwg.pdb"));
 
   auto w = Open();
-  EXPECT_EQ(Captions(w->sendList), QStringList{QStringLiteral("ana.dwg")});
-  EXPECT_EQ(w->receivedList->topLevelItemCount(), 0);
+  EXPECT_EQ(Captions(w->sendList()), QStringList{QStringLiteral("ana.dwg")});
+  EXPECT_EQ(w->receivedList()->topLevelItemCount(), 0);
 
-  w->userBox->setCurrentIndex(1);
-  w->CBusuarioChange();
-  EXPECT_EQ(Captions(w->sendList), QStringList{QStringLiteral("bob.dwg")});
-  EXPECT_EQ(Captions(w->receivedList), QStringList{QStringLiteral("bob.dwg")});
-  EXPECT_EQ(w->installWatcher.folder(), PalmFolder("Bob") + "/Install/");
-  EXPECT_EQ(w->SideFileFolder, Places::simfileFolder() + QStringLiteral("/Bob/"));
+  w->userBox()->setCurrentIndex(1);
+  w->switchUser();
+  EXPECT_EQ(Captions(w->sendList()), QStringList{QStringLiteral("bob.dwg")});
+  EXPECT_EQ(Captions(w->receivedList()), QStringList{QStringLiteral("bob.dwg")});
+  EXPECT_EQ(w->installWatcher().folder(), PalmFolder("Bob") + "/Install/");
+  EXPECT_EQ(w->sideFileFolder(), Places::simfileFolder() + QStringLiteral("/Bob/"));
   EXPECT_EQ(Get("User", "Access"), QStringLiteral("<absent>"));
   w->close();
   EXPECT_EQ(Get("User", "Access"), QStringLiteral("1"));
@@ -208,27 +209,27 @@ TEST_F(DeskWindowTest, FilterBoxChoosesTheListedProjects) {
   ASSERT_TRUE(test::WriteFile(Places::defaultFolder() + "/Install/loose.dwg.pdb"));
   auto w = Open();
   w->categories[QStringLiteral("filed.dwg")] = QStringLiteral("2");
-  ASSERT_GE(w->filterBox->count(), 3);
+  ASSERT_GE(w->filterBox()->count(), 3);
 
-  w->filterBox->setCurrentIndex(1);
-  w->ComboBox1Change(1);
-  EXPECT_EQ(Captions(w->sendList), QStringList{QStringLiteral("loose.dwg")});
+  w->filterBox()->setCurrentIndex(1);
+  w->filterByCategory(1);
+  EXPECT_EQ(Captions(w->sendList()), QStringList{QStringLiteral("loose.dwg")});
 
-  w->filterBox->setCurrentIndex(0);
-  w->ComboBox1Change(0);
-  EXPECT_EQ(Captions(w->sendList),
+  w->filterBox()->setCurrentIndex(0);
+  w->filterByCategory(0);
+  EXPECT_EQ(Captions(w->sendList()),
             (QStringList{QStringLiteral("filed.dwg"), QStringLiteral("loose.dwg")}));
 
   // The last entry is the category editor; afterwards the filter shows all again.
-  const int last = w->filterBox->count() - 1;
+  const int last = w->filterBox()->count() - 1;
   QTimer::singleShot(0, [] {
     QWidget* editor = QApplication::activeModalWidget();
     ASSERT_NE(editor, nullptr);
     editor->close();
   });
-  w->filterBox->setCurrentIndex(last);
-  w->ComboBox1Change(last);
-  EXPECT_EQ(w->filterBox->currentIndex(), 0);
+  w->filterBox()->setCurrentIndex(last);
+  w->filterByCategory(last);
+  EXPECT_EQ(w->filterBox()->currentIndex(), 0);
 }
 
 TEST_F(DeskWindowTest, QueueingCopiesIntoTheUsersInstallFolder) {
@@ -236,7 +237,7 @@ TEST_F(DeskWindowTest, QueueingCopiesIntoTheUsersInstallFolder) {
   auto w = Open();
   const QString table = root + "/plan.dwg.pdb";
   ASSERT_TRUE(test::WriteFile(table, 7));
-  w->QueueForHotSync(table);
+  w->queueForHotSync(table);
   EXPECT_TRUE(QFile::exists(PalmFolder("Ana") + "/Install/plan.dwg.pdb"));
 }
 
@@ -253,46 +254,46 @@ TEST_F(DeskWindowTest, CreationLeavesTheProgramFolderAlone) {
   EXPECT_EQ(QDir(programFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 
   // Every creation step ran: icons, users, settings.
-  ASSERT_EQ(w->kindIcons.size(), 4);
+  ASSERT_EQ(w->kindIcons().size(), 4);
   for (int kind = 0; kind < 3; ++kind) {
-    EXPECT_FALSE(w->kindIcons[kind].isNull()) << kind;
-    EXPECT_FALSE(w->FileTypeNames[kind].isEmpty()) << kind;
+    EXPECT_FALSE(w->kindIcons()[kind].isNull()) << kind;
+    EXPECT_FALSE(w->fileTypeNames()[kind].isEmpty()) << kind;
   }
-  EXPECT_TRUE(w->FileTypeNames[3].isEmpty());
-  EXPECT_NE(w->UserManager(), nullptr);
-  EXPECT_EQ(w->Settings.ExportVersion, 8);
-  EXPECT_TRUE(QDir(w->Settings.ExportFolder).exists());
-  EXPECT_TRUE(w->stepGauge->isHidden());
-  EXPECT_TRUE(w->fileGauge->isHidden());
+  EXPECT_TRUE(w->fileTypeNames()[3].isEmpty());
+  EXPECT_NE(w->userManager(), nullptr);
+  EXPECT_EQ(w->settings().ExportVersion, 8);
+  EXPECT_TRUE(QDir(w->settings().ExportFolder).exists());
+  EXPECT_TRUE(w->stepGauge()->isHidden());
+  EXPECT_TRUE(w->fileGauge()->isHidden());
 }
 
 TEST_F(DeskWindowTest, TextsComeFromTheChosenLanguage) {
   if (!haveLanguages)
     GTEST_SKIP() << "language files are not built";
   auto w = Open();
-  ASSERT_EQ(w->languageMenu->actions().size(), 3);
+  ASSERT_EQ(w->languageMenu()->actions().size(), 3);
   EXPECT_EQ(Get("Config", "Language"), QStringLiteral("English"));
-  EXPECT_TRUE(w->languageMenu->actions().at(0)->isChecked());
-  EXPECT_EQ(w->fileMenu->title(), QStringLiteral("File"));
-  EXPECT_EQ(w->sendList->headerItem()->text(0), QStringLiteral("File"));
-  EXPECT_EQ(w->receivedList->headerItem()->text(1), Text(213));
-  EXPECT_EQ(w->insertAction->text(), QStringLiteral("Insert..."));
-  EXPECT_EQ(w->insertButton->toolTip(), QStringLiteral("Insert..."));
-  EXPECT_EQ(w->settingsAction->text(), QStringLiteral("Configuration..."));
-  EXPECT_EQ(w->aboutAction->text(), QStringLiteral("About System"));
-  EXPECT_EQ(w->languageMenu->title(), QStringLiteral("Language"));
-  EXPECT_EQ(w->pages->tabText(0), QStringLiteral("Send to handheld"));
-  EXPECT_EQ(w->pages->tabText(1), QStringLiteral("Received from handheld"));
-  EXPECT_EQ(w->userLabel->text(), QStringLiteral("Users"));
-  EXPECT_EQ(w->filterLabel->text(), QStringLiteral("Filter"));
-  EXPECT_EQ(w->sideLabel->text(), QStringLiteral("Handheld"));
-  EXPECT_TRUE(w->versionLabel->text().startsWith(QStringLiteral("Version ")));
-  EXPECT_EQ(w->filterBox->itemText(0), Text(161));
-  EXPECT_EQ(w->filterBox->itemText(w->filterBox->count() - 1), Text(218));
+  EXPECT_TRUE(w->languageMenu()->actions().at(0)->isChecked());
+  EXPECT_EQ(w->fileMenu()->title(), QStringLiteral("File"));
+  EXPECT_EQ(w->sendList()->headerItem()->text(0), QStringLiteral("File"));
+  EXPECT_EQ(w->receivedList()->headerItem()->text(1), Text(message::kDateColumn));
+  EXPECT_EQ(w->insertAction()->text(), QStringLiteral("Insert..."));
+  EXPECT_EQ(w->insertButton()->toolTip(), QStringLiteral("Insert..."));
+  EXPECT_EQ(w->settingsAction()->text(), QStringLiteral("Configuration..."));
+  EXPECT_EQ(w->aboutAction()->text(), QStringLiteral("About System"));
+  EXPECT_EQ(w->languageMenu()->title(), QStringLiteral("Language"));
+  EXPECT_EQ(w->pages()->tabText(0), QStringLiteral("Send to handheld"));
+  EXPECT_EQ(w->pages()->tabText(1), QStringLiteral("Received from handheld"));
+  EXPECT_EQ(w->userLabel()->text(), QStringLiteral("Users"));
+  EXPECT_EQ(w->filterLabel()->text(), QStringLiteral("Filter"));
+  EXPECT_EQ(w->sideLabel()->text(), QStringLiteral("Handheld"));
+  EXPECT_TRUE(w->versionLabel()->text().startsWith(QStringLiteral("Version ")));
+  EXPECT_EQ(w->filterBox()->itemText(0), Text(message::kAllCategories));
+  EXPECT_EQ(w->filterBox()->itemText(w->filterBox()->count() - 1), Text(message::kEditCategories));
 
   // Picking another language applies its texts at once and is remembered.
   QAction* other = nullptr;
-  for (QAction* a : w->languageMenu->actions())
+  for (QAction* a : w->languageMenu()->actions())
     if (a->text().startsWith(QStringLiteral("Esp")))
       other = a;
   ASSERT_NE(other, nullptr);
@@ -304,8 +305,8 @@ TEST_F(DeskWindowTest, TextsComeFromTheChosenLanguage) {
   const QString spanishTitle =
       ui::FromWindows1252(ReadLanguageText(QFile::encodeName(spanishFile).toStdString(), 17));
   EXPECT_FALSE(spanishTitle.isEmpty());
-  EXPECT_EQ(w->fileMenu->title(), spanishTitle);
-  EXPECT_EQ(w->sendList->headerItem()->text(0), spanishTitle);
+  EXPECT_EQ(w->fileMenu()->title(), spanishTitle);
+  EXPECT_EQ(w->sendList()->headerItem()->text(0), spanishTitle);
 }
 
 TEST_F(DeskWindowTest, SavedLanguageIsUsedAtStart) {
@@ -314,7 +315,7 @@ TEST_F(DeskWindowTest, SavedLanguageIsUsedAtStart) {
   Put("Config", "Language", QStringLiteral("PORTUGUÊS"));
   auto w = Open();
   const QAction* checked = nullptr;
-  for (const QAction* a : w->languageMenu->actions())
+  for (const QAction* a : w->languageMenu()->actions())
     if (a->isChecked())
       checked = a;
   ASSERT_NE(checked, nullptr);
@@ -324,62 +325,65 @@ TEST_F(DeskWindowTest, SavedLanguageIsUsedAtStart) {
 
 TEST_F(DeskWindowTest, PagesEnableTheirOwnWork) {
   auto w = Open();
-  w->FormActivate();
-  for (QAction* a : {w->transportButton, w->transportAction})
+  w->refreshOnActivation();
+  for (QAction* a : {w->exportButton(), w->exportAction()})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-  for (QAction* a :
-       {w->insertButton, w->insertAction, w->removeButton, w->removeAction, w->categoriesAction,
-        w->settingsAction, w->aboutAction, w->homePageAction, w->tutorialAction, w->exitAction,
-        w->tutorialButton, w->simulatorButton, w->simulatorAction})
+  for (QAction* a : {w->insertButton(), w->insertAction(), w->removeButton(), w->removeAction(),
+                     w->categoriesAction(), w->settingsAction(), w->aboutAction(),
+                     w->homePageAction(), w->tutorialAction(), w->exitAction(), w->tutorialButton(),
+                     w->simulatorButton(), w->simulatorAction()})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 
-  w->pages->setCurrentIndex(1);
-  EXPECT_EQ(w->sideLabel->text(), QStringLiteral("Desktop"));
-  EXPECT_TRUE(w->transportButton->isEnabled());
-  EXPECT_FALSE(w->insertButton->isEnabled());
-  EXPECT_FALSE(w->removeButton->isEnabled());
-  EXPECT_FALSE(w->simulatorButton->isEnabled());
-  EXPECT_FALSE(w->simulatorAction->isEnabled());
-  w->pages->setCurrentIndex(0);
-  EXPECT_EQ(w->sideLabel->text(), Text(203));
+  w->pages()->setCurrentIndex(1);
+  EXPECT_EQ(w->sideLabel()->text(), QStringLiteral("Desktop"));
+  EXPECT_TRUE(w->exportButton()->isEnabled());
+  EXPECT_FALSE(w->insertButton()->isEnabled());
+  EXPECT_FALSE(w->removeButton()->isEnabled());
+  EXPECT_FALSE(w->simulatorButton()->isEnabled());
+  EXPECT_FALSE(w->simulatorAction()->isEnabled());
+  w->pages()->setCurrentIndex(0);
+  EXPECT_EQ(w->sideLabel()->text(), Text(message::kHandheld));
 }
 
 TEST_F(DeskWindowTest, SettingsDialogChangesOnlyOnOk) {
   auto w = Open();
-  const DeskSettings before = w->Settings;
+  const DeskSettings before = w->settings();
 
   // Cancel: nothing changes.
   QTimer::singleShot(0, [] {
-    auto* d = qobject_cast<Tforconfig*>(QApplication::activeModalWidget());
+    auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
-    d->dwgButton->setChecked(true);
-    d->layersBox->setChecked(!d->layersBox->isChecked());
-    d->cancelButton->click();
+    test::Child<QRadioButton>(*d, "dwgButton").setChecked(true);
+    auto* layers = &test::Child<QCheckBox>(*d, "layersBox");
+    layers->setChecked(!layers->isChecked());
+    test::Child<QPushButton>(*d, "cancelButton").click();
   });
-  w->Configurao1Click();
-  EXPECT_EQ(w->Settings.ExportFormat, before.ExportFormat);
-  EXPECT_EQ(w->Settings.LayersOnly, before.LayersOnly);
+  w->openSettings();
+  EXPECT_EQ(w->settings().ExportFormat, before.ExportFormat);
+  EXPECT_EQ(w->settings().LayersOnly, before.LayersOnly);
 
   // OK with the third format, another version and folder.
   const QString folder = root + QStringLiteral("/export");
   QTimer::singleShot(0, [folder] {
-    auto* d = qobject_cast<Tforconfig*>(QApplication::activeModalWidget());
+    auto* d = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
-    EXPECT_TRUE(d->asReceivedButton->isChecked());
-    EXPECT_EQ(d->versionBox->currentText(), QStringLiteral(">=2000"));
-    d->dwgButton->setChecked(true);
-    d->asReceivedButton->setChecked(true);
-    d->versionBox->setCurrentIndex(4);
-    d->layersBox->setChecked(false);
+    auto* asReceived = &test::Child<QRadioButton>(*d, "asReceivedButton");
+    auto* version = &test::Child<QComboBox>(*d, "versionBox");
+    EXPECT_TRUE(asReceived->isChecked());
+    EXPECT_EQ(version->currentText(), QStringLiteral(">=2000"));
+    test::Child<QRadioButton>(*d, "dwgButton").setChecked(true);
+    asReceived->setChecked(true);
+    version->setCurrentIndex(4);
+    test::Child<QCheckBox>(*d, "layersBox").setChecked(false);
     d->pickFolder = [folder](const QString&, const QString&) { return folder; };
-    d->browseButton->click();
-    d->okButton->click();
+    test::Child<QToolButton>(*d, "browseButton").click();
+    test::Child<QPushButton>(*d, "okButton").click();
   });
-  w->Configurao1Click();
-  EXPECT_EQ(w->Settings.ExportFormat, 2);
-  EXPECT_EQ(w->Settings.ExportVersion, 4);
-  EXPECT_FALSE(w->Settings.LayersOnly);
-  EXPECT_EQ(w->Settings.ExportFolder, folder);
+  w->openSettings();
+  EXPECT_EQ(w->settings().ExportFormat, 2);
+  EXPECT_EQ(w->settings().ExportVersion, 4);
+  EXPECT_FALSE(w->settings().LayersOnly);
+  EXPECT_EQ(w->settings().ExportFolder, folder);
 
   // Stored when the window closes, not before.
   EXPECT_EQ(Get("HHTOCAD", "Version"), QStringLiteral("<absent>"));
@@ -407,8 +411,8 @@ TEST_F(DeskWindowTest, DroppedFilesAreConvertedInDropOrder) {
 
 TEST_F(DeskWindowTest, CommandLineFilesAreConvertedOnceAtFirstActivation) {
   auto w = Open({root + "/one.dxf", root + "/two.dwg"});
-  w->FormActivate();
-  w->FormActivate();
+  w->refreshOnActivation();
+  w->refreshOnActivation();
   ASSERT_EQ(w->inserted.size(), 1);
   EXPECT_EQ(w->inserted[0], (QStringList{root + "/one.dxf", root + "/two.dwg"}));
 }
@@ -422,26 +426,26 @@ TEST_F(DeskWindowTest, SimulatorGetsTheUserFolderAndSelectedTable) {
   Put("Simulator", "check", "0");
   FakeProcessControl processes;
   auto w = Open({}, &processes);
-  w->FormActivate();
+  w->refreshOnActivation();
   const QString program = programFolder + "/tvxsim";
 
-  w->sendList->clearSelection();
-  w->simulatorAction->trigger();
+  w->sendList()->clearSelection();
+  w->simulatorAction()->trigger();
   ASSERT_EQ(processes.started.size(), 1);
   EXPECT_EQ(processes.started[0].program, program);
   EXPECT_EQ(processes.started[0].args, (QStringList{"Ana", PalmFolder("Ana")}));
 
-  w->sendList->topLevelItem(0)->setSelected(true);
-  w->simulatorButton->trigger();
+  w->sendList()->topLevelItem(0)->setSelected(true);
+  w->simulatorButton()->trigger();
   EXPECT_EQ(processes.started.last().args,
             (QStringList{"Ana", PalmFolder("Ana"), "0", "plan.dwg"}));
   // The double click on the send list does the same.
-  emit w->sendList->itemDoubleClicked(w->sendList->topLevelItem(0), 0);
+  emit w->sendList()->itemDoubleClicked(w->sendList()->topLevelItem(0), 0);
   EXPECT_EQ(processes.started.size(), 3);
 
-  w->pages->setCurrentIndex(1);
-  w->receivedList->topLevelItem(0)->setSelected(true);
-  w->Simulador1Click();
+  w->pages()->setCurrentIndex(1);
+  w->receivedList()->topLevelItem(0)->setSelected(true);
+  w->showInSimulator();
   EXPECT_EQ(processes.started.last().args,
             (QStringList{"Ana", PalmFolder("Ana"), "1", "back.dxf"}));
 
@@ -454,26 +458,26 @@ TEST_F(DeskWindowTest, SimulatorNoticeOnceTickedNeverShowsAgain) {
   int shown = 0;
   const auto tickWhenShown = [&] {
     QTimer::singleShot(0, [&] {
-      auto* notice = qobject_cast<TforavisoSim*>(QApplication::activeModalWidget());
+      auto* notice = qobject_cast<SimulatorNoticeDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(notice, nullptr);
       ++shown;
-      notice->CheckBox1->setChecked(true);
-      notice->OKBtn->click();
+      test::Child<QCheckBox>(*notice, "notAgainBox").setChecked(true);
+      test::Child<QPushButton>(*notice, "okButton").click();
     });
   };
   {
     auto w = Open({}, &processes);
     tickWhenShown();
-    w->Simulador1Click();
+    w->showInSimulator();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(processes.started.size(), 1);
-    w->Simulador1Click();  // a notice now would never be answered
+    w->showInSimulator();  // a notice now would never be answered
     EXPECT_EQ(shown, 1);
     w->close();
   }
   EXPECT_EQ(Get("Simulator", "check"), QStringLiteral("0"));
   auto again = Open({}, &processes);
-  again->Simulador1Click();
+  again->showInSimulator();
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(processes.started.size(), 3);
 }
@@ -492,16 +496,16 @@ TEST_F(DeskWindowTest, RealSimulatorIsStartedOnceReachedAgainAndEndedAtClose) {
   const QString socket = InstanceChannel::socketPath(simulatorClass);
 
   auto w = Open({}, &processes);
-  w->FormActivate();
-  w->sendList->topLevelItem(0)->setSelected(true);
-  w->Simulador1Click();
+  w->refreshOnActivation();
+  w->sendList()->topLevelItem(0)->setSelected(true);
+  w->showInSimulator();
   ASSERT_TRUE(QTest::qWaitFor([&] { return InstanceChannel::exists(simulatorClass, 200); }, 15000))
       << "the simulator never answered";
   const QList<qint64> running = processes.findRunning(program);
   ASSERT_EQ(running.size(), 1);
 
   // The second click reaches the same simulator.
-  w->Simulador1Click();
+  w->showInSimulator();
   EXPECT_EQ(processes.findRunning(program), running);
 
   w->close();
@@ -514,11 +518,11 @@ TEST_F(DeskWindowTest, BackupFolderMadeAfterStartShowsItsTables) {
   AddUsers({QStringLiteral("Ana")});
   auto w = Open();
   ASSERT_FALSE(QDir(PalmFolder("Ana") + "/Backup").exists());
-  EXPECT_EQ(w->receivedList->topLevelItemCount(), 0);
+  EXPECT_EQ(w->receivedList()->topLevelItemCount(), 0);
   // The first sync back makes the user's folders.
   ASSERT_TRUE(test::WriteFile(PalmFolder("Ana") + "/Backup/plan_dwg.pdb", 10));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w->receivedList->topLevelItemCount() == 1; }, 5000));
-  EXPECT_EQ(Captions(w->receivedList), QStringList{QStringLiteral("plan.dwg")});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->receivedList()->topLevelItemCount() == 1; }, 5000));
+  EXPECT_EQ(Captions(w->receivedList()), QStringList{QStringLiteral("plan.dwg")});
 }
 
 TEST_F(DeskWindowTest, SpanishReachesQtsOwnDialogsAndTheLongNameQuestion) {
@@ -526,7 +530,7 @@ TEST_F(DeskWindowTest, SpanishReachesQtsOwnDialogsAndTheLongNameQuestion) {
     GTEST_SKIP() << "language files are not built";
   Put("Config", "Language", QStringLiteral("Español"));
   auto w = Open();
-  ASSERT_EQ(Text(22), QStringLiteral("Sí"));
+  ASSERT_EQ(Text(message::kYes), QStringLiteral("Sí"));
 
   QStringList fileDialogButtons;
   QTimer::singleShot(200, [&] {
@@ -552,15 +556,15 @@ TEST_F(DeskWindowTest, SpanishReachesQtsOwnDialogsAndTheLongNameQuestion) {
     question = box->text();
     box->button(QMessageBox::No)->click();
   });
-  const ConversionOutcome out = w->ConfirmAndConvertFile(root + u'/' + name);
-  EXPECT_EQ(out.Result, kRunSkipped);
+  const ConversionOutcome out = w->confirmAndConvertFile(root + u'/' + name);
+  EXPECT_EQ(out.Result, ConversionResult::Skipped);
   EXPECT_EQ(question.section(u'\n', 0, 0), name);
   EXPECT_EQ(questionButtons.size(), 2);
   EXPECT_TRUE(questionButtons.contains(QStringLiteral("Sí")));
   EXPECT_TRUE(questionButtons.contains(QStringLiteral("No")));
 
   // Back to English, Qt's own texts follow.
-  for (QAction* a : w->languageMenu->actions())
+  for (QAction* a : w->languageMenu()->actions())
     if (a->text() == QStringLiteral("English"))
       a->trigger();
   QTimer::singleShot(200, [&] {
@@ -593,11 +597,11 @@ TEST_F(DeskWindowTest, HelpOpensTheShippedManualOfTheChosenLanguage) {
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
   Put("Config", "Language", QStringLiteral("Español"));
   auto w = Open();
-  w->tutorialButton->trigger();
-  for (QAction* a : w->languageMenu->actions())
+  w->tutorialButton()->trigger();
+  for (QAction* a : w->languageMenu()->actions())
     if (a->text() == QStringLiteral("Português"))
       a->trigger();
-  w->tutorialAction->trigger();
+  w->tutorialAction()->trigger();
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   ASSERT_EQ(opener.opened.size(), 2);
   EXPECT_EQ(opener.opened[0].toLocalFile(), programFolder + "/Help/" + manuals[1]);

@@ -2,6 +2,7 @@
 
 #include "desktop/simulator_notice.h"
 #include "desktop/tests/desk_test_env.h"
+#include "desktop/tests/window_probe.h"
 #include "platform/instance_channel.h"
 #include "ui/language_ui.h"
 #include "ui/texts.h"
@@ -108,9 +109,9 @@ TEST_F(SimulatorStartTest, AWrongAnswerEndsTheSimulatorsAndStartsANewOne) {
 
 TEST_F(SimulatorStartTest, KillProcessByNameAnswersWhetherOneEnded) {
   SimulatorStarter s = Starter();
-  EXPECT_EQ(s.KillProcessByName(), 0);
+  EXPECT_EQ(s.EndRunningSimulators(), 0);
   processes.running = {10, 11};
-  EXPECT_EQ(s.KillProcessByName(), -1);
+  EXPECT_EQ(s.EndRunningSimulators(), -1);
   EXPECT_EQ(processes.ended.size(), 2);
 }
 
@@ -120,24 +121,33 @@ TEST(SimulatorNotice, ShowsItsTextsInTheChosenLanguage) {
     GTEST_SKIP() << "no built language files";
   const QString root = program.path();
   SettingsStore store(root + "/user.reg", root + "/machine.reg", root + "/classes.reg");
-  ui::TLanguage language(QString::fromLatin1(kSettingsKey), "Tarvix CAD", nullptr, nullptr, nullptr,
-                         {}, store, root);
+  ui::LanguageUi language(QString::fromLatin1(kSettingsKey), "Tarvix CAD", nullptr, nullptr, {},
+                          store, root);
   language.Start();
 
-  TforavisoSim notice;
+  SimulatorNoticeDialog notice;
+  const auto* text = &test::Child<QPlainTextEdit>(notice, "noticeText");
+  ASSERT_NE(text, nullptr);
   EXPECT_EQ(notice.size(), QSize(504, 309));
   EXPECT_EQ(notice.windowTitle(), "Simulator");
-  EXPECT_EQ(notice.CheckBox1->text(), "Do not show me this message again.");
-  const QStringList lines = notice.Memo1->toPlainText().split(u'\n');
+  EXPECT_EQ(test::Child<QCheckBox>(notice, "notAgainBox").text(),
+            "Do not show me this message again.");
+  const QStringList lines = text->toPlainText().split(u'\n');
   ASSERT_EQ(lines.size(), 5);
-  EXPECT_EQ(lines[0], Msg(232) + ' ' + Msg(233) + ' ' + Msg(234) + ' ' + Msg(235));
-  EXPECT_TRUE(lines[0].startsWith("Tarvix CAD Desktop has a simulator for you to visualize"));
+  EXPECT_EQ(lines[0],
+            "Tarvix CAD Desktop has a simulator for you to visualize the projects on the computer "
+            "before they are transported to Tarvix CAD for Palm on the handheld. Only Zoom "
+            "commands are available.");
   EXPECT_TRUE(lines[1].isEmpty());
-  EXPECT_EQ(lines[2], Msg(236) + ' ' + Msg(237) + ' ' + Msg(238));
+  EXPECT_EQ(lines[2],
+            "When right clicking on the simulator window, you can select one of the skins based "
+            "on several Palm handhelds.");
   EXPECT_TRUE(lines[3].isEmpty());
-  EXPECT_EQ(lines[4], Msg(239) + ' ' + Msg(240));
-  EXPECT_EQ(notice.Memo1->font().pixelSize(), 16);
-  EXPECT_TRUE(notice.Memo1->isReadOnly());
+  EXPECT_EQ(lines[4],
+            "Each skin has its screen adjusted to the real size in points of the respective "
+            "handheld (160x160/320x320/320x480).");
+  EXPECT_EQ(text->font().pixelSize(), 16);
+  EXPECT_TRUE(text->isReadOnly());
 }
 
 }  // namespace

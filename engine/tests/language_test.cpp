@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Desktop, ShippedLanguage,
                          testing::Values("English", "Espa\xC3\xB1ol", "Portugu\xC3\xAAs"));
 
 TEST(ShippedEnglish, GivesTheKnownTexts) {
-  TLanguage language(fs::path(TVX_DIST_DIR), "Tarvix CAD");
+  Language language(fs::path(TVX_DIST_DIR), "Tarvix CAD");
   if (!fs::exists(language.LanguageFolder() / "English.lce")) {
     GTEST_SKIP() << "no staged language files in " << kShipped;
   }
@@ -186,7 +186,7 @@ TEST(ShippedEnglish, GivesTheKnownTexts) {
 }
 
 TEST(ShippedSpanish, TextsAreWindows1252) {
-  TLanguage language(fs::path(TVX_DIST_DIR), "Tarvix CAD");
+  Language language(fs::path(TVX_DIST_DIR), "Tarvix CAD");
   language.SetCurrentLanguage("Espa\xC3\xB1ol");
   if (!fs::exists(language.LanguageFolder() / language.CurrentFile())) {
     GTEST_SKIP() << "no staged language files in " << kShipped;
@@ -213,24 +213,24 @@ TEST_F(LanguageFolderTest, ListsLanguageFilesSortedIgnoringCase) {
   WriteRecords(Folder() / "afrikaans.lce", {{0, "a"}});
   WriteRecords(Folder() / "Catalan.LCE", {{0, "c"}});
   WriteRecords(Folder() / "readme.txt", {{0, "r"}});
-  TLanguage language(temp_.path(), "Tarvix CAD");
+  Language language(temp_.path(), "Tarvix CAD");
   EXPECT_EQ(language.ListLanguages(),
             (std::vector<std::string>{"afrikaans", "Catalan", "English", "zulu"}));
 }
 
 TEST_F(LanguageFolderTest, NoFilesGivesNoLanguagesAndEmptyTexts) {
-  TLanguage language(temp_.path(), "Tarvix CAD");
+  Language language(temp_.path(), "Tarvix CAD");
   EXPECT_TRUE(language.ListLanguages().empty());
   EXPECT_EQ(language.CurrentFile(), "");
   EXPECT_EQ(language.GetMessageText(11), "");
 
-  TLanguage nowhere(temp_.path() / "missing", "Tarvix CAD");
+  Language nowhere(temp_.path() / "missing", "Tarvix CAD");
   EXPECT_TRUE(nowhere.ListLanguages().empty());
 }
 
 TEST_F(LanguageFolderTest, ReadsTheCurrentFileAfresh) {
   WriteRecords(Folder() / "English.lce", {{0, "zero"}, {1, "one"}});
-  TLanguage language(temp_.path(), "Tarvix CAD");
+  Language language(temp_.path(), "Tarvix CAD");
   language.SetCurrentLanguage("English");
   EXPECT_EQ(language.CurrentFile(), "English.lce");
   EXPECT_EQ(language.GetMessageText(1), "one");
@@ -244,7 +244,7 @@ TEST_F(LanguageFolderTest, ReadsTheCurrentFileAfresh) {
 
 TEST_F(LanguageFolderTest, FindsTheFileWhateverItsLetterCase) {
   WriteRecords(Folder() / "Catalan.LCE", {{3, "tres"}});
-  TLanguage language(temp_.path(), "Tarvix CAD");
+  Language language(temp_.path(), "Tarvix CAD");
   ASSERT_EQ(language.ListLanguages(), std::vector<std::string>{"Catalan"});
   language.SetCurrentLanguage("Catalan");
   EXPECT_EQ(language.GetMessageText(3), "tres");
@@ -252,14 +252,14 @@ TEST_F(LanguageFolderTest, FindsTheFileWhateverItsLetterCase) {
 
 TEST_F(LanguageFolderTest, ANameThatWouldLeaveTheFolderReadsNothing) {
   WriteRecords(temp_.path() / "outside.lce", {{0, "outside"}});
-  TLanguage language(temp_.path(), "Tarvix CAD");
+  Language language(temp_.path(), "Tarvix CAD");
   language.SetCurrentLanguage("../outside");
   EXPECT_EQ(language.GetMessageText(0), "");
 }
 
 TEST_F(LanguageFolderTest, TheGlobalServiceAnswersWhileItIsSet) {
   WriteRecords(Folder() / "English.lce", {{11, "Notes"}});
-  TLanguage language(temp_.path(), "Tarvix CAD");
+  Language language(temp_.path(), "Tarvix CAD");
   language.SetCurrentLanguage("English");
   EXPECT_EQ(GetMessageText(11), "");
   SetLanguageService(&language);
@@ -272,7 +272,7 @@ TEST_F(LanguageFolderTest, TheGlobalServiceAnswersWhileItIsSet) {
 TEST_F(LanguageFolderTest, ManualOfTheCurrentLanguageElseEnglish) {
   fs::create_directories(temp_.path() / "Help");
   std::ofstream(temp_.path() / "Help" / "TarvixCAD_Manual_Espa\xC3\xB1ol.pdf") << "pdf";
-  TLanguage language(temp_.path(), "Tarvix CAD");
+  Language language(temp_.path(), "Tarvix CAD");
   EXPECT_EQ(language.ManualPrefix(), "TarvixCAD");
 
   language.SetCurrentLanguage("Espa\xC3\xB1ol");

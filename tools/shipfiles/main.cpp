@@ -52,7 +52,7 @@ int Palm(const QString& program, const QString& drawing) {
   const QString out = QDir(program).filePath(QStringLiteral("Palm Files"));
   QDir().mkpath(out);
   // As in the desktop: English texts name the notes layer and the uncategorised category.
-  TLanguage language(QFile::encodeName(program).toStdString(), "Tarvix CAD");
+  Language language(QFile::encodeName(program).toStdString(), "Tarvix CAD");
   language.SetCurrentLanguage("English");
   const std::string uncategorised = language.GetMessageText(216);
   if (uncategorised.empty())

@@ -54,9 +54,9 @@ class LanguageUiTest : public ::testing::Test {
     test::writeFile(program + "/Language/" + name + ".lce", bytes);
   }
 
-  std::unique_ptr<TLanguage> make(QMenu* menu, QAction* manual = nullptr) {
-    return std::make_unique<TLanguage>(
-        kKey, "Tarvix CAD", menu, manual, nullptr, [this] { ++changes; }, SettingsStore(), program);
+  std::unique_ptr<LanguageUi> make(QMenu* menu, QAction* manual = nullptr) {
+    return std::make_unique<LanguageUi>(
+        kKey, "Tarvix CAD", menu, manual, [this] { ++changes; }, SettingsStore(), program);
   }
 
   QString saved() const {
@@ -171,8 +171,8 @@ TEST_F(LanguageUiTest, UnsavedChoiceStillSwitchesTheLanguageAndIsReported) {
   auto lang = make(&menu);
   lang->Start();
   EXPECT_EQ(lang->CurrentFile(), QString("English.lce"));
-  QSignalSpy spy(lang.get(), &TLanguage::saveFailed);
-  EXPECT_EQ(lang->LanguageClick(menu.actions()[2]), SettingsStatus::AccessDenied);
+  QSignalSpy spy(lang.get(), &LanguageUi::saveFailed);
+  EXPECT_EQ(lang->ChooseLanguage(menu.actions()[2]), SettingsStatus::AccessDenied);
   EXPECT_EQ(spy.count(), 1);
   EXPECT_EQ(lang->CurrentFile(), QString::fromUtf8("Português.lce"));
   EXPECT_EQ(lang->SelectedIndex(), 2);
