@@ -86,7 +86,7 @@ TEST(DrawingRecord, MatchesTheGenericFieldCodecAndReadsBack) {
   std::string_view rest = record;
   for (int c = 0; c < DrawingColumnCount; ++c) {
     const auto column = static_cast<DrawingColumn>(c);
-    Tlistacampo field;
+    PdbField field;
     field.FieldType = DrawingFieldTypes[ColumnIndex(column)];
     const std::optional<std::string> cell = DecodeField(rest, field);
     ASSERT_TRUE(cell.has_value()) << c;

@@ -634,7 +634,7 @@ class LoadFiles : public ::testing::Test {
     }
     std::vector<std::string> Names(DrawingFieldNames.begin(), DrawingFieldNames.end());
     std::vector<int32_t> Types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
-    arrayTlistacampo Fields = MakeFieldList(Names, Types);
+    PdbFieldList Fields = MakeFieldList(Names, Types);
     ASSERT_TRUE(WritePalmDatabase(Pdb(), "plan.dxf", false, 0, "1", "", "", "", "DATA", "CADv",
                                   Fields, Rows));
   }

@@ -131,7 +131,7 @@ TEST_F(SideFile, ReadsBackWhatTheDatabaseHolds) {
   // one drawing.
   std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
   std::vector<std::int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
-  arrayTlistacampo fields = MakeFieldList(names, types);
+  PdbFieldList fields = MakeFieldList(names, types);
   TextRows cells;
   for (const WideRow& wide : kGolden) {
     std::vector<std::string> row;
