@@ -72,7 +72,7 @@ fs::path ScratchFolder() {
   return folder;
 }
 
-struct TDrawingResult {
+struct DrawingResult {
   tvx::ConvertResult Table;
   int Status = 0;
 };
@@ -80,9 +80,9 @@ struct TDrawingResult {
 // One drawing as the desktop's conversion run takes it: a DWG or DWT first
 // becomes a temporary DXF through the converter library, whose failure code
 // is the drawing's status.
-TDrawingResult ConvertDrawing(tvx::ConversionContext& context, const fs::path& library,
+DrawingResult ConvertDrawing(tvx::ConversionContext& context, const fs::path& library,
                               const std::string& file, const fs::path& out) {
-  TDrawingResult r;
+  DrawingResult r;
   const std::string name = fs::path(file).filename().string();
   const std::string table = tvx::PdbBaseName(name);
   const int kind = tvx::FileKindOfExtension(name);
@@ -125,7 +125,7 @@ int ConvertToTables(const fs::path& library, const std::vector<std::string>& fil
   double totalMs = 0;
   for (const std::string& file : files) {
     const auto start = std::chrono::steady_clock::now();
-    const TDrawingResult r = ConvertDrawing(context, library, file, out);
+    const DrawingResult r = ConvertDrawing(context, library, file, out);
     const double ms = MillisecondsSince(start);
     totalMs += ms;
     if (r.Status == static_cast<int>(tvx::ConvertStatus::Ok)) {

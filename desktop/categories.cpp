@@ -20,7 +20,7 @@ std::filesystem::path NativePath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-arrayTlistacampo CatalogueFields() {
+PdbFieldList CatalogueFields() {
   return MakeFieldList({"C", "F"}, {ftString, ftUInt8});
 }
 
@@ -123,8 +123,8 @@ bool ReadCatalogue(const QString& path, CatalogueTable& rows) {
   rows.clear();
   TextRows cells;
   BoolList flags;
-  arrayTlistacampo fields = CatalogueFields();
-  if (ReadPalmDatabase(false, NativePath(path), cells, flags, fields) != 0)
+  PdbFieldList fields = CatalogueFields();
+  if (ReadPalmDatabase(false, NativePath(path), cells, flags, fields) != PdbStatus::Ok)
     return false;
   for (const auto& record : cells) {
     if (record.size() < 2)
@@ -139,7 +139,7 @@ bool WriteCatalogue(const QString& path, const char* dbName, const CatalogueTabl
   cells.reserve(rows.size());
   for (const CatalogueRow& row : rows)
     cells.push_back({ui::ToWindows1252(row.Name), ui::ToWindows1252(row.Number)});
-  arrayTlistacampo fields = CatalogueFields();
+  PdbFieldList fields = CatalogueFields();
   const std::string today = TodayText();
   QDir().mkpath(QFileInfo(path).path());
   return WritePalmDatabase(NativePath(path), dbName, false, 0, "1", today, today, today, "DATA",

@@ -167,14 +167,9 @@ void WriteSeparateLines(const QString& path, int count) {
   ASSERT_EQ(file.write(dxf), dxf.size());
 }
 
-TextRows TableRows(const QString& pdb) {
-  const std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
-  const std::vector<int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
-  arrayTlistacampo fields = MakeFieldList(names, types);
-  TextRows rows;
-  BoolList flags;
-  EXPECT_EQ(ReadPalmDatabase(false, pdb.toStdString(), rows, flags, fields), 0)
-      << pdb.toStdString();
+DrawingRows TableRows(const QString& pdb) {
+  DrawingRows rows;
+  EXPECT_EQ(ReadDrawingDatabase(pdb.toStdString(), rows), PdbStatus::Ok) << pdb.toStdString();
   return rows;
 }
 
@@ -192,12 +187,12 @@ TEST_F(ConversionRunTest, TablesFromTheWindowSplitBehind5740ModelRows) {
     SCOPED_TRACE(c.drawing);
     WriteSeparateLines(In(c.drawing), c.lines);
     w->insertFiles({In(c.drawing)});
-    const TextRows rows = TableRows(Install() + c.drawing + ".pdb");
+    const DrawingRows rows = TableRows(Install() + c.drawing + ".pdb");
     ASSERT_GT(rows.size(), 3u);
-    const int64_t firstModelRow = CellNumber(rows, 2, colE);
+    const int64_t firstModelRow = rows[2].E;
     const int64_t last = static_cast<int64_t>(rows.size()) - 1;
-    EXPECT_EQ(CellNumber(rows, 1, colZ), 5740);
-    EXPECT_EQ(CellNumber(rows, 1, colE2), c.split ? firstModelRow + 5740 + 1 : last);
+    EXPECT_EQ(rows[1].Z, 5740);
+    EXPECT_EQ(rows[1].E2, c.split ? firstModelRow + 5740 + 1 : last);
   }
   EXPECT_TRUE(w->messages.isEmpty()) << w->messages.join(u'\n').toStdString();
 }

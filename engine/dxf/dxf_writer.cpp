@@ -133,7 +133,7 @@ struct KeptEntry {
   std::vector<int32_t> Codes;
   std::vector<std::string> Values;
 };
-using TarrayListaBloco = std::vector<KeptEntry>;
+using KeptEntries = std::vector<KeptEntry>;
 
 enum class WriteStep { Ok, Unusable };
 
@@ -443,7 +443,7 @@ void DxfWriter::WriteBlockRecord(std::string_view Name, const std::string& Handl
 }
 
 WriteStep DxfWriter::BlockRecordTable() {
-  TarrayListaBloco Kept;
+  KeptEntries Kept;
   Kept.push_back(KeptEntry{"", true, {In_.Code()}, {std::string(In_.Value())}});
   bool Ended = false;
   while (Next()) {
@@ -527,7 +527,7 @@ void DxfWriter::WriteEndBlk(const std::string& Owner) {
 WriteStep DxfWriter::BlocksSection() {
   Current();
   // The template's blocks, up to the section's end (which is written anew).
-  TarrayListaBloco Kept;
+  KeptEntries Kept;
   bool Ended = false;
   while (Next()) {
     const int32_t Code = In_.Code();

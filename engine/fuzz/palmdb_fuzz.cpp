@@ -28,20 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const auto file = tvxfuzz::WriteScratch("fuzz.pdb", bytes);
   tvx::TextRows rows;
   tvx::BoolList flags;
-  tvx::arrayTlistacampo fields;
-  const int read = tvx::ReadPalmDatabase(true, file, rows, flags, fields);
-  Check(read == 0 || read == 1);
-  if (read == 0) {
+  tvx::PdbFieldList fields;
+  if (tvx::ReadPalmDatabase(true, file, rows, flags, fields) == tvx::PdbStatus::Ok) {
     Check(flags.size() == rows.size());
     for (const auto& row : rows)
       Check(row.size() == fields.size());
   }
 
   int fieldCount = 0;
-  tvx::arrayTlistacampo dumpFields;
+  tvx::PdbFieldList dumpFields;
   std::vector<std::string> lines;
-  const int dumped = tvx::DumpPalmDatabase(true, file, fieldCount, dumpFields, lines);
-  Check(dumped == 0 || dumped == 1);
+  (void)tvx::DumpPalmDatabase(true, file, fieldCount, dumpFields, lines);
 
   (void)tvx::ParsePdxText(bytes);
   return 0;

@@ -46,10 +46,10 @@ constexpr std::array<std::uint8_t, 256> kPaletteToAci = {
 
 std::uint16_t AciToPaletteIndex(std::int32_t colour) {
   if (colour == 0)
-    return CorByBlock;
+    return ColourByBlock;
   // Below 0, 256 (by layer) and anything the reader never produces.
   if (colour < 0 || colour > 255)
-    return CorByLayer;
+    return ColourByLayer;
   return kAciToPalette[static_cast<std::size_t>(colour)];
 }
 

@@ -1,13 +1,13 @@
 // Fixed maps between AutoCAD colour indexes and the handheld's 8-bit palette
-// indexes kept in the table's Cor column.
+// indexes kept in the table's Colour field ("Cor").
 #pragma once
 
 #include <cstdint>
 
 namespace tvx {
 
-inline constexpr std::uint16_t CorByBlock = 65534;
-inline constexpr std::uint16_t CorByLayer = 65535;
+inline constexpr std::uint16_t ColourByBlock = 65534;
+inline constexpr std::uint16_t ColourByLayer = 65535;
 
 // 0 (by block) -> 65534; 256 (by layer), negative and any value above 256
 // -> 65535; 1 to 255 through the palette map.

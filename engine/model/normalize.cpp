@@ -584,9 +584,7 @@ void DrawingModel::ComputeExtents(bool AllLayers) {
     long double MinX = kInf, MinY = kInf, MaxX = -kInf, MaxY = -kInf;
     BlockExtents(AllLayers, 0, MinX, MinY, MaxX, MaxY);
     Widen(MinX, MinY, MaxX, MaxY);
-    // Every insert of a block places the same block box: worked out once per block.
-    std::vector<std::array<long double, 4>> BlockBox(Blocks.size());
-    std::vector<bool> Known(Blocks.size(), false);
+    InsertBoxes Boxes(*this);
     for (const InsertEntity& In : Blocks[0].Entities.Inserts) {
       if (!LayerIsOn(In.Layer))
         continue;
@@ -594,20 +592,7 @@ void DrawingModel::ComputeExtents(bool AllLayers) {
       MinY = kInf;
       MaxX = -kInf;
       MaxY = -kInf;
-      if (BlockEntityCount(In.BlockIndex) >= 1) {
-        const std::size_t B = static_cast<std::size_t>(In.BlockIndex);
-        if (!Known[B]) {
-          BlockBox[B] = {kInf, kInf, -kInf, -kInf};
-          BlockExtents(true, In.BlockIndex, BlockBox[B][0], BlockBox[B][1], BlockBox[B][2],
-                       BlockBox[B][3]);
-          Known[B] = true;
-        }
-        MinX = BlockBox[B][0];
-        MinY = BlockBox[B][1];
-        MaxX = BlockBox[B][2];
-        MaxY = BlockBox[B][3];
-        PlaceBlockBox(In, MinX, MinY, MaxX, MaxY);
-      }
+      Boxes.Place(In, MinX, MinY, MaxX, MaxY);
       Widen(MinX, MinY, MaxX, MaxY);
     }
   }
@@ -740,6 +725,27 @@ void DrawingModel::BlockExtents(bool AllLayers, int32_t Block, long double& MinX
     for (int32_t Q = 0; Q < O.Quarters; ++Q)
       Add(El.X + O.QuarterDx[Q], El.Y + O.QuarterDy[Q]);
   }
+}
+
+InsertBoxes::InsertBoxes(const DrawingModel& Model)
+    : Model_(Model), Boxes_(Model.Blocks.size()), Known_(Model.Blocks.size(), false) {}
+
+void InsertBoxes::Place(const InsertEntity& Insert, long double& MinX, long double& MinY,
+                        long double& MaxX, long double& MaxY) {
+  if (Model_.BlockEntityCount(Insert.BlockIndex) < 1)
+    return;
+  const auto B = static_cast<std::size_t>(Insert.BlockIndex);
+  if (!Known_[B]) {
+    Boxes_[B] = {kInf, kInf, -kInf, -kInf};
+    Model_.BlockExtents(true, Insert.BlockIndex, Boxes_[B][0], Boxes_[B][1], Boxes_[B][2],
+                        Boxes_[B][3]);
+    Known_[B] = true;
+  }
+  MinX = Boxes_[B][0];
+  MinY = Boxes_[B][1];
+  MaxX = Boxes_[B][2];
+  MaxY = Boxes_[B][3];
+  Model_.PlaceBlockBox(Insert, MinX, MinY, MaxX, MaxY);
 }
 
 void DrawingModel::InsertExtents(int32_t Insert, long double& MinX, long double& MinY, long double& MaxX,

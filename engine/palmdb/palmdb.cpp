@@ -82,19 +82,18 @@ bool IsPlainFileStem(std::string_view s) {
 
 // Field list of a database without one: its definition file next to it, else
 // the creator's definition file in its folder.
-arrayTlistacampo FieldsFromDefinition(const std::filesystem::path& fileName,
-                                      std::string_view creator) {
+PdbFieldList FieldsFromDefinition(const std::filesystem::path& fileName, std::string_view creator) {
   std::filesystem::path pdx = fileName;
   pdx.replace_extension(".pdx");
-  arrayTlistacampo fields = ReadPdxFile(pdx);
+  PdbFieldList fields = ReadPdxFile(pdx);
   if (fields.empty() && IsPlainFileStem(creator))
     fields = ReadPdxFile(fileName.parent_path() / (std::string(creator) + ".pdx"));
   return fields;
 }
 
 // Last resort: one 16-bit field per NUL byte of a record, on average.
-arrayTlistacampo GuessedFields(std::string_view recordArea, std::size_t recordCount) {
-  arrayTlistacampo fields;
+PdbFieldList GuessedFields(std::string_view recordArea, std::size_t recordCount) {
+  PdbFieldList fields;
   if (recordCount == 0)
     return fields;
   const auto nuls =
@@ -154,9 +153,9 @@ std::string PalmAttributeDescription(std::uint16_t word) {
   return {};
 }
 
-arrayTlistacampo MakeFieldList(const std::vector<std::string>& Names,
-                               const std::vector<std::int32_t>& Types) {
-  arrayTlistacampo fields;
+PdbFieldList MakeFieldList(const std::vector<std::string>& Names,
+                           const std::vector<std::int32_t>& Types) {
+  PdbFieldList fields;
   const std::size_t n = std::min(Names.size(), Types.size());
   fields.reserve(n);
   for (std::size_t i = 0; i < n; ++i)
@@ -190,6 +189,17 @@ PdbStatus LoadPalmFile(const std::filesystem::path& fileName, std::string& image
     return PdbStatus::CannotOpen;
   }
   return PdbStatus::Ok;
+}
+
+PdbStatus LoadPalmDatabase(const std::filesystem::path& fileName, std::string& image,
+                           PdbHeader& header, std::vector<PdbRecord>& records) {
+  const PdbStatus loaded = LoadPalmFile(fileName, image);
+  if (loaded != PdbStatus::Ok) {
+    header = PdbHeader{};
+    records.clear();
+    return loaded;
+  }
+  return ParsePalmDatabase(image, header, records);
 }
 
 PdbStatus ParsePalmDatabase(std::string_view image, PdbHeader& header,
@@ -296,9 +306,8 @@ PdbStatus BuildPalmHead(std::string_view DbName, int AttrIndex, std::string_view
 PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_view Version,
                          std::string_view CreationDate, std::string_view ModificationDate,
                          std::string_view BackupDate, std::string_view DbType,
-                         std::string_view Creator, const arrayTlistacampo& Fields,
-                         const TextRows& Rows, const PdbPump& pump, std::string& image,
-                         PdbWriteProgress* progress) {
+                         std::string_view Creator, const PdbFieldList& Fields, const TextRows& Rows,
+                         const PdbPump& pump, std::string& image, PdbWriteProgress* progress) {
   image.clear();
   const std::size_t n = Rows.size();
   if (n > PdbMaxRecords)
@@ -343,7 +352,7 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
                        bool WritePdx, int AttrIndex, std::string_view Version,
                        std::string_view CreationDate, std::string_view ModificationDate,
                        std::string_view BackupDate, std::string_view DbType,
-                       std::string_view Creator, arrayTlistacampo& Fields, TextRows& Rows,
+                       std::string_view Creator, PdbFieldList& Fields, TextRows& Rows,
                        const PdbPump& pump, PdbStatus* status, PdbWriteProgress* progress) {
   for (auto& row : Rows)
     for (std::size_t c = 0; c < Fields.size() && c < row.size(); ++c)
@@ -377,20 +386,16 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
   return true;
 }
 
-int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TextRows& Rows,
-                     BoolList& Flags, arrayTlistacampo& Fields, const PdbPump& pump,
-                     PdbStatus* status) {
+PdbStatus ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TextRows& Rows,
+                           BoolList& Flags, PdbFieldList& Fields, const PdbPump& pump) {
   Rows.clear();
   Flags.clear();
   std::string image;
-  PdbStatus st = LoadPalmFile(FileName, image);
   PdbHeader header;
   std::vector<PdbRecord> records;
-  if (st == PdbStatus::Ok)
-    st = ParsePalmDatabase(image, header, records);
+  const PdbStatus st = LoadPalmDatabase(FileName, image, header, records);
   if (st != PdbStatus::Ok) {
-    Report(status, st);
-    return 1;
+    return st;
   }
 
   if (Fields.empty())
@@ -411,32 +416,25 @@ int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TextRows&
     for (std::size_t c = 0; c < Fields.size(); ++c) {
       auto cell = DecodeField(bytes, Fields[c]);
       if (!cell) {
-        Report(status, PdbStatus::RecordTruncated);
-        return 1;
+        return PdbStatus::RecordTruncated;
       }
       Rows[r][c] = std::move(*cell);
     }
   }
-  Report(status, PdbStatus::Ok);
-  return 0;
+  return PdbStatus::Ok;
 }
 
-int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& FieldCount,
-                     arrayTlistacampo& Fields, std::vector<std::string>& Lines, const PdbPump& pump,
-                     PdbStatus* status) {
+PdbStatus DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& FieldCount,
+                           PdbFieldList& Fields, std::vector<std::string>& Lines,
+                           const PdbPump& pump) {
   Lines.clear();
   FieldCount = 0;
   std::string image;
   const PdbStatus loaded = LoadPalmFile(FileName, image);
   if (loaded != PdbStatus::Ok) {
-    Report(status, loaded);
-    return 1;
+    return loaded;
   }
   std::string_view buf = image;
-  auto fail = [&](PdbStatus s) {
-    Report(status, s);
-    return 1;
-  };
   auto raw = [&](std::size_t n) -> std::optional<std::string> {
     auto b = TakeBytes(buf, n);
     if (!b)
@@ -448,32 +446,32 @@ int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& Fiel
 
   auto name = raw(PdbNameSize);
   if (!name)
-    return fail(PdbStatus::TruncatedHeader);
+    return (PdbStatus::TruncatedHeader);
   Lines.push_back(CString(*name));
   auto attr = TakeBytes(buf, 2);
   if (!attr)
-    return fail(PdbStatus::TruncatedHeader);
+    return (PdbStatus::TruncatedHeader);
   Lines.push_back(PalmAttributeDescription(static_cast<std::uint16_t>(Get16(*attr, 0))));
   auto version = number(ftUInt16);
   if (!version)
-    return fail(PdbStatus::TruncatedHeader);
+    return (PdbStatus::TruncatedHeader);
   Lines.push_back(*version);
   for (int i = 0; i < 3; ++i) {
     auto date = ReadDateTimeField(buf);
     if (!date)
-      return fail(PdbStatus::TruncatedHeader);
+      return (PdbStatus::TruncatedHeader);
     Lines.push_back(*date);
   }
   for (int i = 0; i < 3; ++i) {
     auto v = raw(4);
     if (!v)
-      return fail(PdbStatus::TruncatedHeader);
+      return (PdbStatus::TruncatedHeader);
     Lines.push_back(*v);
   }
   for (int i = 0; i < 2; ++i) {
     auto v = raw(4);
     if (!v)
-      return fail(PdbStatus::TruncatedHeader);
+      return (PdbStatus::TruncatedHeader);
     Lines.push_back(CString(*v));
   }
   const std::string creator = Lines.back();
@@ -481,7 +479,7 @@ int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& Fiel
   auto next = seed ? number(ftUInt32) : std::nullopt;
   auto count = next ? number(ftUInt16) : std::nullopt;
   if (!count)
-    return fail(PdbStatus::TruncatedHeader);
+    return (PdbStatus::TruncatedHeader);
   Lines.push_back(*seed);
   Lines.push_back(*next);
   Lines.push_back(*count);
@@ -494,7 +492,7 @@ int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& Fiel
     auto offset = number(ftUInt32);
     auto entry = offset ? TakeBytes(buf, 4) : std::nullopt;
     if (!entry)
-      return fail(PdbStatus::RecordListPastEnd);
+      return (PdbStatus::RecordListPastEnd);
     Lines.push_back(*offset);
     std::string bytes;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -505,10 +503,10 @@ int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& Fiel
     Lines.push_back(bytes);
   }
   if (!TakeBytes(buf, PdbRecordEntrySize * (n - listed)))
-    return fail(PdbStatus::RecordListPastEnd);
+    return (PdbStatus::RecordListPastEnd);
   auto gap = number(ftUInt16);
   if (!gap)
-    return fail(PdbStatus::RecordListPastEnd);
+    return (PdbStatus::RecordListPastEnd);
   Lines.push_back(*gap);
 
   if (Fields.empty())
@@ -525,12 +523,11 @@ int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& Fiel
         continue;
       auto cell = DecodeField(buf, field);
       if (!cell)
-        return fail(PdbStatus::RecordTruncated);
+        return (PdbStatus::RecordTruncated);
       Lines.push_back(std::move(*cell));
     }
   }
-  Report(status, PdbStatus::Ok);
-  return 0;
+  return PdbStatus::Ok;
 }
 
 }  // namespace tvx

@@ -90,14 +90,17 @@ PdbStatus ParsePalmDatabase(std::string_view image, PdbHeader& header,
                             std::vector<PdbRecord>& records);
 // The whole file, refused when larger than PdbMaxFileSize.
 PdbStatus LoadPalmFile(const std::filesystem::path& fileName, std::string& image);
+// The whole file, then its header and record list (views into image).
+PdbStatus LoadPalmDatabase(const std::filesystem::path& fileName, std::string& image,
+                           PdbHeader& header, std::vector<PdbRecord>& records);
 
 // Header attribute word of an attribute index (0 or unknown: no flag).
 std::uint16_t PalmAttributeWord(int index);
 // Listing description of an attribute word; empty when the word has none.
 std::string PalmAttributeDescription(std::uint16_t word);
 
-arrayTlistacampo MakeFieldList(const std::vector<std::string>& Names,
-                               const std::vector<std::int32_t>& Types);
+PdbFieldList MakeFieldList(const std::vector<std::string>& Names,
+                           const std::vector<std::int32_t>& Types);
 void SetTableSize(TextRows& Table, int Rows, int Columns);
 
 // Writes the database under a temporary name and renames it over FileName,
@@ -109,7 +112,7 @@ bool WritePalmDatabase(const std::filesystem::path& FileName, std::string_view D
                        bool WritePdx, int AttrIndex, std::string_view Version,
                        std::string_view CreationDate, std::string_view ModificationDate,
                        std::string_view BackupDate, std::string_view DbType,
-                       std::string_view Creator, arrayTlistacampo& Fields, TextRows& Rows,
+                       std::string_view Creator, PdbFieldList& Fields, TextRows& Rows,
                        const PdbPump& pump = {}, PdbStatus* status = nullptr,
                        PdbWriteProgress* progress = nullptr);
 
@@ -126,26 +129,25 @@ PdbStatus BuildPalmHead(std::string_view DbName, int AttrIndex, std::string_view
 PdbStatus BuildPalmImage(std::string_view DbName, int AttrIndex, std::string_view Version,
                          std::string_view CreationDate, std::string_view ModificationDate,
                          std::string_view BackupDate, std::string_view DbType,
-                         std::string_view Creator, const arrayTlistacampo& Fields,
-                         const TextRows& Rows, const PdbPump& pump, std::string& image,
+                         std::string_view Creator, const PdbFieldList& Fields, const TextRows& Rows,
+                         const PdbPump& pump, std::string& image,
                          PdbWriteProgress* progress = nullptr);
 
 // One row per record and one cell per field, records located by the record
-// list. 0 when the file was read, 1 when not: a file that cannot be read or
+// list. Ok when the file was read; otherwise what was wrong: a file that cannot be read or
 // whose layout is broken leaves Rows empty; a record that ends inside a field
 // leaves the rows read before it, later cells empty. With Full, Flags holds
 // one flag per record (attribute byte 137 or 64). An empty Fields is taken
 // from the definition file.
-int ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TextRows& Rows,
-                     BoolList& Flags, arrayTlistacampo& Fields, const PdbPump& pump = {},
-                     PdbStatus* status = nullptr);
+PdbStatus ReadPalmDatabase(bool Full, const std::filesystem::path& FileName, TextRows& Rows,
+                           BoolList& Flags, PdbFieldList& Fields, const PdbPump& pump = {});
 
 // The listing: one line per header item and per field value, consumed from
 // the front of the file with the records back to back after the gap.
-// 0 when the whole file was listed, 1 when it could not be read or ended
-// inside an item (the lines so far stay).
-int DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& FieldCount,
-                     arrayTlistacampo& Fields, std::vector<std::string>& Lines,
-                     const PdbPump& pump = {}, PdbStatus* status = nullptr);
+// Ok when the whole file was listed; otherwise why it could not be read or
+// where it ended inside an item (the lines so far stay).
+PdbStatus DumpPalmDatabase(bool Full, const std::filesystem::path& FileName, int& FieldCount,
+                           PdbFieldList& Fields, std::vector<std::string>& Lines,
+                           const PdbPump& pump = {});
 
 }  // namespace tvx

@@ -314,7 +314,7 @@ bool FieldProducesLine(std::uint16_t type) {
   return type <= ftBinary || type == ftPdxDate || type == ftPdxTime || type == ftPdxDateTime;
 }
 
-std::optional<std::string> DecodeField(std::string_view& buffer, const Tlistacampo& field) {
+std::optional<std::string> DecodeField(std::string_view& buffer, const PdbField& field) {
   switch (field.FieldType) {
     case ftString: {
       const std::size_t nul = buffer.find('\0');

@@ -33,13 +33,13 @@ inline constexpr std::uint16_t ftPdxDate = 110;      // 2 bytes of seconds, show
 inline constexpr std::uint16_t ftPdxTime = 111;      // 2 bytes of seconds, shown as a time
 inline constexpr std::uint16_t ftPdxDateTime = 121;  // 4 bytes of seconds, shown as date and time
 
-struct Tlistacampo {
+struct PdbField {
   std::string Name;
   std::string Description;
   std::uint16_t FieldType = ftString;
   std::uint16_t Decimals = 0;  // digits after the point when reading floats; 0 = general
 };
-using arrayTlistacampo = std::vector<Tlistacampo>;
+using PdbFieldList = std::vector<PdbField>;
 
 bool IsIntegerFieldType(std::uint16_t type);
 
@@ -83,7 +83,7 @@ std::optional<std::string> EncodeField(std::uint16_t type, std::string_view cell
 // One field read from the front of the buffer as text; nothing when the
 // buffer ends inside it. Unknown codes give an empty text and consume nothing
 // (see `FieldProducesLine`).
-std::optional<std::string> DecodeField(std::string_view& buffer, const Tlistacampo& field);
+std::optional<std::string> DecodeField(std::string_view& buffer, const PdbField& field);
 bool FieldProducesLine(std::uint16_t type);
 
 }  // namespace tvx

@@ -76,7 +76,7 @@ std::optional<std::int64_t> ParseInt(std::string_view s) {
 
 }  // namespace
 
-bool WritePdxFile(const std::filesystem::path& FileName, arrayTlistacampo& Fields) {
+bool WritePdxFile(const std::filesystem::path& FileName, PdbFieldList& Fields) {
   for (std::size_t i = 0; i < Fields.size(); ++i)
     if (Fields[i].Name.empty())
       Fields[i].Name = Decimal(static_cast<std::int64_t>(i));
@@ -89,23 +89,23 @@ bool WritePdxFile(const std::filesystem::path& FileName, arrayTlistacampo& Field
     for (const auto& f : Fields)
       text += f.Name + "=" + valueOf(f) + "\r\n";
   };
-  section("IDCamposPDB", [](const Tlistacampo& f) { return Decimal(f.FieldType); });
-  section("CamposPDB", [](const Tlistacampo& f) { return FieldTypeName(f.FieldType); });
-  section("Dic", [](const Tlistacampo& f) { return f.Description; });
-  section("Casas", [](const Tlistacampo& f) { return Decimal(f.Decimals); });
+  section("IDCamposPDB", [](const PdbField& f) { return Decimal(f.FieldType); });
+  section("CamposPDB", [](const PdbField& f) { return FieldTypeName(f.FieldType); });
+  section("Dic", [](const PdbField& f) { return f.Description; });
+  section("Casas", [](const PdbField& f) { return Decimal(f.Decimals); });
 
   // Replaces any existing file in one step.
   return WriteFileAtomically(FileName, text);
 }
 
-arrayTlistacampo ParsePdxText(std::string_view text) {
+PdbFieldList ParsePdxText(std::string_view text) {
   const std::vector<Section> sections = ParseIni(text);
-  arrayTlistacampo fields;
+  PdbFieldList fields;
   for (const auto& s : sections) {
     if (!EqualsNoCase(s.Name, "CamposPDB"))
       continue;
     for (const auto& [name, typeName] : s.Values) {
-      Tlistacampo f;
+      PdbField f;
       f.Name = name;
       const std::string* dic = Lookup(sections, "Dic", name);
       f.Description = dic != nullptr ? *dic : " ";
@@ -123,7 +123,7 @@ arrayTlistacampo ParsePdxText(std::string_view text) {
   return fields;
 }
 
-arrayTlistacampo ReadPdxFile(const std::filesystem::path& FileName) {
+PdbFieldList ReadPdxFile(const std::filesystem::path& FileName) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(FileName, ec))
     return {};

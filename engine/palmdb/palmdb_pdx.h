@@ -11,13 +11,13 @@ namespace tvx {
 
 // Replaces any existing file. A field without a name gets its index as name,
 // in Fields too. False when the file could not be written.
-bool WritePdxFile(const std::filesystem::path& FileName, arrayTlistacampo& Fields);
+bool WritePdxFile(const std::filesystem::path& FileName, PdbFieldList& Fields);
 
 // Fields named by section "CamposPDB"; empty when the file is missing,
 // unreadable or names none.
-arrayTlistacampo ReadPdxFile(const std::filesystem::path& FileName);
+PdbFieldList ReadPdxFile(const std::filesystem::path& FileName);
 
 // Parses definition-file text (Windows-1252, CR LF or LF lines).
-arrayTlistacampo ParsePdxText(std::string_view text);
+PdbFieldList ParsePdxText(std::string_view text);
 
 }  // namespace tvx

@@ -1,6 +1,7 @@
 #include "engine/table/convert_dxf_to_pdb.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "engine/message_numbers.h"
 #include "engine/model/colours.h"
 #include "engine/model/geometry.h"
+#include "engine/model/normalize.h"
 #include "engine/model/units.h"
 #include "engine/palmdb/palmdb.h"
 #include "engine/table/drawing_table.h"
@@ -52,8 +54,8 @@ struct TableBuild {
   BlockDirectory Directory;
 };
 
-void AddZeroRow(TableWriter& Table, std::string_view Tipo) {
-  Table.AddTableRow(Tipo, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", 0, 0);
+void AddZeroRow(TableWriter& Table, RowKind Kind) {
+  Table.AddTableRow(Kind, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "", 0, 0);
 }
 
 bool IsReferencedBlock(const DrawingModel& Model, int32_t Block) {
@@ -75,11 +77,11 @@ void WriteBlockRows(TableBuild& B) {
     B.Model.BlockExtents(true, b, minX, minY, maxX, maxY);
     definitionRow[static_cast<std::size_t>(b)] = t.NextRow;
     const long double scale = t.Scale;
-    t.AddTableRow("3", 0, 0, -Finite(minX), -Finite(minY), block.Width * scale,
+    t.AddTableRow(RowKind::Block, 0, 0, -Finite(minX), -Finite(minY), block.Width * scale,
                   block.Height * scale, 0, b, BlockLayerMarker, b, block.Name, 0, 0);
   }
   const int32_t firstEntityRow = t.NextRow;
-  SetCell(t.Rows, ExtentsRow, colE2, firstEntityRow);
+  SetCell(t.Rows, ExtentsRow, DrawingColumn::E2, firstEntityRow);
 
   std::vector<int32_t> starts(static_cast<std::size_t>(blockCount), 0);
   std::vector<int32_t> counts(static_cast<std::size_t>(blockCount), 0);
@@ -97,9 +99,9 @@ void WriteBlockRows(TableBuild& B) {
     if (row < 0)
       continue;
     const BlockDirectoryEntry& entry = B.Directory[static_cast<std::size_t>(b)];
-    SetCell(t.Rows, row, colE, entry.FirstRow);
-    SetCell(t.Rows, row, colE2, entry.LastRow);
-    SetCell(t.Rows, row, colEsp, entry.Relative);
+    SetCell(t.Rows, row, DrawingColumn::E, entry.FirstRow);
+    SetCell(t.Rows, row, DrawingColumn::E2, entry.LastRow);
+    SetCell(t.Rows, row, DrawingColumn::Width, entry.Relative);
   }
 }
 
@@ -108,20 +110,22 @@ void WriteLayerRows(TableBuild& B) {
   const auto& layers = B.Model.Layers;
   // SettleLayers made sure a first layer exists; it keeps its own name even
   // when the drawing's table does not start with layer 0.
-  t.AddTableRow("1", 0, 0, 1, 100, 0, 0, 0, AciToPaletteIndex(layers.front().Colour), 0, 0,
-                layers.front().Name, 0, 0);
+  t.AddTableRow(RowKind::Layer, 0, 0, 1, 100, 0, 0, 0, AciToPaletteIndex(layers.front().Colour), 0,
+                0, layers.front().Name, 0, 0);
   for (std::size_t k = 1; k < layers.size(); ++k)
-    t.AddTableRow("1", 0, 0, layers[k].On ? 1 : 0, 0, 0, 0, 0, AciToPaletteIndex(layers[k].Colour),
-                  static_cast<int32_t>(k), 0, layers[k].Name, 0, 0);
-  t.AddTableRow("1", 0, 0, 1, 0, 0, 0, 0, HeaderCorMarker, BlockLayerMarker, 0,
+    t.AddTableRow(RowKind::Layer, 0, 0, layers[k].On ? 1 : 0, 0, 0, 0, 0,
+                  AciToPaletteIndex(layers[k].Colour), static_cast<int32_t>(k), 0, layers[k].Name,
+                  0, 0);
+  t.AddTableRow(RowKind::Layer, 0, 0, 1, 0, 0, 0, 0, HeaderColourMarker, BlockLayerMarker, 0,
                 GetMessageText(message::kNotes), 0, 0);
 }
 
 // One row per model-space insert; until FinishInsertRows it carries the
-// insert's box (for the quadrant index) and its position in Bloco.
+// insert's box (for the quadrant index) and its position in the Block field.
 void WriteInsertRows(TableBuild& B) {
   TableWriter& t = B.Table;
   const auto& inserts = B.Model.Blocks.front().Entities.Inserts;
+  InsertBoxes boxes(B.Model);
   const long double scale = t.Scale;
   for (std::size_t i = 0; i < inserts.size() && !t.Overflow; ++i) {
     const InsertEntity& insert = inserts[i];
@@ -130,13 +134,13 @@ void WriteInsertRows(TableBuild& B) {
       continue;
     t.ProcessMessages();
     long double minX = kInf, minY = kInf, maxX = -kInf, maxY = -kInf;
-    B.Model.InsertExtents(static_cast<int32_t>(i), minX, minY, maxX, maxY);
+    boxes.Place(insert, minX, minY, maxX, maxY);
     if (!(minX <= maxX && minY <= maxY))
       minX = maxX = insert.X, minY = maxY = insert.Y;
     const BlockDirectoryEntry& entry = B.Directory[static_cast<std::size_t>(insert.BlockIndex)];
-    t.AddTableRow("3", 0, entry.FirstRow, minX, minY, maxX * scale, maxY * scale, entry.LastRow,
-                  AciToPaletteIndex(insert.Colour), insert.Layer, static_cast<int32_t>(i), "", 0,
-                  entry.Relative);
+    t.AddTableRow(RowKind::Insert, 0, entry.FirstRow, minX, minY, maxX * scale, maxY * scale,
+                  entry.LastRow, AciToPaletteIndex(insert.Colour), insert.Layer,
+                  static_cast<int32_t>(i), "", 0, entry.Relative);
   }
 }
 
@@ -144,21 +148,21 @@ void FinishInsertRows(TableBuild& B) {
   TableWriter& t = B.Table;
   const auto& inserts = B.Model.Blocks.front().Entities.Inserts;
   for (int32_t row = B.FirstModelRow; row < t.NextRow; ++row) {
-    if (CellNumber(t.Rows, row, colTipo) != TipoInsert)
+    if (KindOf(t.Rows, row) != RowKind::Insert)
       continue;
-    const int64_t i = CellNumber(t.Rows, row, colBloco);
+    const int64_t i = CellNumber(t.Rows, row, DrawingColumn::Block);
     if (i < 0 || i >= static_cast<int64_t>(inserts.size()))
       continue;
     const InsertEntity& insert = inserts[static_cast<std::size_t>(i)];
     if (!IsReferencedBlock(B.Model, insert.BlockIndex))
       continue;
     const BlockRecord& block = B.Model.Blocks[static_cast<std::size_t>(insert.BlockIndex)];
-    t.SetScaled(row, colX, insert.X);
-    t.SetScaled(row, colY, insert.Y);
-    t.SetScaled(row, colH, insert.ScaleXAsRead);
-    t.SetScaled(row, colW, insert.ScaleYAsRead);
-    SetCell(t.Rows, row, colBloco, block.Index);
-    SetCell(t.Rows, row, colZ,
+    t.SetScaled(row, DrawingColumn::X, insert.X);
+    t.SetScaled(row, DrawingColumn::Y, insert.Y);
+    t.SetScaled(row, DrawingColumn::H, insert.ScaleXAsRead);
+    t.SetScaled(row, DrawingColumn::W, insert.ScaleYAsRead);
+    SetCell(t.Rows, row, DrawingColumn::Block, block.Index);
+    SetCell(t.Rows, row, DrawingColumn::Z,
             RoundToInt32(static_cast<long double>(RadToDeg360(static_cast<float>(block.Rotation))) *
                          100));
   }
@@ -167,8 +171,9 @@ void FinishInsertRows(TableBuild& B) {
 // The second or third row of a rectangle or dimension: readers take it as
 // part of the rows before it.
 bool ContinuesObject(const BuiltRows& Rows, int32_t Row) {
-  const int64_t kind = CellNumber(Rows, Row, colTipo);
-  return (kind == TipoRectangle2 || kind == TipoDimension) && CellNumber(Rows, Row, colE) >= 1;
+  const RowKind kind = KindOf(Rows, Row);
+  return (kind == RowKind::Rectangle2 || kind == RowKind::Dimension) &&
+         CellNumber(Rows, Row, DrawingColumn::E) >= 1;
 }
 
 // Puts the split row at SplitRowIndex, or just before a rectangle or
@@ -186,20 +191,21 @@ void SplitTable(TableBuild& B) {
   ++t.NextRow;
   if (rows.size() < static_cast<std::size_t>(t.NextRow))
     rows.resize(static_cast<std::size_t>(t.NextRow));
-  SetCell(rows, HeaderRow, colZ, B.SplitRowIndex - B.FirstModelRow);
+  SetCell(rows, HeaderRow, DrawingColumn::Z, B.SplitRowIndex - B.FirstModelRow);
   for (int32_t r = t.NextRow - 2; r >= B.SplitRowIndex; --r)
     rows[static_cast<std::size_t>(r) + 1] = std::move(rows[static_cast<std::size_t>(r)]);
   BuiltRow& split = rows[static_cast<std::size_t>(B.SplitRowIndex)];
   split.Numbers.fill(0);
-  split.Texto.assign(1, '0');  // every cell of the split row is "0"
-  SetCell(rows, B.SplitRowIndex, colTipo, TipoSplit);
-  SetCell(rows, HeaderRow, colE2, B.SplitRowIndex + 1);
+  split.Text.assign(1, '0');  // the split row's text is "0" as its numbers are
+  split.SetKind(RowKind::Split);
+  SetCell(rows, HeaderRow, DrawingColumn::E2, B.SplitRowIndex + 1);
   for (int32_t i = 1; B.SplitRowIndex + i < t.NextRow; ++i) {
     const int32_t row = B.SplitRowIndex + i;
-    const int64_t kind = CellNumber(rows, row, colTipo);
-    if ((kind != TipoLine && kind != TipoArc) || CellNumber(rows, row, colE) <= FirstRunNumber)
+    const RowKind kind = KindOf(rows, row);
+    if ((kind != RowKind::Line && kind != RowKind::Arc) ||
+        CellNumber(rows, row, DrawingColumn::E) <= FirstRunNumber)
       break;
-    SetCell(rows, row, colE, 24 + i);
+    SetCell(rows, row, DrawingColumn::E, 24 + i);
   }
   B.Split = true;
 }
@@ -218,16 +224,16 @@ void BuildDrawingRows(TableBuild& B) {
   if (t.Overflow)
     return;
 
-  t.SetScaled(HeaderRow, colX, m.Xmin);
-  t.SetScaled(HeaderRow, colY, m.Xmax);
-  t.SetScaled(HeaderRow, colH, m.Ymin);
-  t.SetScaled(HeaderRow, colW, m.Ymax);
+  t.SetScaled(HeaderRow, DrawingColumn::X, m.Xmin);
+  t.SetScaled(HeaderRow, DrawingColumn::Y, m.Xmax);
+  t.SetScaled(HeaderRow, DrawingColumn::H, m.Ymin);
+  t.SetScaled(HeaderRow, DrawingColumn::W, m.Ymax);
   BuildQuadrants(t, B.Options.SplitSize, B.FirstModelRow);
   // The header keeps the extents as 32-bit values, the largest Y excepted.
-  t.SetScaled(HeaderRow, colX, static_cast<float>(m.Xmin));
-  t.SetScaled(HeaderRow, colY, static_cast<float>(m.Xmax));
-  t.SetScaled(HeaderRow, colH, static_cast<float>(m.Ymin));
-  t.SetScaled(HeaderRow, colW, m.Ymax);
+  t.SetScaled(HeaderRow, DrawingColumn::X, static_cast<float>(m.Xmin));
+  t.SetScaled(HeaderRow, DrawingColumn::Y, static_cast<float>(m.Xmax));
+  t.SetScaled(HeaderRow, DrawingColumn::H, static_cast<float>(m.Ymin));
+  t.SetScaled(HeaderRow, DrawingColumn::W, m.Ymax);
   t.StepHook("Otimiza");
 
   B.SplitRowIndex = B.Options.SplitSize + B.FirstModelRow;
@@ -236,9 +242,9 @@ void BuildDrawingRows(TableBuild& B) {
     if (t.Overflow)
       return;
   } else {
-    SetCell(t.Rows, HeaderRow, colE2, -1);
-    SetCell(t.Rows, HeaderRow, colZ, t.NextRow - B.FirstModelRow);
-    AddZeroRow(t, "2");
+    SetCell(t.Rows, HeaderRow, DrawingColumn::E2, -1);
+    SetCell(t.Rows, HeaderRow, DrawingColumn::Z, t.NextRow - B.FirstModelRow);
+    AddZeroRow(t, RowKind::Final);
   }
   WriteQuadrantNumbers(t, B.FirstModelRow);
   FinishInsertRows(B);
@@ -247,8 +253,8 @@ void BuildDrawingRows(TableBuild& B) {
 }  // namespace
 
 BlockDirectory BuildBlockDirectory(const std::vector<int32_t>& Starts,
-                                  const std::vector<int32_t>& RowCounts, int32_t BlockRowLimit,
-                                  int32_t FirstBlockEntityRow, int32_t& BlockRowsEnd) {
+                                   const std::vector<int32_t>& RowCounts, int32_t BlockRowLimit,
+                                   int32_t FirstBlockEntityRow, int32_t& BlockRowsEnd) {
   const std::size_t count = std::min(Starts.size(), RowCounts.size());
   BlockDirectory directory(std::max<std::size_t>(count, 1));
   for (std::size_t b = 1; b < count; ++b) {
@@ -305,18 +311,18 @@ ConvertResult BuildAtTableScale(DrawingModel& Model, const TableOptions& Options
     return refuse(ConvertStatus::OutOfRange, 0);
   }
 
-  AddZeroRow(t, "2");
-  SetCell(Rows, ExtentsRow, colLayer, Scale);
+  AddZeroRow(t, RowKind::Final);
+  SetCell(Rows, ExtentsRow, DrawingColumn::Layer, Scale);
   t.StepHook("Leitura");
   t.StepHook("Vetor");
   if (Model.RowCount(!Options.AllLayers) > RowEstimateLimit)
     return refuse(ConvertStatus::TooLarge, message::kTableTooLarge);
 
   const int32_t layerRows = static_cast<int32_t>(Model.Layers.size()) + 1;
-  t.AddTableRow("0", 0, 0, 0, 0, 0, 0, 0, HeaderCorMarker, 0, 0, Options.DrawingName, 0,
-                std::max(2, layerRows));
+  t.AddTableRow(RowKind::Header, 0, 0, 0, 0, 0, 0, 0, HeaderColourMarker, 0, 0, Options.DrawingName,
+                0, std::max(2, layerRows));
   for (int i = FirstDirectoryRow; i < FirstBlockRow; ++i)
-    AddZeroRow(t, "200");
+    AddZeroRow(t, RowKind::Directory);
   t.StepHook("Defini\xE7\xE3o Inicial");
 
   TableOptions options = Options;
@@ -327,18 +333,18 @@ ConvertResult BuildAtTableScale(DrawingModel& Model, const TableOptions& Options
   if (t.Overflow)
     return refuse(ConvertStatus::TooLarge, message::kTableTooLarge);
 
-  SetCell(Rows, HeaderRow, colE, 0);
-  SetCell(Rows, HeaderRow, colEstilo, 0);
-  SetCell(Rows, HeaderRow, colBloco, t.NextRow);
+  SetCell(Rows, HeaderRow, DrawingColumn::E, 0);
+  SetCell(Rows, HeaderRow, DrawingColumn::Style, 0);
+  SetCell(Rows, HeaderRow, DrawingColumn::Block, t.NextRow);
   if (!build.Split) {
-    SetCell(Rows, HeaderRow, colE2, t.NextRow);
-    SetCell(Rows, t.NextRow - 1, colE, build.BlockRowsEnd);
-    SetCell(Rows, LastAreaRow, colE, t.NextRow - 1);
+    SetCell(Rows, HeaderRow, DrawingColumn::E2, t.NextRow);
+    SetCell(Rows, t.NextRow - 1, DrawingColumn::E, build.BlockRowsEnd);
+    SetCell(Rows, LastAreaRow, DrawingColumn::E, t.NextRow - 1);
   } else {
-    SetCell(Rows, build.SplitRowIndex, colE, build.BlockRowsEnd);
-    SetCell(Rows, LastAreaRow, colE, t.NextRow);
+    SetCell(Rows, build.SplitRowIndex, DrawingColumn::E, build.BlockRowsEnd);
+    SetCell(Rows, LastAreaRow, DrawingColumn::E, t.NextRow);
   }
-  AddZeroRow(t, "10");
+  AddZeroRow(t, RowKind::End);
   if (t.Overflow || t.NextRow >= MaxTableRows)
     return refuse(ConvertStatus::TooLarge, message::kTableTooLarge);
   if (t.OutOfRange) {
@@ -347,10 +353,12 @@ ConvertResult BuildAtTableScale(DrawingModel& Model, const TableOptions& Options
   }
 
   // Row 0 and row 2 repeat the header's extents.
+  const DrawingColumn extents[] = {DrawingColumn::X, DrawingColumn::Y, DrawingColumn::H,
+                                   DrawingColumn::W, DrawingColumn::Z};
   for (int c = 0; c < 4; ++c) {
-    const int64_t extent = Rows[HeaderRow].Numbers[static_cast<std::size_t>(colX + c)];
-    Rows[ExtentsRow].Numbers[static_cast<std::size_t>(colY + c)] = extent;
-    Rows[FirstDirectoryRow].Numbers[static_cast<std::size_t>(colX + c)] = extent;
+    const int64_t extent = Rows[HeaderRow][extents[c]];
+    Rows[ExtentsRow][extents[c + 1]] = extent;
+    Rows[FirstDirectoryRow][extents[c]] = extent;
   }
   Rows.resize(static_cast<std::size_t>(t.NextRow));
   ConvertResult result;
@@ -362,7 +370,7 @@ ConvertResult BuildAtTableScale(DrawingModel& Model, const TableOptions& Options
 }  // namespace
 
 ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Options, BuiltRows& Rows,
-                                   const ConvertHooks& Hooks) {
+                                  const ConvertHooks& Hooks) {
   Rows.clear();
   if (Model.Blocks.empty())
     return Refused(ConvertStatus::NoDrawing);
@@ -411,13 +419,13 @@ ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Optio
 }
 
 ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Options,
-                                   TextRows& Rows, const ConvertHooks& Hooks) {
+                                  DrawingRows& Rows, const ConvertHooks& Hooks) {
   BuiltRows built;
   const ConvertResult result = BuildTableFromModel(Model, Options, built, Hooks);
   Rows.clear();
   Rows.reserve(built.size());
   for (const BuiltRow& row : built)
-    Rows.push_back(TableRowCells(row));
+    Rows.push_back(ClampedDrawingRow(row));
   return result;
 }
 

@@ -69,8 +69,8 @@ using BlockDirectory = std::vector<BlockDirectoryEntry>;
 // passes it on, every block is addressed absolutely (FirstBlockEntityRow
 // added). BlockRowsEnd: the relative end of the relative blocks.
 BlockDirectory BuildBlockDirectory(const std::vector<int32_t>& Starts,
-                                  const std::vector<int32_t>& RowCounts, int32_t BlockRowLimit,
-                                  int32_t FirstBlockEntityRow, int32_t& BlockRowsEnd);
+                                   const std::vector<int32_t>& RowCounts, int32_t BlockRowLimit,
+                                   int32_t FirstBlockEntityRow, int32_t& BlockRowsEnd);
 
 // Power of ten from 10 to 10000 that brings the largest extent towards 2e8.
 uint32_t ChooseTableScale(long double Xmin, long double Xmax, long double Ymin, long double Ymax);
@@ -90,10 +90,10 @@ struct TableOptions {
 // cannot be stored are removed from the model and counted in LeftOut (with
 // message::kEntitiesLeftOut to show).
 ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Options, BuiltRows& Rows,
-                                   const ConvertHooks& Hooks = {});
-// The same table as text cells, numbers as decimal text.
+                                  const ConvertHooks& Hooks = {});
+// The same table as it is stored: each number clamped to its field.
 ConvertResult BuildTableFromModel(DrawingModel& Model, const TableOptions& Options,
-                                   TextRows& Rows, const ConvertHooks& Hooks = {});
+                                  DrawingRows& Rows, const ConvertHooks& Hooks = {});
 
 // The conversion the desktop runs for one drawing: Context's model and rows
 // are used and left empty, its units set by the read, its progress counted.

@@ -1,7 +1,6 @@
 #include "engine/table/load_table.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -24,7 +23,6 @@ constexpr float kArrowSize = 0.15f;
 // AddDimension takes a text position above this as "none given".
 constexpr long double kNoTextPosition = 1e18L;
 
-using TextRow = TextRows::value_type;
 // Table block number -> index of the block in the loaded model.
 using BlockMap = std::unordered_map<int64_t, int32_t>;
 // Absolute first and last row of a run of block entity rows.
@@ -36,28 +34,10 @@ struct RowRangeHash {
   }
 };
 
-std::optional<int64_t> CellInteger(std::string_view Cell) {
-  while (!Cell.empty() && Cell.front() == ' ')
-    Cell.remove_prefix(1);
-  while (!Cell.empty() && Cell.back() == ' ')
-    Cell.remove_suffix(1);
-  if (Cell.empty())
-    return std::nullopt;
-  int64_t Value = 0;
-  const char* End = Cell.data() + Cell.size();
-  const auto [Ptr, Ec] = std::from_chars(Cell.data(), End, Value);
-  if (Ec != std::errc() || Ptr != End)
-    return std::nullopt;
-  return Value;
-}
-
-std::optional<int64_t> CellOf(const TextRows& Rows, int64_t Row, int Column) {
+std::optional<int64_t> CellOf(const DrawingRows& Rows, int64_t Row, DrawingColumn Column) {
   if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size())
     return std::nullopt;
-  const TextRow& R = Rows[static_cast<std::size_t>(Row)];
-  if (static_cast<std::size_t>(Column) >= R.size())
-    return std::nullopt;
-  return CellInteger(R[static_cast<std::size_t>(Column)]);
+  return FieldNumber(Rows[static_cast<std::size_t>(Row)], Column);
 }
 
 int32_t ClampToInt32(int64_t V) {
@@ -73,7 +53,7 @@ float Scaled(int64_t Cell, uint32_t Scale) {
   return static_cast<float>(static_cast<long double>(Cell) / static_cast<long double>(Scale));
 }
 
-// Line style of an entity: the Estilo value as the model keeps it.
+// Line style of an entity: the Style field as the model keeps it.
 uint8_t StyleOf(int32_t Style) {
   return Style >= 0 && Style <= 255 ? static_cast<uint8_t>(Style) : 0;
 }
@@ -138,8 +118,8 @@ struct PendingRows {
 
 class TableDecoder {
  public:
-  TableDecoder(const TextRows& Rows, uint32_t Scale, const BlockMap& Blocks,
-                DrawingModel& Model, GeometryPrecision Geometry)
+  TableDecoder(const DrawingRows& Rows, uint32_t Scale, const BlockMap& Blocks, DrawingModel& Model,
+               GeometryPrecision Geometry)
       : Rows_(Rows), Scale_(Scale), Blocks_(Blocks), Model_(Model), G_(Geometry) {}
 
   // False when a row's numeric cell is bad: the load ends there. With Into,
@@ -165,12 +145,11 @@ class TableDecoder {
   bool DecodeRow(int32_t& Index, int64_t LastRow, const DecodedRow& Row, int32_t Block,
                  PendingRows& Pending);
   std::optional<int32_t> CopyBlockOf(int32_t Index, int32_t Target, bool& Failed);
-  bool CollectPolylineRows(int32_t& Index, int64_t LastRow, const DecodedRow& First,
-                           int32_t Block);
+  bool CollectPolylineRows(int32_t& Index, int64_t LastRow, const DecodedRow& First, int32_t Block);
   void AddEllipseRow(const DecodedRow& Row, int32_t Block);
   void AddArcRow(const DecodedRow& Row, int32_t Block);
 
-  const TextRows& Rows_;
+  const DrawingRows& Rows_;
   uint32_t Scale_;
   const BlockMap& Blocks_;
   DrawingModel& Model_;
@@ -186,7 +165,7 @@ class TableDecoder {
 };
 
 bool TableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow,
-                                      std::optional<int32_t> Into) {
+                                     std::optional<int32_t> Into) {
   // Entity rows never lie in the fixed head, nor past the table.
   if (FirstRow < FirstBlockRow)
     FirstRow = FirstBlockRow;
@@ -198,12 +177,13 @@ bool TableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow,
     DecodedRow Row;
     if (!DecodeTableRow(Index, Rows_, Scale_, Row))
       return false;
-    // Inserts always belong to model space; their Bloco names the block shown.
+    // Inserts always belong to model space; their Block field names the block shown.
     // A copy's rows hold no inserts.
-    if (Into && Row.Tipo == TipoInsert)
+    if (Into && Row.Kind == RowKind::Insert)
       continue;
-    std::optional<int32_t> Block =
-        Row.Tipo == TipoInsert ? std::optional<int32_t>(0) : Into ? Into : BlockOf(Row.Block);
+    std::optional<int32_t> Block = Row.Kind == RowKind::Insert ? std::optional<int32_t>(0)
+                                   : Into                      ? Into
+                                                               : BlockOf(Row.Block);
     if (!Block)
       continue;  // a block number the table does not define
     if (!DecodeRow(Index, LastRow, Row, *Block, Pending))
@@ -214,10 +194,10 @@ bool TableDecoder::DecodeDrawingRows(int64_t FirstRow, int64_t LastRow,
 }
 
 bool TableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const DecodedRow& R, int32_t Block,
-                              PendingRows& Pending) {
+                             PendingRows& Pending) {
   const uint8_t Style = StyleOf(R.Style);
-  switch (R.Tipo) {
-    case TipoInsert: {
+  switch (R.Kind) {
+    case RowKind::Insert: {
       const std::optional<int32_t> Target = BlockOf(R.Block);
       if (!Target || *Target <= 0)
         return true;  // names no block of this table
@@ -234,34 +214,34 @@ bool TableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const DecodedRow& 
                        R.Layer, 0);
       return true;
     }
-    case TipoText: {
+    case RowKind::Text: {
       InlineFont Font;
       Font.FontName = "txt";
       Model_.AddText(R.Text, Font, R.X, R.Y, R.H, Hundredths(R.Z), R.Colour, R.Layer, Block);
       return true;
     }
-    case TipoLine:
+    case RowKind::Line:
       if (R.E == FirstRunNumber)
         return CollectPolylineRows(Index, LastRow, R, Block);
       Model_.AddLine(Style, R.Width, R.X, R.Y, 0, R.H, R.W, 0, R.Colour, R.Layer, Block);
       return true;
-    case TipoEllipse:
+    case RowKind::Ellipse:
       AddEllipseRow(R, Block);
       return true;
-    case TipoCircle:
+    case RowKind::Circle:
       Model_.AddCircle(Style, R.Colour, R.X, R.Y, R.H, R.Layer, Block);
       return true;
-    case TipoArc:
+    case RowKind::Arc:
       if (R.E == FirstRunNumber)
         return CollectPolylineRows(Index, LastRow, R, Block);
       AddArcRow(R, Block);
       return true;
-    case TipoRectangle:
+    case RowKind::Rectangle:
       Model_.AddRectangle(Style, 0, R.X, static_cast<long double>(R.Y) - R.W, 0,
                           static_cast<long double>(R.X) + R.H, R.Y, 0, R.H, R.W, 0, R.Colour,
                           R.Layer, Block);
       return true;
-    case TipoRectangle2: {
+    case RowKind::Rectangle2: {
       const TablePoint P{R.X, R.Y};
       const TablePoint Q{R.H, R.W};
       if (R.E == 0) {
@@ -279,7 +259,7 @@ bool TableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const DecodedRow& 
                           Pending.RectAngle, R.Colour, R.Layer, Block);
       return true;
     }
-    case TipoDimension: {
+    case RowKind::Dimension: {
       const long double Part = std::trunc(static_cast<long double>(R.E));
       if (Part == 0) {
         Pending.HasDimP2 = true;
@@ -293,8 +273,8 @@ bool TableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const DecodedRow& 
         if (!Pending.HasDimP1 || !Pending.HasDimP2)
           return true;  // its first rows are missing
         Pending.HasDimP1 = Pending.HasDimP2 = false;
-        const std::string Measure = MeasureText(ShownMeasure(
-            R.Z, static_cast<long double>(Scale_), Dist({R.X, R.Y}, {R.H, R.W}, G_)));
+        const std::string Measure = MeasureText(
+            ShownMeasure(R.Z, static_cast<long double>(Scale_), Dist({R.X, R.Y}, {R.H, R.W}, G_)));
         const long double TextHeight =
             static_cast<long double>(R.E2) / static_cast<long double>(Scale_);
         Model_.AddDimension(Measure, R.Text, kNoTextPosition, kNoTextPosition, R.X, R.Y, 0,
@@ -304,8 +284,8 @@ bool TableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const DecodedRow& 
       }
       return true;
     }
-    case TipoPoint:
-    case TipoPointLike:
+    case RowKind::Point:
+    case RowKind::PointLike:
       Model_.AddPoint(0, R.Colour, R.X, R.Y, 0, R.Layer, Block);
       return true;
     default:
@@ -316,16 +296,15 @@ bool TableDecoder::DecodeRow(int32_t& Index, int64_t LastRow, const DecodedRow& 
 std::optional<int32_t> TableDecoder::CopyBlockOf(int32_t Index, int32_t Target, bool& Failed) {
   Failed = false;
   const auto Definition = Definitions_.find(Target);
-  const std::optional<int64_t> E = CellOf(Rows_, Index, colE);
-  const std::optional<int64_t> E2 = CellOf(Rows_, Index, colE2);
-  const std::optional<int64_t> Relative = CellOf(Rows_, Index, colEsp);
+  const std::optional<int64_t> E = CellOf(Rows_, Index, DrawingColumn::E);
+  const std::optional<int64_t> E2 = CellOf(Rows_, Index, DrawingColumn::E2);
+  const std::optional<int64_t> Relative = CellOf(Rows_, Index, DrawingColumn::Width);
   if (Definition == Definitions_.end() || !E || !E2 || !Relative)
     return std::nullopt;
   const int64_t Base = *Relative != 0 ? FirstEntityRow_ : 0;
   const RowRange Range{Base + *E, Base + *E2};
-  if (Range == Definition->second || Range.first < FirstEntityRow_ ||
-      Range.first > Range.second || Range.second >= ModelFirstRow_ ||
-      Range.second >= static_cast<int64_t>(Rows_.size()))
+  if (Range == Definition->second || Range.first < FirstEntityRow_ || Range.first > Range.second ||
+      Range.second >= ModelFirstRow_ || Range.second >= static_cast<int64_t>(Rows_.size()))
     return std::nullopt;
   if (const auto Known = Copies_.find(Range); Known != Copies_.end())
     return Known->second;
@@ -379,12 +358,12 @@ void TableDecoder::AddEllipseRow(const DecodedRow& R, int32_t Block) {
 }
 
 bool ContinuesRun(const DecodedRow& R) {
-  return (R.Tipo == TipoLine || R.Tipo == TipoArc) &&
+  return (R.Kind == RowKind::Line || R.Kind == RowKind::Arc) &&
          std::nearbyint(static_cast<long double>(R.E)) > FirstRunNumber;
 }
 
 bool TableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const DecodedRow& First,
-                                        int32_t Block) {
+                                       int32_t Block) {
   const long double Elevation = TextToFloat(First.Text).value_or(0);
   const int64_t Last = std::min<int64_t>(LastRow, static_cast<int64_t>(Rows_.size()) - 1);
 
@@ -407,11 +386,11 @@ bool TableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const De
   bool HasNext = NextOf(Index, Next, Failed);
   if (Failed)
     return false;
-  if (First.Tipo == TipoArc) {
+  if (First.Kind == RowKind::Arc) {
     TablePoint A, B;
     ArcEndPoints({First.X, First.Y}, First.H, First.Z, First.W, A, B, G_);
     P = A;
-    if (HasNext && Next.Tipo == TipoLine) {
+    if (HasNext && Next.Kind == RowKind::Line) {
       const TablePoint N{Next.X, Next.Y};
       if (Dist(B, N, G_) > Dist(A, N, G_))
         P = B;
@@ -428,7 +407,7 @@ bool TableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const De
   DecodedRow Row = First;
   for (;;) {
     PolylineVertex V;
-    if (Row.Tipo == TipoArc) {
+    if (Row.Kind == RowKind::Arc) {
       TablePoint S;
       ArcToBulge(P, {Row.X, Row.Y}, Row.H, Row.Z, Row.W, S, V.Bulge, G_);
       V.X = S.X;
@@ -460,36 +439,29 @@ bool TableDecoder::CollectPolylineRows(int32_t& Index, int64_t LastRow, const De
 }
 
 // Layer rows lie just before the first drawing row; the header counts them.
-bool AddLayers(const TextRows& Rows, DrawingModel& Model) {
-  const int64_t N = CellOf(Rows, HeaderRow, colEsp).value_or(0);
-  const std::optional<int64_t> F = CellOf(Rows, FirstDirectoryRow, colE);
+bool AddLayers(const DrawingRows& Rows, DrawingModel& Model) {
+  const int64_t N = CellOf(Rows, HeaderRow, DrawingColumn::Width).value_or(0);
+  const std::optional<int64_t> F = CellOf(Rows, FirstDirectoryRow, DrawingColumn::E);
   if (!F)
     return false;
   for (int64_t I = *F - N; I <= *F - 1; ++I) {
     // Rows of the fixed head or past the table are no layer rows.
     if (I < FirstBlockRow || I >= static_cast<int64_t>(Rows.size()))
       continue;
-    const TextRow& R = Rows[static_cast<std::size_t>(I)];
-    if (R.size() < DrawingColumnCount)
-      return false;
-    const std::optional<int64_t> X = CellInteger(R[colX]);
-    const std::optional<int64_t> Cor = CellInteger(R[colCor]);
-    if (!X || !Cor)
-      return false;
-    const uint8_t LineType = LineTypeOfCode(CellInteger(R[colEstilo]).value_or(0));
-    Model.AddLayer(R[colTexto], ColourOfCell(*Cor), *X > 0, true, LineType);
+    const DrawingRow& R = Rows[static_cast<std::size_t>(I)];
+    Model.AddLayer(R.Text, ColourOfCell(R.Colour), R.X > 0, true, LineTypeOfCode(R.Style));
   }
   return true;
 }
 
 }  // namespace
 
-int32_t ColourOfCell(int64_t Cor) {
-  if (Cor == CorByLayer)
+int32_t ColourOfCell(int64_t Colour) {
+  if (Colour == ColourByLayer)
     return 256;
-  if (Cor == CorByBlock)
+  if (Colour == ColourByBlock)
     return 0;
-  return PaletteIndexToAci(ClampToInt32(Cor));
+  return PaletteIndexToAci(ClampToInt32(Colour));
 }
 
 uint8_t LineTypeOfCode(int64_t Code) {
@@ -500,40 +472,25 @@ bool IsTableScale(int64_t Scale) {
   return Scale == 10 || Scale == 100 || Scale == 1000 || Scale == 10000;
 }
 
-bool DecodeTableRow(int32_t RowIndex, const TextRows& Rows, uint32_t Scale,
-                    DecodedRow& Row) {
+bool DecodeTableRow(int32_t RowIndex, const DrawingRows& Rows, uint32_t Scale, DecodedRow& Row) {
   if (RowIndex < 0 || static_cast<std::size_t>(RowIndex) >= Rows.size() || Scale == 0)
     return false;
-  const TextRow& C = Rows[static_cast<std::size_t>(RowIndex)];
-  if (C.size() < DrawingColumnCount)
-    return false;
-  int64_t V[DrawingColumnCount] = {};
-  for (int Col = 0; Col < DrawingColumnCount; ++Col) {
-    if (Col == colTexto)
-      continue;
-    const std::optional<int64_t> Cell = CellInteger(C[static_cast<std::size_t>(Col)]);
-    if (!Cell) {
-      if (Col == colBloco || Col == colEstilo)
-        continue;  // these read as 0
-      return false;
-    }
-    V[Col] = *Cell;
-  }
+  const DrawingRow& C = Rows[static_cast<std::size_t>(RowIndex)];
   DecodedRow R;
-  R.Tipo = ClampToInt32(V[colTipo]);
-  R.X = Scaled(V[colX], Scale);
-  R.Y = Scaled(V[colY], Scale);
-  R.H = Scaled(V[colH], Scale);
-  R.W = R.Tipo == TipoArc ? static_cast<float>(V[colW]) : Scaled(V[colW], Scale);
-  R.Z = static_cast<float>(V[colZ]);
-  R.E = static_cast<float>(V[colE]);
-  R.E2 = static_cast<float>(V[colE2]);
-  R.Colour = ColourOfCell(V[colCor]);
-  R.Layer = ClampToInt32(V[colLayer]);
-  R.Block = ClampToInt32(V[colBloco]);
-  R.Text = C[colTexto];
-  R.Style = ClampToInt32(V[colEstilo]);
-  R.Width = ClampToInt32(V[colEsp]);
+  R.Kind = C.Kind;
+  R.X = Scaled(C.X, Scale);
+  R.Y = Scaled(C.Y, Scale);
+  R.H = Scaled(C.H, Scale);
+  R.W = R.Kind == RowKind::Arc ? static_cast<float>(C.W) : Scaled(C.W, Scale);
+  R.Z = static_cast<float>(C.Z);
+  R.E = static_cast<float>(C.E);
+  R.E2 = static_cast<float>(C.E2);
+  R.Colour = ColourOfCell(C.Colour);
+  R.Layer = C.Layer;
+  R.Block = C.Block;
+  R.Text = C.Text;
+  R.Style = C.Style;
+  R.Width = C.Width;
   Row = std::move(R);
   return true;
 }
@@ -572,34 +529,29 @@ void ArcToBulge(TablePoint& P, TablePoint Centre, long double Radius, long doubl
   P = TP;
 }
 
-bool TableLooksWhole(const TextRows& Rows) {
+bool TableLooksWhole(const DrawingRows& Rows) {
   // Head rows, two layer rows, the final row and the end row at least.
   if (Rows.size() < static_cast<std::size_t>(FirstBlockRow) + 4)
     return false;
   if (Rows.size() >= static_cast<std::size_t>(MaxTableRows))
     return false;
-  for (const TextRow& R : Rows)
-    if (R.size() < DrawingColumnCount)
+  if (!IsTableScale(Rows[ExtentsRow].Layer))
+    return false;
+  const std::size_t Last = Rows.size() - 1;
+  for (std::size_t I = 0; I < Last; ++I)
+    if (Rows[I].Kind == RowKind::End)
       return false;
-  if (!IsTableScale(CellOf(Rows, ExtentsRow, colLayer).value_or(0)))
+  if (Rows[Last].Kind != RowKind::End || Rows[HeaderRow].Block != Last)
     return false;
-  const int64_t Last = static_cast<int64_t>(Rows.size()) - 1;
-  for (int64_t I = 0; I < Last; ++I)
-    if (CellOf(Rows, I, colTipo) == TipoEnd)
-      return false;
-  if (CellOf(Rows, Last, colTipo) != TipoEnd)
-    return false;
-  if (CellOf(Rows, HeaderRow, colBloco) != Last)
-    return false;
-  const std::optional<int64_t> First = CellOf(Rows, FirstDirectoryRow, colE);
-  return First && *First >= FirstBlockRow && *First <= Last;
+  const std::size_t First = Rows[FirstDirectoryRow].E;
+  return First >= static_cast<std::size_t>(FirstBlockRow) && First <= Last;
 }
 
-LoadStatus LoadTableRows(const TextRows& Rows, DrawingModel& Model, GeometryPrecision Geometry) {
+LoadStatus LoadTableRows(const DrawingRows& Rows, DrawingModel& Model, GeometryPrecision Geometry) {
   // The head must be there before the model is touched.
   if (Rows.size() <= static_cast<std::size_t>(LastAreaRow))
     return LoadStatus::Failed;
-  const std::optional<int64_t> Scale = CellOf(Rows, ExtentsRow, colLayer);
+  const std::optional<int64_t> Scale = CellOf(Rows, ExtentsRow, DrawingColumn::Layer);
   if (!Scale || !IsTableScale(*Scale))
     return LoadStatus::Failed;
   const uint32_t Scale32 = static_cast<uint32_t>(*Scale);
@@ -610,9 +562,9 @@ LoadStatus LoadTableRows(const TextRows& Rows, DrawingModel& Model, GeometryPrec
     return LoadStatus::Failed;
   Model.AddBlock("0");
 
-  // Block definition rows, numbered by their Bloco cell; entity and insert
+  // Block definition rows, numbered by their Block field; entity and insert
   // rows name their block by that number.
-  const std::optional<int64_t> FirstEntityRow = CellOf(Rows, ExtentsRow, colE2);
+  const std::optional<int64_t> FirstEntityRow = CellOf(Rows, ExtentsRow, DrawingColumn::E2);
   if (!FirstEntityRow)
     return LoadStatus::Failed;
   const int64_t DefinitionEnd =
@@ -623,14 +575,14 @@ LoadStatus LoadTableRows(const TextRows& Rows, DrawingModel& Model, GeometryPrec
     DecodedRow R;
     if (!DecodeTableRow(static_cast<int32_t>(J), Rows, Scale32, R))
       return LoadStatus::Failed;
-    if (R.Tipo != TipoBlock)
+    if (R.Kind != RowKind::Block)
       continue;  // not a block definition
     DefinitionRows.push_back(static_cast<int32_t>(J));
     Blocks.try_emplace(R.Block, static_cast<int32_t>(DefinitionRows.size()));
   }
   TableDecoder Decoder(Rows, Scale32, Blocks, Model, Geometry);
   Decoder.SetBlockArea(*FirstEntityRow,
-                       CellOf(Rows, FirstDirectoryRow, colE).value_or(*FirstEntityRow));
+                       CellOf(Rows, FirstDirectoryRow, DrawingColumn::E).value_or(*FirstEntityRow));
   int64_t Base = *FirstEntityRow;
   for (const int32_t J : DefinitionRows) {
     DecodedRow R;
@@ -639,16 +591,16 @@ LoadStatus LoadTableRows(const TextRows& Rows, DrawingModel& Model, GeometryPrec
     // From the first absolute block on, every block row names absolute rows.
     if (R.Width == 0)
       Base = 0;
-    const int64_t E = CellOf(Rows, J, colE).value_or(0);
-    const int64_t E2 = CellOf(Rows, J, colE2).value_or(-1);
+    const int64_t E = CellOf(Rows, J, DrawingColumn::E).value_or(0);
+    const int64_t E2 = CellOf(Rows, J, DrawingColumn::E2).value_or(-1);
     Decoder.SetDefinitionRows(static_cast<int32_t>(Model.Blocks.size()) - 1, {Base + E, Base + E2});
     if (!Decoder.DecodeDrawingRows(Base + E, Base + E2))
       return LoadStatus::Failed;
   }
 
-  const std::optional<int64_t> ModelFirst = CellOf(Rows, FirstDirectoryRow, colE);
-  const std::optional<int64_t> AreaLast = CellOf(Rows, LastAreaRow, colE);
-  const std::optional<int64_t> AreaExtra = CellOf(Rows, LastAreaRow, colE2);
+  const std::optional<int64_t> ModelFirst = CellOf(Rows, FirstDirectoryRow, DrawingColumn::E);
+  const std::optional<int64_t> AreaLast = CellOf(Rows, LastAreaRow, DrawingColumn::E);
+  const std::optional<int64_t> AreaExtra = CellOf(Rows, LastAreaRow, DrawingColumn::E2);
   if (!ModelFirst || !AreaLast || !AreaExtra)
     return LoadStatus::Failed;
   if (!Decoder.DecodeDrawingRows(*ModelFirst, *AreaLast + *AreaExtra))
@@ -661,16 +613,11 @@ LoadStatus LoadTableRows(const TextRows& Rows, DrawingModel& Model, GeometryPrec
 LoadStatus LoadHandheldDrawing(const std::filesystem::path& PdbFile,
                                std::string_view SideFileFolder, DrawingModel& Model,
                                GeometryPrecision Geometry) {
-  TextRows Rows;
+  DrawingRows Rows;
   // A side file that is cut short or damaged would hide the database.
   if (ReadSideFile(SideFileFolder, PdbFile.string(), Rows) != SideFileStatus::Ok ||
       !TableLooksWhole(Rows)) {
-    Rows.clear();
-    std::vector<std::string> Names(DrawingFieldNames.begin(), DrawingFieldNames.end());
-    std::vector<int32_t> Types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
-    arrayTlistacampo Fields = MakeFieldList(Names, Types);
-    BoolList Flags;
-    if (ReadPalmDatabase(false, PdbFile, Rows, Flags, Fields) != 0)
+    if (ReadDrawingDatabase(PdbFile, Rows) != PdbStatus::Ok)
       return LoadStatus::Failed;
   }
   return LoadTableRows(Rows, Model, Geometry);

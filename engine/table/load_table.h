@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/model/model.h"
-#include "engine/palmdb/palmdb.h"
+#include "engine/palmdb/drawing_record.h"
 
 namespace tvx {
 
@@ -22,9 +22,9 @@ namespace tvx {
 enum class LoadStatus { Ok, Failed };
 
 // One row as the decoder sees it. Coordinates are divided by the table
-// scale; W stays an angle for arcs (Tipo 9).
+// scale; W stays an angle for arcs.
 struct DecodedRow {
-  int32_t Tipo = 0;
+  RowKind Kind = RowKind::Header;
   float X = 0, Y = 0, H = 0, W = 0;
   float Z = 0, E = 0, E2 = 0;
   int32_t Colour = 0;
@@ -45,17 +45,16 @@ struct TablePoint {
 // 32-bit floats; the simulator keeps them in 80 bits. The load sets the
 // model's Precision to it.
 
-// Cor cell to an AutoCAD colour: by layer (65535) gives 256, by block
+// Colour field to an AutoCAD colour: by layer (65535) gives 256, by block
 // (65534) gives 0, palette indexes go through the palette map.
-int32_t ColourOfCell(int64_t Cor);
+int32_t ColourOfCell(int64_t Colour);
 
 // 1 to 4 unchanged, every other code 0.
 uint8_t LineTypeOfCode(int64_t Code);
 
 // Decodes row RowIndex with the given scale; false when the row does not
-// exist or a numeric cell (other than Bloco and Estilo) is not an integer.
-bool DecodeTableRow(int32_t RowIndex, const TextRows& Rows, uint32_t Scale,
-                    DecodedRow& Row);
+// exist or the scale is 0.
+bool DecodeTableRow(int32_t RowIndex, const DrawingRows& Rows, uint32_t Scale, DecodedRow& Row);
 
 // The two end points of an arc (angles in degrees).
 void ArcEndPoints(TablePoint Centre, long double Radius, long double StartDeg, long double EndDeg,
@@ -74,12 +73,11 @@ bool IsTableScale(int64_t Scale);
 // Structural check of a whole table: enough rows for the fixed head, a
 // valid scale, exactly one end row and it is the last one, the header's end
 // row index naming it. A side file that fails this is not used.
-bool TableLooksWhole(const TextRows& Rows);
+bool TableLooksWhole(const DrawingRows& Rows);
 
 // Decodes a table already in memory into Model (emptied first). Ok, or
-// Failed when the table is refused or a numeric cell is bad; in the
-// latter case the model keeps what was added before that row.
-LoadStatus LoadTableRows(const TextRows& Rows, DrawingModel& Model,
+// Failed when the table is refused.
+LoadStatus LoadTableRows(const DrawingRows& Rows, DrawingModel& Model,
                          GeometryPrecision Geometry = GeometryPrecision::Single);
 
 // Reads the table of PdbFile (its side file in SideFileFolder first, when

@@ -1,10 +1,13 @@
 #include "engine/table/quadrant_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "engine/model/geometry.h"
+#include "engine/model/shape_extents.h"
 #include "engine/model/text_routines.h"
 
 namespace tvx {
@@ -13,12 +16,8 @@ namespace {
 
 constexpr int kLevels = 3;
 
-long double Cell(const BuiltRows& Rows, int32_t Row, int Column) {
+long double Cell(const BuiltRows& Rows, int32_t Row, DrawingColumn Column) {
   return static_cast<long double>(CellNumber(Rows, Row, Column));
-}
-
-int32_t Kind(const BuiltRows& Rows, int32_t Row) {
-  return static_cast<int32_t>(CellNumber(Rows, Row, colTipo));
 }
 
 // Column (or row) of v in a grid of n cells of the given size, clamped to
@@ -51,23 +50,65 @@ long double EllipseRadius(long double A, long double B, long double T) {
   return std::fabs(s) < std::fabs(c) ? A : B;
 }
 
+// What the index works out from the angles rows hold, remembered by the
+// angles' exact bits: drawings repeat a few angles, and each long double sine
+// and cosine is costly.
+class TurnMemo {
+ public:
+  struct Turn {
+    long double Cos = 1;
+    long double Sin = 0;
+  };
+  // An arc's ends on the unit circle and the axis points it passes through.
+  struct ArcTurns {
+    Turn Start, End;
+    bool Top = false, Left = false, Bottom = false, Right = false;
+  };
+
+  const Turn& Of(long double Angle) {
+    ShapeMemo<2, Turn>::Key Key{};
+    PutBits(Angle, Key[0], Key[1]);
+    return Turns_.Get(Key, [Angle] { return TurnOf(Angle); });
+  }
+  // The arc from S to E, in radians.
+  const ArcTurns& ArcOf(float S, float E) {
+    uint32_t SBits, EBits;
+    std::memcpy(&SBits, &S, 4);
+    std::memcpy(&EBits, &E, 4);
+    return Arcs_.Get({uint64_t{SBits} << 32 | EBits}, [S, E] {
+      ArcTurns arc;
+      arc.Start = TurnOf(S);
+      arc.End = TurnOf(E);
+      const float pi = static_cast<float>(kPi);
+      const AngleSpan span = ArcSpan(S, E);
+      arc.Top = AngleInSpan(true, pi / 2, span);
+      arc.Left = AngleInSpan(true, pi, span);
+      arc.Bottom = AngleInSpan(true, 3 * pi / 2, span);
+      arc.Right = AngleInSpan(true, 2 * pi, span);
+      return arc;
+    });
+  }
+
+ private:
+  static Turn TurnOf(long double Angle) { return {std::cos(Angle), std::sin(Angle)}; }
+
+  ShapeMemo<2, Turn> Turns_;
+  ShapeMemo<1, ArcTurns> Arcs_;
+};
+
 void GrowArc(QuadrantBox& Box, long double Cx, long double Cy, long double R, long double S,
-             long double E) {
-  const float s = DegToRad(static_cast<float>(S));
-  const float e = DegToRad(static_cast<float>(E));
-  Box.Grow(Cx + R * std::cos(static_cast<long double>(s)),
-           Cy + R * std::sin(static_cast<long double>(s)));
-  Box.Grow(Cx + R * std::cos(static_cast<long double>(e)),
-           Cy + R * std::sin(static_cast<long double>(e)));
-  const float pi = static_cast<float>(kPi);
-  const AngleSpan span = ArcSpan(s, e);
-  if (AngleInSpan(true, pi / 2, span))
+             long double E, TurnMemo& Turns) {
+  const TurnMemo::ArcTurns& arc =
+      Turns.ArcOf(DegToRad(static_cast<float>(S)), DegToRad(static_cast<float>(E)));
+  Box.Grow(Cx + R * arc.Start.Cos, Cy + R * arc.Start.Sin);
+  Box.Grow(Cx + R * arc.End.Cos, Cy + R * arc.End.Sin);
+  if (arc.Top)
     Box.Grow(Cx, Cy + R);
-  if (AngleInSpan(true, pi, span))
+  if (arc.Left)
     Box.Grow(Cx - R, Cy);
-  if (AngleInSpan(true, 3 * pi / 2, span))
+  if (arc.Bottom)
     Box.Grow(Cx, Cy - R);
-  if (AngleInSpan(true, 2 * pi, span))
+  if (arc.Right)
     Box.Grow(Cx + R, Cy);
 }
 
@@ -107,20 +148,11 @@ void GrowEllipse(QuadrantBox& Box, long double Cx, long double Cy, long double A
   }
 }
 
-bool IsRunKind(int32_t K) {
-  return K == TipoLine || K == TipoArc;
+bool IsRunKind(RowKind K) {
+  return K == RowKind::Line || K == RowKind::Arc;
 }
 
 }  // namespace
-
-void QuadrantBox::Grow(long double X, long double Y) {
-  if (std::isnan(X) || std::isnan(Y))
-    return;
-  MinX = std::min(MinX, X);
-  MinY = std::min(MinY, Y);
-  MaxX = std::max(MaxX, X);
-  MaxY = std::max(MaxY, Y);
-}
 
 std::string QuadrantLevel::Key() const {
   std::string suffix = NumberText(Suffix);
@@ -145,9 +177,11 @@ QuadrantCell QuadrantOf(long double W0, long double H0, const QuadrantBox& Box) 
   for (int32_t level = kLevels - 1; level >= 1; --level) {
     const int32_t n = 1 << level;
     const long double cw = W0 / n, ch = H0 / n;
-    const int32_t x0 = GridIndex(Box.MinX, cw, n), x1 = GridIndex(Box.MaxX, cw, n);
-    const int32_t y0 = GridIndex(Box.MinY, ch, n), y1 = GridIndex(Box.MaxY, ch, n);
-    if (x0 != x1 || y0 != y1)
+    const int32_t x0 = GridIndex(Box.MinX, cw, n);
+    if (x0 != GridIndex(Box.MaxX, cw, n))
+      continue;
+    const int32_t y0 = GridIndex(Box.MinY, ch, n);
+    if (y0 != GridIndex(Box.MaxY, ch, n))
       continue;
     if (level == kLevels - 1 &&
         !(cw >= std::fabs(Box.MaxX - Box.MinX) && ch >= std::fabs(Box.MaxY - Box.MinY)))
@@ -157,32 +191,35 @@ QuadrantCell QuadrantOf(long double W0, long double H0, const QuadrantBox& Box) 
   return {0, 0};
 }
 
-int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double OriginX,
-                  long double OriginY, QuadrantBox& Box) {
-  auto x = [&](int32_t r, int c) { return Cell(Rows, r, c) - OriginX; };
-  auto y = [&](int32_t r, int c) { return Cell(Rows, r, c) - OriginY; };
-  auto size = [&](int32_t r, int c) { return Cell(Rows, r, c); };
+namespace {
+
+int32_t ObjectBoxWith(const BuiltRows& Rows, int32_t Row, int32_t End, long double OriginX,
+                      long double OriginY, QuadrantBox& Box, TurnMemo& Turns) {
+  auto x = [&](int32_t r, DrawingColumn c) { return Cell(Rows, r, c) - OriginX; };
+  auto y = [&](int32_t r, DrawingColumn c) { return Cell(Rows, r, c) - OriginY; };
+  auto size = [&](int32_t r, DrawingColumn c) { return Cell(Rows, r, c); };
   auto segment = [&](int32_t r) {
-    if (Kind(Rows, r) == TipoArc)
-      GrowArc(Box, x(r, colX), y(r, colY), size(r, colH), size(r, colZ), size(r, colW));
+    if (KindOf(Rows, r) == RowKind::Arc)
+      GrowArc(Box, x(r, DrawingColumn::X), y(r, DrawingColumn::Y), size(r, DrawingColumn::H),
+              size(r, DrawingColumn::Z), size(r, DrawingColumn::W), Turns);
     else {
-      Box.Grow(x(r, colX), y(r, colY));
-      Box.Grow(x(r, colH), y(r, colW));
+      Box.Grow(x(r, DrawingColumn::X), y(r, DrawingColumn::Y));
+      Box.Grow(x(r, DrawingColumn::H), y(r, DrawingColumn::W));
     }
   };
   // Rows that belong to the object at Row: the same kind, up to Count.
-  auto partners = [&](int32_t kind, int32_t count) {
+  auto partners = [&](RowKind kind, int32_t count) {
     int32_t n = 1;
-    while (n < count && Row + n < End && Kind(Rows, Row + n) == kind)
+    while (n < count && Row + n < End && KindOf(Rows, Row + n) == kind)
       ++n;
     return n;
   };
 
-  const int32_t kind = Kind(Rows, Row);
-  if (IsRunKind(kind) && CellNumber(Rows, Row, colE) != 0) {
+  const RowKind kind = KindOf(Rows, Row);
+  if (IsRunKind(kind) && CellNumber(Rows, Row, DrawingColumn::E) != 0) {
     int32_t n = 1;
-    while (Row + n < End && IsRunKind(Kind(Rows, Row + n))) {
-      const int64_t e = CellNumber(Rows, Row + n, colE);
+    while (Row + n < End && IsRunKind(KindOf(Rows, Row + n))) {
+      const int64_t e = CellNumber(Rows, Row + n, DrawingColumn::E);
       if (e == 0 || e == FirstRunNumber)
         break;
       ++n;
@@ -192,66 +229,122 @@ int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double O
     return n;
   }
   switch (kind) {
-    case TipoInsert:
-      Box.Grow(x(Row, colX), y(Row, colY));
-      Box.Grow(x(Row, colH), y(Row, colW));
+    case RowKind::Insert:
+      Box.Grow(x(Row, DrawingColumn::X), y(Row, DrawingColumn::Y));
+      Box.Grow(x(Row, DrawingColumn::H), y(Row, DrawingColumn::W));
       return 1;
-    case TipoText: {
-      const long double a = size(Row, colZ) / 100 * kPi / 180;
-      const long double h = size(Row, colH);
-      const auto& text = Rows[static_cast<std::size_t>(Row)].Texto;
+    case RowKind::Text: {
+      const long double a = size(Row, DrawingColumn::Z) / 100 * kPi / 180;
+      const long double h = size(Row, DrawingColumn::H);
+      const auto& text = Rows[static_cast<std::size_t>(Row)].Text;
       const long double l = static_cast<long double>(text.size()) * h;
-      const long double px = x(Row, colX), py = y(Row, colY);
-      const long double dx = h * std::sin(a), dy = -h * std::cos(a);
-      const long double lx = l * std::cos(a), ly = l * std::sin(a);
+      const long double px = x(Row, DrawingColumn::X), py = y(Row, DrawingColumn::Y);
+      const TurnMemo::Turn& turn = Turns.Of(a);
+      const long double dx = h * turn.Sin, dy = -h * turn.Cos;
+      const long double lx = l * turn.Cos, ly = l * turn.Sin;
       Box.Grow(px, py);
       Box.Grow(px + lx, py + ly);
       Box.Grow(px + dx, py + dy);
       Box.Grow(px + dx + lx, py + dy + ly);
       return 1;
     }
-    case TipoLine:
-    case TipoArc:
+    case RowKind::Line:
+    case RowKind::Arc:
       segment(Row);
       return 1;
-    case TipoEllipse:
-      GrowEllipse(Box, x(Row, colX), y(Row, colY), size(Row, colH), size(Row, colW),
-                  CellNumber(Rows, Row, colZ), CellNumber(Rows, Row, colE),
-                  CellNumber(Rows, Row, colE2));
+    case RowKind::Ellipse:
+      GrowEllipse(Box, x(Row, DrawingColumn::X), y(Row, DrawingColumn::Y),
+                  size(Row, DrawingColumn::H), size(Row, DrawingColumn::W),
+                  CellNumber(Rows, Row, DrawingColumn::Z), CellNumber(Rows, Row, DrawingColumn::E),
+                  CellNumber(Rows, Row, DrawingColumn::E2));
       return 1;
-    case TipoCircle: {
-      const long double r = size(Row, colH);
-      Box.Grow(x(Row, colX) - r, y(Row, colY) - r);
-      Box.Grow(x(Row, colX) + r, y(Row, colY) + r);
+    case RowKind::Circle: {
+      const long double r = size(Row, DrawingColumn::H);
+      Box.Grow(x(Row, DrawingColumn::X) - r, y(Row, DrawingColumn::Y) - r);
+      Box.Grow(x(Row, DrawingColumn::X) + r, y(Row, DrawingColumn::Y) + r);
       return 1;
     }
-    case TipoRectangle:
-      Box.Grow(x(Row, colX), y(Row, colY));
-      Box.Grow(x(Row, colX) + size(Row, colH), y(Row, colY) - size(Row, colW));
+    case RowKind::Rectangle:
+      Box.Grow(x(Row, DrawingColumn::X), y(Row, DrawingColumn::Y));
+      Box.Grow(x(Row, DrawingColumn::X) + size(Row, DrawingColumn::H),
+               y(Row, DrawingColumn::Y) - size(Row, DrawingColumn::W));
       return 1;
-    case TipoRectangle2: {
+    case RowKind::Rectangle2: {
       const int32_t n = partners(kind, 2);
       for (int32_t r = Row; r < Row + n; ++r) {
-        Box.Grow(x(r, colX), y(r, colY));
-        Box.Grow(x(r, colH), y(r, colW));
+        Box.Grow(x(r, DrawingColumn::X), y(r, DrawingColumn::Y));
+        Box.Grow(x(r, DrawingColumn::H), y(r, DrawingColumn::W));
       }
       return n;
     }
-    case TipoDimension: {
+    case RowKind::Dimension: {
       const int32_t n = partners(kind, 3);
-      Box.Grow(x(Row, colH), y(Row, colW));
-      Box.Grow(x(Row, colX), y(Row, colY));
+      Box.Grow(x(Row, DrawingColumn::H), y(Row, DrawingColumn::W));
+      Box.Grow(x(Row, DrawingColumn::X), y(Row, DrawingColumn::Y));
       if (n > 1)
-        Box.Grow(x(Row + 1, colX), y(Row + 1, colY));
+        Box.Grow(x(Row + 1, DrawingColumn::X), y(Row + 1, DrawingColumn::Y));
       if (n > 2)
-        Box.Grow(x(Row + 2, colH), y(Row + 2, colW));
+        Box.Grow(x(Row + 2, DrawingColumn::H), y(Row + 2, DrawingColumn::W));
       return n;
     }
     default:  // points, and any row the index does not know: its position
-      Box.Grow(x(Row, colX), y(Row, colY));
+      Box.Grow(x(Row, DrawingColumn::X), y(Row, DrawingColumn::Y));
       return 1;
   }
 }
+
+}  // namespace
+
+int32_t ObjectBox(const BuiltRows& Rows, int32_t Row, int32_t End, long double OriginX,
+                  long double OriginY, QuadrantBox& Box) {
+  TurnMemo turns;
+  return ObjectBoxWith(Rows, Row, End, OriginX, OriginY, Box, turns);
+}
+
+namespace {
+
+// Asks for every cache line of a row before it is needed.
+void Prefetch(const BuiltRow& Row) {
+  const char* at = reinterpret_cast<const char*>(&Row);
+  for (std::size_t offset = 0; offset < sizeof(BuiltRow); offset += 64)
+    __builtin_prefetch(at + offset);
+}
+
+// An entry's sort key as two numbers, and where the entry was.
+struct Keyed {
+  uint64_t Area;
+  uint64_t Place;
+  std::size_t Index;
+};
+
+// The usual case in one pass: entries of the grid's cells written in rising
+// object order need only be gathered cell by cell, which gives the order the
+// keys give. False, with order untouched, for any other list.
+bool PlaceBucketsInOrder(const std::vector<QuadrantLevel>& Entries, std::vector<Keyed>& Order) {
+  constexpr int32_t kCells[kLevels] = {1, 4, 16};
+  constexpr int32_t kFirstBucket[kLevels] = {0, 1, 5};
+  constexpr std::size_t kBuckets = 21;
+  std::array<std::size_t, kBuckets + 1> start{};
+  std::vector<uint8_t> bucket(Entries.size());
+  for (std::size_t j = 0; j < Entries.size(); ++j) {
+    const QuadrantLevel& e = Entries[j];
+    if (e.Level < 0 || e.Level >= kLevels || e.Cell < 0 || e.Cell >= kCells[e.Level])
+      return false;
+    if (j > 0 && Order[j - 1].Place >= Order[j].Place)
+      return false;
+    bucket[j] = static_cast<uint8_t>(kFirstBucket[e.Level] + e.Cell);
+    ++start[bucket[j] + 1u];
+  }
+  for (std::size_t b = 1; b <= kBuckets; ++b)
+    start[b] += start[b - 1];
+  std::vector<Keyed> sorted(Order.size());
+  for (std::size_t j = 0; j < Order.size(); ++j)
+    sorted[start[bucket[j]]++] = Order[j];
+  Order = std::move(sorted);
+  return true;
+}
+
+}  // namespace
 
 void SortQuadrantRows(BuiltRows& Rows, int32_t First, std::vector<QuadrantLevel>& Entries) {
   const std::size_t n = Entries.size();
@@ -260,11 +353,6 @@ void SortQuadrantRows(BuiltRows& Rows, int32_t First, std::vector<QuadrantLevel>
   // The order of QuadrantEntryBefore, as two numbers per entry made once:
   // level and cell, then object and row within it. Keys are unique, so the
   // order is fully determined.
-  struct Keyed {
-    uint64_t Area;
-    uint64_t Place;
-    std::size_t Index;
-  };
   const auto word = [](int32_t a, int32_t b) {
     // The sign bit flipped keeps the order of signed values.
     return (static_cast<uint64_t>(static_cast<uint32_t>(a) ^ 0x80000000u) << 32) |
@@ -275,29 +363,48 @@ void SortQuadrantRows(BuiltRows& Rows, int32_t First, std::vector<QuadrantLevel>
     const QuadrantLevel& e = Entries[j];
     order[j] = {word(e.Level, e.Cell), word(e.Ordinal, e.Suffix), j};
   }
-  std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
-    return a.Area != b.Area ? a.Area < b.Area : a.Place < b.Place;
-  });
+  if (!PlaceBucketsInOrder(Entries, order))
+    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+      return a.Area != b.Area ? a.Area < b.Area : a.Place < b.Place;
+    });
   std::vector<QuadrantLevel> sortedEntries(n);
   for (std::size_t j = 0; j < n; ++j)
     sortedEntries[j] = Entries[order[j].Index];
   Entries = std::move(sortedEntries);
   // The rows follow their entries in place, cycle by cycle: no second table
   // is made. Row j takes the row that was at order[j].Index.
+  // The rows follow their entries in place, cycle by cycle: no second table
+  // is made. Row j takes the row that was at from[j]; the indexes are kept
+  // apart from the keys so the walk along a cycle stays in the cache, and the
+  // rows it takes next are asked for a few steps ahead.
+  constexpr std::size_t kPlaced = std::numeric_limits<std::size_t>::max();
+  constexpr int kAhead = 8;
+  std::vector<std::size_t> from(n);
+  for (std::size_t j = 0; j < n; ++j)
+    from[j] = order[j].Index;
   BuiltRow* rows = Rows.data() + First;
   for (std::size_t start = 0; start < n; ++start) {
-    if (order[start].Index == start || order[start].Index == n)
+    if (from[start] == start || from[start] == kPlaced)
       continue;
     BuiltRow held = std::move(rows[start]);
     std::size_t j = start;
-    while (order[j].Index != start) {
-      const std::size_t from = order[j].Index;
-      rows[j] = std::move(rows[from]);
-      order[j].Index = n;  // placed
-      j = from;
+    std::size_t ahead = start;
+    for (int k = 0; k < kAhead && from[ahead] != start; ++k) {
+      ahead = from[ahead];
+      Prefetch(rows[ahead]);
+    }
+    while (from[j] != start) {
+      const std::size_t next = from[j];
+      if (from[ahead] != start) {
+        ahead = from[ahead];
+        Prefetch(rows[ahead]);
+      }
+      rows[j] = std::move(rows[next]);
+      from[j] = kPlaced;
+      j = next;
     }
     rows[j] = std::move(held);
-    order[j].Index = n;
+    from[j] = kPlaced;
   }
 }
 
@@ -312,8 +419,8 @@ void WriteQuadrantDirectory(BuiltRows& Rows, const std::vector<QuadrantLevel>& E
     const int32_t cells = 1 << (2 * level);
     for (int32_t k = 0; k < cells; ++k, ++node) {
       const int32_t row = FirstDirectoryRow + node;
-      SetCell(Rows, row, colW, level);
-      SetCell(Rows, row, colZ, k);
+      SetCell(Rows, row, DrawingColumn::W, level);
+      SetCell(Rows, row, DrawingColumn::Z, k);
       int64_t first = FirstModelRow, count = 0;
       while (i < Entries.size() && Entries[i].Level == level && Entries[i].Cell == k) {
         if (count == 0)
@@ -323,8 +430,8 @@ void WriteQuadrantDirectory(BuiltRows& Rows, const std::vector<QuadrantLevel>& E
         last = node;
         ++i;
       }
-      SetCell(Rows, row, colE, first);
-      SetCell(Rows, row, colE2, count);
+      SetCell(Rows, row, DrawingColumn::E, first);
+      SetCell(Rows, row, DrawingColumn::E2, count);
     }
     if (total <= SplitSize)
       splitNode = last + 1;
@@ -332,19 +439,19 @@ void WriteQuadrantDirectory(BuiltRows& Rows, const std::vector<QuadrantLevel>& E
   if (total <= SplitSize)
     return;
   const int32_t splitRow = FirstDirectoryRow + splitNode;
-  const int64_t held = CellNumber(Rows, splitRow, colE2);
+  const int64_t held = CellNumber(Rows, splitRow, DrawingColumn::E2);
   // An empty node that takes the split row starts where the rows before it end.
   if (held == 0) {
     int64_t before = 0;
     for (int32_t n = 0; n < splitNode; ++n)
-      before += CellNumber(Rows, FirstDirectoryRow + n, colE2);
-    SetCell(Rows, splitRow, colE, FirstModelRow + before);
+      before += CellNumber(Rows, FirstDirectoryRow + n, DrawingColumn::E2);
+    SetCell(Rows, splitRow, DrawingColumn::E, FirstModelRow + before);
   }
-  SetCell(Rows, splitRow, colE2, held + 1);
+  SetCell(Rows, splitRow, DrawingColumn::E2, held + 1);
   for (int32_t row = splitRow + 1; row <= LastAreaRow; ++row) {
-    const int64_t e = CellNumber(Rows, row, colE);
+    const int64_t e = CellNumber(Rows, row, DrawingColumn::E);
     if (e > 0)
-      SetCell(Rows, row, colE, e + 1);
+      SetCell(Rows, row, DrawingColumn::E, e + 1);
   }
 }
 
@@ -353,17 +460,19 @@ void BuildQuadrants(TableWriter& Table, int32_t SplitSize, int32_t FirstModelRow
   const int32_t end = std::min<int32_t>(Table.NextRow, static_cast<int32_t>(rows.size()));
   if (FirstModelRow < 0 || FirstModelRow > end)
     return;
-  const long double ox = Cell(rows, HeaderRow, colX), oy = Cell(rows, HeaderRow, colH);
-  const long double w0 = Cell(rows, HeaderRow, colY) - ox;
-  const long double h0 = Cell(rows, HeaderRow, colW) - oy;
+  const long double ox = Cell(rows, HeaderRow, DrawingColumn::X),
+                    oy = Cell(rows, HeaderRow, DrawingColumn::H);
+  const long double w0 = Cell(rows, HeaderRow, DrawingColumn::Y) - ox;
+  const long double h0 = Cell(rows, HeaderRow, DrawingColumn::W) - oy;
 
   std::vector<QuadrantLevel> entries(static_cast<std::size_t>(end - FirstModelRow));
+  TurnMemo turns;
   for (int32_t row = FirstModelRow; row < end;) {
     QuadrantBox box;
-    const int32_t n = ObjectBox(rows, row, end, ox, oy, box);
+    const int32_t n = ObjectBoxWith(rows, row, end, ox, oy, box, turns);
     const QuadrantCell cell = box.Empty() ? QuadrantCell{} : QuadrantOf(w0, h0, box);
-    const bool lettered =
-        n == 1 || Kind(rows, row) == TipoRectangle2 || Kind(rows, row) == TipoDimension;
+    const bool lettered = n == 1 || KindOf(rows, row) == RowKind::Rectangle2 ||
+                          KindOf(rows, row) == RowKind::Dimension;
     for (int32_t j = 0; j < n; ++j) {
       QuadrantLevel& entry = entries[static_cast<std::size_t>(row - FirstModelRow + j)];
       entry.Level = cell.Level;
@@ -386,29 +495,29 @@ void WriteQuadrantNumbers(TableWriter& Table, int32_t FirstModelRow) {
   const int64_t size = static_cast<int64_t>(rows.size());
   for (int32_t node = 0; node <= DirectoryNodeCount; ++node) {
     const int32_t dir = FirstDirectoryRow + node;
-    const int64_t first = std::max<int64_t>(CellNumber(rows, dir, colE), 0);
-    const int64_t last = std::min<int64_t>(first + CellNumber(rows, dir, colE2), size);
+    const int64_t first = std::max<int64_t>(CellNumber(rows, dir, DrawingColumn::E), 0);
+    const int64_t last = std::min<int64_t>(first + CellNumber(rows, dir, DrawingColumn::E2), size);
     for (int64_t r = first; r < last; ++r) {
       const auto row = static_cast<int32_t>(r);
-      switch (Kind(rows, row)) {
-        case TipoInsert:
-        case TipoEllipse:
-          SetCell(rows, row, colTexto, NumberText(node));
+      switch (KindOf(rows, row)) {
+        case RowKind::Insert:
+        case RowKind::Ellipse:
+          SetText(rows, row, NumberText(node));
           break;
-        case TipoDimension:
-          if (CellNumber(rows, row, colE) < 2)
-            SetCell(rows, row, colTexto, NumberText(node));
+        case RowKind::Dimension:
+          if (CellNumber(rows, row, DrawingColumn::E) < 2)
+            SetText(rows, row, NumberText(node));
           break;
-        case TipoText:
-        case TipoLine:
-        case TipoPoint:
-        case TipoCircle:
-        case TipoArc:
-        case TipoEnd:
-        case TipoPointLike:
-        case TipoRectangle:
-        case TipoRectangle2:
-          SetCell(rows, row, colE2, node);
+        case RowKind::Text:
+        case RowKind::Line:
+        case RowKind::Point:
+        case RowKind::Circle:
+        case RowKind::Arc:
+        case RowKind::End:
+        case RowKind::PointLike:
+        case RowKind::Rectangle:
+        case RowKind::Rectangle2:
+          SetCell(rows, row, DrawingColumn::E2, node);
           break;
         default:
           break;
@@ -418,11 +527,11 @@ void WriteQuadrantNumbers(TableWriter& Table, int32_t FirstModelRow) {
   int64_t next = FirstModelRow;
   for (int32_t node = 0; node <= DirectoryNodeCount; ++node) {
     const int32_t dir = FirstDirectoryRow + node;
-    const int64_t count = CellNumber(rows, dir, colE2);
+    const int64_t count = CellNumber(rows, dir, DrawingColumn::E2);
     if (count == 0)
-      SetCell(rows, dir, colE, next);
+      SetCell(rows, dir, DrawingColumn::E, next);
     else
-      next = CellNumber(rows, dir, colE) + count;
+      next = CellNumber(rows, dir, DrawingColumn::E) + count;
   }
   Table.StepHook("Posiciona");
 }

@@ -4,6 +4,8 @@
 // directory rows 2 to 22 record where each cell's rows lie.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -34,7 +36,14 @@ struct QuadrantBox {
   long double MinY = std::numeric_limits<long double>::infinity();
   long double MaxX = -std::numeric_limits<long double>::infinity();
   long double MaxY = -std::numeric_limits<long double>::infinity();
-  void Grow(long double X, long double Y);
+  void Grow(long double X, long double Y) {
+    if (std::isnan(X) || std::isnan(Y))
+      return;
+    MinX = std::min(MinX, X);
+    MinY = std::min(MinY, Y);
+    MaxX = std::max(MaxX, X);
+    MaxY = std::max(MaxY, Y);
+  }
   bool Empty() const { return !(MinX <= MaxX && MinY <= MaxY); }
 };
 

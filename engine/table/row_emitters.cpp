@@ -74,7 +74,7 @@ long double CircleThroughPoints(long double AX, long double AY, long double BX, 
 }
 
 BulgeArc BulgeToArc(long double X1, long double Y1, long double X2, long double Y2,
-                         long double Bulge) {
+                    long double Bulge) {
   const long double length = PointDistance(static_cast<float>(X1), static_cast<float>(Y1),
                                            static_cast<float>(X2), static_cast<float>(Y2));
   const long double mx = (X1 + X2) / 2, my = (Y1 + Y2) / 2;
@@ -106,22 +106,22 @@ BulgeArc BulgeToArc(long double X1, long double Y1, long double X2, long double 
   return arc;
 }
 
-void AddLineRow(TableWriter& Table, const LineEntity& Line, int32_t Bloco) {
-  Table.AddTableRow("5", 0, 0, Line.X1, Line.Y1, Line.X2, Line.Y2, 0,
-                    EntityColourIndex(Line.Colour), Line.Layer, Bloco, "", Line.Style, Line.Width);
+void AddLineRow(TableWriter& Table, const LineEntity& Line, int32_t Block) {
+  Table.AddTableRow(RowKind::Line, 0, 0, Line.X1, Line.Y1, Line.X2, Line.Y2, 0,
+                    EntityColourIndex(Line.Colour), Line.Layer, Block, "", Line.Style, Line.Width);
 }
 
-void AddCircleRow(TableWriter& Table, const CircleEntity& Circle, int32_t Bloco) {
-  Table.AddTableRow("8", 255, 0, Circle.X, Circle.Y, Circle.Radius, 0, 0,
-                    EntityColourIndex(Circle.Colour), Circle.Layer, Bloco, "", Circle.Style, 1);
+void AddCircleRow(TableWriter& Table, const CircleEntity& Circle, int32_t Block) {
+  Table.AddTableRow(RowKind::Circle, 255, 0, Circle.X, Circle.Y, Circle.Radius, 0, 0,
+                    EntityColourIndex(Circle.Colour), Circle.Layer, Block, "", Circle.Style, 1);
 }
 
-void AddPointRow(TableWriter& Table, const PointEntity& Point, int32_t Bloco) {
-  Table.AddTableRow("7", 0, 0, Point.X, Point.Y, 0, 0, 0, EntityColourIndex(Point.Colour),
-                    Point.Layer, Bloco, "", 0, 0);
+void AddPointRow(TableWriter& Table, const PointEntity& Point, int32_t Block) {
+  Table.AddTableRow(RowKind::Point, 0, 0, Point.X, Point.Y, 0, 0, 0,
+                    EntityColourIndex(Point.Colour), Point.Layer, Block, "", 0, 0);
 }
 
-void AddArcRow(TableWriter& Table, const ArcEntity& Arc, int32_t Bloco) {
+void AddArcRow(TableWriter& Table, const ArcEntity& Arc, int32_t Block) {
   const float s = NormalizeAngle(static_cast<float>(Arc.StartAngle));
   const float e = NormalizeAngle(static_cast<float>(Arc.EndAngle));
   const float d = MultiplySingle(HalfTurnDifference(s, e), static_cast<float>(Arc.Radius));
@@ -133,43 +133,45 @@ void AddArcRow(TableWriter& Table, const ArcEntity& Arc, int32_t Bloco) {
     sweep += kTwoPi;
   if (sweep > kPi) {
     if ((RoundToInt32(RadToDeg360(s)) - RoundToInt32(RadToDeg360(e))) % 360 != 0) {
-      Table.AddTableRow("9", RoundToInt32(RadToDeg360(s)), 0, Arc.X, Arc.Y, Arc.Radius,
-                        RadToDeg360(e), 0, colour, Arc.Layer, Bloco, "", Arc.Style, 1);
+      Table.AddTableRow(RowKind::Arc, RoundToInt32(RadToDeg360(s)), 0, Arc.X, Arc.Y, Arc.Radius,
+                        RadToDeg360(e), 0, colour, Arc.Layer, Block, "", Arc.Style, 1);
       return;
     }
-    Table.AddTableRow("8", 255, 0, Arc.X, Arc.Y, Arc.Radius, 0, 0, colour, Arc.Layer, Bloco, "",
-                      Arc.Style, 1);
+    Table.AddTableRow(RowKind::Circle, 255, 0, Arc.X, Arc.Y, Arc.Radius, 0, 0, colour, Arc.Layer,
+                      Block, "", Arc.Style, 1);
     return;
   }
   if (static_cast<long double>(d) * 500 >= Arc.Radius) {
-    Table.AddTableRow("9", RoundToInt32(RadToDeg360(s)), 0, Arc.X, Arc.Y, Arc.Radius,
-                      RadToDeg360(e), 0, colour, Arc.Layer, Bloco, "", Arc.Style, 1);
+    Table.AddTableRow(RowKind::Arc, RoundToInt32(RadToDeg360(s)), 0, Arc.X, Arc.Y, Arc.Radius,
+                      RadToDeg360(e), 0, colour, Arc.Layer, Block, "", Arc.Style, 1);
     return;
   }
   // Too short to be drawn as an arc: its chord.
   const long double ls = s, le = e;
-  Table.AddTableRow("5", 0, 0, Arc.X + Arc.Radius * std::cos(ls), Arc.Y + Arc.Radius * std::sin(ls),
-                    Arc.X + Arc.Radius * std::cos(le), Arc.Y + Arc.Radius * std::sin(le), 0, colour,
-                    Arc.Layer, Bloco, "", Arc.Style, 0);
+  Table.AddTableRow(RowKind::Line, 0, 0, Arc.X + Arc.Radius * std::cos(ls),
+                    Arc.Y + Arc.Radius * std::sin(ls), Arc.X + Arc.Radius * std::cos(le),
+                    Arc.Y + Arc.Radius * std::sin(le), 0, colour, Arc.Layer, Block, "", Arc.Style,
+                    0);
 }
 
 void AddBulgeSegmentRow(TableWriter& Table, const PolylineEntity& Polyline, int32_t E,
-                        const PolylineVertex& P1, const PolylineVertex& P2, float Bulge, int32_t Bloco,
-                        const std::string& Elevation) {
+                        const PolylineVertex& P1, const PolylineVertex& P2, float Bulge,
+                        int32_t Block, const std::string& Elevation) {
   const BulgeArc arc = BulgeToArc(P1.X, P1.Y, P2.X, P2.Y, Bulge);
   const int32_t colour = EntityColourIndex(Polyline.Colour);
   if (!(arc.Radius <= 1e10L)) {
-    Table.AddTableRow("5", 0, E, P1.X, P1.Y, P2.X, P2.Y, 0, colour, Polyline.Layer, Bloco,
+    Table.AddTableRow(RowKind::Line, 0, E, P1.X, P1.Y, P2.X, P2.Y, 0, colour, Polyline.Layer, Block,
                       Elevation, Polyline.Style, 1);
     return;
   }
-  Table.AddTableRow("9", RoundToInt32(RadToDeg360(NormalizeAngle(static_cast<float>(arc.Start)))),
-                    E, arc.CenterX, arc.CenterY, arc.Radius,
+  Table.AddTableRow(RowKind::Arc,
+                    RoundToInt32(RadToDeg360(NormalizeAngle(static_cast<float>(arc.Start)))), E,
+                    arc.CenterX, arc.CenterY, arc.Radius,
                     RadToDeg360(NormalizeAngle(static_cast<float>(arc.End))), 0, colour,
-                    Polyline.Layer, Bloco, Elevation, Polyline.Style, 1);
+                    Polyline.Layer, Block, Elevation, Polyline.Style, 1);
 }
 
-void AddPolylineRows(TableWriter& Table, const PolylineEntity& Polyline, int32_t Bloco) {
+void AddPolylineRows(TableWriter& Table, const PolylineEntity& Polyline, int32_t Block) {
   const auto& v = Polyline.Vertices;
   const int64_t n = static_cast<int64_t>(v.size());
   if (n == 0)
@@ -181,10 +183,11 @@ void AddPolylineRows(TableWriter& Table, const PolylineEntity& Polyline, int32_t
     const PolylineVertex& a = v[static_cast<std::size_t>(from)];
     const PolylineVertex& b = v[static_cast<std::size_t>(to)];
     if (NearlyEqual(100, 0, bulge)) {
-      return Table.AddTableRow("5", 0, e, a.X, a.Y, b.X, b.Y, 0, EntityColourIndex(Polyline.Colour),
-                               Polyline.Layer, Bloco, elevation, Polyline.Style, 1);
+      return Table.AddTableRow(RowKind::Line, 0, e, a.X, a.Y, b.X, b.Y, 0,
+                               EntityColourIndex(Polyline.Colour), Polyline.Layer, Block, elevation,
+                               Polyline.Style, 1);
     }
-    AddBulgeSegmentRow(Table, Polyline, e, a, b, bulge, Bloco, elevation);
+    AddBulgeSegmentRow(Table, Polyline, e, a, b, bulge, Block, elevation);
     return !Table.Overflow;
   };
   for (int64_t k = 1; k < n; ++k)
@@ -194,7 +197,7 @@ void AddPolylineRows(TableWriter& Table, const PolylineEntity& Polyline, int32_t
     segment(n - 1, 0, n);
 }
 
-void AddMultilineRows(TableWriter& Table, const MultilineEntity& Multiline, int32_t Bloco) {
+void AddMultilineRows(TableWriter& Table, const MultilineEntity& Multiline, int32_t Block) {
   // The table has no row kind of its own for a multiline: its centre line is
   // written as stand-alone line rows, the closing segment included.
   const auto& v = Multiline.Vertices;
@@ -207,13 +210,13 @@ void AddMultilineRows(TableWriter& Table, const MultilineEntity& Multiline, int3
   for (std::size_t k = 0; k < segments; ++k) {
     const MultilinePoint& a = v[k];
     const MultilinePoint& b = v[(k + 1) % n];
-    if (!Table.AddTableRow("5", 0, 0, a.X, a.Y, b.X, b.Y, 0, colour, Multiline.Layer, Bloco, "",
-                           Multiline.Style, width))
+    if (!Table.AddTableRow(RowKind::Line, 0, 0, a.X, a.Y, b.X, b.Y, 0, colour, Multiline.Layer,
+                           Block, "", Multiline.Style, width))
       return;
   }
 }
 
-void AddRectangleRows(TableWriter& Table, const RectangleEntity& Rectangle, int32_t Bloco) {
+void AddRectangleRows(TableWriter& Table, const RectangleEntity& Rectangle, int32_t Block) {
   const long double a = Rectangle.Angle;
   const long double p0x = Rectangle.X1, p0y = Rectangle.Y1;
   const long double p1x = p0x + Rectangle.RectWidth * std::cos(a);
@@ -221,13 +224,13 @@ void AddRectangleRows(TableWriter& Table, const RectangleEntity& Rectangle, int3
   const long double p3x = p0x + Rectangle.RectHeight * std::cos(a + kPi / 2);
   const long double p3y = p0y + Rectangle.RectHeight * std::sin(a + kPi / 2);
   const int32_t colour = EntityColourIndex(Rectangle.Colour);
-  Table.AddTableRow("13", 0, 0, p0x, p0y, p1x, p1y, 0, colour, Rectangle.Layer, Bloco, "",
-                    Rectangle.Style, 0);
-  Table.AddTableRow("13", 0, 1, p3x, p3y, Rectangle.X2, Rectangle.Y2, 0, colour, Rectangle.Layer,
-                    Bloco, "", Rectangle.Style, 0);
+  Table.AddTableRow(RowKind::Rectangle2, 0, 0, p0x, p0y, p1x, p1y, 0, colour, Rectangle.Layer,
+                    Block, "", Rectangle.Style, 0);
+  Table.AddTableRow(RowKind::Rectangle2, 0, 1, p3x, p3y, Rectangle.X2, Rectangle.Y2, 0, colour,
+                    Rectangle.Layer, Block, "", Rectangle.Style, 0);
 }
 
-void AddEllipseRow(TableWriter& Table, const EllipseEntity& Ellipse, int32_t Bloco) {
+void AddEllipseRow(TableWriter& Table, const EllipseEntity& Ellipse, int32_t Block) {
   // Every ellipse takes the arc form: a full one comes out with equal start
   // and end (or 0 and 36000), and a small arc keeps its own sweep and turn.
   const long double s = kTwoPi - Ellipse.EndAngle - Ellipse.Rotation;
@@ -237,19 +240,19 @@ void AddEllipseRow(TableWriter& Table, const EllipseEntity& Ellipse, int32_t Blo
   const int32_t end = RoundToInt32(RadToDeg360(static_cast<float>(e)));
   const int32_t turn =
       RoundToInt32(RadToDeg360(NormalizeAngle(static_cast<float>(Ellipse.Rotation))));
-  Table.AddTableRow("6", z, end, Ellipse.X, Ellipse.Y, Ellipse.MajorRadius, Ellipse.MinorRadius,
-                    turn, EntityColourIndex(Ellipse.Colour), Ellipse.Layer, Bloco, NumberText(z),
-                    Ellipse.Style, 0);
+  Table.AddTableRow(RowKind::Ellipse, z, end, Ellipse.X, Ellipse.Y, Ellipse.MajorRadius,
+                    Ellipse.MinorRadius, turn, EntityColourIndex(Ellipse.Colour), Ellipse.Layer,
+                    Block, NumberText(z), Ellipse.Style, 0);
 }
 
-void AddTextRow(TableWriter& Table, const TextEntity& Text, int32_t Bloco) {
+void AddTextRow(TableWriter& Table, const TextEntity& Text, int32_t Block) {
   // The rotation is whole degrees here; the row keeps hundredths.
   const int32_t degrees = std::clamp(RoundToInt32(Text.Rotation), -21474836, 21474836);
-  Table.AddTableRow("4", degrees, kNoValue, Text.X, Text.Y, Text.Height, Text.Height, 0,
-                    EntityColourIndex(Text.Colour), Text.Layer, Bloco, Text.Text, 0, 1);
+  Table.AddTableRow(RowKind::Text, degrees, kNoValue, Text.X, Text.Y, Text.Height, Text.Height, 0,
+                    EntityColourIndex(Text.Colour), Text.Layer, Block, Text.Text, 0, 1);
 }
 
-void AddDimensionRows(TableWriter& Table, const DimensionEntity& Dimension, int32_t Bloco) {
+void AddDimensionRows(TableWriter& Table, const DimensionEntity& Dimension, int32_t Block) {
   const long double scale = Table.Scale;
   // A measurement text that is no plain number ("<>", units, symbols) does
   // not stop the drawing: the dimension then carries its measured length.
@@ -263,13 +266,15 @@ void AddDimensionRows(TableWriter& Table, const DimensionEntity& Dimension, int3
   const int32_t v = RoundToInt32(scale * measured);
   const int32_t t = RoundToInt32(scale * Dimension.TextHeight);
   const int32_t layer = Dimension.Layer;
-  Table.AddTableRow("14", v, 0, Dimension.P2.X, Dimension.P2.Y, Dimension.P0.X, Dimension.P0.Y, t,
-                    EntityColourIndex(Dimension.DimLineColour), layer, Bloco, "", 0, 1);
-  Table.AddTableRow("14", v, 1, Dimension.P1.X, Dimension.P1.Y, Dimension.P3.X, Dimension.P3.Y, t,
-                    EntityColourIndex(Dimension.ExtLineColour), layer, Bloco, "", 0, 1);
-  Table.AddTableRow("14", v, 2, Dimension.P0.X, Dimension.P0.Y, Dimension.P3.X, Dimension.P3.Y, t,
-                    EntityColourIndex(Dimension.TextColour), layer, Bloco, Dimension.OverrideText,
+  Table.AddTableRow(RowKind::Dimension, v, 0, Dimension.P2.X, Dimension.P2.Y, Dimension.P0.X,
+                    Dimension.P0.Y, t, EntityColourIndex(Dimension.DimLineColour), layer, Block, "",
                     0, 1);
+  Table.AddTableRow(RowKind::Dimension, v, 1, Dimension.P1.X, Dimension.P1.Y, Dimension.P3.X,
+                    Dimension.P3.Y, t, EntityColourIndex(Dimension.ExtLineColour), layer, Block, "",
+                    0, 1);
+  Table.AddTableRow(RowKind::Dimension, v, 2, Dimension.P0.X, Dimension.P0.Y, Dimension.P3.X,
+                    Dimension.P3.Y, t, EntityColourIndex(Dimension.TextColour), layer, Block,
+                    Dimension.OverrideText, 0, 1);
 }
 
 void ConvertBlockEntities(TableWriter& Table, DrawingModel& Model, int32_t Block) {
@@ -291,9 +296,11 @@ void ConvertBlockEntities(TableWriter& Table, DrawingModel& Model, int32_t Block
   for (std::size_t i = entities().Lines.size(); i-- > 0;)
     visit(entities().Lines[i], [&](const LineEntity& x) { AddLineRow(Table, x, Block); });
   for (std::size_t i = entities().Polylines.size(); i-- > 0;)
-    visit(entities().Polylines[i], [&](const PolylineEntity& x) { AddPolylineRows(Table, x, Block); });
+    visit(entities().Polylines[i],
+          [&](const PolylineEntity& x) { AddPolylineRows(Table, x, Block); });
   for (std::size_t i = 0; i < entities().MLines.size(); ++i)
-    visit(entities().MLines[i], [&](const MultilineEntity& x) { AddMultilineRows(Table, x, Block); });
+    visit(entities().MLines[i],
+          [&](const MultilineEntity& x) { AddMultilineRows(Table, x, Block); });
   for (std::size_t i = 0; i < entities().Rectangles.size(); ++i)
     visit(entities().Rectangles[i],
           [&](const RectangleEntity& x) { AddRectangleRows(Table, x, Block); });
@@ -306,7 +313,8 @@ void ConvertBlockEntities(TableWriter& Table, DrawingModel& Model, int32_t Block
   for (std::size_t i = 0; i < entities().Texts.size(); ++i)
     visit(entities().Texts[i], [&](const TextEntity& x) { AddTextRow(Table, x, Block); });
   for (std::size_t i = 0; i < entities().Dimensions.size(); ++i)
-    visit(entities().Dimensions[i], [&](const DimensionEntity& x) { AddDimensionRows(Table, x, Block); });
+    visit(entities().Dimensions[i],
+          [&](const DimensionEntity& x) { AddDimensionRows(Table, x, Block); });
   for (std::size_t i = 0; i < entities().Points.size(); ++i)
     visit(entities().Points[i], [&](const PointEntity& x) { AddPointRow(Table, x, Block); });
 }

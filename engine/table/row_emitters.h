@@ -36,25 +36,25 @@ struct BulgeArc {
 // Arc of a polyline segment from P1 to P2 whose counter-clockwise sweep from
 // Start to End passes through the bulge's middle point.
 BulgeArc BulgeToArc(long double X1, long double Y1, long double X2, long double Y2,
-                         long double Bulge);
+                    long double Bulge);
 // Circle through three points; centre A and radius 1e18 when they lie on one line.
 long double CircleThroughPoints(long double AX, long double AY, long double BX, long double BY,
                                 long double QX, long double QY, long double& CenterX,
                                 long double& CenterY);
 
-void AddLineRow(TableWriter& Table, const LineEntity& Line, int32_t Bloco);
-void AddPolylineRows(TableWriter& Table, const PolylineEntity& Polyline, int32_t Bloco);
+void AddLineRow(TableWriter& Table, const LineEntity& Line, int32_t Block);
+void AddPolylineRows(TableWriter& Table, const PolylineEntity& Polyline, int32_t Block);
 void AddBulgeSegmentRow(TableWriter& Table, const PolylineEntity& Polyline, int32_t E,
-                        const PolylineVertex& P1, const PolylineVertex& P2, float Bulge, int32_t Bloco,
-                        const std::string& Elevation);
-void AddMultilineRows(TableWriter& Table, const MultilineEntity& Multiline, int32_t Bloco);
-void AddRectangleRows(TableWriter& Table, const RectangleEntity& Rectangle, int32_t Bloco);
-void AddArcRow(TableWriter& Table, const ArcEntity& Arc, int32_t Bloco);
-void AddCircleRow(TableWriter& Table, const CircleEntity& Circle, int32_t Bloco);
-void AddEllipseRow(TableWriter& Table, const EllipseEntity& Ellipse, int32_t Bloco);
-void AddTextRow(TableWriter& Table, const TextEntity& Text, int32_t Bloco);
-void AddDimensionRows(TableWriter& Table, const DimensionEntity& Dimension, int32_t Bloco);
-void AddPointRow(TableWriter& Table, const PointEntity& Point, int32_t Bloco);
+                        const PolylineVertex& P1, const PolylineVertex& P2, float Bulge,
+                        int32_t Block, const std::string& Elevation);
+void AddMultilineRows(TableWriter& Table, const MultilineEntity& Multiline, int32_t Block);
+void AddRectangleRows(TableWriter& Table, const RectangleEntity& Rectangle, int32_t Block);
+void AddArcRow(TableWriter& Table, const ArcEntity& Arc, int32_t Block);
+void AddCircleRow(TableWriter& Table, const CircleEntity& Circle, int32_t Block);
+void AddEllipseRow(TableWriter& Table, const EllipseEntity& Ellipse, int32_t Block);
+void AddTextRow(TableWriter& Table, const TextEntity& Text, int32_t Block);
+void AddDimensionRows(TableWriter& Table, const DimensionEntity& Dimension, int32_t Block);
+void AddPointRow(TableWriter& Table, const PointEntity& Point, int32_t Block);
 
 // Rows of block b's entities: lines and polylines from the last to the
 // first, then multilines, rectangles, arcs, circles, ellipses, texts,

@@ -28,7 +28,9 @@ std::string NumberText(int64_t Value) {
 }
 
 int32_t RoundToInt32(long double Value) {
-  const long double rounded = std::nearbyint(Value);
+  // rint rounds as nearbyint does in the default mode (halves to even)
+  // without saving and restoring the floating-point environment.
+  const long double rounded = std::rint(Value);
   if (std::isnan(rounded))
     return 0;
   if (rounded >= static_cast<long double>(std::numeric_limits<int32_t>::max()))
@@ -38,160 +40,114 @@ int32_t RoundToInt32(long double Value) {
   return static_cast<int32_t>(rounded);
 }
 
-int64_t CellNumber(const TextRows::value_type& Row, int Column) {
-  if (Column < 0 || static_cast<std::size_t>(Column) >= Row.size())
-    return 0;
-  const std::string& text = Row[static_cast<std::size_t>(Column)];
-  int64_t value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || result.ptr != text.data() + text.size())
-    return 0;
-  return value;
-}
-
-int64_t CellNumber(const TextRows& Rows, int32_t Row, int Column) {
-  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size())
-    return 0;
-  return CellNumber(Rows[static_cast<std::size_t>(Row)], Column);
-}
-
-void SetCell(TextRows& Rows, int32_t Row, int Column, std::string_view Text) {
-  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size())
-    return;
-  auto& cells = Rows[static_cast<std::size_t>(Row)];
-  if (Column < 0 || Column >= DrawingColumnCount)
-    return;
-  if (cells.size() < static_cast<std::size_t>(DrawingColumnCount))
-    cells.resize(DrawingColumnCount);
-  cells[static_cast<std::size_t>(Column)] = std::string(Text);
-}
-
-void SetCell(TextRows& Rows, int32_t Row, int Column, int64_t Value) {
-  SetCell(Rows, Row, Column, NumberText(Value));
-}
-
 namespace {
 
-// The integer a whole text says; nothing for any other text.
-bool WholeNumber(std::string_view Text, int64_t& Value) {
-  const auto result = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  return result.ec == std::errc() && result.ptr == Text.data() + Text.size();
-}
-
-bool IsCell(const BuiltRows& Rows, int32_t Row, int Column) {
-  return Row >= 0 && static_cast<std::size_t>(Row) < Rows.size() && Column >= 0 &&
-         Column < DrawingColumnCount;
+bool IsNumberCell(const BuiltRows& Rows, int32_t Row, DrawingColumn Column) {
+  return Row >= 0 && static_cast<std::size_t>(Row) < Rows.size() && Column != DrawingColumn::Text;
 }
 
 }  // namespace
 
-int64_t CellNumber(const BuiltRows& Rows, int32_t Row, int Column) {
-  if (!IsCell(Rows, Row, Column))
-    return 0;
-  const BuiltRow& row = Rows[static_cast<std::size_t>(Row)];
-  int64_t value = 0;
-  if (Column == colTexto)
-    return WholeNumber(row.Texto, value) ? value : 0;
-  return row.Numbers[static_cast<std::size_t>(Column)];
+void SetCell(BuiltRows& Rows, int32_t Row, DrawingColumn Column, int64_t Value) {
+  if (IsNumberCell(Rows, Row, Column))
+    Rows[static_cast<std::size_t>(Row)][Column] = Value;
 }
 
-void SetCell(BuiltRows& Rows, int32_t Row, int Column, int64_t Value) {
-  if (!IsCell(Rows, Row, Column))
-    return;
-  BuiltRow& row = Rows[static_cast<std::size_t>(Row)];
-  if (Column == colTexto)
-    row.Texto = NumberText(Value);
-  else
-    row.Numbers[static_cast<std::size_t>(Column)] = Value;
-}
-
-void SetCell(BuiltRows& Rows, int32_t Row, int Column, std::string_view Text) {
-  if (!IsCell(Rows, Row, Column))
-    return;
-  BuiltRow& row = Rows[static_cast<std::size_t>(Row)];
-  int64_t value = 0;
-  if (Column == colTexto)
-    row.Texto = Text;
-  else
-    row.Numbers[static_cast<std::size_t>(Column)] = WholeNumber(Text, value) ? value : 0;
+void SetText(BuiltRows& Rows, int32_t Row, std::string_view Text) {
+  if (Row >= 0 && static_cast<std::size_t>(Row) < Rows.size())
+    Rows[static_cast<std::size_t>(Row)].Text = Text;
 }
 
 TableWriter::TableWriter(BuiltRows& Rows, int32_t Capacity) : Rows(Rows), Capacity(Capacity) {}
 
-void TableWriter::SetCoordinate(int32_t Row, int Column, int64_t Value) {
-  if (!FitsInt32(Value))
+void TableWriter::SetCoordinate(int32_t Row, DrawingColumn Column, int64_t Value) {
+  if (Row >= 0 && static_cast<std::size_t>(Row) < Rows.size() && Column != DrawingColumn::Text)
+    StoreCoordinate(Rows[static_cast<std::size_t>(Row)], Column, Value);
+  else if (!FitsInt32(Value))
     OutOfRange = true;
-  // A cell keeps the low 32 bits; a flagged table is never stored anyway.
-  SetCell(Rows, Row, Column,
-          static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(Value))));
 }
 
-void TableWriter::SetScaled(int32_t Row, int Column, long double Value) {
+void TableWriter::SetScaled(int32_t Row, DrawingColumn Column, long double Value) {
   if (!std::isfinite(Value))
     OutOfRange = true;
   SetCoordinate(Row, Column, ScaleToTable(Value, Scale));
 }
 
-bool TableWriter::AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long double X,
-                               long double Y, long double H, long double W, int32_t E2, int32_t Cor,
-                               int32_t Layer, int32_t Bloco, std::string_view Texto,
-                               uint8_t LineType, int32_t Esp) {
+void TableWriter::StoreCoordinate(BuiltRow& Row, DrawingColumn Column, int64_t Value) {
+  if (!FitsInt32(Value))
+    OutOfRange = true;
+  // A cell keeps the low 32 bits; a flagged table is never stored anyway.
+  Row[Column] = static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(Value)));
+}
+
+void TableWriter::StoreScaled(BuiltRow& Row, DrawingColumn Column, long double Value) {
+  if (!std::isfinite(Value))
+    OutOfRange = true;
+  StoreCoordinate(Row, Column, ScaleToTable(Value, Scale));
+}
+
+bool TableWriter::AddTableRow(RowKind Kind, int32_t Z, int32_t E, long double X, long double Y,
+                              long double H, long double W, int32_t E2, int32_t Colour,
+                              int32_t Layer, int32_t Block, std::string_view Text, uint8_t LineType,
+                              int32_t Width) {
   if (NextRow < 0 || NextRow >= Capacity) {
     Overflow = true;
     return false;
   }
   const int32_t r = NextRow;
-  if (Rows.size() <= static_cast<std::size_t>(r))
+  // Usually the row is appended; one already there is reused.
+  if (Rows.size() == static_cast<std::size_t>(r))
+    Rows.emplace_back();
+  else if (Rows.size() < static_cast<std::size_t>(r))
     Rows.resize(static_cast<std::size_t>(r) + 1);
   BuiltRow& row = Rows[static_cast<std::size_t>(r)];
-  auto& n = row.Numbers;
-  n.fill(0);
+  row.Numbers.fill(0);
 
-  // Kinds are decimal text; one that is none counts as 0.
-  int64_t kind = 0;
-  if (!WholeNumber(Tipo, kind))
-    kind = 0;
-  const bool kind3 = kind == 3, kind4 = kind == 4, kind6 = kind == 6, kind8 = kind == 8,
-             kind9 = kind == 9, kind13 = kind == 13, kind14 = kind == 14;
+  // Block definitions and inserts share their number, as do the other pairs.
+  const bool block = Kind == RowKind::Block, text = Kind == RowKind::Text,
+             ellipse = Kind == RowKind::Ellipse, circle = Kind == RowKind::Circle,
+             arc = Kind == RowKind::Arc, rectangle2 = Kind == RowKind::Rectangle2,
+             dimension = Kind == RowKind::Dimension;
 
-  n[colTipo] = kind;
-  SetScaled(r, colX, X);
-  SetScaled(r, colY, Y);
+  row.SetKind(Kind);
+  StoreScaled(row, DrawingColumn::X, X);
+  StoreScaled(row, DrawingColumn::Y, Y);
   // Insert and block rows come with sizes already in table units.
-  if (kind3 && Scale != 0) {
+  if (block && Scale != 0) {
     H = H / static_cast<long double>(Scale);
     W = W / static_cast<long double>(Scale);
   }
-  SetScaled(r, colH, H);
-  if (kind9)
-    SetCoordinate(r, colW, RoundToInt32(W));
+  StoreScaled(row, DrawingColumn::H, H);
+  if (arc)
+    StoreCoordinate(row, DrawingColumn::W, RoundToInt32(W));
   else
-    SetScaled(r, colW, W);
+    StoreScaled(row, DrawingColumn::W, W);
   // Z is set once from its final value: a text's or ellipse's angle is no
   // coordinate, and its scaled form in between must not mark the table.
-  int64_t z = kind9 || kind8 || kind14 || kind3 ? Z : ScaleWholeToTable(Z, Scale);
-  if (kind4 || kind6)
+  int64_t z = arc || circle || dimension || block ? Z : ScaleWholeToTable(Z, Scale);
+  if (text || ellipse)
     z = static_cast<int64_t>(Z) * 100;
-  SetCoordinate(r, colZ, z);
+  StoreCoordinate(row, DrawingColumn::Z, z);
 
-  const bool keepsE = kind == 12 || kind == 2 || kind3 || kind14 || kind == 5 || kind9;
-  n[colE] = keepsE ? E : ScaleWholeToTable(E, Scale);
-  n[colE2] = kind3 || kind14 ? E2 : ScaleWholeToTable(E2, Scale);
-  n[colCor] = Cor;
-  n[colLayer] = Layer;
-  n[colBloco] = Bloco;
-  row.Texto.assign(Texto);
-  n[colEstilo] = kind3 || kind14 ? 0 : LineTypeCode(LineType);
-  n[colEsp] = Esp;
+  const bool keepsE = Kind == RowKind::Rectangle || Kind == RowKind::Final || block || dimension ||
+                      Kind == RowKind::Line || arc;
+  row[DrawingColumn::E] = keepsE ? E : ScaleWholeToTable(E, Scale);
+  row[DrawingColumn::E2] = block || dimension ? E2 : ScaleWholeToTable(E2, Scale);
+  row[DrawingColumn::Colour] = Colour;
+  row[DrawingColumn::Layer] = Layer;
+  row[DrawingColumn::Block] = Block;
+  row.Text.assign(Text);
+  row[DrawingColumn::Style] = block || dimension ? 0 : LineTypeCode(LineType);
+  row[DrawingColumn::Width] = Width;
 
-  if (kind6) {
-    n[colE] = static_cast<int64_t>(E) * 100;
-    n[colE2] = static_cast<int64_t>(E2) * 100;
-    if (n[colZ] == 0 && n[colE] == 0)
-      n[colE] = FullEllipseAngle;
+  if (ellipse) {
+    row[DrawingColumn::E] = static_cast<int64_t>(E) * 100;
+    row[DrawingColumn::E2] = static_cast<int64_t>(E2) * 100;
+    if (row[DrawingColumn::Z] == 0 && row[DrawingColumn::E] == 0)
+      row[DrawingColumn::E] = FullEllipseAngle;
   }
-  if (kind13 && n[colE] > 0)
-    n[colE] = 1;
+  if (rectangle2 && row[DrawingColumn::E] > 0)
+    row[DrawingColumn::E] = 1;
 
   ++NextRow;
   return true;

@@ -1,6 +1,6 @@
-// The one writer of table rows (`AddTableRow`) and the small cell helpers
-// the table builder shares. Cells keep the meaning of their decimal text;
-// the rows being built hold the numbers as integers.
+// The one writer of table rows (`AddTableRow`) and the small field helpers
+// the table builder shares. The rows being built hold the numbers as wide
+// integers and the text field as text.
 #pragma once
 
 #include <cstdint>
@@ -38,14 +38,14 @@ class TableWriter {
 
   // Writes row NextRow (cells scaled by kind as the table layout wants) and
   // advances NextRow; false, with nothing written, when the table is full.
-  bool AddTableRow(std::string_view Tipo, int32_t Z, int32_t E, long double X, long double Y,
-                   long double H, long double W, int32_t E2, int32_t Cor, int32_t Layer,
-                   int32_t Bloco, std::string_view Texto, uint8_t LineType, int32_t Esp);
+  bool AddTableRow(RowKind Kind, int32_t Z, int32_t E, long double X, long double Y, long double H,
+                   long double W, int32_t E2, int32_t Colour, int32_t Layer, int32_t Block,
+                   std::string_view Text, uint8_t LineType, int32_t Width);
 
   // A coordinate or size column set from an 80-bit value in drawing units.
-  void SetScaled(int32_t Row, int Column, long double Value);
+  void SetScaled(int32_t Row, DrawingColumn Column, long double Value);
   // A 32-bit column from a 64-bit value: flagged when it does not fit.
-  void SetCoordinate(int32_t Row, int Column, int64_t Value);
+  void SetCoordinate(int32_t Row, DrawingColumn Column, int64_t Value);
 
   void ProcessMessages() const {
     if (Pump)
@@ -55,21 +55,33 @@ class TableWriter {
     if (OnStep)
       OnStep(Name);
   }
+
+ private:
+  // The same on a row already in hand.
+  void StoreScaled(BuiltRow& Row, DrawingColumn Column, long double Value);
+  void StoreCoordinate(BuiltRow& Row, DrawingColumn Column, int64_t Value);
 };
 
-// Cell helpers: numbers read back from decimal text (0 when the cell holds
-// no integer), numbers written as decimal text.
-int64_t CellNumber(const TextRows::value_type& Row, int Column);
-int64_t CellNumber(const TextRows& Rows, int32_t Row, int Column);
-void SetCell(TextRows& Rows, int32_t Row, int Column, int64_t Value);
-void SetCell(TextRows& Rows, int32_t Row, int Column, std::string_view Text);
+// Decimal text of a number, for the text field and the quadrant keys.
 std::string NumberText(int64_t Value);
 
-// The same on the rows being built; rows or columns outside the table read
-// 0 and take nothing. The text cell reads as the number its text says.
-int64_t CellNumber(const BuiltRows& Rows, int32_t Row, int Column);
-void SetCell(BuiltRows& Rows, int32_t Row, int Column, int64_t Value);
-void SetCell(BuiltRows& Rows, int32_t Row, int Column, std::string_view Text);
+// A number field of the rows being built; rows outside the table and the
+// text field read 0 and take nothing.
+// Inline: the table builder reads cells in its innermost loops.
+inline int64_t CellNumber(const BuiltRows& Rows, int32_t Row, DrawingColumn Column) {
+  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size() || Column == DrawingColumn::Text)
+    return 0;
+  return Rows[static_cast<std::size_t>(Row)][Column];
+}
+void SetCell(BuiltRows& Rows, int32_t Row, DrawingColumn Column, int64_t Value);
+// The kind of a row being built; rows outside the table read as kind 0.
+inline RowKind KindOf(const BuiltRows& Rows, int32_t Row) {
+  if (Row < 0 || static_cast<std::size_t>(Row) >= Rows.size())
+    return RowKind::Header;
+  return Rows[static_cast<std::size_t>(Row)].Kind();
+}
+// The text field of a row being built; rows outside the table take nothing.
+void SetText(BuiltRows& Rows, int32_t Row, std::string_view Text);
 
 // Rounded to the nearest integer (halves to even) and fitted to 32 bits;
 // NaN gives 0. Used wherever a computed value becomes an integer cell.

@@ -1,6 +1,7 @@
 #include "engine/table/side_file.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -14,15 +15,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Put16(SideRecordBytes& b, std::size_t at, std::uint16_t v) {
+void Put16(std::uint8_t* b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v & 0xFF);
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void Put32(SideRecordBytes& b, std::size_t at, std::int32_t value) {
+void Put32(std::uint8_t* b, std::size_t at, std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
-  for (std::size_t i = 0; i < 4; ++i)
-    b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  b[at + 2] = static_cast<std::uint8_t>(v >> 16);
+  b[at + 3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// The record's fields into 292 bytes that are zero already.
+void PutSideRecord(const SideRecord& r, std::uint8_t* b) {
+  Put32(b, SideOffsetX, r.X);
+  Put32(b, SideOffsetY, r.Y);
+  Put32(b, SideOffsetH, r.H);
+  Put32(b, SideOffsetW, r.W);
+  Put32(b, SideOffsetZ, r.Z);
+  Put16(b, SideOffsetE, r.E);
+  Put16(b, SideOffsetE2, r.E2);
+  Put16(b, SideOffsetColour, r.Colour);
+  Put16(b, SideOffsetLayer, r.Layer);
+  Put16(b, SideOffsetBlock, r.Block);
+  const std::size_t n = std::min(r.Text.size(), SideTextCapacity);
+  b[SideOffsetText] = static_cast<std::uint8_t>(n);
+  std::memcpy(b + SideOffsetText + 1, r.Text.data(), n);
+  b[SideOffsetKind] = static_cast<std::uint8_t>(r.Kind);
+  b[SideOffsetStyle] = r.Style;
+  b[SideOffsetWidth] = r.Width;
 }
 
 std::uint16_t Get16(const SideRecordBytes& b, std::size_t at) {
@@ -68,24 +91,14 @@ void RemoveQuietly(const std::string& path) {
 
 SideRecordBytes EncodeSideRecord(const SideRecord& r) {
   SideRecordBytes b{};
-  Put32(b, SideOffsetX, r.X);
-  Put32(b, SideOffsetY, r.Y);
-  Put32(b, SideOffsetH, r.H);
-  Put32(b, SideOffsetW, r.W);
-  Put32(b, SideOffsetZ, r.Z);
-  Put16(b, SideOffsetE, r.E);
-  Put16(b, SideOffsetE2, r.E2);
-  Put16(b, SideOffsetCor, r.Cor);
-  Put16(b, SideOffsetLayer, r.Layer);
-  Put16(b, SideOffsetBloco, r.Bloco);
-  const std::size_t n = std::min(r.Texto.size(), SideTextCapacity);
-  b[SideOffsetTexto] = static_cast<std::uint8_t>(n);
-  for (std::size_t i = 0; i < n; ++i)
-    b[SideOffsetTexto + 1 + i] = static_cast<std::uint8_t>(r.Texto[i]);
-  b[SideOffsetTipo] = r.Tipo;
-  b[SideOffsetEstilo] = r.Estilo;
-  b[SideOffsetEsp] = r.Esp;
+  PutSideRecord(r, b.data());
   return b;
+}
+
+void AppendSideRecord(const SideRecord& record, std::string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + SideRecordSize);  // filler bytes are zero
+  PutSideRecord(record, reinterpret_cast<std::uint8_t*>(out.data() + at));
 }
 
 SideRecord DecodeSideRecord(const SideRecordBytes& b) {
@@ -97,15 +110,15 @@ SideRecord DecodeSideRecord(const SideRecordBytes& b) {
   r.Z = Get32(b, SideOffsetZ);
   r.E = Get16(b, SideOffsetE);
   r.E2 = Get16(b, SideOffsetE2);
-  r.Cor = Get16(b, SideOffsetCor);
+  r.Colour = Get16(b, SideOffsetColour);
   r.Layer = Get16(b, SideOffsetLayer);
-  r.Bloco = Get16(b, SideOffsetBloco);
+  r.Block = Get16(b, SideOffsetBlock);
   // The length byte is at most 255, so the text never leaves its field.
-  const std::size_t n = b[SideOffsetTexto];
-  r.Texto.assign(reinterpret_cast<const char*>(b.data()) + SideOffsetTexto + 1, n);
-  r.Tipo = b[SideOffsetTipo];
-  r.Estilo = b[SideOffsetEstilo];
-  r.Esp = b[SideOffsetEsp];
+  const std::size_t n = b[SideOffsetText];
+  r.Text.assign(reinterpret_cast<const char*>(b.data()) + SideOffsetText + 1, n);
+  r.Kind = static_cast<RowKind>(b[SideOffsetKind]);
+  r.Style = b[SideOffsetStyle];
+  r.Width = b[SideOffsetWidth];
   return r;
 }
 
@@ -119,15 +132,13 @@ std::string SideFilePathForTable(std::string_view folder, std::string_view pdbFi
   return InFolder(folder, ChangeExtension(FileNamePart(pdbFile), "csx"));
 }
 
-SideFileStatus WriteSideRecords(const std::string& path, const TextRows& rows) {
+SideFileStatus WriteSideRecords(const std::string& path, const DrawingRows& rows) {
   if (rows.size() > MaxSideRecords) {
     RemoveQuietly(path);
     return SideFileStatus::TooLarge;
   }
   // Records go to a temporary file through one small buffer, not as an image
-  // of the whole file. A bad cell leaves the disk as if nothing had been
-  // written, apart from dropping the outdated side file; it is looked for to
-  // the end even when the file cannot be written, so it is the answer then.
+  // of the whole file.
   const std::string temp = path + ".tmp";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   bool ok = f != nullptr;
@@ -139,15 +150,7 @@ SideFileStatus WriteSideRecords(const std::string& path, const TextRows& rows) {
       ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
     chunk.clear();
   };
-  for (const auto& cells : rows) {
-    SideRecord record;
-    if (!ParseDrawingRow(cells, record)) {
-      if (f != nullptr)
-        std::fclose(f);
-      RemoveQuietly(temp);
-      RemoveQuietly(path);
-      return SideFileStatus::BadCell;
-    }
+  for (const SideRecord& record : rows) {
     const SideRecordBytes bytes = EncodeSideRecord(record);
     chunk.insert(chunk.end(), bytes.begin(), bytes.end());
     if (chunk.size() >= kChunkRecords * SideRecordSize)
@@ -185,7 +188,7 @@ void RemoveSideFile(const std::string& path) {
 }
 
 SideFileStatus WriteSideFile(std::string_view folder, std::string_view databaseName,
-                             const TextRows& rows) {
+                             const DrawingRows& rows) {
   std::string path;
   const SideFileStatus prepared = PrepareSideFile(folder, databaseName, path);
   if (prepared != SideFileStatus::Ok)
@@ -193,7 +196,7 @@ SideFileStatus WriteSideFile(std::string_view folder, std::string_view databaseN
   return WriteSideRecords(path, rows);
 }
 
-SideFileStatus ReadSideRecords(const std::string& path, TextRows& rows) {
+SideFileStatus ReadSideRecords(const std::string& path, DrawingRows& rows) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec))
     return SideFileStatus::Missing;
@@ -211,14 +214,14 @@ SideFileStatus ReadSideRecords(const std::string& path, TextRows& rows) {
   if (!in)
     return SideFileStatus::Unreadable;
   const std::size_t count = static_cast<std::size_t>(size / SideRecordSize);
-  TextRows read;
+  DrawingRows read;
   read.reserve(count);
   SideRecordBytes bytes{};
   for (std::size_t i = 0; i < count; ++i) {
     in.read(reinterpret_cast<char*>(bytes.data()), SideRecordSize);
     if (in.gcount() != static_cast<std::streamsize>(SideRecordSize))
       return SideFileStatus::PartialRecord;  // shrank while being read
-    read.push_back(DrawingRowCells(DecodeSideRecord(bytes)));
+    read.push_back(DecodeSideRecord(bytes));
   }
   // Grown while being read: not the file whose size was checked.
   if (in.peek() != std::char_traits<char>::eof())
@@ -227,7 +230,7 @@ SideFileStatus ReadSideRecords(const std::string& path, TextRows& rows) {
   return SideFileStatus::Ok;
 }
 
-SideFileStatus ReadSideFile(std::string_view folder, std::string_view pdbFile, TextRows& rows) {
+SideFileStatus ReadSideFile(std::string_view folder, std::string_view pdbFile, DrawingRows& rows) {
   if (folder.empty())
     return SideFileStatus::NoFolder;
   // Made as the desktop's loader always made it; a folder that cannot be

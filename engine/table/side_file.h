@@ -24,13 +24,13 @@ inline constexpr std::size_t SideOffsetW = 12;
 inline constexpr std::size_t SideOffsetZ = 16;
 inline constexpr std::size_t SideOffsetE = 20;
 inline constexpr std::size_t SideOffsetE2 = 22;
-inline constexpr std::size_t SideOffsetCor = 24;
+inline constexpr std::size_t SideOffsetColour = 24;
 inline constexpr std::size_t SideOffsetLayer = 26;
-inline constexpr std::size_t SideOffsetBloco = 28;
-inline constexpr std::size_t SideOffsetTexto = 30;  // length byte, then up to 255 characters
-inline constexpr std::size_t SideOffsetTipo = 286;
-inline constexpr std::size_t SideOffsetEstilo = 287;
-inline constexpr std::size_t SideOffsetEsp = 288;
+inline constexpr std::size_t SideOffsetBlock = 28;
+inline constexpr std::size_t SideOffsetText = 30;  // length byte, then up to 255 characters
+inline constexpr std::size_t SideOffsetKind = 286;
+inline constexpr std::size_t SideOffsetStyle = 287;
+inline constexpr std::size_t SideOffsetWidth = 288;
 
 // No table has more rows than its 16-bit row indexes can name.
 inline constexpr std::size_t MaxSideRecords = 65536;
@@ -41,6 +41,8 @@ using SideRecordBytes = std::array<std::uint8_t, SideRecordSize>;
 
 // Filler bytes are zero; a text longer than 255 characters is cut.
 SideRecordBytes EncodeSideRecord(const SideRecord& record);
+// The same record appended to out.
+void AppendSideRecord(const SideRecord& record, std::string& out);
 SideRecord DecodeSideRecord(const SideRecordBytes& bytes);
 
 // Each call below is given the side-file folder: the HotSync user's folder
@@ -55,7 +57,6 @@ enum class SideFileStatus {
   Ok,
   NoFolder,  // no side-file folder given
   FolderNotCreatable,
-  BadCell,  // a numeric cell that is not an integer, or a short row
   WriteFailed,
   Missing,
   Unreadable,
@@ -64,12 +65,11 @@ enum class SideFileStatus {
   TooLarge,
 };
 
-// Writes rows to path through a temporary file renamed into place, numbers
-// clamped to their fields as the database writer clamps them. More rows
+// Writes rows to path through a temporary file renamed into place. More rows
 // than MaxSideRecords are refused, as the reader would refuse them. On
 // failure neither a partial file nor an older side file remains at path, so
 // readers take the database instead.
-SideFileStatus WriteSideRecords(const std::string& path, const TextRows& rows);
+SideFileStatus WriteSideRecords(const std::string& path, const DrawingRows& rows);
 
 // The path of databaseName's side file, its folder created first: Ok, or
 // NoFolder while folder is empty, or FolderNotCreatable.
@@ -84,14 +84,13 @@ void RemoveSideFile(const std::string& path);
 // folder first; nothing is written while folder is empty. The conversion
 // does not depend on the result.
 SideFileStatus WriteSideFile(std::string_view folder, std::string_view databaseName,
-                             const TextRows& rows);
+                             const DrawingRows& rows);
 
-// Reads a side file into rows of 14 text cells (32-bit fields signed,
-// others unsigned). rows is replaced only when the whole file was read.
-SideFileStatus ReadSideRecords(const std::string& path, TextRows& rows);
+// Reads a side file's rows. rows is replaced only when the whole file was read.
+SideFileStatus ReadSideRecords(const std::string& path, DrawingRows& rows);
 
 // Reads the side file of pdbFile (SideFilePathForTable), creating folder
 // when missing: Ok when read, else why not (NoFolder while folder is empty).
-SideFileStatus ReadSideFile(std::string_view folder, std::string_view pdbFile, TextRows& rows);
+SideFileStatus ReadSideFile(std::string_view folder, std::string_view pdbFile, DrawingRows& rows);
 
 }  // namespace tvx

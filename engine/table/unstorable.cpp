@@ -39,7 +39,7 @@ class FitCheck {
     if (rows_.empty())
       rows_.resize(1);
     for (const long double v : Values)
-      t.SetScaled(0, colX, v);
+      t.SetScaled(0, DrawingColumn::X, v);
     return Fits();
   }
 

@@ -21,7 +21,7 @@ TEST(AciToPaletteIndex, SpecialValuesAndSamples) {
 // Values the reader never produces must not read past the map.
 TEST(AciToPaletteIndex, OutOfRangeIsByLayer) {
   for (std::int32_t c : {257, 300, 65535, INT_MAX, INT_MIN})
-    EXPECT_EQ(AciToPaletteIndex(c), CorByLayer) << c;
+    EXPECT_EQ(AciToPaletteIndex(c), ColourByLayer) << c;
 }
 
 TEST(PaletteIndexToAci, SpecialValuesAndSamples) {

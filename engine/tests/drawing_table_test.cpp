@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,6 @@
 
 namespace tvx {
 namespace {
-
-using Cells = TextRows::value_type;
 
 TEST(ScaleToTableTest, RoundsHalvesToEven) {
   const std::pair<long double, std::int64_t> cases[] = {
@@ -39,9 +38,9 @@ TEST(LineTypeCode, OnlyOneToFourSurvive) {
   EXPECT_EQ(LineTypeCode(255), 0);
 }
 
-TEST(DrawingRow, CellsRoundTrip) {
+DrawingRow SampleRow() {
   DrawingRow row;
-  row.Tipo = TipoEllipse;
+  row.Kind = RowKind::Ellipse;
   row.X = -2147483647 - 1;
   row.Y = 2147483647;
   row.H = 50;
@@ -49,121 +48,124 @@ TEST(DrawingRow, CellsRoundTrip) {
   row.Z = -9000;
   row.E = FullEllipseAngle;
   row.E2 = 65535;
-  row.Cor = 65534;
+  row.Colour = 65534;
   row.Layer = 3;
-  row.Bloco = 7;
-  row.Texto = "12";
-  row.Estilo = 2;
-  row.Esp = 255;
-  const Cells cells = DrawingRowCells(row);
-  ASSERT_EQ(cells.size(), 14u);
-  EXPECT_EQ(cells[colX], "-2147483648");
-  EXPECT_EQ(cells[colE], "36000");
-  EXPECT_EQ(cells[colTexto], "12");
-  DrawingRow back;
-  ASSERT_TRUE(ParseDrawingRow(cells, back));
-  EXPECT_EQ(back, row);
+  row.Block = 7;
+  row.Text = "12";
+  row.Style = 2;
+  row.Width = 255;
+  return row;
 }
 
-Cells ZeroCells() {
-  return Cells(14, "0");
+// The record the generic field codec makes of the same values, field by
+// field from their decimal text.
+std::string GenericRecord(const DrawingRow& row) {
+  std::string out;
+  for (int c = 0; c < DrawingColumnCount; ++c) {
+    const auto column = static_cast<DrawingColumn>(c);
+    const std::string cell =
+        column == DrawingColumn::Text ? row.Text : std::to_string(FieldNumber(row, column));
+    const std::optional<std::string> bytes =
+        EncodeField(DrawingFieldTypes[ColumnIndex(column)], cell);
+    EXPECT_TRUE(bytes.has_value()) << c;
+    out += bytes.value_or("");
+  }
+  return out;
+}
+
+TEST(DrawingRecord, MatchesTheGenericFieldCodecAndReadsBack) {
+  const DrawingRow row = SampleRow();
+  std::string record;
+  AppendDrawingRecord(row, record);
+  EXPECT_EQ(record, GenericRecord(row));
+  EXPECT_EQ(record.size(), DrawingRecordSize(row.Text));
+  DrawingRow back;
+  ASSERT_TRUE(DecodeDrawingRecord(record, back));
+  EXPECT_EQ(back, row);
+  // Each field as the generic reader reads it.
+  std::string_view rest = record;
+  for (int c = 0; c < DrawingColumnCount; ++c) {
+    const auto column = static_cast<DrawingColumn>(c);
+    PdbField field;
+    field.FieldType = DrawingFieldTypes[ColumnIndex(column)];
+    const std::optional<std::string> cell = DecodeField(rest, field);
+    ASSERT_TRUE(cell.has_value()) << c;
+    EXPECT_EQ(*cell,
+              column == DrawingColumn::Text ? row.Text : std::to_string(FieldNumber(row, column)))
+        << c;
+  }
+  EXPECT_TRUE(rest.empty());
+}
+
+TEST(DrawingRecord, TextEndsAtItsFirstNul) {
+  DrawingRow row = SampleRow();
+  row.Text = std::string("ab\0cd", 5);
+  std::string record;
+  AppendDrawingRecord(row, record);
+  EXPECT_EQ(record.size(), DrawingRecordSize(row.Text));
+  DrawingRow back;
+  ASSERT_TRUE(DecodeDrawingRecord(record, back));
+  EXPECT_EQ(back.Text, "ab");
+  EXPECT_EQ(back.Style, row.Style);
+  EXPECT_EQ(back.Width, row.Width);
+}
+
+TEST(DrawingRecord, RefusesARecordThatEndsInsideAField) {
+  std::string record;
+  AppendDrawingRecord(SampleRow(), record);
+  for (std::size_t n = 0; n < record.size(); ++n) {
+    DrawingRow row;
+    row.Text = "untouched";
+    EXPECT_FALSE(DecodeDrawingRecord(std::string_view(record).substr(0, n), row)) << n;
+    EXPECT_EQ(row.Text, "untouched") << n;
+  }
+  // Bytes after the last field belong to no field.
+  DrawingRow row;
+  EXPECT_TRUE(DecodeDrawingRecord(record + "xyz", row));
+  EXPECT_EQ(row, SampleRow());
 }
 
 struct ClampCase {
-  int column;
-  const char* text;
+  DrawingColumn column;
+  std::int64_t value;
   std::int64_t want;
 };
 
-std::int64_t Column(const DrawingRow& r, int column) {
-  switch (column) {
-    case colTipo:
-      return r.Tipo;
-    case colX:
-      return r.X;
-    case colY:
-      return r.Y;
-    case colH:
-      return r.H;
-    case colW:
-      return r.W;
-    case colZ:
-      return r.Z;
-    case colE:
-      return r.E;
-    case colE2:
-      return r.E2;
-    case colCor:
-      return r.Cor;
-    case colLayer:
-      return r.Layer;
-    case colBloco:
-      return r.Bloco;
-    case colEstilo:
-      return r.Estilo;
-    case colEsp:
-      return r.Esp;
-  }
-  return 0;
-}
-
 const ClampCase kClampCases[] = {
-    {colTipo, "300", 255},
-    {colTipo, "-1", 0},
-    {colTipo, "", 0},
-    {colX, "3000000000", 2147483647},
-    {colX, "-3000000000", -2147483647 - 1},
-    {colX, "", -1},
-    {colZ, "-1", -1},
-    {colE, "70000", 65535},
-    {colE, "-1", 0},
-    {colE2, "", 0},
-    {colCor, "65535", 65535},
-    {colCor, "65536", 65535},
-    {colLayer, "-40000", 0},
-    {colBloco, "007", 7},
-    {colEstilo, "-7", 0},
-    {colEsp, "256", 255},
-    {colEsp, "", 0},
-    {colX, "9223372036854775807", 2147483647},
+    {DrawingColumn::Kind, 300, 255},
+    {DrawingColumn::Kind, -1, 0},
+    {DrawingColumn::X, 3000000000, 2147483647},
+    {DrawingColumn::X, -3000000000, -2147483647 - 1},
+    {DrawingColumn::Z, -1, -1},
+    {DrawingColumn::E, 70000, 65535},
+    {DrawingColumn::E, -1, 0},
+    {DrawingColumn::Colour, 65535, 65535},
+    {DrawingColumn::Colour, 65536, 65535},
+    {DrawingColumn::Layer, -40000, 0},
+    {DrawingColumn::Block, 7, 7},
+    {DrawingColumn::Style, -7, 0},
+    {DrawingColumn::Width, 256, 255},
+    {DrawingColumn::X, 9223372036854775807, 2147483647},
 };
 
-// Numbers reach the side file clamped as the database writer clamps them.
+// Numbers reach the files clamped as the generic database writer clamps them.
 TEST(DrawingRow, ClampsLikeTheDatabaseWriter) {
   for (const auto& c : kClampCases) {
-    Cells cells = ZeroCells();
-    cells[c.column] = c.text;
-    DrawingRow row;
-    ASSERT_TRUE(ParseDrawingRow(cells, row)) << c.column << " " << c.text;
-    EXPECT_EQ(Column(row, c.column), c.want) << c.column << " '" << c.text << "'";
+    const int index = static_cast<int>(c.column);
+    BuiltRow built;
+    built[c.column] = c.value;
+    const DrawingRow row = ClampedDrawingRow(built);
+    EXPECT_EQ(FieldNumber(row, c.column), c.want) << index << " " << c.value;
 
-    // Same value as the database's big-endian field, empty cells as "-1".
-    const std::uint16_t type = DrawingFieldTypes[c.column];
-    const std::string bytes = EncodeIntegerField(*c.text ? c.text : "-1", type);
+    const std::uint16_t type = DrawingFieldTypes[ColumnIndex(c.column)];
+    const std::string bytes = EncodeIntegerField(std::to_string(c.value), type);
     std::uint64_t be = 0;
     for (unsigned char b : bytes)
       be = (be << 8) | b;
-    const std::uint64_t mine = static_cast<std::uint64_t>(Column(row, c.column)) &
-                               (bytes.size() == 8 ? ~0ull : ((1ull << (8 * bytes.size())) - 1));
-    EXPECT_EQ(mine, be) << c.column << " '" << c.text << "'";
+    const std::uint64_t mine =
+        static_cast<std::uint64_t>(FieldNumber(row, c.column)) & ((1ull << (8 * bytes.size())) - 1);
+    EXPECT_EQ(mine, be) << index << " " << c.value;
   }
-}
-
-TEST(DrawingRow, RejectsCellsThatAreNoIntegers) {
-  for (const char* bad : {"1.5", "abc", " 5", "5 ", "+5", "0x10", "99999999999999999999", "1e3"}) {
-    Cells cells = ZeroCells();
-    cells[colE] = bad;
-    DrawingRow row;
-    row.Texto = "untouched";
-    EXPECT_FALSE(ParseDrawingRow(cells, row)) << bad;
-    EXPECT_EQ(row.Texto, "untouched");
-  }
-  DrawingRow row;
-  EXPECT_FALSE(ParseDrawingRow(Cells(13, "0"), row));
-  // The text cell takes anything.
-  Cells cells = ZeroCells();
-  cells[colTexto] = "1.5; not a number";
-  EXPECT_TRUE(ParseDrawingRow(cells, row));
 }
 
 }  // namespace

@@ -32,11 +32,11 @@ namespace fs = std::filesystem;
 // A small table builder: rows in table units, the head filled in.
 // ---------------------------------------------------------------------------
 
-DrawingRow Row(uint8_t Tipo, int32_t X, int32_t Y, int32_t H, int32_t W, int32_t Z = 0,
-                uint16_t E = 0, uint16_t E2 = 0, uint16_t Cor = 7, uint16_t Layer = 0,
-                uint16_t Bloco = 0, std::string Texto = "", uint8_t Estilo = 0, uint8_t Esp = 0) {
+DrawingRow Row(RowKind Kind, int32_t X, int32_t Y, int32_t H, int32_t W, int32_t Z = 0,
+               uint16_t E = 0, uint16_t E2 = 0, uint16_t Colour = 7, uint16_t Layer = 0,
+               uint16_t Block = 0, std::string Text = "", uint8_t Style = 0, uint8_t Width = 0) {
   DrawingRow R;
-  R.Tipo = Tipo;
+  R.Kind = Kind;
   R.X = X;
   R.Y = Y;
   R.H = H;
@@ -44,12 +44,12 @@ DrawingRow Row(uint8_t Tipo, int32_t X, int32_t Y, int32_t H, int32_t W, int32_t
   R.Z = Z;
   R.E = E;
   R.E2 = E2;
-  R.Cor = Cor;
+  R.Colour = Colour;
   R.Layer = Layer;
-  R.Bloco = Bloco;
-  R.Texto = std::move(Texto);
-  R.Estilo = Estilo;
-  R.Esp = Esp;
+  R.Block = Block;
+  R.Text = std::move(Text);
+  R.Style = Style;
+  R.Width = Width;
   return R;
 }
 
@@ -63,32 +63,33 @@ struct BlockSpec {
 struct TableSpec {
   uint32_t Scale = 1000;
   std::vector<BlockSpec> Blocks;
-  std::vector<DrawingRow> Layers = {Row(TipoLayer, 1000, 100000, 0, 0, 0, 0, 0, 7, 0, 0, "0"),
-                                     Row(TipoLayer, 1000, 0, 0, 0, 0, 0, 0, 1, 1, 0, "WALLS"),
-                                     Row(TipoLayer, 0, 0, 0, 0, 0, 0, 0, 3, 2, 0, "HIDDEN", 3),
-                                     Row(TipoLayer, 1000, 0, 0, 0, 0, 0, 0, 250, 150, 0, "Notes")};
+  std::vector<DrawingRow> Layers = {
+      Row(RowKind::Layer, 1000, 100000, 0, 0, 0, 0, 0, 7, 0, 0, "0"),
+      Row(RowKind::Layer, 1000, 0, 0, 0, 0, 0, 0, 1, 1, 0, "WALLS"),
+      Row(RowKind::Layer, 0, 0, 0, 0, 0, 0, 0, 3, 2, 0, "HIDDEN", 3),
+      Row(RowKind::Layer, 1000, 0, 0, 0, 0, 0, 0, 250, 150, 0, "Notes")};
   std::vector<DrawingRow> Model;
 
-  TextRows Build() const {
+  DrawingRows Build() const {
     std::vector<DrawingRow> T(FirstBlockRow);
-    T[0] = Row(TipoExtents, 0, 0, 0, 0);
+    T[0] = Row(RowKind::Extents, 0, 0, 0, 0);
     T[0].Layer = static_cast<uint16_t>(Scale);
     for (int I = FirstDirectoryRow; I < FirstBlockRow; ++I)
-      T[I] = Row(TipoDirectory, 0, 0, 0, 0);
+      T[I] = Row(RowKind::Directory, 0, 0, 0, 0);
     const int32_t FirstEntity = FirstBlockRow + static_cast<int32_t>(Blocks.size());
     T[0].E2 = static_cast<uint16_t>(FirstEntity);
     int32_t Next = 0;  // relative to the first block entity row
     for (const BlockSpec& B : Blocks) {
       const int32_t First = Next, Last = Next + static_cast<int32_t>(B.Rows.size()) - 1;
       const int32_t Offset = B.Absolute ? FirstEntity : 0;
-      T.push_back(Row(TipoBlock, 0, 0, 0, 0, 0, static_cast<uint16_t>(First + Offset),
+      T.push_back(Row(RowKind::Block, 0, 0, 0, 0, 0, static_cast<uint16_t>(First + Offset),
                       static_cast<uint16_t>(Last + Offset), B.Number, BlockLayerMarker, B.Number,
                       B.Name, 0, B.Absolute ? 0 : 1));
       Next += static_cast<int32_t>(B.Rows.size());
     }
     for (const BlockSpec& B : Blocks)
       for (DrawingRow R : B.Rows) {
-        R.Bloco = B.Number;
+        R.Block = B.Number;
         T.push_back(R);
       }
     for (const DrawingRow& R : Layers)
@@ -96,24 +97,17 @@ struct TableSpec {
     const int32_t M = static_cast<int32_t>(T.size());
     for (const DrawingRow& R : Model)
       T.push_back(R);
-    T.push_back(Row(TipoFinal, 0, 0, 0, 0));
-    T.push_back(Row(TipoEnd, 0, 0, 0, 0));
+    T.push_back(Row(RowKind::Final, 0, 0, 0, 0));
+    T.push_back(Row(RowKind::End, 0, 0, 0, 0));
     const int32_t End = static_cast<int32_t>(T.size()) - 1;
-    T[1] = Row(TipoHeader, 0, 0, 0, 0, static_cast<int32_t>(Model.size()), 0,
-               static_cast<uint16_t>(End), HeaderCorMarker, 0, static_cast<uint16_t>(End),
+    T[1] = Row(RowKind::Header, 0, 0, 0, 0, static_cast<int32_t>(Model.size()), 0,
+               static_cast<uint16_t>(End), HeaderColourMarker, 0, static_cast<uint16_t>(End),
                "plan.dxf", 0, static_cast<uint8_t>(Layers.size()));
     T[FirstDirectoryRow].E = static_cast<uint16_t>(M);
     T[LastAreaRow].E = static_cast<uint16_t>(End - 1);
-    TextRows Rows;
-    for (const DrawingRow& R : T)
-      Rows.push_back(DrawingRowCells(R));
-    return Rows;
+    return T;
   }
 };
-
-void SetCellText(TextRows& Rows, std::size_t Row, int Column, std::string Text) {
-  Rows.at(Row).at(static_cast<std::size_t>(Column)) = std::move(Text);
-}
 
 constexpr long double kTol = 1e-4L;
 
@@ -135,19 +129,19 @@ class LoadTable : public ::testing::Test {
 TEST_F(LoadTable, EveryRowKindDecodes) {
   TableSpec S;
   S.Model = {
-      Row(TipoLine, 1000, 2000, 3000, 4000, 0, 0, 0, CorByLayer, 1, 0, "", 2, 45),
-      Row(TipoCircle, 5000, 5000, 2000, 0, 255, 0, 0, CorByBlock, 0, 0, "", 0, 1),
-      Row(TipoArc, 0, 0, 1000, 10, 350, 0, 0, 7, 0, 0, "", 0, 1),
-      Row(TipoText, 1000, 9000, 2500, 2500, 4500, 0, 0, 7, 1, 0, "Hello", 0, 1),
-      Row(TipoEllipse, 20000, 20000, 4000, 2000, 0, FullEllipseAngle, 0, 7, 0, 0, "0"),
-      Row(TipoRectangle, 10000, 20000, 3000, 2000, 0, 0, 0, 7, 0, 0),
-      Row(TipoRectangle2, 0, 0, 4000, 0, 0, 0, 0, 7, 0, 0),
-      Row(TipoRectangle2, 0, 3000, 4000, 3000, 0, 1, 0, 5, 1, 0),
-      Row(TipoDimension, 0, -1000, 0, 0, 7000, 0, 250, 1, 0, 0, "", 0, 1),
-      Row(TipoDimension, 7000, -1000, 7000, 0, 7000, 1, 250, 2, 0, 0, "", 0, 1),
-      Row(TipoDimension, 0, 0, 7000, 0, 7000, 2, 250, 3, 0, 0, "", 0, 1),
-      Row(TipoPoint, 1, 1, 0, 0),
-      Row(TipoPointLike, 2000, 3000, 0, 0, 0, 0, 0, 5, 1, 0),
+      Row(RowKind::Line, 1000, 2000, 3000, 4000, 0, 0, 0, ColourByLayer, 1, 0, "", 2, 45),
+      Row(RowKind::Circle, 5000, 5000, 2000, 0, 255, 0, 0, ColourByBlock, 0, 0, "", 0, 1),
+      Row(RowKind::Arc, 0, 0, 1000, 10, 350, 0, 0, 7, 0, 0, "", 0, 1),
+      Row(RowKind::Text, 1000, 9000, 2500, 2500, 4500, 0, 0, 7, 1, 0, "Hello", 0, 1),
+      Row(RowKind::Ellipse, 20000, 20000, 4000, 2000, 0, FullEllipseAngle, 0, 7, 0, 0, "0"),
+      Row(RowKind::Rectangle, 10000, 20000, 3000, 2000, 0, 0, 0, 7, 0, 0),
+      Row(RowKind::Rectangle2, 0, 0, 4000, 0, 0, 0, 0, 7, 0, 0),
+      Row(RowKind::Rectangle2, 0, 3000, 4000, 3000, 0, 1, 0, 5, 1, 0),
+      Row(RowKind::Dimension, 0, -1000, 0, 0, 7000, 0, 250, 1, 0, 0, "", 0, 1),
+      Row(RowKind::Dimension, 7000, -1000, 7000, 0, 7000, 1, 250, 2, 0, 0, "", 0, 1),
+      Row(RowKind::Dimension, 0, 0, 7000, 0, 7000, 2, 250, 3, 0, 0, "", 0, 1),
+      Row(RowKind::Point, 1, 1, 0, 0),
+      Row(RowKind::PointLike, 2000, 3000, 0, 0, 0, 0, 0, 5, 1, 0),
   };
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const EntityLists& E = Model.Blocks.at(0).Entities;
@@ -246,9 +240,9 @@ TEST_F(LoadTable, DimensionShowsTheMeasurementItsRowsKeep) {
     SCOPED_TRACE(c.Z);
     TableSpec S;
     S.Model = {
-        Row(TipoDimension, 0, -1000, 0, 0, c.Z, 0, 250, 1, 0, 0, "", 0, 1),
-        Row(TipoDimension, 7000, -1000, 7000, 0, c.Z, 1, 250, 2, 0, 0, "", 0, 1),
-        Row(TipoDimension, 0, 0, 7000, 0, c.Z, 2, 250, 3, 0, 0, "", 0, 1),
+        Row(RowKind::Dimension, 0, -1000, 0, 0, c.Z, 0, 250, 1, 0, 0, "", 0, 1),
+        Row(RowKind::Dimension, 7000, -1000, 7000, 0, c.Z, 1, 250, 2, 0, 0, "", 0, 1),
+        Row(RowKind::Dimension, 0, 0, 7000, 0, c.Z, 2, 250, 3, 0, 0, "", 0, 1),
     };
     DrawingModel Loaded;
     ASSERT_EQ(LoadTableRows(S.Build(), Loaded), LoadStatus::Ok);
@@ -262,7 +256,7 @@ TEST_F(LoadTable, OneRowRectangleCornersAreFigured80BitOnTheDecodedValues) {
   // corners keep what the 32-bit cells give in 80 bits.
   TableSpec S;
   S.Scale = 10000;
-  S.Model = {Row(TipoRectangle, 10000001, 10000001, 1, 1, 0, 0, 0, 7, 0, 0)};
+  S.Model = {Row(RowKind::Rectangle, 10000001, 10000001, 1, 1, 0, 0, 0, 7, 0, 0)};
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const auto& R = Model.Blocks.at(0).Entities.Rectangles.at(0);
   const float Big = static_cast<float>(1000.0001L);
@@ -288,8 +282,8 @@ TEST_F(LoadTable, LayersComeFromTheRowsBeforeTheDrawing) {
 TEST_F(LoadTable, PolylineOfALineAndACounterClockwiseArc) {
   TableSpec S;
   S.Model = {
-      Row(TipoLine, 0, 0, 10000, 0, 0, 25, 0, 7, 0, 0, "1.5", 0, 1),
-      Row(TipoArc, 10000, 5000, 5000, 90, 270, 26, 0, 7, 0, 0, "1.5", 0, 1),
+      Row(RowKind::Line, 0, 0, 10000, 0, 0, 25, 0, 7, 0, 0, "1.5", 0, 1),
+      Row(RowKind::Arc, 10000, 5000, 5000, 90, 270, 26, 0, 7, 0, 0, "1.5", 0, 1),
   };
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const EntityLists& E = Model.Blocks.at(0).Entities;
@@ -309,8 +303,8 @@ TEST_F(LoadTable, ArcRunFromTheEndThatMeetsTheNextSegment) {
   // Arc from 0 to 90 degrees entered at its 90-degree end: clockwise.
   TableSpec S;
   S.Model = {
-      Row(TipoArc, 0, 0, 10000, 90, 0, 25, 0, 7, 0, 0, "", 0, 1),
-      Row(TipoLine, 10000, 0, 20000, 0, 0, 26, 0, 7, 0, 0, "", 0, 1),
+      Row(RowKind::Arc, 0, 0, 10000, 90, 0, 25, 0, 7, 0, 0, "", 0, 1),
+      Row(RowKind::Line, 10000, 0, 20000, 0, 0, 26, 0, 7, 0, 0, "", 0, 1),
   };
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const auto& P = Model.Blocks.at(0).Entities.Polylines.at(0);
@@ -353,8 +347,8 @@ TEST(ArcGeometry, EndsCloserThanAFloatResolvesStayInOrderOnTheDesktop) {
 }
 
 TEST(ColourCells, MarkersComeBackAsByLayerAndByBlock) {
-  EXPECT_EQ(ColourOfCell(CorByLayer), 256);
-  EXPECT_EQ(ColourOfCell(CorByBlock), 0);
+  EXPECT_EQ(ColourOfCell(ColourByLayer), 256);
+  EXPECT_EQ(ColourOfCell(ColourByBlock), 0);
   for (int32_t Aci = 1; Aci <= 255; ++Aci) {
     const uint16_t Index = AciToPaletteIndex(Aci);
     EXPECT_EQ(AciToPaletteIndex(ColourOfCell(Index)), Index) << Aci;
@@ -378,7 +372,7 @@ BlockSpec Block(std::string Name, uint16_t Number, int32_t Size, bool Absolute =
   B.Name = std::move(Name);
   B.Number = Number;
   B.Absolute = Absolute;
-  B.Rows = {Row(TipoLine, 0, 0, Size, 0, 0, 0, 0, 7, 0, 0, "", 0, 1)};
+  B.Rows = {Row(RowKind::Line, 0, 0, Size, 0, 0, 0, 0, 7, 0, 0, "", 0, 1)};
   return B;
 }
 
@@ -386,9 +380,9 @@ TEST_F(LoadTable, InsertsPointAtTheBlockTheyName) {
   TableSpec S;
   S.Blocks = {Block("A", 1, 1000), Block("B", 2, 2000), Block("C", 3, 3000, true)};
   S.Model = {
-      Row(TipoInsert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 2, "0"),
-      Row(TipoInsert, 2000, 0, 1000, 1000, 0, 0, 0, 7, 0, 1, "0"),
-      Row(TipoInsert, 3000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0"),
+      Row(RowKind::Insert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 2, "0"),
+      Row(RowKind::Insert, 2000, 0, 1000, 1000, 0, 0, 0, 7, 0, 1, "0"),
+      Row(RowKind::Insert, 3000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0"),
   };
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const auto& Inserts = Model.Blocks.at(0).Entities.Inserts;
@@ -408,10 +402,10 @@ TEST_F(LoadTable, InsertsPointAtTheBlockTheyName) {
 TEST_F(LoadTable, AfterTheFirstAbsoluteBlockEveryBlockIsAbsolute) {
   TableSpec S;
   S.Blocks = {Block("A", 1, 1000), Block("B", 2, 2000, true), Block("C", 3, 3000, true)};
-  S.Model = {Row(TipoInsert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 2, "0"),
-             Row(TipoInsert, 2000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0")};
-  TextRows Rows = S.Build();
-  SetCellText(Rows, FirstBlockRow + 2, colEsp, "1");  // C still flagged relative
+  S.Model = {Row(RowKind::Insert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 2, "0"),
+             Row(RowKind::Insert, 2000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0")};
+  DrawingRows Rows = S.Build();
+  Rows.at(FirstBlockRow + 2).Width = 1;  // C still flagged relative
   ASSERT_EQ(LoadTableRows(Rows, Model), LoadStatus::Ok);
   EXPECT_NEAR(BlockNamed(Model, "B").Entities.Lines.at(0).X2, 2, kTol);
   EXPECT_NEAR(BlockNamed(Model, "C").Entities.Lines.at(0).X2, 3, kTol);
@@ -421,7 +415,7 @@ TEST_F(LoadTable, BlockNumbersWithAGapStillNameTheirBlocks) {
   // Block 2 was a rotated copy: it has rows but no definition row.
   TableSpec S;
   S.Blocks = {Block("A", 1, 1000), Block("C", 3, 3000)};
-  S.Model = {Row(TipoInsert, 5000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0")};
+  S.Model = {Row(RowKind::Insert, 5000, 0, 1000, 1000, 0, 0, 0, 7, 0, 3, "0")};
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const auto& Inserts = Model.Blocks.at(0).Entities.Inserts;
   ASSERT_EQ(Inserts.size(), 1u);
@@ -436,11 +430,11 @@ TEST_F(LoadTable, InsertPointingToRowsOfItsOwnTakesThemAsItsBlock) {
   TableSpec S;
   S.Blocks = {Block("A", 1, 1000), Block("A2", 2, -1000)};
   S.Model = {
-      Row(TipoInsert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 1, "0", 0, 1),
-      Row(TipoInsert, 5000, 0, 1000, 1000, 0, 1, 1, 7, 0, 1, "0", 0, 1),
-      Row(TipoInsert, 9000, 0, 1000, 1000, 0, 1, 1, 7, 0, 1, "0", 0, 1),
+      Row(RowKind::Insert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 1, "0", 0, 1),
+      Row(RowKind::Insert, 5000, 0, 1000, 1000, 0, 1, 1, 7, 0, 1, "0", 0, 1),
+      Row(RowKind::Insert, 9000, 0, 1000, 1000, 0, 1, 1, 7, 0, 1, "0", 0, 1),
       // Rows past the block area are no copy: the named block is taken.
-      Row(TipoInsert, 12000, 0, 1000, 1000, 0, 60, 61, 7, 0, 1, "0", 0, 1),
+      Row(RowKind::Insert, 12000, 0, 1000, 1000, 0, 60, 61, 7, 0, 1, "0", 0, 1),
   };
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const auto& Inserts = Model.Blocks.at(0).Entities.Inserts;
@@ -468,36 +462,36 @@ TableSpec SoundSpec() {
   TableSpec S;
   S.Blocks = {Block("A", 1, 1000)};
   S.Model = {
-      Row(TipoInsert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 1, "0"),
-      Row(TipoLine, 0, 0, 5000, 5000, 0, 0, 0, 7, 0, 0),
+      Row(RowKind::Insert, 1000, 0, 1000, 1000, 0, 0, 0, 7, 0, 1, "0"),
+      Row(RowKind::Line, 0, 0, 5000, 5000, 0, 0, 0, 7, 0, 0),
   };
   return S;
 }
 
-std::size_t RowOfKind(const TextRows& Rows, int Tipo, std::size_t From = FirstBlockRow) {
+std::size_t RowOfKind(const DrawingRows& Rows, RowKind Kind, std::size_t From = FirstBlockRow) {
   for (std::size_t R = From; R < Rows.size(); ++R)
-    if (Rows[R][colTipo] == std::to_string(Tipo))
+    if (Rows[R].Kind == Kind)
       return R;
-  ADD_FAILURE() << "no row of kind " << Tipo;
+  ADD_FAILURE() << "no row of kind " << static_cast<int>(Kind);
   return 0;
 }
 
 struct RefusedCase {
   const char* Name;
-  std::function<void(TextRows&)> Damage;
+  std::function<void(DrawingRows&)> Damage;
 };
 
 TEST_F(LoadTable, RefusedTablesLeaveTheModelAsItWas) {
   const std::vector<RefusedCase> Cases = {
-      {"scale 0", [](TextRows& T) { SetCellText(T, 0, colLayer, "0"); }},
-      {"scale 5", [](TextRows& T) { SetCellText(T, 0, colLayer, "5"); }},
-      {"scale 100000", [](TextRows& T) { SetCellText(T, 0, colLayer, "100000"); }},
-      {"scale not a number", [](TextRows& T) { SetCellText(T, 0, colLayer, "x"); }},
-      {"head cut short", [](TextRows& T) { T.resize(20); }},
-      {"empty table", [](TextRows& T) { T.clear(); }},
+      {"scale 0", [](DrawingRows& T) { T[0].Layer = 0; }},
+      {"scale 5", [](DrawingRows& T) { T[0].Layer = 5; }},
+      {"scale 1", [](DrawingRows& T) { T[0].Layer = 1; }},
+      {"scale 65535", [](DrawingRows& T) { T[0].Layer = 65535; }},
+      {"head cut short", [](DrawingRows& T) { T.resize(20); }},
+      {"empty table", [](DrawingRows& T) { T.clear(); }},
   };
   for (const RefusedCase& C : Cases) {
-    TextRows Rows = SoundSpec().Build();
+    DrawingRows Rows = SoundSpec().Build();
     C.Damage(Rows);
     DrawingModel M;
     M.AddLayer("KEEP", 1, true, true, 0);
@@ -508,70 +502,48 @@ TEST_F(LoadTable, RefusedTablesLeaveTheModelAsItWas) {
   }
 }
 
-TEST_F(LoadTable, BadNumberEndsTheLoadAtThatRow) {
-  TextRows Rows = SoundSpec().Build();
-  const std::size_t ModelStart = std::stoul(Rows[FirstDirectoryRow][colE]);
-  const std::size_t Line = RowOfKind(Rows, TipoLine, ModelStart);
-  SetCellText(Rows, Line, colX, "1.5e3");
-  EXPECT_EQ(LoadTableRows(Rows, Model), LoadStatus::Failed);
-  // What came before the bad row stays.
-  EXPECT_EQ(Model.Layers.size(), 4u);
-  EXPECT_EQ(Model.Blocks.at(0).Entities.Inserts.size(), 1u);
-}
-
 struct SkipCase {
   const char* Name;
-  std::function<void(TextRows&)> Damage;
+  std::function<void(DrawingRows&)> Damage;
   std::function<void(const DrawingModel&)> Check;
 };
 
 TEST_F(LoadTable, OutOfRangeIndexesSkipOnlyTheirRows) {
   const std::vector<SkipCase> Cases = {
-      {"block range past the table",
-       [](TextRows& T) { SetCellText(T, FirstBlockRow, colE2, "65000"); },
+      {"block range past the table", [](DrawingRows& T) { T[FirstBlockRow].E2 = 65000; },
        [](const DrawingModel& M) { EXPECT_FALSE(BlockNamed(M, "A").Entities.Lines.empty()); }},
       {"block range into the head",
-       [](TextRows& T) {
-         SetCellText(T, FirstBlockRow, colEsp, "0");
-         SetCellText(T, FirstBlockRow, colE, "0");
+       [](DrawingRows& T) {
+         T[FirstBlockRow].Width = 0;
+         T[FirstBlockRow].E = 0;
        },
        [](const DrawingModel& M) { EXPECT_TRUE(M.Blocks.at(0).Entities.Inserts.size() <= 1); }},
-      {"model range past the table",
-       [](TextRows& T) { SetCellText(T, LastAreaRow, colE2, "60000"); },
+      {"model range past the table", [](DrawingRows& T) { T[LastAreaRow].E2 = 60000; },
        [](const DrawingModel& M) { EXPECT_EQ(M.Blocks.at(0).Entities.Lines.size(), 1u); }},
-      {"first drawing row past the table",
-       [](TextRows& T) { SetCellText(T, FirstDirectoryRow, colE, "65000"); },
+      {"first drawing row past the table", [](DrawingRows& T) { T[FirstDirectoryRow].E = 65000; },
        [](const DrawingModel& M) { EXPECT_TRUE(M.Blocks.at(0).Entities.Lines.empty()); }},
       {"insert of a block number beyond the blocks",
-       [](TextRows& T) { SetCellText(T, RowOfKind(T, TipoInsert, 27), colBloco, "9"); },
+       [](DrawingRows& T) { T[RowOfKind(T, RowKind::Insert, 27)].Block = 9; },
        [](const DrawingModel& M) {
          EXPECT_TRUE(M.Blocks.at(0).Entities.Inserts.empty());
          EXPECT_EQ(M.Blocks.at(0).Entities.Lines.size(), 1u);
        }},
       {"entity of a block number beyond the blocks",
-       [](TextRows& T) { SetCellText(T, RowOfKind(T, TipoLine, 27), colBloco, "40000"); },
+       [](DrawingRows& T) { T[RowOfKind(T, RowKind::Line, 27)].Block = 40000; },
        [](const DrawingModel& M) { EXPECT_TRUE(M.Blocks.at(0).Entities.Lines.empty()); }},
-      {"layer count beyond the header",
-       [](TextRows& T) { SetCellText(T, HeaderRow, colEsp, "255"); },
+      {"layer count beyond the header", [](DrawingRows& T) { T[HeaderRow].Width = 255; },
        [](const DrawingModel& M) {
          EXPECT_GE(M.Layers.size(), 4u);
          EXPECT_EQ(M.Layers.back().Name, "Notes");
        }},
-      {"rows shorter than fourteen cells",
-       [](TextRows& T) { T[RowOfKind(T, TipoLine, 27)].resize(5); }, nullptr},
   };
   for (const SkipCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TextRows Rows = SoundSpec().Build();
+    DrawingRows Rows = SoundSpec().Build();
     C.Damage(Rows);
     DrawingModel M;
-    const LoadStatus Status = LoadTableRows(Rows, M);
-    if (C.Check) {
-      EXPECT_EQ(Status, LoadStatus::Ok);
-      C.Check(M);
-    } else {
-      EXPECT_EQ(Status, LoadStatus::Failed);
-    }
+    EXPECT_EQ(LoadTableRows(Rows, M), LoadStatus::Ok);
+    C.Check(M);
     for (const BlockRecord& B : M.Blocks)
       for (const InsertEntity& I : B.Entities.Inserts)
         EXPECT_TRUE(M.IsBlock(I.BlockIndex));
@@ -581,11 +553,11 @@ TEST_F(LoadTable, OutOfRangeIndexesSkipOnlyTheirRows) {
 TEST_F(LoadTable, LaterRowsOfMultiRowObjectsNeedTheirFirstRow) {
   TableSpec S;
   S.Model = {
-      Row(TipoRectangle2, 0, 3000, 4000, 3000, 0, 1, 0, 7, 0, 0),          // no first row
-      Row(TipoDimension, 0, 0, 7000, 0, 7000, 2, 250, 3, 0, 0, "", 0, 1),  // no first rows
-      Row(TipoDimension, 7000, -1000, 7000, 0, 7000, 1, 250, 2, 0, 0, "", 0, 1),
-      Row(TipoDimension, 0, 0, 7000, 0, 7000, 2, 250, 3, 0, 0, "", 0, 1),  // row 0 missing
-      Row(TipoLine, 0, 0, 5000, 5000),
+      Row(RowKind::Rectangle2, 0, 3000, 4000, 3000, 0, 1, 0, 7, 0, 0),          // no first row
+      Row(RowKind::Dimension, 0, 0, 7000, 0, 7000, 2, 250, 3, 0, 0, "", 0, 1),  // no first rows
+      Row(RowKind::Dimension, 7000, -1000, 7000, 0, 7000, 1, 250, 2, 0, 0, "", 0, 1),
+      Row(RowKind::Dimension, 0, 0, 7000, 0, 7000, 2, 250, 3, 0, 0, "", 0, 1),  // row 0 missing
+      Row(RowKind::Line, 0, 0, 5000, 5000),
   };
   ASSERT_EQ(LoadTableRows(S.Build(), Model), LoadStatus::Ok);
   const EntityLists& E = Model.Blocks.at(0).Entities;
@@ -595,10 +567,10 @@ TEST_F(LoadTable, LaterRowsOfMultiRowObjectsNeedTheirFirstRow) {
 }
 
 TEST_F(LoadTable, PolylineRunAtTheLastRowDoesNotLookPastIt) {
-  TextRows Rows = TableSpec{}.Build();
+  DrawingRows Rows = TableSpec{}.Build();
   // A run of one arc as the very last row of the table.
-  Rows.push_back(DrawingRowCells(Row(TipoArc, 0, 0, 1000, 90, 0, 25, 0, 7, 0, 0, "", 0, 1)));
-  SetCellText(Rows, LastAreaRow, colE, std::to_string(Rows.size() - 1));
+  Rows.push_back(Row(RowKind::Arc, 0, 0, 1000, 90, 0, 25, 0, 7, 0, 0, "", 0, 1));
+  Rows[LastAreaRow].E = static_cast<uint16_t>(Rows.size() - 1);
   ASSERT_EQ(LoadTableRows(Rows, Model), LoadStatus::Ok);
   const auto& P = Model.Blocks.at(0).Entities.Polylines;
   ASSERT_EQ(P.size(), 1u);
@@ -608,20 +580,23 @@ TEST_F(LoadTable, PolylineRunAtTheLastRowDoesNotLookPastIt) {
 }
 
 TEST(TableCheck, WholeTablesOnly) {
-  const TextRows Sound = SoundSpec().Build();
+  const DrawingRows Sound = SoundSpec().Build();
   EXPECT_TRUE(TableLooksWhole(Sound));
-  TextRows Cut = Sound;
+  DrawingRows Cut = Sound;
   Cut.pop_back();  // no end row
   EXPECT_FALSE(TableLooksWhole(Cut));
-  TextRows Moved = Sound;
-  SetCellText(Moved, HeaderRow, colBloco, "3");
+  DrawingRows Moved = Sound;
+  Moved[HeaderRow].Block = 3;
   EXPECT_FALSE(TableLooksWhole(Moved));
-  TextRows TwoEnds = Sound;
-  SetCellText(TwoEnds, TwoEnds.size() - 2, colTipo, "10");
+  DrawingRows TwoEnds = Sound;
+  TwoEnds[TwoEnds.size() - 2].Kind = RowKind::End;
   EXPECT_FALSE(TableLooksWhole(TwoEnds));
-  TextRows BadScale = Sound;
-  SetCellText(BadScale, 0, colLayer, "0");
+  DrawingRows BadScale = Sound;
+  BadScale[0].Layer = 0;
   EXPECT_FALSE(TableLooksWhole(BadScale));
+  DrawingRows FirstRowInTheHead = Sound;
+  FirstRowInTheHead[FirstDirectoryRow].E = FirstBlockRow - 1;
+  EXPECT_FALSE(TableLooksWhole(FirstRowInTheHead));
 }
 
 // ---------------------------------------------------------------------------
@@ -645,21 +620,32 @@ class LoadFiles : public ::testing::Test {
     return fs::path(SideFilePathForTable(Context.SideFileFolder, Pdb().string()));
   }
 
-  void WritePdb(TextRows Rows) const {
+  // Written by the generic database writer from each field's decimal text.
+  void WritePdb(const DrawingRows& Table) const {
+    TextRows Rows;
+    for (const DrawingRow& R : Table) {
+      std::vector<std::string> Cells;
+      for (int C = 0; C < DrawingColumnCount; ++C) {
+        const auto Column = static_cast<DrawingColumn>(C);
+        Cells.push_back(Column == DrawingColumn::Text ? R.Text
+                                                      : std::to_string(FieldNumber(R, Column)));
+      }
+      Rows.push_back(std::move(Cells));
+    }
     std::vector<std::string> Names(DrawingFieldNames.begin(), DrawingFieldNames.end());
     std::vector<int32_t> Types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
-    arrayTlistacampo Fields = MakeFieldList(Names, Types);
+    PdbFieldList Fields = MakeFieldList(Names, Types);
     ASSERT_TRUE(WritePalmDatabase(Pdb(), "plan.dxf", false, 0, "1", "", "", "", "DATA", "CADv",
                                   Fields, Rows));
   }
-  void WriteCsx(const TextRows& Rows) const {
+  void WriteCsx(const DrawingRows& Rows) const {
     fs::create_directories(Csx().parent_path());
     ASSERT_EQ(WriteSideRecords(Csx().string(), Rows), SideFileStatus::Ok);
   }
   // A table whose single line has the given length.
-  static TextRows LineTable(int32_t Length) {
+  static DrawingRows LineTable(int32_t Length) {
     TableSpec S;
-    S.Model = {Row(TipoLine, 0, 0, Length, 0)};
+    S.Model = {Row(RowKind::Line, 0, 0, Length, 0)};
     return S.Build();
   }
   long double LoadedLineEnd() {

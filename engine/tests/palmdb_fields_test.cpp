@@ -202,7 +202,7 @@ TEST(PalmFloatFields, BigEndianIeeeAndBothSeparators) {
   for (const auto& c : cases) {
     std::string bytes = *EncodeField(c.Type, c.Text);
     std::string_view view = bytes;
-    Tlistacampo field{"V", "", c.Type, c.Decimals};
+    PdbField field{"V", "", c.Type, c.Decimals};
     EXPECT_EQ(DecodeField(view, field), c.Expected) << c.Text;
     EXPECT_TRUE(view.empty());
   }
@@ -217,8 +217,8 @@ TEST(PalmBinaryAndStringFields, CountedAndTerminatedText) {
   EXPECT_FALSE(EncodeField(ftBinary, std::string(70000, 'x')));
   EXPECT_EQ(*EncodeField(99, "ignored"), "");
 
-  const Tlistacampo binary{"B", "", ftBinary, 0};
-  const Tlistacampo text{"S", "", ftString, 0};
+  const PdbField binary{"B", "", ftBinary, 0};
+  const PdbField text{"S", "", ftString, 0};
   std::string buf = Bytes({0, 2, 'h', 'i', 'o', 'k', 0, 'n', 'o'});
   std::string_view view = buf;
   EXPECT_EQ(DecodeField(view, binary), "hi");

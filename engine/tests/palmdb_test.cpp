@@ -53,11 +53,11 @@ void PutBe32(std::string& s, std::size_t at, std::uint32_t v) {
     s[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
 }
 
-arrayTlistacampo CatalogueFields() {
+PdbFieldList CatalogueFields() {
   return MakeFieldList({"C", "F"}, {ftString, ftUInt8});
 }
 
-arrayTlistacampo DrawingFields() {
+PdbFieldList DrawingFields() {
   return MakeFieldList({"Tipo", "X", "Y", "H", "W", "Z", "E", "E2", "Cor", "Layer", "Bloco",
                         "Texto", "Estilo", "Esp."},
                        {2, 7, 7, 7, 7, 7, 4, 4, 4, 4, 4, 0, 2, 2});
@@ -76,8 +76,8 @@ TextRows DrawingRows() {
   };
 }
 
-arrayTlistacampo EveryTypeFields() {
-  arrayTlistacampo fields;
+PdbFieldList EveryTypeFields() {
+  PdbFieldList fields;
   for (std::uint16_t t = ftString; t <= ftBinary; ++t)
     fields.push_back({FieldTypeName(t), "", t, 0});
   return fields;
@@ -105,8 +105,8 @@ class PalmDatabase : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  fs::path Write(const std::string& file, std::string_view name, arrayTlistacampo fields,
-                 TextRows rows, int attr = 0, std::string_view version = "1") {
+  fs::path Write(const std::string& file, std::string_view name, PdbFieldList fields, TextRows rows,
+                 int attr = 0, std::string_view version = "1") {
     const fs::path p = dir_ / file;
     PdbStatus status = PdbStatus::CannotOpen;
     EXPECT_TRUE(WritePalmDatabase(p, name, false, attr, version, kDate, kDate, kDate, "DATA",
@@ -268,8 +268,7 @@ TEST_F(PalmDatabase, LongNamesKeepTheirTerminatingNul) {
 }
 
 TEST_F(PalmDatabase, EmptyIntegerCellsBecomeMinusOneInTheCallersTable) {
-  arrayTlistacampo fields =
-      MakeFieldList({"A", "B", "C", "T"}, {ftInt32, ftUInt16, ftUInt8, ftString});
+  PdbFieldList fields = MakeFieldList({"A", "B", "C", "T"}, {ftInt32, ftUInt16, ftUInt8, ftString});
   TextRows rows = {{"", "", "", ""}};
   ASSERT_TRUE(WritePalmDatabase(dir_ / "e.pdb", "E", false, 0, "1", kDate, kDate, kDate, "DATA",
                                 "CADv", fields, rows));
@@ -282,18 +281,18 @@ TEST_F(PalmDatabase, EmptyIntegerCellsBecomeMinusOneInTheCallersTable) {
 }
 
 TEST_F(PalmDatabase, TextWithAnEmbeddedNulKeepsTheFieldsAfterIt) {
-  arrayTlistacampo fields = MakeFieldList({"T", "N"}, {ftString, ftInt16});
+  PdbFieldList fields = MakeFieldList({"T", "N"}, {ftString, ftInt16});
   TextRows rows = {{std::string("Cota\0lixo", 9), "-7"}, {"b", "8"}};
   ASSERT_TRUE(WritePalmDatabase(dir_ / "z.pdb", "Z", false, 0, "1", kDate, kDate, kDate, "DATA",
                                 "CADv", fields, rows));
   TextRows read;
   BoolList flags;
-  ASSERT_EQ(ReadPalmDatabase(false, dir_ / "z.pdb", read, flags, fields), 0);
+  ASSERT_EQ(ReadPalmDatabase(false, dir_ / "z.pdb", read, flags, fields), PdbStatus::Ok);
   EXPECT_EQ(read, (TextRows{{"Cota", "-7"}, {"b", "8"}}));
 }
 
 TEST_F(PalmDatabase, ProgressCountersAndPumpFollowTheRecords) {
-  arrayTlistacampo fields = CatalogueFields();
+  PdbFieldList fields = CatalogueFields();
   TextRows rows(5, {"a", "1"});
   int pumped = 0;
   PdbWriteProgress progress;
@@ -315,7 +314,7 @@ TEST_F(PalmDatabase, FailedWriteLeavesTheOldFileAndNoTemporary) {
   const fs::path p = Write("keep.pdb", "Keep", CatalogueFields(), {{"old", "1"}});
   const std::string before = ReadAll(p);
   struct Case {
-    arrayTlistacampo Fields;
+    PdbFieldList Fields;
     TextRows Rows;
     const char* Date;
     PdbStatus Expected;
@@ -338,7 +337,7 @@ TEST_F(PalmDatabase, FailedWriteLeavesTheOldFileAndNoTemporary) {
 }
 
 TEST_F(PalmDatabase, UnwritableTargetIsAFailureStatus) {
-  arrayTlistacampo fields = CatalogueFields();
+  PdbFieldList fields = CatalogueFields();
   TextRows rows = {{"a", "1"}};
   PdbStatus status = PdbStatus::Ok;
   EXPECT_FALSE(WritePalmDatabase(dir_ / "missing" / "x.pdb", "X", false, 0, "1", kDate, kDate,
@@ -359,9 +358,10 @@ TEST_F(PalmDatabase, ReadingGivesBackIntegerAndTextCells) {
   const fs::path p = Write("plan.dxf.pdb", "plan.dxf", DrawingFields(), DrawingRows());
   TextRows rows;
   BoolList flags;
-  arrayTlistacampo fields = DrawingFields();
+  PdbFieldList fields = DrawingFields();
   PdbStatus status = PdbStatus::CannotOpen;
-  ASSERT_EQ(ReadPalmDatabase(false, p, rows, flags, fields, {}, &status), 0);
+  status = ReadPalmDatabase(false, p, rows, flags, fields);
+  ASSERT_EQ(status, PdbStatus::Ok);
   EXPECT_EQ(status, PdbStatus::Ok);
   auto expected = DrawingRows();
   for (auto& row : expected)
@@ -377,8 +377,8 @@ TEST_F(PalmDatabase, ReadingClampsWhatDidNotFitAndKeepsSignedNegatives) {
   const fs::path p = Write("types.pdb", "Types", EveryTypeFields(), EveryTypeRows());
   TextRows rows;
   BoolList flags;
-  arrayTlistacampo fields = EveryTypeFields();
-  ASSERT_EQ(ReadPalmDatabase(true, p, rows, flags, fields), 0);
+  PdbFieldList fields = EveryTypeFields();
+  ASSERT_EQ(ReadPalmDatabase(true, p, rows, flags, fields), PdbStatus::Ok);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0],
             (std::vector<std::string>{"texto", "true", "255", "-128", "65535", "-32768",
@@ -393,7 +393,7 @@ TEST_F(PalmDatabase, ReadingClampsWhatDidNotFitAndKeepsSignedNegatives) {
 TEST_F(PalmDatabase, ReaderAndListingAgreeOnOurFiles) {
   struct Case {
     const char* File;
-    arrayTlistacampo Fields;
+    PdbFieldList Fields;
     TextRows Rows;
   };
   const Case cases[] = {
@@ -406,12 +406,12 @@ TEST_F(PalmDatabase, ReaderAndListingAgreeOnOurFiles) {
     for (bool full : {false, true}) {
       TextRows rows;
       BoolList flags;
-      arrayTlistacampo fields = c.Fields;
-      ASSERT_EQ(ReadPalmDatabase(full, p, rows, flags, fields), 0);
+      PdbFieldList fields = c.Fields;
+      ASSERT_EQ(ReadPalmDatabase(full, p, rows, flags, fields), PdbStatus::Ok);
       std::vector<std::string> lines;
       int fieldCount = 0;
-      arrayTlistacampo listFields = c.Fields;
-      ASSERT_EQ(DumpPalmDatabase(full, p, fieldCount, listFields, lines), 0);
+      PdbFieldList listFields = c.Fields;
+      ASSERT_EQ(DumpPalmDatabase(full, p, fieldCount, listFields, lines), PdbStatus::Ok);
       ASSERT_EQ(fieldCount, static_cast<int>(c.Fields.size()));
       const std::size_t n = c.Rows.size();
       const std::size_t first = full ? 15 + 2 * n : 17;
@@ -426,13 +426,13 @@ TEST_F(PalmDatabase, ReaderAndListingAgreeOnOurFiles) {
 }
 
 TEST_F(PalmDatabase, ListingShowsTheHeaderItems) {
-  arrayTlistacampo fields = CatalogueFields();
+  PdbFieldList fields = CatalogueFields();
   TextRows rows = {{"No Categorizado", "0"}};
   ASSERT_TRUE(WritePalmDatabase(dir_ / "c.pdb", "DbCategorias", false, 5, "1", kDate,
                                 "15/12/2026 10:11:12", kDate, "DATA", "CADv", fields, rows));
   std::vector<std::string> lines;
   int fieldCount = 0;
-  ASSERT_EQ(DumpPalmDatabase(false, dir_ / "c.pdb", fieldCount, fields, lines), 0);
+  ASSERT_EQ(DumpPalmDatabase(false, dir_ / "c.pdb", fieldCount, fields, lines), PdbStatus::Ok);
   const std::vector<std::string> expected = {
       "DbCategorias",
       "5 Instala o Banco de dados sobre uma c\xF3pia j\xE1 existente no Palm",
@@ -460,7 +460,7 @@ TEST_F(PalmDatabase, ListingShowsTheHeaderItems) {
   b[32] = 0x08;
   b[33] = 0x11;
   WriteAll(dir_ / "c.pdb", b);
-  ASSERT_EQ(DumpPalmDatabase(false, dir_ / "c.pdb", fieldCount, fields, lines), 0);
+  ASSERT_EQ(DumpPalmDatabase(false, dir_ / "c.pdb", fieldCount, fields, lines), PdbStatus::Ok);
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[2], "1");
   EXPECT_EQ(lines[13], "1");
@@ -470,12 +470,12 @@ TEST_F(PalmDatabase, EmptyDatabaseReadsAsNoRows) {
   const fs::path p = Write("DbProjCat.pdb", "DbProjCat", CatalogueFields(), {});
   TextRows rows = {{"stale"}};
   BoolList flags;
-  arrayTlistacampo fields = CatalogueFields();
-  EXPECT_EQ(ReadPalmDatabase(false, p, rows, flags, fields), 0);
+  PdbFieldList fields = CatalogueFields();
+  EXPECT_EQ(ReadPalmDatabase(false, p, rows, flags, fields), PdbStatus::Ok);
   EXPECT_TRUE(rows.empty());
   std::vector<std::string> lines;
   int fieldCount = 0;
-  EXPECT_EQ(DumpPalmDatabase(false, p, fieldCount, fields, lines), 0);
+  EXPECT_EQ(DumpPalmDatabase(false, p, fieldCount, fields, lines), PdbStatus::Ok);
   EXPECT_EQ(lines.size(), 15u);  // header items and the gap
 }
 
@@ -494,8 +494,8 @@ TEST_F(PalmDatabase, RecordsAreFoundByTheirOffsets) {
   WriteAll(dir_ / "other.pdb", other);
   TextRows rows;
   BoolList flags;
-  arrayTlistacampo fields = CatalogueFields();
-  ASSERT_EQ(ReadPalmDatabase(true, dir_ / "other.pdb", rows, flags, fields), 0);
+  PdbFieldList fields = CatalogueFields();
+  ASSERT_EQ(ReadPalmDatabase(true, dir_ / "other.pdb", rows, flags, fields), PdbStatus::Ok);
   EXPECT_EQ(rows, (TextRows{{"Alpha", "1"}, {"Beta", "2"}}));
 }
 
@@ -508,8 +508,8 @@ TEST_F(PalmDatabase, FullReadingFlagsRecordsByAttributeByte) {
   WriteAll(dir_ / "c.pdb", b);
   TextRows rows;
   BoolList flags;
-  arrayTlistacampo fields = CatalogueFields();
-  ASSERT_EQ(ReadPalmDatabase(true, dir_ / "c.pdb", rows, flags, fields), 0);
+  PdbFieldList fields = CatalogueFields();
+  ASSERT_EQ(ReadPalmDatabase(true, dir_ / "c.pdb", rows, flags, fields), PdbStatus::Ok);
   EXPECT_EQ(flags, (BoolList{true, false, true}));
 }
 
@@ -549,10 +549,10 @@ TEST_F(PalmDatabase, MalformedFilesGiveAClearStatusAndNoRows) {
     WriteAll(dir_ / "bad.pdb", c.Bytes);
     TextRows rows = {{"stale"}};
     BoolList flags;
-    arrayTlistacampo fields = CatalogueFields();
+    PdbFieldList fields = CatalogueFields();
     PdbStatus status = PdbStatus::Ok;
-    EXPECT_EQ(ReadPalmDatabase(false, dir_ / "bad.pdb", rows, flags, fields, {}, &status), 1)
-        << c.Name;
+    status = ReadPalmDatabase(false, dir_ / "bad.pdb", rows, flags, fields);
+    EXPECT_NE(status, PdbStatus::Ok) << c.Name;
     EXPECT_EQ(status, c.Expected) << c.Name;
     EXPECT_TRUE(rows.empty()) << c.Name;
     // The listing stops at the broken item; it never reads past the file.
@@ -579,17 +579,18 @@ TEST_F(PalmDatabase, RecordEndingInsideAFieldKeepsTheRowsBeforeIt) {
     WriteAll(dir_ / "cut.pdb", c.Bytes);
     TextRows rows;
     BoolList flags;
-    arrayTlistacampo fields = MakeFieldList({"C", "N"}, {ftString, ftInt32});
+    PdbFieldList fields = MakeFieldList({"C", "N"}, {ftString, ftInt32});
     PdbStatus status = PdbStatus::Ok;
-    EXPECT_EQ(ReadPalmDatabase(false, dir_ / "cut.pdb", rows, flags, fields, {}, &status), 1)
-        << c.Name;
+    status = ReadPalmDatabase(false, dir_ / "cut.pdb", rows, flags, fields);
+    EXPECT_NE(status, PdbStatus::Ok) << c.Name;
     EXPECT_EQ(status, PdbStatus::RecordTruncated);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"Alpha", "1"})) << c.Name;
     ASSERT_EQ(rows.size(), 2u);
 
     std::vector<std::string> lines;
     int fieldCount = 0;
-    EXPECT_EQ(DumpPalmDatabase(false, dir_ / "cut.pdb", fieldCount, fields, lines, {}, &status), 1);
+    status = DumpPalmDatabase(false, dir_ / "cut.pdb", fieldCount, fields, lines);
+    EXPECT_NE(status, PdbStatus::Ok);
     EXPECT_EQ(status, PdbStatus::RecordTruncated);
     EXPECT_EQ(lines.back(), c.LastListed) << c.Name;
   }
@@ -601,17 +602,21 @@ TEST_F(PalmDatabase, OversizedAndMissingFilesAreRefusedBeforeReading) {
   fs::resize_file(huge, PdbMaxFileSize + 1);  // sparse: no disk space used
   TextRows rows;
   BoolList flags;
-  arrayTlistacampo fields = CatalogueFields();
+  PdbFieldList fields = CatalogueFields();
   PdbStatus status = PdbStatus::Ok;
-  EXPECT_EQ(ReadPalmDatabase(false, huge, rows, flags, fields, {}, &status), 1);
+  status = ReadPalmDatabase(false, huge, rows, flags, fields);
+  EXPECT_NE(status, PdbStatus::Ok);
   EXPECT_EQ(status, PdbStatus::TooLarge);
-  EXPECT_EQ(ReadPalmDatabase(false, dir_ / "none.pdb", rows, flags, fields, {}, &status), 1);
+  status = ReadPalmDatabase(false, dir_ / "none.pdb", rows, flags, fields);
+  EXPECT_NE(status, PdbStatus::Ok);
   EXPECT_EQ(status, PdbStatus::CannotOpen);
-  EXPECT_EQ(ReadPalmDatabase(false, dir_, rows, flags, fields, {}, &status), 1);
+  status = ReadPalmDatabase(false, dir_, rows, flags, fields);
+  EXPECT_NE(status, PdbStatus::Ok);
   EXPECT_EQ(status, PdbStatus::CannotOpen);
   std::vector<std::string> lines;
   int fieldCount = 0;
-  EXPECT_EQ(DumpPalmDatabase(false, huge, fieldCount, fields, lines, {}, &status), 1);
+  status = DumpPalmDatabase(false, huge, fieldCount, fields, lines);
+  EXPECT_NE(status, PdbStatus::Ok);
   EXPECT_EQ(status, PdbStatus::TooLarge);
   EXPECT_TRUE(lines.empty());
 }
@@ -619,7 +624,7 @@ TEST_F(PalmDatabase, OversizedAndMissingFilesAreRefusedBeforeReading) {
 // --- field list from the definition file ------------------------------------------
 
 TEST_F(PalmDatabase, DefinitionFilesDescribeTheFields) {
-  arrayTlistacampo fields = {{"Nome", "nome do projeto", ftString, 0}, {"", "", ftDouble, 3}};
+  PdbFieldList fields = {{"Nome", "nome do projeto", ftString, 0}, {"", "", ftDouble, 3}};
   TextRows rows = {{"plan.dwg", "2.5"}};
   ASSERT_TRUE(WritePalmDatabase(dir_ / "d.pdb", "D", true, 0, "1", kDate, kDate, kDate, "DATA",
                                 "CADv", fields, rows));
@@ -636,10 +641,10 @@ TEST_F(PalmDatabase, DefinitionFilesDescribeTheFields) {
   for (bool ownFile : {true, false}) {
     if (!ownFile)
       fs::remove(dir_ / "d.pdx");
-    arrayTlistacampo empty;
+    PdbFieldList empty;
     TextRows read;
     BoolList flags;
-    ASSERT_EQ(ReadPalmDatabase(false, dir_ / "d.pdb", read, flags, empty), 0);
+    ASSERT_EQ(ReadPalmDatabase(false, dir_ / "d.pdb", read, flags, empty), PdbStatus::Ok);
     ASSERT_EQ(empty.size(), 2u);
     EXPECT_EQ(empty[1].FieldType, ftDouble);
     EXPECT_EQ(empty[1].Decimals, 3);
@@ -648,7 +653,7 @@ TEST_F(PalmDatabase, DefinitionFilesDescribeTheFields) {
 }
 
 TEST_F(PalmDatabase, DefinitionTextDefaultsAndOverrides) {
-  const arrayTlistacampo fields = ParsePdxText(
+  const PdbFieldList fields = ParsePdxText(
       "[formatopdb]\nFormato=RuzudeRidiv212o\n[CamposPDB]\nA=ftInt16\nb = ftstring\nC=whatever\n"
       "[IDCamposPDB]\nC=7\n[Dic]\nb=texto\n[Casas]\nA=2\n");
   ASSERT_EQ(fields.size(), 3u);
@@ -665,10 +670,10 @@ TEST_F(PalmDatabase, DefinitionTextDefaultsAndOverrides) {
 TEST_F(PalmDatabase, WithoutDefinitionFieldsAreGuessedFromNulBytes) {
   const fs::path p =
       Write("g.pdb", "G", MakeFieldList({"A", "B"}, {ftInt16, ftInt16}), {{"1", "2"}, {"3", "4"}});
-  arrayTlistacampo fields;
+  PdbFieldList fields;
   TextRows rows;
   BoolList flags;
-  ASSERT_EQ(ReadPalmDatabase(false, p, rows, flags, fields), 0);
+  ASSERT_EQ(ReadPalmDatabase(false, p, rows, flags, fields), PdbStatus::Ok);
   ASSERT_EQ(fields.size(), 2u);  // four NUL bytes over two records
   EXPECT_EQ(fields[1].Name, "Field 1");
   EXPECT_EQ(fields[1].FieldType, ftInt16);
@@ -678,22 +683,23 @@ TEST_F(PalmDatabase, WithoutDefinitionFieldsAreGuessedFromNulBytes) {
 TEST_F(PalmDatabase, CreatorFromTheFileNeverLeavesItsFolder) {
   // A creator "../a" would name the definition file a.pdx in the folder above.
   fs::create_directory(dir_ / "in");
-  arrayTlistacampo outside = {{"Leak", "", ftString, 0}};
+  PdbFieldList outside = {{"Leak", "", ftString, 0}};
   ASSERT_TRUE(WritePdxFile(dir_ / "a.pdx", outside));
-  arrayTlistacampo fields = MakeFieldList({"A"}, {ftInt16});
+  PdbFieldList fields = MakeFieldList({"A"}, {ftInt16});
   TextRows rows = {{"1"}};
   ASSERT_TRUE(WritePalmDatabase(dir_ / "in" / "x.pdb", "X", false, 0, "1", kDate, kDate, kDate,
                                 "DATA", "../a", fields, rows));
-  arrayTlistacampo empty;
+  PdbFieldList empty;
   BoolList flags;
-  ASSERT_EQ(ReadPalmDatabase(false, dir_ / "in" / "x.pdb", rows, flags, empty), 0);
+  ASSERT_EQ(ReadPalmDatabase(false, dir_ / "in" / "x.pdb", rows, flags, empty), PdbStatus::Ok);
   ASSERT_FALSE(empty.empty());
   for (const auto& f : empty)
     EXPECT_NE(f.Name, "Leak");
   std::vector<std::string> lines;
   int fieldCount = 0;
   empty.clear();
-  ASSERT_EQ(DumpPalmDatabase(false, dir_ / "in" / "x.pdb", fieldCount, empty, lines), 0);
+  ASSERT_EQ(DumpPalmDatabase(false, dir_ / "in" / "x.pdb", fieldCount, empty, lines),
+            PdbStatus::Ok);
   for (const auto& f : empty)
     EXPECT_NE(f.Name, "Leak");
 }
@@ -701,7 +707,7 @@ TEST_F(PalmDatabase, CreatorFromTheFileNeverLeavesItsFolder) {
 // --- helpers of the callers -----------------------------------------------------------
 
 TEST(PalmTable, MakeFieldListAndSetTableSize) {
-  const arrayTlistacampo fields = MakeFieldList({"Tipo", "X", "extra"}, {2, 0x10007});
+  const PdbFieldList fields = MakeFieldList({"Tipo", "X", "extra"}, {2, 0x10007});
   ASSERT_EQ(fields.size(), 2u);  // a name without a type gets no field
   EXPECT_EQ(fields[1].FieldType, ftInt32);
   EXPECT_EQ(fields[1].Description, "");
@@ -738,7 +744,7 @@ TEST_F(PalmDatabase, PalmPdbReadsWhatWeWrite) {
   struct Case {
     const char* File;
     std::string Name;
-    arrayTlistacampo Fields;
+    PdbFieldList Fields;
     TextRows Rows;
   };
   const Case cases[] = {

@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/model/units.h"
-#include "engine/palmdb/palmdb.h"
+#include "engine/palmdb/drawing_record.h"
 #include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/table/drawing_table.h"
 #include "engine/table/export.h"
@@ -24,7 +24,6 @@ namespace tvx {
 namespace {
 
 namespace fs = std::filesystem;
-using Cells = TextRows::value_type;
 
 const fs::path kReaderFixtures = fs::path(TVX_TEST_DATA) / "dxf";
 const fs::path kTemplate = fs::path(TVX_SOURCE_DIR) / "resources" / "template" / "fontef.dxf";
@@ -39,18 +38,14 @@ class RoundTrip : public ::testing::TestWithParam<const char*> {
 
   // The table of a DXF file, converted as the desktop does and read back
   // from its database. Every conversion names the drawing alike.
-  TextRows Table(const fs::path& dxf, const std::string& step) {
+  DrawingRows Table(const fs::path& dxf, const std::string& step) {
     const fs::path pdb = dir_ / (step + ".pdb");
     const ConvertResult result =
         ConvertDxfToPdb(context_, true, true, kSplitSize, kBlockRowLimit, dxf.string(),
                         "drawing.dxf", pdb, "drawing.dxf", 1);
     EXPECT_EQ(result.Status, ConvertStatus::Ok) << step;
-    TextRows rows;
-    BoolList flags;
-    std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
-    std::vector<int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
-    arrayTlistacampo fields = MakeFieldList(names, types);
-    EXPECT_EQ(ReadPalmDatabase(false, pdb, rows, flags, fields), 0) << step;
+    DrawingRows rows;
+    EXPECT_EQ(ReadDrawingDatabase(pdb, rows), PdbStatus::Ok) << step;
     return rows;
   }
   // The table back as DXF.
@@ -72,48 +67,52 @@ class RoundTrip : public ::testing::TestWithParam<const char*> {
 // (an insert comes back unscaled, and a copy of a turned block comes back as
 // a block of its own).
 struct DrawnShapes {
-  std::vector<Cells> Layers;
-  std::vector<Cells> Entities;
+  DrawingRows Layers;
+  DrawingRows Entities;
   int Inserts = 0;
   bool operator==(const DrawnShapes&) const = default;
 };
 
-DrawnShapes Drawn(const TextRows& rows) {
+bool RowBefore(const DrawingRow& a, const DrawingRow& b) {
+  const auto key = [](const DrawingRow& r) {
+    return std::tie(r.Kind, r.X, r.Y, r.H, r.W, r.Z, r.E, r.E2, r.Colour, r.Layer, r.Block, r.Text,
+                    r.Style, r.Width);
+  };
+  return key(a) < key(b);
+}
+
+DrawnShapes Drawn(const DrawingRows& rows) {
   DrawnShapes d;
-  const int64_t first = CellNumber(rows, FirstDirectoryRow, colE);
+  const std::size_t first = rows.size() > FirstDirectoryRow ? rows[FirstDirectoryRow].E : 0;
   for (std::size_t r = FirstBlockRow; r < rows.size(); ++r) {
-    Cells row = rows[r];
-    const std::string kind = row[colTipo];
-    if (kind == "1" && row[colLayer] != "150")
+    DrawingRow row = rows[r];
+    const RowKind kind = row.Kind;
+    if (kind == RowKind::Layer && row.Layer != BlockLayerMarker)
       d.Layers.push_back(row);
-    if (static_cast<int64_t>(r) < first || kind == "1" || kind == "2" || kind == "10")
+    if (r < first || kind == RowKind::Layer || kind == RowKind::Final || kind == RowKind::End)
       continue;
-    if (kind == "3") {
+    if (kind == RowKind::Insert) {
       ++d.Inserts;
       continue;
     }
-    if (kind != "4")
-      row[colTexto].clear();
+    if (kind != RowKind::Text)
+      row.Text.clear();
     d.Entities.push_back(row);
   }
-  std::sort(d.Entities.begin(), d.Entities.end());
+  std::sort(d.Entities.begin(), d.Entities.end(), RowBefore);
   return d;
 }
 
 // Rows alike but for numbers that differ by at most Tolerance: the way back
 // decodes arcs and bulges in 32-bit floats and rounds a dimension's
 // measurement to four decimals.
-void ExpectAlike(const Cells& a, const Cells& b, int64_t Tolerance) {
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t c = 0; c < a.size(); ++c) {
-    int64_t x = 0, y = 0;
-    const bool numbers =
-        std::from_chars(a[c].data(), a[c].data() + a[c].size(), x).ec == std::errc() &&
-        std::from_chars(b[c].data(), b[c].data() + b[c].size(), y).ec == std::errc();
-    if (numbers && !a[c].empty() && !b[c].empty())
-      EXPECT_LE(std::llabs(x - y), Tolerance) << "cell " << c << ": " << a[c] << " / " << b[c];
-    else
-      EXPECT_EQ(a[c], b[c]) << "cell " << c;
+void ExpectAlike(const DrawingRow& a, const DrawingRow& b, int64_t Tolerance) {
+  EXPECT_EQ(a.Text, b.Text);
+  for (int c = 0; c < DrawingColumnCount; ++c) {
+    const auto column = static_cast<DrawingColumn>(c);
+    const int64_t x = FieldNumber(a, column), y = FieldNumber(b, column);
+    EXPECT_LE(std::llabs(x - y), Tolerance)
+        << "field " << DrawingFieldNames[ColumnIndex(column)] << ": " << x << " / " << y;
   }
 }
 
@@ -129,18 +128,19 @@ void ExpectSameDrawing(const DrawnShapes& a, const DrawnShapes& b, int64_t Toler
 
 TEST_P(RoundTrip, BackAndAgainLosesOnlyWhatTheTableDoesNotHold) {
   const fs::path source = kReaderFixtures / GetParam();
-  const TextRows first = Table(source, "first");
-  const TextRows second = Table(Back("first"), "second");
+  const DrawingRows first = Table(source, "first");
+  const DrawingRows second = Table(Back("first"), "second");
   // A hundredth of a drawing unit: arcs keep whole degrees in a table, so
   // the vertex where a bulge meets a straight segment moves a little on
   // every way back.
-  const int64_t tolerance = CellNumber(first, ExtentsRow, colLayer) / 100;
+  ASSERT_FALSE(first.empty());
+  const int64_t tolerance = first[ExtentsRow].Layer / 100;
   ExpectSameDrawing(Drawn(first), Drawn(second), tolerance);
 
   // A second round changes nothing but that: the same fixed rows and the
   // same drawing. (Lines of one quadrant cell may swap places: the table
   // lists lines last to first and the way back reads them in table order.)
-  const TextRows third = Table(Back("second"), "third");
+  const DrawingRows third = Table(Back("second"), "third");
   ASSERT_EQ(second.size(), third.size());
   for (std::size_t r = 0; r < FirstBlockRow; ++r)
     EXPECT_EQ(second[r], third[r]) << "row " << r;

@@ -1,5 +1,4 @@
-// The side file goes out in chunks: many rows come back whole and in order,
-// and a bad cell found after chunks were written still leaves nothing behind.
+// The side file goes out in chunks: many rows come back whole and in order.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,12 +12,19 @@ namespace tvx {
 namespace {
 
 namespace fs = std::filesystem;
-using Cells = TextRows::value_type;
-
-// Row I of a table whose integer cells tell the row apart.
-Cells NumberedRow(int I) {
-  const std::string N = std::to_string(I);
-  return {"5", N, std::to_string(-I), N, "7", "0", "0", "1", "2", "0", "0", "row " + N, "0", "1"};
+// Row I of a table whose numbers tell the row apart.
+DrawingRow NumberedRow(int I) {
+  DrawingRow R;
+  R.Kind = RowKind::Line;
+  R.X = I;
+  R.Y = -I;
+  R.H = I;
+  R.W = 7;
+  R.E2 = static_cast<uint16_t>(I);
+  R.Colour = 2;
+  R.Text = "row " + std::to_string(I);
+  R.Width = 1;
+  return R;
 }
 
 class SideFileChunks : public ::testing::Test {
@@ -35,37 +41,17 @@ class SideFileChunks : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   static constexpr int kRows = 3000;  // several chunks and a part of one
   fs::path dir_;
-  TextRows rows_;
+  DrawingRows rows_;
 };
 
 TEST_F(SideFileChunks, ManyRowsComeBackWholeAndInOrder) {
   const fs::path P = dir_ / "plan.csx";
   ASSERT_EQ(WriteSideRecords(P.string(), rows_), SideFileStatus::Ok);
   EXPECT_EQ(fs::file_size(P), kRows * SideRecordSize);
-  TextRows Back;
+  DrawingRows Back;
   ASSERT_EQ(ReadSideRecords(P.string(), Back), SideFileStatus::Ok);
-  ASSERT_EQ(Back.size(), rows_.size());
-  for (int I : {0, 255, 256, 257, 1999, kRows - 1}) {
-    EXPECT_EQ(Back[I][colX], rows_[I][colX]) << I;
-    EXPECT_EQ(Back[I][colY], rows_[I][colY]) << I;
-    EXPECT_EQ(Back[I][colTexto], rows_[I][colTexto]) << I;
-  }
+  EXPECT_EQ(Back, rows_);
   EXPECT_FALSE(fs::exists(dir_ / "plan.csx.tmp"));
-}
-
-TEST_F(SideFileChunks, BadCellAfterWrittenChunksLeavesNothing) {
-  const fs::path P = dir_ / "plan.csx";
-  ASSERT_EQ(WriteSideRecords(P.string(), rows_), SideFileStatus::Ok);
-  rows_[kRows - 10][colY] = "1.5";
-  EXPECT_EQ(WriteSideRecords(P.string(), rows_), SideFileStatus::BadCell);
-  EXPECT_TRUE(fs::is_empty(dir_));  // neither the outdated file nor a partial one
-}
-
-TEST_F(SideFileChunks, BadCellIsTheAnswerEvenWhereNothingCanBeWritten) {
-  rows_[kRows - 1][colX] = "x";
-  EXPECT_EQ(WriteSideRecords((dir_ / "none" / "plan.csx").string(), rows_),
-            SideFileStatus::BadCell);
-  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 }  // namespace

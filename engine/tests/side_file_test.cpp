@@ -3,19 +3,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/palmdb/drawing_record.h"
 #include "engine/palmdb/palmdb.h"
 
 namespace tvx {
 namespace {
 
 namespace fs = std::filesystem;
-using Cells = TextRows::value_type;
 
 std::string ReadBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -27,20 +29,43 @@ void WriteBytes(const fs::path& p, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A row as the table builder holds it: numbers wide, each then clamped to
+// its field on the way to the files.
+struct WideRow {
+  std::array<std::int64_t, DrawingColumnCount> Numbers;
+  std::string Text;
+};
+
+DrawingRow Stored(const WideRow& wide) {
+  BuiltRow row;
+  row.Numbers = wide.Numbers;
+  row.Text = wide.Text;
+  return ClampedDrawingRow(row);
+}
+
 // The rows of data/side_file/golden.csx: fixed rows, an ellipse, a text in
 // Windows-1252, values the database clamps, an over-long text, the end row.
-TextRows GoldenRows() {
-  return {
-      {"2", "0", "-1500", "250000", "-20", "9000", "0", "31", "0", "10000", "0", "", "0", "0"},
-      {"0", "-1500", "250000", "-20", "9000", "1", "0", "33", "250", "0", "33", "plan.dxf", "0",
-       "17"},
-      {"6", "100", "-200", "50", "25", "0", "36000", "9000", "65535", "3", "0", "12", "2", "0"},
-      {"4", "5", "6", "7", "7", "9000", "0", "4", "65534", "1", "0", "Caf\xe9", "0", "1"},
-      {"300", "3000000000", "-3000000000", "", "0", "0", "70000", "-1", "", "65536", "99999", "",
-       "-7", "256"},
-      {"4", "0", "0", "10", "10", "0", "0", "0", "0", "0", "0", std::string(300, 'x'), "0", "1"},
-      {"10", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "", "0", "0"},
-  };
+const WideRow kGolden[] = {
+    {{2, 0, -1500, 250000, -20, 9000, 0, 31, 0, 10000, 0, 0, 0, 0}, ""},
+    {{0, -1500, 250000, -20, 9000, 1, 0, 33, 250, 0, 33, 0, 0, 17}, "plan.dxf"},
+    {{6, 100, -200, 50, 25, 0, 36000, 9000, 65535, 3, 0, 0, 2, 0}, "12"},
+    {{4, 5, 6, 7, 7, 9000, 0, 4, 65534, 1, 0, 0, 0, 1}, "Caf\xe9"},
+    {{300, 3000000000, -3000000000, -1, 0, 0, 70000, -1, -1, 65536, 99999, 0, -7, 256}, ""},
+    {{4, 0, 0, 10, 10, 0, 0, 0, 0, 0, 0, 0, 0, 1}, std::string(300, 'x')},
+    {{10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, ""},
+};
+
+DrawingRows GoldenRows() {
+  DrawingRows rows;
+  for (const WideRow& wide : kGolden)
+    rows.push_back(Stored(wide));
+  return rows;
+}
+
+DrawingRows RowsOfKind(std::size_t count, RowKind kind) {
+  DrawingRow row;
+  row.Kind = kind;
+  return DrawingRows(count, row);
 }
 
 class SideFile : public ::testing::Test {
@@ -55,7 +80,7 @@ class SideFile : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
   std::string folder_;  // the user's side files
-  TextRows rows_;       // the table to write
+  DrawingRows rows_;    // the table to write
 };
 
 TEST_F(SideFile, WritesTheGoldenFileByteForByte) {
@@ -77,11 +102,11 @@ TEST_F(SideFile, WritesTheGoldenFileByteForByte) {
 }
 
 TEST_F(SideFile, OneRecordPerRowAndOverwrittenOnTheNextConversion) {
-  rows_.assign(1218, Cells(14, "0"));
+  rows_ = RowsOfKind(1218, RowKind::Header);
   ASSERT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::Ok);
   const fs::path p = fs::path(folder_) / "plan.dwg.csx";
   EXPECT_EQ(fs::file_size(p), 1218 * SideRecordSize);
-  rows_.assign(3, Cells(14, "1"));
+  rows_ = RowsOfKind(3, RowKind::Layer);
   ASSERT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::Ok);
   EXPECT_EQ(fs::file_size(p), 3 * SideRecordSize);
 
@@ -93,59 +118,65 @@ TEST_F(SideFile, OneRecordPerRowAndOverwrittenOnTheNextConversion) {
 }
 
 TEST_F(SideFile, ReadsBackWhatTheDatabaseHolds) {
-  TextRows rows = GoldenRows();
+  const DrawingRows rows = GoldenRows();
   const fs::path csx = dir_ / "t.csx";
   fs::create_directories(dir_);
   ASSERT_EQ(WriteSideRecords(csx.string(), rows), SideFileStatus::Ok);
 
-  TextRows fromSide;
+  DrawingRows fromSide;
   ASSERT_EQ(ReadSideRecords(csx.string(), fromSide), SideFileStatus::Ok);
 
-  // The database of the same rows decodes to the same cells, so the
-  // simulator and the handheld see one drawing.
+  // The generic database writer, given the wide numbers as decimal text,
+  // clamps them to the same fields, so the simulator and the handheld see
+  // one drawing.
   std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
   std::vector<std::int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
-  arrayTlistacampo fields = MakeFieldList(names, types);
-  TextRows dbRows = rows;
+  PdbFieldList fields = MakeFieldList(names, types);
+  TextRows cells;
+  for (const WideRow& wide : kGolden) {
+    std::vector<std::string> row;
+    for (int c = 0; c < DrawingColumnCount; ++c)
+      row.push_back(c == static_cast<int>(DrawingColumn::Text)
+                        ? wide.Text
+                        : std::to_string(wide.Numbers[static_cast<std::size_t>(c)]));
+    cells.push_back(std::move(row));
+  }
   const fs::path pdb = dir_ / "t.pdb";
   ASSERT_TRUE(WritePalmDatabase(pdb, "t", false, 0, "1", TodayText(), TodayText(), TodayText(),
-                                "DATA", "CADv", fields, dbRows));
-  TextRows fromDb;
-  BoolList flags;
-  ASSERT_EQ(ReadPalmDatabase(false, pdb, fromDb, flags, fields), 0);
+                                "DATA", "CADv", fields, cells));
+  DrawingRows fromDb;
+  ASSERT_EQ(ReadDrawingDatabase(pdb, fromDb), PdbStatus::Ok);
   ASSERT_EQ(fromDb.size(), fromSide.size());
   for (std::size_t r = 0; r < fromDb.size(); ++r) {
-    for (int c = 0; c < DrawingColumnCount; ++c) {
-      if (c == colTexto)
-        continue;  // the database keeps the whole text
-      EXPECT_EQ(fromSide[r][c], fromDb[r][c]) << "row " << r << " column " << DrawingFieldNames[c];
-    }
+    DrawingRow side = fromSide[r];
+    side.Text = fromDb[r].Text;  // the database keeps the whole text
+    EXPECT_EQ(side, fromDb[r]) << "row " << r;
   }
-  EXPECT_EQ(fromSide[3][colTexto], "Caf\xe9");
-  EXPECT_EQ(fromSide[5][colTexto], std::string(255, 'x'));
-  EXPECT_EQ(fromSide[4][colTipo], "255");
-  EXPECT_EQ(fromSide[4][colH], "-1");
-  EXPECT_EQ(fromSide[4][colCor], "0");
+  EXPECT_EQ(fromSide[3].Text, "Caf\xe9");
+  EXPECT_EQ(fromSide[5].Text, std::string(255, 'x'));
+  EXPECT_EQ(fromDb[5].Text, std::string(300, 'x'));
+  EXPECT_EQ(fromSide[4].Kind, static_cast<RowKind>(255));
+  EXPECT_EQ(fromSide[4].H, -1);
+  EXPECT_EQ(fromSide[4].Colour, 0);
 }
 
 TEST_F(SideFile, FailedWriteLeavesNoPartialOrOutdatedFile) {
-  rows_.assign(5, Cells(14, "0"));
+  rows_ = RowsOfKind(5, RowKind::Header);
   ASSERT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::Ok);
   const fs::path p = fs::path(folder_) / "plan.dwg.csx";
   ASSERT_TRUE(fs::exists(p));
 
-  rows_[3][colX] = "12.5";  // a cell that is no integer, after good rows
-  EXPECT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::BadCell);
-  EXPECT_FALSE(fs::exists(p));  // readers take the database instead
-  EXPECT_TRUE(fs::is_empty(folder_));
-
-  rows_[3].resize(10);  // a short row
-  EXPECT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::BadCell);
-  EXPECT_TRUE(fs::is_empty(folder_));
+  // The temporary cannot be made (a folder holds its name): the outdated
+  // file goes too, so readers take the database instead.
+  const fs::path temp = fs::path(folder_) / "plan.dwg.csx.tmp";
+  fs::create_directories(temp);
+  EXPECT_EQ(WriteSideFile(folder_, "plan.dwg", rows_), SideFileStatus::WriteFailed);
+  EXPECT_FALSE(fs::exists(p));
+  EXPECT_TRUE(fs::is_directory(temp));
 }
 
 TEST_F(SideFile, UnwritablePlacesAreReported) {
-  rows_.assign(2, Cells(14, "0"));
+  rows_ = RowsOfKind(2, RowKind::Header);
   // The folder cannot be made: a file stands where a parent should be.
   fs::create_directories(dir_);
   WriteBytes(dir_ / "blocker", "x");
@@ -165,7 +196,7 @@ TEST_F(SideFile, UnwritablePlacesAreReported) {
   EXPECT_FALSE(fs::exists("plan.dwg.csx"));
 
   // More rows than a table can index.
-  TextRows tooMany(MaxSideRecords + 1, Cells(14, "0"));
+  const DrawingRows tooMany = RowsOfKind(MaxSideRecords + 1, RowKind::Header);
   const fs::path big = dir_ / "big.csx";
   WriteBytes(big, "old");
   EXPECT_EQ(WriteSideRecords(big.string(), tooMany), SideFileStatus::TooLarge);
@@ -198,15 +229,15 @@ TEST_F(SideFile, BadFilesGiveAClearStatusAndKeepTheRows) {
       bytes += record;
     bytes.resize(c.size, '\x7f');
     WriteBytes(p, bytes);
-    TextRows rows = {{"keep"}};
+    DrawingRows rows = RowsOfKind(1, RowKind::End);
     EXPECT_EQ(ReadSideRecords(p.string(), rows), c.status) << c.name;
     ASSERT_EQ(rows.size(), 1u) << c.name;
-    EXPECT_EQ(rows[0][0], "keep") << c.name;
+    EXPECT_EQ(rows[0].Kind, RowKind::End) << c.name;
   }
-  TextRows rows = {{"keep"}};
+  DrawingRows rows = RowsOfKind(1, RowKind::End);
   EXPECT_EQ(ReadSideRecords((dir_ / "missing.csx").string(), rows), SideFileStatus::Missing);
   EXPECT_EQ(ReadSideRecords(dir_.string(), rows), SideFileStatus::Missing);  // a folder
-  EXPECT_EQ(rows[0][0], "keep");
+  EXPECT_EQ(rows[0].Kind, RowKind::End);
 
   // More records than 16-bit row indexes can name (sparse, nothing written).
   const fs::path huge = dir_ / "huge.csx";
@@ -220,12 +251,12 @@ TEST_F(SideFile, BadFilesGiveAClearStatusAndKeepTheRows) {
 TEST_F(SideFile, FillerIsIgnoredAndTextStaysInItsField) {
   SideRecordBytes b{};
   b.fill(0xEE);
-  b[SideOffsetTexto] = 255;
+  b[SideOffsetText] = 255;
   const SideRecord r = DecodeSideRecord(b);
-  EXPECT_EQ(r.Texto, std::string(255, '\xee'));
+  EXPECT_EQ(r.Text, std::string(255, '\xee'));
   EXPECT_EQ(r.X, -286331154);  // EE EE EE EE
   EXPECT_EQ(r.E, 0xEEEE);
-  EXPECT_EQ(r.Tipo, 0xEE);
+  EXPECT_EQ(r.Kind, static_cast<RowKind>(0xEE));
   const SideRecordBytes again = EncodeSideRecord(r);
   EXPECT_EQ(again[289], 0);  // our filler is zero
   EXPECT_EQ(DecodeSideRecord(again), r);
@@ -239,12 +270,12 @@ TEST_F(SideFile, FoundByTheTableName) {
   EXPECT_EQ(SideFilePathForTable(folder_, "C:\\Palm\\Ann\\Install\\plan.dwg.pdb"),
             SideFilePathForDatabase(folder_, "plan.dwg"));
 
-  TextRows rows;
+  DrawingRows rows;
   ASSERT_EQ(ReadSideFile(folder_, "Install/plan.dwg.pdb", rows), SideFileStatus::Ok);
   ASSERT_EQ(rows.size(), 7u);
-  EXPECT_EQ(rows[1][colTexto], "plan.dxf");
-  EXPECT_EQ(rows[2][colE], "36000");
-  EXPECT_EQ(rows[0][colY], "-1500");
+  EXPECT_EQ(rows[1].Text, "plan.dxf");
+  EXPECT_EQ(rows[2].E, 36000);
+  EXPECT_EQ(rows[0].Y, -1500);
 
   // A table received back carries "_" for the dot: no side file for it.
   EXPECT_EQ(ReadSideFile(folder_, "Backup/plan_dwg.pdb", rows), SideFileStatus::Missing);

@@ -23,61 +23,77 @@
 #include "engine/palmdb/palmdb.h"
 #include "engine/table/drawing_table.h"
 #include "engine/table/side_file.h"
+#include "engine/tests/table_rows.h"
 #include "test_files.h"
 
 namespace tvx {
 namespace {
 
 namespace fs = std::filesystem;
-using Cells = TextRows::value_type;
 
 const fs::path kData = fs::path(TVX_TEST_DATA) / "table";
 
-int64_t N(const TextRows& rows, int64_t r, int c) {
-  return CellNumber(rows, static_cast<int32_t>(r), c);
+// A number field of row r; 0 for rows outside the table.
+int64_t N(const DrawingRows& rows, int64_t r, DrawingColumn c) {
+  if (r < 0 || static_cast<std::size_t>(r) >= rows.size())
+    return 0;
+  return FieldNumber(rows[static_cast<std::size_t>(r)], c);
+}
+
+// First-last/relative of a block definition or insert row.
+std::string RangeOf(const DrawingRow& r) {
+  return std::to_string(r.E) + "-" + std::to_string(r.E2) + "/" + std::to_string(r.Width);
+}
+
+int64_t K(RowKind kind) {
+  return static_cast<uint8_t>(kind);
+}
+
+// A stored row from its 13 numbers in field order and its text.
+DrawingRow Expected(const test_rows::RowNumbers& numbers, const std::string& text) {
+  return ClampedDrawingRow(test_rows::Built(numbers, text));
 }
 
 // Checks every rule of the table layout that holds whatever the drawing.
-void ExpectTableInvariants(const TextRows& rows, int32_t blockRowLimit) {
+void ExpectTableInvariants(const DrawingRows& rows, int32_t blockRowLimit) {
   const int64_t count = static_cast<int64_t>(rows.size());
   ASSERT_GE(count, 28);
   ASSERT_LT(count, MaxTableRows);
-  for (const Cells& r : rows)
-    ASSERT_EQ(r.size(), static_cast<std::size_t>(DrawingColumnCount));
 
   // Fixed rows.
-  EXPECT_EQ(N(rows, 0, colTipo), TipoExtents);
-  EXPECT_EQ(N(rows, 1, colTipo), TipoHeader);
-  for (int c = 0; c < 4; ++c) {
-    EXPECT_EQ(rows[0][static_cast<std::size_t>(colY + c)],
-              rows[1][static_cast<std::size_t>(colX + c)]);
-    EXPECT_EQ(rows[2][static_cast<std::size_t>(colX + c)],
-              rows[1][static_cast<std::size_t>(colX + c)]);
-  }
-  const int64_t scale = N(rows, 0, colLayer);
+  EXPECT_EQ(N(rows, 0, DrawingColumn::Kind), K(RowKind::Extents));
+  EXPECT_EQ(N(rows, 1, DrawingColumn::Kind), K(RowKind::Header));
+  EXPECT_EQ(rows[0].Y, rows[1].X);
+  EXPECT_EQ(rows[0].H, rows[1].Y);
+  EXPECT_EQ(rows[0].W, rows[1].H);
+  EXPECT_EQ(rows[0].Z, rows[1].W);
+  for (const DrawingColumn c :
+       {DrawingColumn::X, DrawingColumn::Y, DrawingColumn::H, DrawingColumn::W})
+    EXPECT_EQ(N(rows, 2, c), N(rows, 1, c));
+  const int64_t scale = N(rows, 0, DrawingColumn::Layer);
   EXPECT_TRUE(scale == 10 || scale == 100 || scale == 1000 || scale == 10000) << scale;
   for (int r = FirstDirectoryRow; r <= LastAreaRow; ++r)
-    EXPECT_EQ(N(rows, r, colTipo), TipoDirectory);
+    EXPECT_EQ(N(rows, r, DrawingColumn::Kind), K(RowKind::Directory));
   const int64_t end = count - 1;
-  EXPECT_EQ(N(rows, end, colTipo), TipoEnd);
+  EXPECT_EQ(N(rows, end, DrawingColumn::Kind), K(RowKind::End));
   for (int64_t r = 0; r < end; ++r)
-    ASSERT_NE(N(rows, r, colTipo), TipoEnd) << r;
-  EXPECT_EQ(N(rows, 1, colBloco), end);
-  EXPECT_EQ(N(rows, 1, colCor), HeaderCorMarker);
+    ASSERT_NE(N(rows, r, DrawingColumn::Kind), K(RowKind::End)) << r;
+  EXPECT_EQ(N(rows, 1, DrawingColumn::Block), end);
+  EXPECT_EQ(N(rows, 1, DrawingColumn::Colour), HeaderColourMarker);
 
   // Blocks: definitions, then entity rows block after block.
-  const int64_t base = N(rows, 0, colE2);
-  const int64_t layerRows = N(rows, 1, colEsp);
-  const int64_t m = N(rows, 2, colE);
+  const int64_t base = N(rows, 0, DrawingColumn::E2);
+  const int64_t layerRows = N(rows, 1, DrawingColumn::Width);
+  const int64_t m = N(rows, 2, DrawingColumn::E);
   EXPECT_GE(layerRows, 2);
   for (int64_t r = FirstBlockRow; r < base; ++r) {
-    EXPECT_EQ(N(rows, r, colTipo), TipoBlock) << r;
-    EXPECT_EQ(N(rows, r, colLayer), BlockLayerMarker) << r;
-    EXPECT_EQ(N(rows, r, colCor), N(rows, r, colBloco)) << r;
+    EXPECT_EQ(N(rows, r, DrawingColumn::Kind), K(RowKind::Block)) << r;
+    EXPECT_EQ(N(rows, r, DrawingColumn::Layer), BlockLayerMarker) << r;
+    EXPECT_EQ(N(rows, r, DrawingColumn::Colour), N(rows, r, DrawingColumn::Block)) << r;
   }
   std::map<int64_t, std::pair<int64_t, int64_t>> blockRows;  // block -> first, last (absolute)
   for (int64_t r = base; r < m - layerRows; ++r) {
-    const int64_t b = N(rows, r, colBloco);
+    const int64_t b = N(rows, r, DrawingColumn::Block);
     EXPECT_GE(b, 1) << r;
     auto [it, added] = blockRows.try_emplace(b, r, r);
     if (!added) {
@@ -88,11 +104,11 @@ void ExpectTableInvariants(const TextRows& rows, int32_t blockRowLimit) {
   bool absolute = false;
   int64_t relativeEnd = 1;
   auto resolve = [&](int64_t r) {
-    const int64_t shift = N(rows, r, colEsp) == 1 ? base : 0;
-    return std::pair{N(rows, r, colE) + shift, N(rows, r, colE2) + shift};
+    const int64_t shift = N(rows, r, DrawingColumn::Width) == 1 ? base : 0;
+    return std::pair{N(rows, r, DrawingColumn::E) + shift, N(rows, r, DrawingColumn::E2) + shift};
   };
   for (int64_t r = FirstBlockRow; r < base; ++r) {
-    const int64_t b = N(rows, r, colBloco);
+    const int64_t b = N(rows, r, DrawingColumn::Block);
     const auto range = resolve(r);
     const auto found = blockRows.find(b);
     if (found == blockRows.end()) {
@@ -100,40 +116,41 @@ void ExpectTableInvariants(const TextRows& rows, int32_t blockRowLimit) {
     } else {
       EXPECT_EQ(range, found->second) << "block " << b;
     }
-    if (N(rows, r, colEsp) == 0)
+    if (N(rows, r, DrawingColumn::Width) == 0)
       absolute = true;
     else {
       EXPECT_FALSE(absolute) << "a relative block after an absolute one";
-      EXPECT_LE(N(rows, r, colE2), blockRowLimit);
-      relativeEnd = std::max(relativeEnd, N(rows, r, colE2) + 1);
+      EXPECT_LE(N(rows, r, DrawingColumn::E2), blockRowLimit);
+      relativeEnd = std::max(relativeEnd, N(rows, r, DrawingColumn::E2) + 1);
     }
   }
   // Block copies have no definition row: their inserts tell their range.
-  for (int64_t r = N(rows, 2, colE); r < count; ++r)
-    if (N(rows, r, colTipo) == TipoInsert && N(rows, r, colEsp) == 1)
-      relativeEnd = std::max(relativeEnd, N(rows, r, colE2) + 1);
+  for (int64_t r = N(rows, 2, DrawingColumn::E); r < count; ++r)
+    if (N(rows, r, DrawingColumn::Kind) == K(RowKind::Insert) &&
+        N(rows, r, DrawingColumn::Width) == 1)
+      relativeEnd = std::max(relativeEnd, N(rows, r, DrawingColumn::E2) + 1);
 
   // Layer rows end with the notes row.
   for (int64_t r = m - layerRows; r < m; ++r)
-    EXPECT_EQ(N(rows, r, colTipo), TipoLayer) << r;
-  EXPECT_EQ(N(rows, m - layerRows, colLayer), 0);
-  EXPECT_EQ(N(rows, m - 1, colLayer), BlockLayerMarker);
-  EXPECT_EQ(N(rows, m - 1, colCor), HeaderCorMarker);
+    EXPECT_EQ(N(rows, r, DrawingColumn::Kind), K(RowKind::Layer)) << r;
+  EXPECT_EQ(N(rows, m - layerRows, DrawingColumn::Layer), 0);
+  EXPECT_EQ(N(rows, m - 1, DrawingColumn::Layer), BlockLayerMarker);
+  EXPECT_EQ(N(rows, m - 1, DrawingColumn::Colour), HeaderColourMarker);
 
   // The drawing area: the final row, or the split row inside it.
-  const bool split = N(rows, 1, colE2) != end;
+  const bool split = N(rows, 1, DrawingColumn::E2) != end;
   int64_t splitRow = -1;
   if (split) {
-    splitRow = N(rows, 1, colE2) - 1;
-    EXPECT_EQ(N(rows, splitRow, colTipo), TipoSplit);
-    EXPECT_EQ(N(rows, splitRow, colE), relativeEnd);
-    EXPECT_EQ(splitRow - m, N(rows, 1, colZ));
-    EXPECT_EQ(N(rows, LastAreaRow, colE), end);
+    splitRow = N(rows, 1, DrawingColumn::E2) - 1;
+    EXPECT_EQ(N(rows, splitRow, DrawingColumn::Kind), K(RowKind::Split));
+    EXPECT_EQ(N(rows, splitRow, DrawingColumn::E), relativeEnd);
+    EXPECT_EQ(splitRow - m, N(rows, 1, DrawingColumn::Z));
+    EXPECT_EQ(N(rows, LastAreaRow, DrawingColumn::E), end);
   } else {
-    EXPECT_EQ(N(rows, end - 1, colTipo), TipoFinal);
-    EXPECT_EQ(N(rows, end - 1, colE), relativeEnd);
-    EXPECT_EQ(N(rows, LastAreaRow, colE), end - 1);
-    EXPECT_EQ(N(rows, 1, colZ), end - 1 - m);
+    EXPECT_EQ(N(rows, end - 1, DrawingColumn::Kind), K(RowKind::Final));
+    EXPECT_EQ(N(rows, end - 1, DrawingColumn::E), relativeEnd);
+    EXPECT_EQ(N(rows, LastAreaRow, DrawingColumn::E), end - 1);
+    EXPECT_EQ(N(rows, 1, DrawingColumn::Z), end - 1 - m);
   }
   const int64_t areaEnd = split ? end : end - 1;
 
@@ -142,46 +159,48 @@ void ExpectTableInvariants(const TextRows& rows, int32_t blockRowLimit) {
   for (int node = 0; node < DirectoryNodeCount; ++node) {
     const int64_t dir = FirstDirectoryRow + node;
     if (node > 0)
-      EXPECT_EQ(N(rows, dir, colW), node == 0 ? 0 : node <= 4 ? 1 : 2) << node;
-    EXPECT_EQ(N(rows, dir, colE), next) << "node " << node;
-    const int64_t nodeEnd = next + N(rows, dir, colE2);
+      EXPECT_EQ(N(rows, dir, DrawingColumn::W), node == 0 ? 0 : node <= 4 ? 1 : 2) << node;
+    EXPECT_EQ(N(rows, dir, DrawingColumn::E), next) << "node " << node;
+    const int64_t nodeEnd = next + N(rows, dir, DrawingColumn::E2);
     for (int64_t r = next; r < nodeEnd; ++r) {
-      const int64_t kind = N(rows, r, colTipo);
+      const int64_t kind = N(rows, r, DrawingColumn::Kind);
       if (r == splitRow)
         continue;
-      if (kind == TipoInsert || kind == TipoEllipse ||
-          (kind == TipoDimension && N(rows, r, colE) < 2))
-        EXPECT_EQ(rows[static_cast<std::size_t>(r)][colTexto], std::to_string(node)) << "row " << r;
-      else if (kind != TipoDimension)
-        EXPECT_EQ(N(rows, r, colE2), node) << "row " << r;
+      if (kind == K(RowKind::Insert) || kind == K(RowKind::Ellipse) ||
+          (kind == K(RowKind::Dimension) && N(rows, r, DrawingColumn::E) < 2))
+        EXPECT_EQ(rows[static_cast<std::size_t>(r)].Text, std::to_string(node)) << "row " << r;
+      else if (kind != K(RowKind::Dimension))
+        EXPECT_EQ(N(rows, r, DrawingColumn::E2), node) << "row " << r;
     }
     next = nodeEnd;
   }
   EXPECT_EQ(next, areaEnd);
-  EXPECT_EQ(N(rows, SpareDirectoryRow, colE), areaEnd);
+  EXPECT_EQ(N(rows, SpareDirectoryRow, DrawingColumn::E), areaEnd);
 
   // Rectangles and dimensions stay whole; runs count up from 25.
   for (int64_t r = m; r < areaEnd; ++r) {
-    const int64_t kind = N(rows, r, colTipo), e = N(rows, r, colE);
-    if (kind == TipoRectangle2 && e == 0) {
-      EXPECT_EQ(N(rows, r + 1, colTipo), TipoRectangle2);
-      EXPECT_EQ(N(rows, r + 1, colE), 1);
+    const int64_t kind = N(rows, r, DrawingColumn::Kind);
+    const int64_t e = N(rows, r, DrawingColumn::E);
+    if (kind == K(RowKind::Rectangle2) && e == 0) {
+      EXPECT_EQ(N(rows, r + 1, DrawingColumn::Kind), K(RowKind::Rectangle2));
+      EXPECT_EQ(N(rows, r + 1, DrawingColumn::E), 1);
     }
-    if (kind == TipoDimension && e == 0) {
+    if (kind == K(RowKind::Dimension) && e == 0) {
       for (int k = 1; k <= 2; ++k) {
-        EXPECT_EQ(N(rows, r + k, colTipo), TipoDimension) << r;
-        EXPECT_EQ(N(rows, r + k, colE), k) << r;
+        EXPECT_EQ(N(rows, r + k, DrawingColumn::Kind), K(RowKind::Dimension)) << r;
+        EXPECT_EQ(N(rows, r + k, DrawingColumn::E), k) << r;
       }
     }
-    if ((kind == TipoLine || kind == TipoArc) && e > FirstRunNumber && r - 1 != splitRow) {
-      EXPECT_EQ(N(rows, r - 1, colE), e - 1) << "run broken at row " << r;
+    if ((kind == K(RowKind::Line) || kind == K(RowKind::Arc)) && e > FirstRunNumber &&
+        r - 1 != splitRow) {
+      EXPECT_EQ(N(rows, r - 1, DrawingColumn::E), e - 1) << "run broken at row " << r;
     }
-    if (kind == TipoInsert) {
+    if (kind == K(RowKind::Insert)) {
       const auto range = resolve(r);
       EXPECT_GE(range.first, base) << r;
       EXPECT_LT(range.second, m - layerRows) << r;
       if (range.second >= range.first) {
-        const int64_t copy = N(rows, range.first, colBloco);
+        const int64_t copy = N(rows, range.first, DrawingColumn::Block);
         EXPECT_EQ(blockRows[copy], range) << "insert row " << r;
       }
     }
@@ -214,13 +233,9 @@ class Convert : public ::testing::Test {
 
   // The table as the database holds it, after checking that the side file
   // holds the same rows.
-  TextRows ReadBack(const std::string& name = "plan.dxf") const {
-    TextRows fromPdb, fromCsx;
-    BoolList flags;
-    std::vector<std::string> names(DrawingFieldNames.begin(), DrawingFieldNames.end());
-    std::vector<int32_t> types(DrawingFieldTypes.begin(), DrawingFieldTypes.end());
-    arrayTlistacampo fields = MakeFieldList(names, types);
-    EXPECT_EQ(ReadPalmDatabase(false, Pdb(name), fromPdb, flags, fields), 0);
+  DrawingRows ReadBack(const std::string& name = "plan.dxf") const {
+    DrawingRows fromPdb, fromCsx;
+    EXPECT_EQ(ReadDrawingDatabase(Pdb(name), fromPdb), PdbStatus::Ok);
     EXPECT_EQ(ReadSideRecords(Csx(name).string(), fromCsx), SideFileStatus::Ok);
     EXPECT_EQ(fromPdb.size(), fromCsx.size());
     for (std::size_t r = 0; r < std::min(fromPdb.size(), fromCsx.size()); ++r)
@@ -243,38 +258,28 @@ TEST_F(Convert, OneLine) {
   const ConvertResult result = Run(kData / "one_line.dxf");
   ASSERT_EQ(result.Status, ConvertStatus::Ok);
   EXPECT_EQ(result.MessageId, 0);
-  const TextRows rows = ReadBack();
+  const DrawingRows rows = ReadBack();
   ASSERT_EQ(result.RowCount, static_cast<int32_t>(rows.size()));
   ExpectTableInvariants(rows, 500);
   // Fixed rows, layers 0 and Defpoints and the notes row, the line, final and end rows.
   ASSERT_EQ(rows.size(), 25u + 3 + 1 + 2);
   // Extents (0, 0) to (10, 5): 10 units give the scale 10000.
-  EXPECT_EQ(rows[0], (Cells{"2", "0", "0", "100000", "0", "50000", "0", "25", "0", "10000", "0", "",
-                            "0", "0"}));
-  EXPECT_EQ(rows[1], (Cells{"0", "0", "100000", "0", "50000", "1", "0", "30", "250", "0", "30",
-                            "one_line.dxf", "0", "3"}));
-  EXPECT_EQ(rows[2], (Cells{"200", "0", "100000", "0", "50000", "0", "28", "1", "0", "0", "0", "",
-                            "0", "0"}));
-  EXPECT_EQ(rows[6],
-            (Cells{"200", "0", "0", "0", "1", "3", "29", "0", "0", "0", "0", "", "0", "0"}));
-  EXPECT_EQ(rows[7],
-            (Cells{"200", "0", "0", "0", "2", "0", "29", "0", "0", "0", "0", "", "0", "0"}));
-  EXPECT_EQ(rows[23],
-            (Cells{"200", "0", "0", "0", "0", "0", "29", "0", "0", "0", "0", "", "0", "0"}));
-  EXPECT_EQ(rows[24],
-            (Cells{"200", "0", "0", "0", "0", "0", "29", "0", "0", "0", "0", "", "0", "0"}));
-  EXPECT_EQ(rows[25], (Cells{"1", "10000", "1000000", "0", "0", "0", "0", "0", "0", "0", "0", "0",
-                             "0", "0"}));
-  EXPECT_EQ(rows[26], (Cells{"1", "10000", "0", "0", "0", "0", "0", "0", "0", "1", "0", "Defpoints",
-                             "0", "0"}));
-  EXPECT_EQ(rows[27][colLayer], "150");
-  EXPECT_EQ(rows[27][colCor], "250");
+  EXPECT_EQ(rows[0], Expected({2, 0, 0, 100000, 0, 50000, 0, 25, 0, 10000, 0, 0, 0}, ""));
+  EXPECT_EQ(rows[1],
+            Expected({0, 0, 100000, 0, 50000, 1, 0, 30, 250, 0, 30, 0, 3}, "one_line.dxf"));
+  EXPECT_EQ(rows[2], Expected({200, 0, 100000, 0, 50000, 0, 28, 1, 0, 0, 0, 0, 0}, ""));
+  EXPECT_EQ(rows[6], Expected({200, 0, 0, 0, 1, 3, 29, 0, 0, 0, 0, 0, 0}, ""));
+  EXPECT_EQ(rows[7], Expected({200, 0, 0, 0, 2, 0, 29, 0, 0, 0, 0, 0, 0}, ""));
+  EXPECT_EQ(rows[23], Expected({200, 0, 0, 0, 0, 0, 29, 0, 0, 0, 0, 0, 0}, ""));
+  EXPECT_EQ(rows[24], Expected({200, 0, 0, 0, 0, 0, 29, 0, 0, 0, 0, 0, 0}, ""));
+  EXPECT_EQ(rows[25], Expected({1, 10000, 1000000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "0"));
+  EXPECT_EQ(rows[26], Expected({1, 10000, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, "Defpoints"));
+  EXPECT_EQ(N(rows, 27, DrawingColumn::Layer), 150);
+  EXPECT_EQ(N(rows, 27, DrawingColumn::Colour), 250);
   // The line covers the whole drawing: node 0.
-  EXPECT_EQ(rows[28], (Cells{"5", "0", "0", "100000", "50000", "0", "0", "0", "65535", "0", "0", "",
-                             "0", "1"}));
-  EXPECT_EQ(rows[29], (Cells{"2", "0", "0", "0", "0", "0", "1", "0", "0", "0", "0", "", "0", "0"}));
-  EXPECT_EQ(rows[30],
-            (Cells{"10", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "", "0", "0"}));
+  EXPECT_EQ(rows[28], Expected({5, 0, 0, 100000, 50000, 0, 0, 0, 65535, 0, 0, 0, 1}, ""));
+  EXPECT_EQ(rows[29], Expected({2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, ""));
+  EXPECT_EQ(rows[30], Expected({10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, ""));
   // The one model stays empty between conversions.
   EXPECT_TRUE(context_.Model.Blocks.empty());
   EXPECT_TRUE(context_.Rows.empty());
@@ -298,7 +303,7 @@ TEST_F(Convert, EveryFixtureKeepsTheTableLayout) {
                  std::to_string(c.limit) + (c.layersOnly ? " layers only" : ""));
     const ConvertResult result = Run(kData / c.file, c.layersOnly, c.split, c.limit);
     ASSERT_EQ(result.Status, ConvertStatus::Ok);
-    const TextRows rows = ReadBack();
+    const DrawingRows rows = ReadBack();
     EXPECT_EQ(result.RowCount, static_cast<int32_t>(rows.size()));
     ExpectTableInvariants(rows, c.limit);
   }
@@ -306,83 +311,83 @@ TEST_F(Convert, EveryFixtureKeepsTheTableLayout) {
 
 TEST_F(Convert, MixedDrawing) {
   ASSERT_EQ(Run(kData / "mixed.dxf").Status, ConvertStatus::Ok);
-  const TextRows all = ReadBack();
-  std::multiset<std::string> kinds;
-  for (std::size_t r = static_cast<std::size_t>(N(all, 2, colE)); r + 2 < all.size(); ++r)
-    kinds.insert(all[r][colTipo]);
-  EXPECT_EQ(kinds.count("14"), 3u);
-  EXPECT_EQ(kinds.count("3"), 3u);  // every insert, also the one on the off layer
-  EXPECT_EQ(kinds.count("6"), 2u);  // the full ellipse and the arc off its major axis
-  EXPECT_EQ(kinds.count("8"), 1u);
-  EXPECT_EQ(kinds.count("4"), 1u);
-  EXPECT_EQ(kinds.count("7"), 1u);
+  const DrawingRows all = ReadBack();
+  std::multiset<RowKind> kinds;
+  for (std::size_t r = static_cast<std::size_t>(N(all, 2, DrawingColumn::E)); r + 2 < all.size();
+       ++r)
+    kinds.insert(all[r].Kind);
+  EXPECT_EQ(kinds.count(RowKind::Dimension), 3u);
+  EXPECT_EQ(kinds.count(RowKind::Insert), 3u);   // every insert, also the one on the off layer
+  EXPECT_EQ(kinds.count(RowKind::Ellipse), 2u);  // the full ellipse and the arc off its major axis
+  EXPECT_EQ(kinds.count(RowKind::Circle), 1u);
+  EXPECT_EQ(kinds.count(RowKind::Text), 1u);
+  EXPECT_EQ(kinds.count(RowKind::Point), 1u);
   // Layers 0, Defpoints, HIDDEN (off: X 0), WALLS, and the notes row.
-  const int64_t m = N(all, 2, colE);
-  EXPECT_EQ(N(all, 1, colEsp), 5);
-  std::map<std::string, std::string> on;
+  const int64_t m = N(all, 2, DrawingColumn::E);
+  EXPECT_EQ(N(all, 1, DrawingColumn::Width), 5);
+  std::map<std::string, int64_t> on;
   for (int64_t r = m - 5; r < m - 1; ++r)
-    on[all[static_cast<std::size_t>(r)][colTexto]] = all[static_cast<std::size_t>(r)][colX];
-  EXPECT_EQ(on["HIDDEN"], "0");
-  EXPECT_EQ(on["WALLS"], all[0][colLayer]);
+    on[all[static_cast<std::size_t>(r)].Text] = N(all, r, DrawingColumn::X);
+  EXPECT_EQ(on["HIDDEN"], 0);
+  EXPECT_EQ(on["WALLS"], N(all, 0, DrawingColumn::Layer));
   EXPECT_EQ(on.size(), 4u);
 
   // With the layers-only flag the line on the off layer gives no row.
   ASSERT_EQ(Run(kData / "mixed.dxf", true).Status, ConvertStatus::Ok);
-  const TextRows visible = ReadBack();
+  const DrawingRows visible = ReadBack();
   EXPECT_EQ(visible.size() + 1, all.size());
 }
 
 TEST_F(Convert, BlockRowLimitMakesLaterBlocksAbsolute) {
   // Blocks A, B, C hold 4, 3 and 2 lines: relative rows 0-3, 4-6, 7-8.
   ASSERT_EQ(Run(kData / "blocks.dxf", false, 5740, 6).Status, ConvertStatus::Ok);
-  const TextRows rows = ReadBack();
-  ASSERT_EQ(N(rows, 0, colE2), 28);  // three definition rows
-  EXPECT_EQ(rows[25][colTexto], "A");
-  EXPECT_EQ(rows[25][colE] + "-" + rows[25][colE2] + "/" + rows[25][colEsp], "0-3/1");
-  EXPECT_EQ(rows[26][colE] + "-" + rows[26][colE2] + "/" + rows[26][colEsp],
-            "4-6/1");  // ends exactly at the limit
-  EXPECT_EQ(rows[27][colE] + "-" + rows[27][colE2] + "/" + rows[27][colEsp], "35-36/0");
+  const DrawingRows rows = ReadBack();
+  ASSERT_EQ(N(rows, 0, DrawingColumn::E2), 28);  // three definition rows
+  EXPECT_EQ(rows[25].Text, "A");
+  EXPECT_EQ(RangeOf(rows[25]), "0-3/1");
+  EXPECT_EQ(RangeOf(rows[26]), "4-6/1");  // ends exactly at the limit
+  EXPECT_EQ(RangeOf(rows[27]), "35-36/0");
   const std::size_t final = rows.size() - 2;
-  EXPECT_EQ(rows[final][colE], "7");
+  EXPECT_EQ(N(rows, final, DrawingColumn::E), 7);
   // The insert rows carry their block's range, position and scale.
-  std::vector<Cells> inserts;
-  for (const Cells& r : rows)
-    if (r[colTipo] == "3" && r[colLayer] != "150")
+  std::vector<DrawingRow> inserts;
+  for (const DrawingRow& r : rows)
+    if (r.Kind == RowKind::Insert && r.Layer != BlockLayerMarker)
       inserts.push_back(r);
   ASSERT_EQ(inserts.size(), 3u);
   const auto third = std::find_if(inserts.begin(), inserts.end(),
-                                  [](const Cells& r) { return r[colBloco] == "3"; });
+                                  [](const DrawingRow& r) { return r.Block == 3; });
   ASSERT_NE(third, inserts.end()) << "no insert of block 3";
-  EXPECT_EQ((*third)[colE] + "-" + (*third)[colE2] + "/" + (*third)[colEsp], "35-36/0");
-  EXPECT_EQ((*third)[colX], std::to_string(20 * N(rows, 0, colLayer)));
-  EXPECT_EQ((*third)[colH], rows[0][colLayer]);  // scale 1
+  EXPECT_EQ(RangeOf(*third), "35-36/0");
+  EXPECT_EQ(third->X, 20 * N(rows, 0, DrawingColumn::Layer));
+  EXPECT_EQ(third->H, N(rows, 0, DrawingColumn::Layer));  // scale 1
   ExpectTableInvariants(rows, 6);
 }
 
 TEST_F(Convert, SplitTableRenumbersTheCutRun) {
   // 40 lines and a polyline of 29 segments: split after 50 model rows.
   ASSERT_EQ(Run(kData / "many.dxf", false, 50).Status, ConvertStatus::Ok);
-  const TextRows rows = ReadBack();
-  const int64_t m = N(rows, 2, colE);
+  const DrawingRows rows = ReadBack();
+  const int64_t m = N(rows, 2, DrawingColumn::E);
   const int64_t split = m + 50;
-  EXPECT_EQ(N(rows, 1, colZ), 50);
-  EXPECT_EQ(N(rows, 1, colE2), split + 1);
+  EXPECT_EQ(N(rows, 1, DrawingColumn::Z), 50);
+  EXPECT_EQ(N(rows, 1, DrawingColumn::E2), split + 1);
   EXPECT_EQ(rows[static_cast<std::size_t>(split)],
-            (Cells{"2", "0", "0", "0", "0", "0", "1", "0", "0", "0", "0", "0", "0", "0"}));
+            Expected({2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, "0"));
   EXPECT_EQ(static_cast<int64_t>(rows.size()), m + 40 + 29 + 1 + 1);
   // Behind the split row no run goes on with its old numbers: a row there
   // is a lone segment or a run starting again at 25.
-  const int64_t behind = N(rows, split + 1, colE);
+  const int64_t behind = N(rows, split + 1, DrawingColumn::E);
   EXPECT_TRUE(behind == 0 || behind == 25) << behind;
   ExpectTableInvariants(rows, 500);
 
   // Exactly the split size: no split.
   ASSERT_EQ(Run(kData / "many.dxf", false, 69).Status, ConvertStatus::Ok);
-  const TextRows whole = ReadBack();
-  EXPECT_EQ(N(whole, 1, colE2), static_cast<int64_t>(whole.size()) - 1);
-  EXPECT_EQ(N(whole, 1, colZ), 69);
+  const DrawingRows whole = ReadBack();
+  EXPECT_EQ(N(whole, 1, DrawingColumn::E2), static_cast<int64_t>(whole.size()) - 1);
+  EXPECT_EQ(N(whole, 1, DrawingColumn::Z), 69);
   ASSERT_EQ(Run(kData / "many.dxf", false, 68).Status, ConvertStatus::Ok);
-  EXPECT_NE(N(ReadBack(), 1, colE2), N(ReadBack(), 1, colBloco));
+  EXPECT_NE(N(ReadBack(), 1, DrawingColumn::E2), N(ReadBack(), 1, DrawingColumn::Block));
 }
 
 // A line reaching 3e9 units fits no table: it is left out and counted, the
@@ -392,10 +397,10 @@ TEST_F(Convert, EntityBeyondEveryScaleIsLeftOut) {
   ASSERT_EQ(result.Status, ConvertStatus::Ok);
   EXPECT_EQ(result.LeftOut, 1);
   EXPECT_EQ(result.MessageId, message::kEntitiesLeftOut);
-  const TextRows rows = ReadBack();
+  const DrawingRows rows = ReadBack();
   ExpectTableInvariants(rows, 500);
-  for (const Cells& r : rows)
-    EXPECT_NE(r[colTipo], "5");
+  for (const DrawingRow& r : rows)
+    EXPECT_NE(r.Kind, RowKind::Line);
 }
 
 TEST_F(Convert, MalformedFilesFailWithoutFiles) {
@@ -614,7 +619,7 @@ class FromModel : public ::testing::Test {
     return BuildTableFromModel(model_, options, rows_);
   }
   DrawingModel model_;
-  TextRows rows_;
+  DrawingRows rows_;
 };
 
 TEST_F(FromModel, MultilinesDoNotShiftLaterBlocks) {
@@ -628,10 +633,11 @@ TEST_F(FromModel, MultilinesDoNotShiftLaterBlocks) {
   ASSERT_EQ(Build().Status, ConvertStatus::Ok);
   // A's multiline writes its centre line as a line row after A's line, and
   // B's rows start right after it.
-  EXPECT_EQ(rows_[25][colE] + "-" + rows_[25][colE2], "0-1");
-  EXPECT_EQ(rows_[26][colE] + "-" + rows_[26][colE2], "2-2");
-  EXPECT_EQ(rows_[28][colTipo] + " " + rows_[28][colBloco], "5 1");
-  EXPECT_EQ(rows_[29][colBloco], "2");
+  EXPECT_EQ(RangeOf(rows_[25]), "0-1/1");
+  EXPECT_EQ(RangeOf(rows_[26]), "2-2/1");
+  EXPECT_EQ(rows_[28].Kind, RowKind::Line);
+  EXPECT_EQ(rows_[28].Block, 1);
+  EXPECT_EQ(N(rows_, 29, DrawingColumn::Block), 2);
   ExpectTableInvariants(rows_, 500);
 }
 
@@ -642,16 +648,16 @@ TEST_F(FromModel, RunCutBySplitStartsAgainAt25) {
   model_.AddPolyline(v, 0, 0, 0, 0, 0, false);
   model_.AddLine(0, 0, 0, 0, 0, 100, 100, 0, 0, 0, 0);
   ASSERT_EQ(Build(4).Status, ConvertStatus::Ok);
-  const int64_t m = N(rows_, 2, colE);
-  std::vector<std::string> e;
+  const int64_t m = N(rows_, 2, DrawingColumn::E);
+  std::vector<int64_t> e;
   for (int64_t r = m; r < m + 8; ++r)
-    e.push_back(rows_[static_cast<std::size_t>(r)][colE]);
+    e.push_back(N(rows_, r, DrawingColumn::E));
   // The line covers the drawing (node 0) and comes first; the run is cut
   // after its third segment.
-  EXPECT_EQ(e, (std::vector<std::string>{"0", "25", "26", "27", "1", "25", "26", "27"}));
-  EXPECT_EQ(rows_[static_cast<std::size_t>(m + 4)][colTipo], "2");
-  EXPECT_EQ(N(rows_, 1, colE2), m + 5);
-  EXPECT_EQ(N(rows_, LastAreaRow, colE), static_cast<int64_t>(rows_.size()) - 1);
+  EXPECT_EQ(e, (std::vector<int64_t>{0, 25, 26, 27, 1, 25, 26, 27}));
+  EXPECT_EQ(N(rows_, m + 4, DrawingColumn::Kind), K(RowKind::Split));
+  EXPECT_EQ(N(rows_, 1, DrawingColumn::E2), m + 5);
+  EXPECT_EQ(N(rows_, LastAreaRow, DrawingColumn::E), static_cast<int64_t>(rows_.size()) - 1);
   ExpectTableInvariants(rows_, 500);
 }
 
@@ -660,13 +666,13 @@ TEST_F(FromModel, SplitDoesNotCutADimension) {
   model_.AddDimension("3", "", 2e17L, 0, 1, 2, 0, 1, 1, 0, 4, 1, 0, 4, 2, 0, 0.2L, 0.1L, 1, 2, 3,
                       256, 0, 0);
   ASSERT_EQ(Build(2).Status, ConvertStatus::Ok);
-  const int64_t m = N(rows_, 2, colE);
-  EXPECT_EQ(rows_[static_cast<std::size_t>(m + 1)][colTipo], "2");
-  EXPECT_EQ(N(rows_, 1, colZ), 1);
-  EXPECT_EQ(N(rows_, 1, colE2), m + 2);
+  const int64_t m = N(rows_, 2, DrawingColumn::E);
+  EXPECT_EQ(N(rows_, m + 1, DrawingColumn::Kind), K(RowKind::Split));
+  EXPECT_EQ(N(rows_, 1, DrawingColumn::Z), 1);
+  EXPECT_EQ(N(rows_, 1, DrawingColumn::E2), m + 2);
   for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(rows_[static_cast<std::size_t>(m + 2 + k)][colTipo], "14");
-    EXPECT_EQ(N(rows_, m + 2 + k, colE), k);
+    EXPECT_EQ(N(rows_, m + 2 + k, DrawingColumn::Kind), K(RowKind::Dimension));
+    EXPECT_EQ(N(rows_, m + 2 + k, DrawingColumn::E), k);
   }
   ExpectTableInvariants(rows_, 500);
 }
@@ -675,10 +681,10 @@ TEST_F(FromModel, LayersAppendedWhileConvertingAreCountedInTheHeader) {
   model_.AddLine(0, 0, 0, 0, 0, 4, 4, 0, 0, 1, 0);  // layer 1: one past the list
   model_.AddLine(0, 0, 1, 0, 0, 4, 1, 0, 0, 2, 0);
   ASSERT_EQ(Build().Status, ConvertStatus::Ok);
-  EXPECT_EQ(rows_[1][colEsp], "4");
-  const int64_t m = N(rows_, 2, colE);
-  EXPECT_EQ(rows_[static_cast<std::size_t>(m - 3)][colTexto], "1");
-  EXPECT_EQ(rows_[static_cast<std::size_t>(m - 2)][colTexto], "2");
+  EXPECT_EQ(N(rows_, 1, DrawingColumn::Width), 4);
+  const int64_t m = N(rows_, 2, DrawingColumn::E);
+  EXPECT_EQ(rows_[static_cast<std::size_t>(m - 3)].Text, "1");
+  EXPECT_EQ(rows_[static_cast<std::size_t>(m - 2)].Text, "2");
   ExpectTableInvariants(rows_, 500);
 }
 
@@ -699,7 +705,7 @@ TEST_F(FromModel, BoxWiderThanTheExtentsTakesACoarserScale) {
   EXPECT_EQ(result.LeftOut, 0);
   EXPECT_EQ(result.MessageId, 0);
   // 1e6 at 10000 is beyond 32 bits; at 1000 it fits.
-  EXPECT_EQ(rows_[0][colLayer], "1000");
+  EXPECT_EQ(N(rows_, 0, DrawingColumn::Layer), 1000);
   ExpectTableInvariants(rows_, 500);
 }
 
@@ -718,14 +724,15 @@ TEST_F(FromModel, WhatFitsNoScaleIsLeftOutAndCounted) {
   EXPECT_EQ(result.MessageId, message::kEntitiesLeftOut);
   ExpectTableInvariants(rows_, 500);
   int lines = 0, inserts = 0;
-  for (std::size_t r = static_cast<std::size_t>(N(rows_, 2, colE)); r < rows_.size(); ++r) {
-    lines += rows_[r][colTipo] == "5";
-    inserts += rows_[r][colTipo] == "3";
+  for (std::size_t r = static_cast<std::size_t>(N(rows_, 2, DrawingColumn::E)); r < rows_.size();
+       ++r) {
+    lines += N(rows_, r, DrawingColumn::Kind) == K(RowKind::Line);
+    inserts += N(rows_, r, DrawingColumn::Kind) == K(RowKind::Insert);
   }
   EXPECT_EQ(lines, 1);
   EXPECT_EQ(inserts, 0);
   // The short line alone sets the extents: 10 units give the scale 10000.
-  EXPECT_EQ(rows_[0][colLayer], "10000");
+  EXPECT_EQ(N(rows_, 0, DrawingColumn::Layer), 10000);
 }
 
 TEST_F(FromModel, FirstLayerRowKeepsItsOwnName) {
@@ -738,10 +745,10 @@ TEST_F(FromModel, FirstLayerRowKeepsItsOwnName) {
   TableOptions options;
   options.AllLayers = true;
   ASSERT_EQ(BuildTableFromModel(model, options, rows_).Status, ConvertStatus::Ok);
-  const int64_t m = N(rows_, 2, colE);
-  const int64_t layerRows = N(rows_, 1, colEsp);
-  EXPECT_EQ(rows_[static_cast<std::size_t>(m - layerRows)][colTexto], "WALLS");
-  EXPECT_EQ(rows_[static_cast<std::size_t>(m - layerRows + 1)][colTexto], "0");
+  const int64_t m = N(rows_, 2, DrawingColumn::E);
+  const int64_t layerRows = N(rows_, 1, DrawingColumn::Width);
+  EXPECT_EQ(rows_[static_cast<std::size_t>(m - layerRows)].Text, "WALLS");
+  EXPECT_EQ(rows_[static_cast<std::size_t>(m - layerRows + 1)].Text, "0");
 }
 
 TEST_F(FromModel, DimensionWithATextThatIsNoNumber) {
@@ -749,12 +756,12 @@ TEST_F(FromModel, DimensionWithATextThatIsNoNumber) {
                       2, 3, 256, 0, 0);
   model_.AddLine(0, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0);
   ASSERT_EQ(Build().Status, ConvertStatus::Ok);
-  const int64_t m = N(rows_, 2, colE);
+  const int64_t m = N(rows_, 2, DrawingColumn::E);
   std::vector<int64_t> values;
   for (std::size_t r = static_cast<std::size_t>(m); r < rows_.size(); ++r)
-    if (rows_[r][colTipo] == "14")
-      values.push_back(N(rows_, static_cast<int64_t>(r), colZ));
-  const int64_t four = 4 * N(rows_, 0, colLayer);
+    if (N(rows_, r, DrawingColumn::Kind) == K(RowKind::Dimension))
+      values.push_back(N(rows_, static_cast<int64_t>(r), DrawingColumn::Z));
+  const int64_t four = 4 * N(rows_, 0, DrawingColumn::Layer);
   EXPECT_EQ(values, (std::vector<int64_t>{four, four, four}));
   ExpectTableInvariants(rows_, 500);
 }
@@ -796,8 +803,9 @@ TEST_F(FromModel, InsertOfNoBlockGetsNoRow) {
   options.AllLayers = true;
   ASSERT_EQ(BuildTableFromModel(model_, options, rows_).Status, ConvertStatus::Ok);
   int inserts = 0;
-  for (std::size_t r = static_cast<std::size_t>(N(rows_, 2, colE)); r < rows_.size(); ++r)
-    if (rows_[r][colTipo] == "3")
+  for (std::size_t r = static_cast<std::size_t>(N(rows_, 2, DrawingColumn::E)); r < rows_.size();
+       ++r)
+    if (N(rows_, r, DrawingColumn::Kind) == K(RowKind::Insert))
       ++inserts;
   EXPECT_EQ(inserts, 1);
   ExpectTableInvariants(rows_, 500);
@@ -805,7 +813,7 @@ TEST_F(FromModel, InsertOfNoBlockGetsNoRow) {
 
 TEST_F(FromModel, EmptyModelSpaceWithBlocksIsScaledTo10000) {
   ASSERT_EQ(Build().Status, ConvertStatus::Ok);
-  EXPECT_EQ(rows_[0][colLayer], "10000");
+  EXPECT_EQ(N(rows_, 0, DrawingColumn::Layer), 10000);
   ExpectTableInvariants(rows_, 500);
   DrawingModel none;
   EXPECT_EQ(BuildTableFromModel(none, TableOptions{}, rows_).Status, ConvertStatus::NoDrawing);

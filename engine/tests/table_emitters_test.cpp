@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,18 @@
 namespace tvx {
 namespace {
 
-using Cells = TextRows::value_type;
+// A built row's numbers in field order (the text field left out) and its text.
+struct RowValues {
+  std::array<int64_t, DrawingColumnCount - 1> Numbers;
+  std::string Text;
+  bool operator==(const RowValues&) const = default;
+};
+
+void PrintTo(const RowValues& r, std::ostream* os) {
+  for (const int64_t n : r.Numbers)
+    *os << n << ' ';
+  *os << '"' << r.Text << '"';
+}
 
 // A model with model space and one layer, and a writer on a fresh table
 // with the table scale at 10.
@@ -23,12 +36,19 @@ class Emitters : public ::testing::Test {
     model_.AddLayer("0", 7, true, true, 0);
   }
 
-  Cells Row(std::size_t i) const { return TableRowCells(rows_.at(i)); }
-  std::string Cell(std::size_t i, int c) const { return Row(i).at(static_cast<std::size_t>(c)); }
-  std::vector<std::string> Column(int c) const {
-    std::vector<std::string> out;
-    for (const auto& r : rows_)
-      out.push_back(TableRowCells(r).at(static_cast<std::size_t>(c)));
+  RowValues Row(std::size_t i) const {
+    const BuiltRow& row = rows_.at(i);
+    RowValues values{{}, row.Text};
+    for (int c = 0, n = 0; c < DrawingColumnCount; ++c)
+      if (static_cast<DrawingColumn>(c) != DrawingColumn::Text)
+        values.Numbers[static_cast<std::size_t>(n++)] = row.Numbers[static_cast<std::size_t>(c)];
+    return values;
+  }
+  int64_t Cell(std::size_t i, DrawingColumn c) const { return rows_.at(i)[c]; }
+  std::vector<int64_t> Column(DrawingColumn c) const {
+    std::vector<int64_t> out;
+    for (const BuiltRow& r : rows_)
+      out.push_back(r[c]);
     return out;
   }
 
@@ -57,8 +77,7 @@ TEST_F(Emitters, LineRowCarriesItsEndsWidthAndLineType) {
   l.Colour = 1;
   l.Layer = 0;
   AddLineRow(table_, l, 4);
-  EXPECT_EQ(Row(0),
-            (Cells{"5", "12", "-20", "30", "40", "0", "0", "0", "125", "0", "4", "", "2", "3"}));
+  EXPECT_EQ(Row(0), (RowValues{{5, 12, -20, 30, 40, 0, 0, 0, 125, 0, 4, 2, 3}, ""}));
   // 12.5 rounds to the even 12; 40.5 to 40.
 }
 
@@ -68,7 +87,7 @@ TEST_F(Emitters, LineTypeCodesAboveFourBecomeZero) {
   AddLineRow(table_, l, 0);
   l.Style = 4;
   AddLineRow(table_, l, 0);
-  EXPECT_EQ(Column(colEstilo), (std::vector<std::string>{"0", "4"}));
+  EXPECT_EQ(Column(DrawingColumn::Style), (std::vector<int64_t>{0, 4}));
 }
 
 TEST_F(Emitters, CirclePointAndTextRows) {
@@ -81,12 +100,9 @@ TEST_F(Emitters, CirclePointAndTextRows) {
   TextEntity t;
   t.X = 1, t.Y = 2, t.Height = 0.25, t.Rotation = 45.4, t.Text = "Caf\xe9", t.Colour = 3;
   AddTextRow(table_, t, 0);
-  EXPECT_EQ(Row(0),
-            (Cells{"8", "10", "20", "30", "0", "255", "0", "0", "65535", "0", "0", "", "1", "1"}));
-  EXPECT_EQ(Row(1),
-            (Cells{"7", "50", "60", "0", "0", "0", "0", "0", "65534", "0", "2", "", "0", "0"}));
-  EXPECT_EQ(Row(2), (Cells{"4", "10", "20", "2", "2", "4500", "0", "0", "210", "0", "0", "Caf\xe9",
-                           "0", "1"}));
+  EXPECT_EQ(Row(0), (RowValues{{8, 10, 20, 30, 0, 255, 0, 0, 65535, 0, 0, 1, 1}, ""}));
+  EXPECT_EQ(Row(1), (RowValues{{7, 50, 60, 0, 0, 0, 0, 0, 65534, 0, 2, 0, 0}, ""}));
+  EXPECT_EQ(Row(2), (RowValues{{4, 10, 20, 2, 2, 4500, 0, 0, 210, 0, 0, 0, 1}, "Caf\xe9"}));
 }
 
 TEST_F(Emitters, ArcBecomesItsChordWhenTooShortToDraw) {
@@ -101,11 +117,9 @@ TEST_F(Emitters, ArcBecomesItsChordWhenTooShortToDraw) {
   a.EndAngle = kPi;
   AddArcRow(table_, a, 0);
   // Chord from (10, 0) to (10, 0.01): kind 5 without width.
-  EXPECT_EQ(Row(0),
-            (Cells{"5", "100", "0", "100", "0", "0", "0", "0", "65534", "0", "0", "", "0", "0"}));
-  EXPECT_EQ(Cell(1, colTipo), "9");
-  EXPECT_EQ(Row(2),
-            (Cells{"9", "0", "0", "100", "180", "90", "0", "0", "65534", "0", "0", "", "0", "1"}));
+  EXPECT_EQ(Row(0), (RowValues{{5, 100, 0, 100, 0, 0, 0, 0, 65534, 0, 0, 0, 0}, ""}));
+  EXPECT_EQ(Cell(1, DrawingColumn::Kind), 9);
+  EXPECT_EQ(Row(2), (RowValues{{9, 0, 0, 100, 180, 90, 0, 0, 65534, 0, 0, 0, 1}, ""}));
 }
 
 TEST_F(Emitters, LinesAndPolylinesGoFromTheLastToTheFirst) {
@@ -114,8 +128,8 @@ TEST_F(Emitters, LinesAndPolylinesGoFromTheLastToTheFirst) {
   e.Polylines = {Polyline({{0, 1, 0}, {1, 1, 0}}, false), Polyline({{0, 2, 0}, {1, 2, 0}}, false)};
   ConvertBlockEntities(table_, model_, 0);
   ASSERT_EQ(rows_.size(), 5u);
-  EXPECT_EQ(Column(colX), (std::vector<std::string>{"50", "30", "10", "0", "0"}));
-  EXPECT_EQ(Column(colY), (std::vector<std::string>{"0", "0", "0", "20", "10"}));
+  EXPECT_EQ(Column(DrawingColumn::X), (std::vector<int64_t>{50, 30, 10, 0, 0}));
+  EXPECT_EQ(Column(DrawingColumn::Y), (std::vector<int64_t>{0, 0, 0, 20, 10}));
 }
 
 TEST_F(Emitters, ListsComeInTheTableOrder) {
@@ -135,8 +149,8 @@ TEST_F(Emitters, ListsComeInTheTableOrder) {
   e.Polylines.push_back(Polyline({{0, 0, 0}, {1, 0, 0}}, false));
   e.Lines.push_back(Line(0, 0, 1, 1));
   ConvertBlockEntities(table_, model_, 0);
-  EXPECT_EQ(Column(colTipo), (std::vector<std::string>{"5", "5", "13", "13", "9", "8", "6", "4",
-                                                       "14", "14", "14", "7"}));
+  EXPECT_EQ(Column(DrawingColumn::Kind),
+            (std::vector<int64_t>{5, 5, 13, 13, 9, 8, 6, 4, 14, 14, 14, 7}));
 }
 
 TEST_F(Emitters, PolylineSegmentsAreNumberedFrom25) {
@@ -145,18 +159,17 @@ TEST_F(Emitters, PolylineSegmentsAreNumberedFrom25) {
   p.Elevation = 1.23456789L;
   p.Style = 1;
   AddPolylineRows(table_, p, 3);
-  EXPECT_EQ(Column(colE), (std::vector<std::string>{"25", "26", "27"}));
-  EXPECT_EQ(Row(1), (Cells{"5", "100", "0", "100", "100", "0", "26", "0", "65534", "0", "3",
-                           "1.2345", "1", "1"}));
+  EXPECT_EQ(Column(DrawingColumn::E), (std::vector<int64_t>{25, 26, 27}));
+  EXPECT_EQ(Row(1), (RowValues{{5, 100, 0, 100, 100, 0, 26, 0, 65534, 0, 3, 1, 1}, "1.2345"}));
   rows_.clear();
   table_.NextRow = 0;
   AddPolylineRows(table_, Polyline(v, true), 0);
-  EXPECT_EQ(Column(colE), (std::vector<std::string>{"25", "26", "27", "28"}));
+  EXPECT_EQ(Column(DrawingColumn::E), (std::vector<int64_t>{25, 26, 27, 28}));
   // The closing segment runs from the last vertex back to the first.
-  EXPECT_EQ(Cell(3, colX), "0");
-  EXPECT_EQ(Cell(3, colY), "100");
-  EXPECT_EQ(Cell(3, colH), "0");
-  EXPECT_EQ(Cell(3, colW), "0");
+  EXPECT_EQ(Cell(3, DrawingColumn::X), 0);
+  EXPECT_EQ(Cell(3, DrawingColumn::Y), 100);
+  EXPECT_EQ(Cell(3, DrawingColumn::H), 0);
+  EXPECT_EQ(Cell(3, DrawingColumn::W), 0);
   rows_.clear();
   table_.NextRow = 0;
   AddPolylineRows(table_, Polyline({}, true), 0);
@@ -170,13 +183,12 @@ TEST_F(Emitters, BulgedSegmentsBecomeArcsThroughTheRightHandSide) {
   AddPolylineRows(table_, Polyline(v, false), 0);
   v[0].Bulge = -1;
   AddPolylineRows(table_, Polyline(v, false), 0);
-  EXPECT_EQ(Cell(0, colTipo), "5");
+  EXPECT_EQ(Cell(0, DrawingColumn::Kind), 5);
   // Half circle below the chord: centre (5, 0), radius 5, from 180 to 360 (0).
-  EXPECT_EQ(Row(1),
-            (Cells{"9", "50", "0", "50", "0", "180", "25", "0", "65534", "0", "0", "0", "0", "1"}));
+  EXPECT_EQ(Row(1), (RowValues{{9, 50, 0, 50, 0, 180, 25, 0, 65534, 0, 0, 0, 1}, "0"}));
   // The other bulge sign takes the half above: from 0 to 180.
-  EXPECT_EQ(Cell(2, colZ), "0");
-  EXPECT_EQ(Cell(2, colW), "180");
+  EXPECT_EQ(Cell(2, DrawingColumn::Z), 0);
+  EXPECT_EQ(Cell(2, DrawingColumn::W), 180);
 }
 
 TEST_F(Emitters, BulgeOnAVerticalChord) {
@@ -201,14 +213,12 @@ TEST_F(Emitters, EllipsesTakeTheArcFormWhateverTheirSweep) {
   EllipseEntity small;
   small.MajorRadius = 4, small.MinorRadius = 2, small.StartAngle = 0.1L, small.EndAngle = 0.2L;
   AddEllipseRow(table_, small, 0);
-  EXPECT_EQ(Row(0), (Cells{"6", "10", "10", "40", "20", "0", "36000", "0", "65534", "0", "0", "0",
-                           "0", "0"}));
-  EXPECT_EQ(Row(1), (Cells{"6", "10", "10", "40", "20", "27000", "27000", "9000", "65534", "0", "0",
-                           "270", "0", "0"}));
-  EXPECT_EQ(Cell(2, colZ), "34900");
-  EXPECT_EQ(Cell(2, colE), "35400");
-  EXPECT_EQ(Cell(2, colE2), "0");
-  EXPECT_EQ(Cell(2, colTexto), "349");
+  EXPECT_EQ(Row(0), (RowValues{{6, 10, 10, 40, 20, 0, 36000, 0, 65534, 0, 0, 0, 0}, "0"}));
+  EXPECT_EQ(Row(1), (RowValues{{6, 10, 10, 40, 20, 27000, 27000, 9000, 65534, 0, 0, 0, 0}, "270"}));
+  EXPECT_EQ(Cell(2, DrawingColumn::Z), 34900);
+  EXPECT_EQ(Cell(2, DrawingColumn::E), 35400);
+  EXPECT_EQ(Cell(2, DrawingColumn::E2), 0);
+  EXPECT_EQ(Row(2).Text, "349");
 }
 
 TEST_F(Emitters, RectangleIsTwoRows) {
@@ -216,10 +226,8 @@ TEST_F(Emitters, RectangleIsTwoRows) {
   r.X1 = 0, r.Y1 = 0, r.X2 = 4, r.Y2 = 2, r.RectWidth = 4, r.RectHeight = 2, r.Angle = 0,
   r.Style = 3;
   AddRectangleRows(table_, r, 1);
-  EXPECT_EQ(Row(0),
-            (Cells{"13", "0", "0", "40", "0", "0", "0", "0", "65534", "0", "1", "", "3", "0"}));
-  EXPECT_EQ(Row(1),
-            (Cells{"13", "0", "20", "40", "20", "0", "1", "0", "65534", "0", "1", "", "3", "0"}));
+  EXPECT_EQ(Row(0), (RowValues{{13, 0, 0, 40, 0, 0, 0, 0, 65534, 0, 1, 3, 0}, ""}));
+  EXPECT_EQ(Row(1), (RowValues{{13, 0, 20, 40, 20, 0, 1, 0, 65534, 0, 1, 3, 0}, ""}));
 }
 
 // The table has no multiline row: the centre line comes as stand-alone line
@@ -229,24 +237,24 @@ TEST_F(Emitters, MultilineCentreLineIsLineRows) {
     const char* name;
     std::vector<MultilinePoint> vertices;
     bool closed;
-    std::vector<Cells> rows;
+    std::vector<RowValues> rows;
   };
   const Case cases[] = {
       {"open",
        {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}},
        false,
-       {{"5", "0", "0", "10", "10", "0", "0", "0", "125", "0", "3", "", "2", "1"},
-        {"5", "10", "10", "20", "0", "0", "0", "0", "125", "0", "3", "", "2", "1"}}},
+       {{{5, 0, 0, 10, 10, 0, 0, 0, 125, 0, 3, 2, 1}, ""},
+        {{5, 10, 10, 20, 0, 0, 0, 0, 125, 0, 3, 2, 1}, ""}}},
       {"closed",
        {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}},
        true,
-       {{"5", "0", "0", "10", "10", "0", "0", "0", "125", "0", "3", "", "2", "1"},
-        {"5", "10", "10", "20", "0", "0", "0", "0", "125", "0", "3", "", "2", "1"},
-        {"5", "20", "0", "0", "0", "0", "0", "0", "125", "0", "3", "", "2", "1"}}},
+       {{{5, 0, 0, 10, 10, 0, 0, 0, 125, 0, 3, 2, 1}, ""},
+        {{5, 10, 10, 20, 0, 0, 0, 0, 125, 0, 3, 2, 1}, ""},
+        {{5, 20, 0, 0, 0, 0, 0, 0, 125, 0, 3, 2, 1}, ""}}},
       {"closed of two vertices: one segment",
        {{0, 0, 0}, {1, 1, 0}},
        true,
-       {{"5", "0", "0", "10", "10", "0", "0", "0", "125", "0", "3", "", "2", "1"}}},
+       {{{5, 0, 0, 10, 10, 0, 0, 0, 125, 0, 3, 2, 1}, ""}}},
       {"one vertex", {{0, 0, 0}}, false, {}},
   };
   for (const Case& c : cases) {
@@ -284,31 +292,28 @@ DimensionEntity Dimension(std::string text) {
 
 TEST_F(Emitters, DimensionIsThreeRows) {
   AddDimensionRows(table_, Dimension("12.5"), 0);
-  EXPECT_EQ(Row(0),
-            (Cells{"14", "30", "0", "0", "50", "125", "0", "2", "125", "0", "0", "", "0", "1"}));
-  EXPECT_EQ(Row(1),
-            (Cells{"14", "0", "0", "30", "50", "125", "1", "2", "120", "0", "0", "", "0", "1"}));
-  EXPECT_EQ(Row(2), (Cells{"14", "0", "50", "30", "50", "125", "2", "2", "210", "0", "0", "over",
-                           "0", "1"}));
+  EXPECT_EQ(Row(0), (RowValues{{14, 30, 0, 0, 50, 125, 0, 2, 125, 0, 0, 0, 1}, ""}));
+  EXPECT_EQ(Row(1), (RowValues{{14, 0, 0, 30, 50, 125, 1, 2, 120, 0, 0, 0, 1}, ""}));
+  EXPECT_EQ(Row(2), (RowValues{{14, 0, 50, 30, 50, 125, 2, 2, 210, 0, 0, 0, 1}, "over"}));
 }
 
 TEST_F(Emitters, DimensionTextThatIsNoPlainNumber) {
   struct Case {
     std::string text;
-    std::string z;
+    int64_t z;
   } cases[] = {
-      {"1,5", "15"},                                 // the other separator
-      {" 7 ", "70"},                                 // blanks around it
-      {"<>", "30"},                                  // measured length: P0 to P3 is 3
-      {"12 mm", "30"}, {"", "30"}, {"1e300", "30"},  // a number that no 32-bit cell can hold
+      {"1,5", 15},                             // the other separator
+      {" 7 ", 70},                             // blanks around it
+      {"<>", 30},                              // measured length: P0 to P3 is 3
+      {"12 mm", 30}, {"", 30}, {"1e300", 30},  // a number that no 32-bit cell can hold
   };
   for (const Case& c : cases) {
     rows_.clear();
     table_.NextRow = 0;
     AddDimensionRows(table_, Dimension(c.text), 0);
     ASSERT_EQ(rows_.size(), 3u) << c.text;
-    EXPECT_EQ(Cell(0, colZ), c.z) << c.text;
-    EXPECT_EQ(Cell(2, colZ), c.z) << c.text;
+    EXPECT_EQ(Cell(0, DrawingColumn::Z), c.z) << c.text;
+    EXPECT_EQ(Cell(2, DrawingColumn::Z), c.z) << c.text;
   }
 }
 
@@ -399,7 +404,7 @@ TEST_F(Emitters, TextRotationIsNotFlaggedAsACoordinate) {
   TextEntity t;
   t.X = 1, t.Y = 2, t.Height = 0.25, t.Rotation = 300000, t.Text = "a";
   AddTextRow(table_, t, 0);
-  EXPECT_EQ(Cell(0, colZ), "30000000");
+  EXPECT_EQ(Cell(0, DrawingColumn::Z), 30000000);
   EXPECT_FALSE(table_.OutOfRange);
 }
 

@@ -7,6 +7,7 @@
 //     the UTF-8 rules source in Windows-1252, "@VERSION@" replaced by the version
 #include "desktop/categories.h"
 #include "engine/language.h"
+#include "engine/message_numbers.h"
 #include "engine/model/units.h"
 #include "engine/table/convert_dxf_to_pdb.h"
 #include "engine/table/side_file.h"
@@ -54,7 +55,7 @@ int Palm(const QString& program, const QString& drawing) {
   // As in the desktop: English texts name the notes layer and the uncategorised category.
   Language language(QFile::encodeName(program).toStdString(), "Tarvix CAD");
   language.SetCurrentLanguage("English");
-  const std::string uncategorised = language.GetMessageText(216);
+  const std::string uncategorised = language.GetMessageText(tvx::message::kNotCategorized);
   if (uncategorised.empty())
     return Fail(QStringLiteral("%1 holds no English texts").arg(program));
   SetLanguageService(&language);
