@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   tvx::ConversionContext context;
   context.SideFileFolder = dir.string() + "/";
   double read = 1e9, convert = 1e9;
-  int32_t readStatus = -1;
+  auto readStatus = tvx::DxfReadStatus::CannotOpen;
   tvx::ConvertResult result;
   // Where the conversion's time goes: the time up to each named step, kept
   // from the fastest run and told on the error stream.
@@ -221,8 +221,8 @@ int main(int argc, char** argv) {
   std::printf("ratio %.2f\n", convert / read);
   std::printf("peak_rss_mb %.1f\n", PeakRssMb());
   std::printf("file_mb %.2f\n", size / 1e6);
-  if (readStatus != 0 || result.Status != tvx::ConvertStatus::Ok) {
-    std::fprintf(stderr, "read status %d, conversion status %d, rows %d\n", readStatus,
+  if (readStatus != tvx::DxfReadStatus::Ok || result.Status != tvx::ConvertStatus::Ok) {
+    std::fprintf(stderr, "read status %d, conversion status %d, rows %d\n", static_cast<int>(readStatus),
                  static_cast<int>(result.Status), result.RowCount);
     return 1;
   }

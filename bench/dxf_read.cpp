@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
   // Best of three, each run timed the same way for both measures.
   double read = 1e9, count = 1e9, extents = 1e9, withoutExtents = 1e9;
   long lines = 0;
-  int32_t status = -1;
+  auto status = tvx::DxfReadStatus::CannotOpen;
   for (int run = 0; run < 3; ++run) {
     auto t0 = Clock::now();
     lines = CountLines(path);
@@ -312,12 +312,12 @@ int main(int argc, char** argv) {
   std::printf("size_mb %.1f\n", size / 1e6);
   std::printf("entities %ld\n", entities);
   std::printf("lines %ld\n", lines);
-  std::printf("status %d\n", status);
+  std::printf("status %d\n", static_cast<int>(status));
   std::printf("read_s %.3f\n", read);
   std::printf("read_mb_per_s %.1f\n", size / 1e6 / read);
   std::printf("line_count_s %.4f\n", count);
   std::printf("ratio %.1f\n", read / count);
   std::printf("extents_s %.3f\n", extents);
   std::printf("ratio_without_extents %.1f\n", withoutExtents / count);
-  return status == 0 ? 0 : 1;
+  return status == tvx::DxfReadStatus::Ok ? 0 : 1;
 }

@@ -80,7 +80,7 @@ class Reader {
  public:
   Reader(DrawingModel& Model, std::string_view Bytes, const DxfReadOptions& Options,
          const DxfPump* Pump);
-  int32_t Run();
+  DxfReadStatus Run();
 
   // ---- pairs ----
   // Next pair inside an entity: false at a code-0 pair (left current) or the
@@ -151,7 +151,7 @@ class Reader {
  private:
   PairResult Read();
   void ReadSectionPair();
-  int32_t ReadSections();
+  DxfReadStatus ReadSections();
   void ReadHeader();
   void ReadEntities(bool BlockMode, std::string_view Stop);
   void MakeRoomAhead(double ShareRead);
@@ -194,7 +194,7 @@ class Reader {
   };
   std::vector<Forward> Forwards_;
 
-  friend int32_t tvx::ReadDxfBytes(DrawingModel&, std::string_view, const DxfReadOptions&,
+  friend DxfReadStatus tvx::ReadDxfBytes(DrawingModel&, std::string_view, const DxfReadOptions&,
                                    const DxfPump&);
 };
 

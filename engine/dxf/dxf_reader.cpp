@@ -760,7 +760,7 @@ void Reader::ReadHeader() {
   }
 }
 
-int32_t Reader::ReadSections() {
+DxfReadStatus Reader::ReadSections() {
   try {
     if (Units_.size() < static_cast<std::size_t>(UnitQuantityCount))
       InitUnitTable(Units_);
@@ -824,12 +824,12 @@ int32_t Reader::ReadSections() {
       }
     }
     ResolveForwardInserts();
-    return DxfStatusOk;
+    return DxfReadStatus::Ok;
   } catch (const SectionFailure&) {
   } catch (const EntityFailure&) {
   }
   ResolveForwardInserts();
-  return DxfStatusFailed;
+  return DxfReadStatus::Failed;
 }
 
 // Inserts read before their block was defined get their block now; those
@@ -860,14 +860,14 @@ void Reader::ResolveForwardInserts() {
   Forwards_.clear();
 }
 
-int32_t Reader::Run() {
+DxfReadStatus Reader::Run() {
   // Version scan: up to $ACADVER, or the end of the file and back to the start.
-  int32_t status = DxfStatusOk;
+  DxfReadStatus status = DxfReadStatus::Ok;
   bool found = false;
   while (true) {
     const PairResult r = Pairs_.Next();
     if (r == PairResult::BadCode) {
-      status = DxfStatusCannotOpen;
+      status = DxfReadStatus::CannotOpen;
       break;
     }
     if (r == PairResult::End)
@@ -877,13 +877,13 @@ int32_t Reader::Run() {
       break;
     }
   }
-  if (status == DxfStatusOk) {
+  if (status == DxfReadStatus::Ok) {
     if (!found) {
       Pairs_.Rewind();
     } else {
       const PairResult r = Pairs_.Next();
       if (r == PairResult::BadCode) {
-        status = DxfStatusCannotOpen;
+        status = DxfReadStatus::CannotOpen;
       } else if (r == PairResult::Ok && Pairs_.Code() == 1) {
         M.DxfVersion = VersionOf(Value());
         Utf8_ = IsUtf8Release(Value());
@@ -891,7 +891,7 @@ int32_t Reader::Run() {
     }
   }
   Eof_ = false;
-  if (status == DxfStatusOk)
+  if (status == DxfReadStatus::Ok)
     status = ReadSections();
   return status;
 }
@@ -917,7 +917,7 @@ uint8_t LineTypeOfName(std::string_view Name) {
   return 0;
 }
 
-int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes, const DxfReadOptions& Options,
+DxfReadStatus ReadDxfBytes(DrawingModel& Model, std::string_view Bytes, const DxfReadOptions& Options,
                      const DxfPump& Pump) {
   const std::size_t total = Bytes.size() / 128;
   const auto shownTotal =
@@ -926,24 +926,24 @@ int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes, const DxfReadO
     Options.Progress->Total.store(shownTotal, std::memory_order_relaxed);
   // Memory running out stops the reading as a failure and what was read so
   // far stays; what the pump throws is the caller's own and goes back to it.
-  int32_t status = DxfStatusFailed;
+  DxfReadStatus status = DxfReadStatus::Failed;
   try {
     dxf::Reader reader(Model, Bytes, Options, &Pump);
     status = reader.Run();
   } catch (const std::bad_alloc&) {
-    status = DxfStatusFailed;
+    status = DxfReadStatus::Failed;
   } catch (const std::length_error&) {
-    status = DxfStatusFailed;
+    status = DxfReadStatus::Failed;
   }
   try {
     // Dropping inserts to stay within the entity budget loses part of the
     // drawing, so the read counts as failed.
     if (!Model.Blocks.empty() && !Model.Normalize(false))
-      status = DxfStatusFailed;
+      status = DxfReadStatus::Failed;
   } catch (const std::bad_alloc&) {
-    status = DxfStatusFailed;
+    status = DxfReadStatus::Failed;
   } catch (const std::length_error&) {
-    status = DxfStatusFailed;
+    status = DxfReadStatus::Failed;
   }
   if (!(Model.Xmin < Model.Xmax))
     Model.Xmax = Model.Xmin + 1;
@@ -954,7 +954,7 @@ int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes, const DxfReadO
   return status;
 }
 
-int32_t ReadDxfFile(DrawingModel& Model, const std::string& FileName, const DxfReadOptions& Options,
+DxfReadStatus ReadDxfFile(DrawingModel& Model, const std::string& FileName, const DxfReadOptions& Options,
                     const DxfPump& Pump) {
   FileBytes bytes;
   std::error_code ec;
@@ -973,7 +973,7 @@ int32_t ReadDxfFile(DrawingModel& Model, const std::string& FileName, const DxfR
       Model.Ymax = Model.Ymin + 1;
     if (Options.Progress != nullptr)
       Options.Progress->Count.store(0, std::memory_order_relaxed);
-    return DxfStatusCannotOpen;
+    return DxfReadStatus::CannotOpen;
   }
   return ReadDxfBytes(Model, bytes.View(), Options, Pump);
 }

@@ -1,8 +1,7 @@
 // The DXF reader: fills a drawing model from a text DXF file.
 //
-// Status of a read: DxfStatusOk (0) the file was read to its end,
-// DxfStatusFailed (8) a failure stopped the reading of the sections,
-// DxfStatusCannotOpen (22) the file cannot be opened or reading failed before
+// Status of a read: Ok the file was read to its end, Failed a failure
+// stopped the reading of the sections, CannotOpen the file cannot be opened or reading failed before
 // the sections were reached. Only the entity or table entry in which a
 // failure occurs is lost; everything else stays in the model. Memory running
 // out stops the reading with status 8; what the pump throws reaches the caller.
@@ -20,9 +19,8 @@
 
 namespace tvx {
 
-inline constexpr int32_t DxfStatusOk = 0;
-inline constexpr int32_t DxfStatusFailed = 8;
-inline constexpr int32_t DxfStatusCannotOpen = 22;
+// The numbers are those the converter library answers with.
+enum class DxfReadStatus : int32_t { Ok = 0, Failed = 8, CannotOpen = 22 };
 
 // Arrow size of dimensions that neither their style nor the file sets.
 inline constexpr float DefaultArrowSize = 0.15f;
@@ -53,10 +51,10 @@ using DxfPump = std::function<void()>;
 
 // Reads the file into the model, then normalises it. The model is expected
 // empty (Clear).
-int32_t ReadDxfFile(DrawingModel& Model, const std::string& FileName,
+DxfReadStatus ReadDxfFile(DrawingModel& Model, const std::string& FileName,
                     const DxfReadOptions& Options = {}, const DxfPump& Pump = {});
 // The same from bytes already in memory.
-int32_t ReadDxfBytes(DrawingModel& Model, std::string_view Bytes,
+DxfReadStatus ReadDxfBytes(DrawingModel& Model, std::string_view Bytes,
                      const DxfReadOptions& Options = {}, const DxfPump& Pump = {});
 
 // Line-type code of a DXF line-type name: 0 continuous, 1 dashed, 2 dotted

@@ -13,11 +13,11 @@ using tvxfuzz::CheckModel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   tvx::DrawingModel model;
-  const int32_t status =
+  const tvx::DxfReadStatus status =
       tvx::ReadDxfBytes(model, std::string_view(reinterpret_cast<const char*>(Data), Size),
                         {.LengthUnitOverride = 1});
-  Check(status == tvx::DxfStatusOk || status == tvx::DxfStatusFailed ||
-        status == tvx::DxfStatusCannotOpen);
+  Check(status == tvx::DxfReadStatus::Ok || status == tvx::DxfReadStatus::Failed ||
+        status == tvx::DxfReadStatus::CannotOpen);
   CheckModel(model);
   return 0;
 }

@@ -21,7 +21,7 @@ TEST_P(DxfGenerated, ReadsIntoTheExpectedModel) {
   const auto dxf = kData / (name + ".dxf");
   const auto expectedPath = kData / (name + ".model.txt");
   ASSERT_TRUE(std::filesystem::exists(dxf)) << dxf;
-  EXPECT_EQ(ReadDxfFile(*M, dxf.string(), Options), DxfStatusOk);
+  EXPECT_EQ(ReadDxfFile(*M, dxf.string(), Options), DxfReadStatus::Ok);
   const std::string dump = DumpDrawingModel(*M);
   if (std::getenv("TVX_UPDATE_DXF_LISTINGS") != nullptr) {
     std::ofstream(expectedPath, std::ios::binary) << dump;
@@ -38,8 +38,8 @@ TEST_F(DxfTest, GeneratedDrawingsCutShortReadSafely) {
   const std::string full = testing_dxf::ReadWhole((kData / "generated_R2018.dxf").string());
   ASSERT_FALSE(full.empty());
   for (std::size_t n = 0; n < full.size(); n += 97) {
-    const int32_t s = Read(full.substr(0, n));
-    ASSERT_TRUE(s == DxfStatusOk || s == DxfStatusFailed) << n;
+    const DxfReadStatus s = Read(full.substr(0, n));
+    ASSERT_TRUE(s == DxfReadStatus::Ok || s == DxfReadStatus::Failed) << n;
     ASSERT_TRUE(testing_dxf::ModelIsFinite(*M)) << n;
     ASSERT_TRUE(testing_dxf::InsertsAreValid(*M)) << n;
   }
@@ -51,8 +51,8 @@ TEST_F(DxfTest, FuzzerFindingsReadSafely) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     ++files;
-    const int32_t s = Read(testing_dxf::ReadWhole(entry.path().string()));
-    EXPECT_TRUE(s == DxfStatusOk || s == DxfStatusFailed || s == DxfStatusCannotOpen)
+    const DxfReadStatus s = Read(testing_dxf::ReadWhole(entry.path().string()));
+    EXPECT_TRUE(s == DxfReadStatus::Ok || s == DxfReadStatus::Failed || s == DxfReadStatus::CannotOpen)
         << entry.path();
     EXPECT_TRUE(testing_dxf::ModelIsFinite(*M)) << entry.path();
     EXPECT_TRUE(testing_dxf::InsertsAreValid(*M)) << entry.path();

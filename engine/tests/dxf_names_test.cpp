@@ -82,7 +82,7 @@ TEST_F(DxfTest, LayersAndBlocksOutsideTheCodePageStayApart) {
   ents += Pairs("0 INSERT|8 0|2 " + door + "|10 50|20 0|0 INSERT|8 0|2 " + wall + "|10 60|20 0");
   Read(Header("AC1021") + Section("TABLES", tables) + Section("BLOCKS", blocks) + Entities(ents) +
        Eof());
-  ASSERT_EQ(Status, DxfStatusOk);
+  ASSERT_EQ(Status, DxfReadStatus::Ok);
   std::set<std::string> names;
   for (const LayerRecord& l : M->Layers)
     names.insert(l.Name);

@@ -90,7 +90,7 @@ TEST_F(DxfTest, VersionFromHeader) {
     const std::string file = Pairs("0 SECTION|2 HEADER|9 $ACADVER|" + std::to_string(c.code) + " " +
                                    c.value + "|0 ENDSEC") +
                              Entities(Pairs(kLine)) + Eof();
-    EXPECT_EQ(Read(file), DxfStatusOk) << c.value;
+    EXPECT_EQ(Read(file), DxfReadStatus::Ok) << c.value;
     EXPECT_EQ(M->DxfVersion, c.version) << c.value << " code " << c.code;
     EXPECT_EQ(E().Lines.size(), 1u) << c.value;
   }
@@ -99,7 +99,7 @@ TEST_F(DxfTest, VersionFromHeader) {
 TEST_F(DxfTest, FileWithoutHeaderReadsItsEntities) {
   // Without $ACADVER the file is read from its first line; a first section
   // that is not the header is read as a section, not scanned as a header.
-  EXPECT_EQ(Read(Entities(Pairs(kLine)) + Eof()), DxfStatusOk);
+  EXPECT_EQ(Read(Entities(Pairs(kLine)) + Eof()), DxfReadStatus::Ok);
   EXPECT_EQ(E().Lines.size(), 1u);
   EXPECT_EQ(M->DxfVersion, 1012);
 }
@@ -151,20 +151,20 @@ TEST_F(DxfTest, UnitSettingsStayInTheGivenTable) {
 
 TEST_F(DxfTest, StatusOfMissingEmptyAndBinaryFiles) {
   const auto dir = std::filesystem::temp_directory_path();
-  EXPECT_EQ(ReadDxfFile(*M, (dir / "tvx-no-such-file.dxf").string(), Options), DxfStatusCannotOpen);
-  EXPECT_EQ(ReadDxfFile(*M, dir.string(), Options), DxfStatusCannotOpen);  // a folder
+  EXPECT_EQ(ReadDxfFile(*M, (dir / "tvx-no-such-file.dxf").string(), Options), DxfReadStatus::CannotOpen);
+  EXPECT_EQ(ReadDxfFile(*M, dir.string(), Options), DxfReadStatus::CannotOpen);  // a folder
   EXPECT_TRUE(M->Blocks.empty());
   EXPECT_LT(M->Xmin, M->Xmax);
 
-  EXPECT_EQ(Read(""), DxfStatusOk);
+  EXPECT_EQ(Read(""), DxfReadStatus::Ok);
   EXPECT_EQ(M->Blocks.size(), 1u);
-  EXPECT_EQ(Read(std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00", 25)), DxfStatusCannotOpen);
+  EXPECT_EQ(Read(std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00", 25)), DxfReadStatus::CannotOpen);
   EXPECT_TRUE(M->Blocks.empty());
   // A code line that is no integer once the sections are reached.
   // The entity it falls in is lost; the reading stops; what was read stays.
   EXPECT_EQ(Read(Header() + Pairs("0 SECTION|2 ENTITIES|" + kLine + "|0 CIRCLE|10 0|20 0") +
                  "ten\n5\n" + Pairs("0 POINT|10 0|20 0") + Eof()),
-            DxfStatusFailed);
+            DxfReadStatus::Failed);
   EXPECT_EQ(E().Lines.size(), 1u);
   EXPECT_TRUE(E().Circles.empty());
   EXPECT_TRUE(E().Points.empty());
@@ -184,7 +184,7 @@ TEST_F(DxfTest, FromFileAndProgress) {
   DxfReadProgress progress;
   Options.Progress = &progress;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ReadDxfFile(*M, path.string(), Options, [&pumps] { ++pumps; }), DxfStatusOk);
+  EXPECT_EQ(ReadDxfFile(*M, path.string(), Options, [&pumps] { ++pumps; }), DxfReadStatus::Ok);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   // The pump is throttled by time, never called once per pair.
   EXPECT_LE(pumps, elapsed / std::chrono::milliseconds(30) + 1);
@@ -210,7 +210,7 @@ TEST_F(DxfTest, LongRunsOfEntitiesPumpAndCount) {
                            ++pumps;
                            seen = std::max(seen, progress.Count.load());
                          }),
-            DxfStatusOk);
+            DxfReadStatus::Ok);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(E().Lines.size(), 300000u);
   // Throttled to 30 ms: a read this long must have called it, with the count under way.
@@ -349,7 +349,7 @@ TEST_F(DxfTest, BadValueLosesOnlyItsEntry) {
           "0 ENDTAB|0 TABLE|2 DIMSTYLE|"
           "0 DIMSTYLE|2 D1|271 many|"
           "0 DIMSTYLE|2 D2|271 3|0 ENDTAB");
-  EXPECT_EQ(Read(Drawing(Pairs(kLine), tables)), DxfStatusOk);
+  EXPECT_EQ(Read(Drawing(Pairs(kLine), tables)), DxfReadStatus::Ok);
   ASSERT_EQ(M->Layers.size(), 2u);
   EXPECT_EQ(M->Layers[0].Name, "GOOD1");
   EXPECT_EQ(M->Layers[1].Name, "GOOD2");
@@ -441,7 +441,7 @@ TEST_F(DxfTest, MissingEndMarkers) {
                                "0 INSERT|8 0|2 B|10 5|20 0|"
                                "0 SECTION|2 OBJECTS|0 DICTIONARY|0 ENDSEC|0 EOF|") +
                            "garbage that is\nnot DXF\n\x01\x02\x03";
-  EXPECT_EQ(Read(file), DxfStatusOk);
+  EXPECT_EQ(Read(file), DxfReadStatus::Ok);
   ASSERT_EQ(M->Blocks.size(), 3u);
   EXPECT_EQ(M->Blocks[1].Entities.Lines.size(), 1u);
   EXPECT_EQ(M->Blocks[2].Entities.Circles.size(), 1u);
@@ -486,7 +486,7 @@ TEST_F(DxfTest, CyclicBlocksEndInBoundedTime) {
       Read(Drawing(
           Pairs("0 INSERT|8 0|2 A|10 0|20 0|0 INSERT|8 0|2 S|10 0|20 0|0 INSERT|8 0|2 |10 0|20 0"),
           "", blocks)),
-      DxfStatusOk);
+      DxfReadStatus::Ok);
   EXPECT_TRUE(testing_dxf::InsertsAreValid(*M));
   EXPECT_TRUE(testing_dxf::ModelIsFinite(*M));
 }
@@ -510,7 +510,7 @@ TEST_F(DxfTest, DoublingNestedBlocksStopAtTheBudgetAndFail) {
   EXPECT_EQ(
       ReadDxfBytes(*M, Drawing(Pairs(kLine + "|0 INSERT|8 0|2 L1|10 5|20 5"), "", Pairs(blocks)),
                    Options),
-      DxfStatusFailed);
+      DxfReadStatus::Failed);
   EXPECT_TRUE(testing_dxf::InsertsAreValid(*M));
   EXPECT_TRUE(testing_dxf::ModelIsFinite(*M));
   std::size_t lines = 0;
@@ -540,13 +540,13 @@ TEST_F(DxfTest, ManyTurnedInsertsOfALargeBlockStopAtTheBudgetAndFail) {
     inserts += "0 INSERT|8 0|2 BIG|10 " + std::to_string(i) + "|20 0|50 " + std::to_string(i) + "|";
   const std::string file = Drawing(Pairs(inserts + kLine), "", Pairs(block));
 
-  EXPECT_EQ(Read(file), DxfStatusOk);  // within the budget every turn gets its copy
+  EXPECT_EQ(Read(file), DxfReadStatus::Ok);  // within the budget every turn gets its copy
   EXPECT_EQ(E().Inserts.size(), 360u);
   EXPECT_EQ(M->Blocks.size(), 361u);
 
   M = std::make_unique<DrawingModel>();
   M->EntityBudget = 2000;
-  EXPECT_EQ(ReadDxfBytes(*M, file, Options), DxfStatusFailed);
+  EXPECT_EQ(ReadDxfBytes(*M, file, Options), DxfReadStatus::Failed);
   EXPECT_TRUE(testing_dxf::InsertsAreValid(*M));
   EXPECT_LE(M->Blocks.size(), 2u + 2000 / 50);
   EXPECT_GT(E().Inserts.size(), 1u);
@@ -587,7 +587,7 @@ std::string SampleDrawing() {
 }
 
 TEST_F(DxfTest, SampleDrawingReadsEveryEntity) {
-  EXPECT_EQ(Read(SampleDrawing()), DxfStatusOk);
+  EXPECT_EQ(Read(SampleDrawing()), DxfReadStatus::Ok);
   EXPECT_EQ(E().Lines.size(), 5u);  // the line and the solid's four sides
   EXPECT_EQ(E().Circles.size(), 1u);
   EXPECT_EQ(E().Polylines.size(), 2u);
@@ -619,10 +619,10 @@ TEST_F(DxfTest, ListsSizedAheadHoldWhatTheyHoldUnsized) {
     padding += "999\npadding of the entity section\n";
   const std::string large = Drawing(Pairs(ents) + padding);
 
-  ASSERT_EQ(Read(small), DxfStatusOk);
+  ASSERT_EQ(Read(small), DxfReadStatus::Ok);
   const std::string expected = DumpDrawingModel(*M);
   EXPECT_EQ(E().Texts.size(), 2000u);
-  ASSERT_EQ(Read(large), DxfStatusOk);
+  ASSERT_EQ(Read(large), DxfReadStatus::Ok);
   EXPECT_EQ(DumpDrawingModel(*M), expected);
 }
 
@@ -641,20 +641,20 @@ TEST_F(DxfTest, LineEndConventionsReadTheSame) {
     return out;
   };
   for (const char* eol : {"\r\n", "\r"}) {
-    EXPECT_EQ(Read(convert(eol)), DxfStatusOk);
+    EXPECT_EQ(Read(convert(eol)), DxfReadStatus::Ok);
     EXPECT_EQ(DumpDrawingModel(*M), expected) << (eol[1] ? "CRLF" : "CR");
   }
-  EXPECT_EQ(Read("\xEF\xBB\xBF" + lf), DxfStatusOk);
+  EXPECT_EQ(Read("\xEF\xBB\xBF" + lf), DxfReadStatus::Ok);
   EXPECT_EQ(DumpDrawingModel(*M), expected) << "BOM";
-  EXPECT_EQ(Read(lf + "\x1a junk\n\n\xff\xfe"), DxfStatusOk);
+  EXPECT_EQ(Read(lf + "\x1a junk\n\n\xff\xfe"), DxfReadStatus::Ok);
   EXPECT_EQ(DumpDrawingModel(*M), expected) << "junk after EOF";
 }
 
 TEST_F(DxfTest, TruncatedAtEveryByte) {
   const std::string full = SampleDrawing();
   for (std::size_t n = 0; n <= full.size(); n += 1) {
-    const int32_t s = Read(full.substr(0, n));
-    ASSERT_TRUE(s == DxfStatusOk || s == DxfStatusFailed || s == DxfStatusCannotOpen) << n;
+    const DxfReadStatus s = Read(full.substr(0, n));
+    ASSERT_TRUE(s == DxfReadStatus::Ok || s == DxfReadStatus::Failed || s == DxfReadStatus::CannotOpen) << n;
     ASSERT_TRUE(testing_dxf::ModelIsFinite(*M)) << n;
     ASSERT_TRUE(testing_dxf::InsertsAreValid(*M)) << n;
   }
@@ -691,7 +691,7 @@ TEST_F(DxfTest, HostileNumbers) {
       "0 POINT|8 0|10 -0|20 1e-4950",
   };
   for (const char* e : entities) {
-    EXPECT_EQ(Read(Drawing(Pairs(std::string(e) + "|" + kLine))), DxfStatusOk) << e;
+    EXPECT_EQ(Read(Drawing(Pairs(std::string(e) + "|" + kLine))), DxfReadStatus::Ok) << e;
     EXPECT_TRUE(testing_dxf::ModelIsFinite(*M)) << e;
     EXPECT_GE(E().Lines.size(), 1u) << e;  // the entity after it is read
   }

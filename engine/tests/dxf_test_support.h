@@ -143,7 +143,7 @@ inline std::string ReadWhole(const std::string& Path) {
 
 class DxfTest : public ::testing::Test {
  protected:
-  int32_t Read(const std::string& Bytes) {
+  DxfReadStatus Read(const std::string& Bytes) {
     M = std::make_unique<DrawingModel>();
     Status = ReadDxfBytes(*M, Bytes, Options);
     return Status;
@@ -154,7 +154,7 @@ class DxfTest : public ::testing::Test {
   // Lengths read unscaled, as the conversion reads them.
   DxfReadOptions Options{.LengthUnitOverride = 1};
   std::unique_ptr<DrawingModel> M = std::make_unique<DrawingModel>();
-  int32_t Status = -1;
+  DxfReadStatus Status = DxfReadStatus::CannotOpen;
 };
 
 }  // namespace tvx::testing_dxf

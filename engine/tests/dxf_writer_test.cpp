@@ -617,7 +617,7 @@ TEST_F(DxfWriter, WrittenFilePassesTheCheckerAndReadsBack) {
   }
 
   DrawingModel Back;
-  ASSERT_EQ(ReadDxfFile(Back, File.string(), {.LengthUnitOverride = 1}), DxfStatusOk);
+  ASSERT_EQ(ReadDxfFile(Back, File.string(), {.LengthUnitOverride = 1}), DxfReadStatus::Ok);
   ASSERT_GE(Back.Layers.size(), 4u);
   EXPECT_LT(Back.LayerIndex("Walls-Doors"), static_cast<int32_t>(Back.Layers.size()));
   const EntityLists& A = Model.Blocks[0].Entities;

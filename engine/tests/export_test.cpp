@@ -68,7 +68,7 @@ TEST_F(Export, ReceivedTableBecomesADxfFileOfTheSameDrawing) {
   }
 
   DrawingModel Back;
-  ASSERT_EQ(ReadDxfFile(Back, Dxf.string(), {.LengthUnitOverride = 1}), DxfStatusOk);
+  ASSERT_EQ(ReadDxfFile(Back, Dxf.string(), {.LengthUnitOverride = 1}), DxfReadStatus::Ok);
   const EntityLists& A = Loaded.Blocks.at(0).Entities;
   const EntityLists& B = Back.Blocks.at(0).Entities;
   EXPECT_EQ(B.Lines.size(), A.Lines.size());

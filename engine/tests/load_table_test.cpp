@@ -718,7 +718,7 @@ TEST_F(LoadFiles, ConvertedDrawingComesBack) {
   ASSERT_EQ(Result.Status, ConvertStatus::Ok);
 
   DrawingModel Original;
-  ASSERT_EQ(ReadDxfFile(Original, Source.string(), {.LengthUnitOverride = 1}), 0);
+  ASSERT_EQ(ReadDxfFile(Original, Source.string(), {.LengthUnitOverride = 1}), DxfReadStatus::Ok);
 
   DrawingModel Loaded;
   ASSERT_EQ(LoadHandheldDrawing(Pdb(), Context.SideFileFolder, Loaded), LoadStatus::Ok);

@@ -738,9 +738,9 @@ TEST_F(NormalizeTest, ManyRotatedCopiesStopAtTheBudget) {
 // itself and an insert of a block the drawing does not define.
 TEST(NormalizeDrawing, NestedBlocksFromAFile) {
   DrawingModel M;
-  const int32_t Status = ReadDxfFile(M, std::string(TVX_TEST_DATA) + "/normalize/nested_blocks.dxf",
+  const DxfReadStatus Status = ReadDxfFile(M, std::string(TVX_TEST_DATA) + "/normalize/nested_blocks.dxf",
                                      {.LengthUnitOverride = 1});
-  ASSERT_EQ(Status, DxfStatusOk);
+  ASSERT_EQ(Status, DxfReadStatus::Ok);
 
   ASSERT_EQ(M.Blocks.size(), 4u);
   EXPECT_EQ(M.Blocks[1].Name, "OUTER");

@@ -196,7 +196,7 @@ TEST_P(RealDrawingTest, ConvertsToDxfThatEzdxfReads) {
   }
   // And the road on through the engine: our DXF reader takes it whole.
   DrawingModel model;
-  EXPECT_EQ(ReadDxfFile(model, target.string(), {.LengthUnitOverride = 1}), DxfStatusOk);
+  EXPECT_EQ(ReadDxfFile(model, target.string(), {.LengthUnitOverride = 1}), DxfReadStatus::Ok);
   EXPECT_GT(model.TotalEntityCount(), 0);
   // No sample has a layer switched off: each arrives on, and what lies on
   // its layers counts for a table of the visible layers.
@@ -295,7 +295,7 @@ TEST_F(RealReaderTest, ReadDrawingGoesToOlderDxfReleasesButNotToDwg) {
       EXPECT_EQ(checked.status, 0) << "ezdxf refused " << older;
     }
     DrawingModel model;
-    EXPECT_EQ(ReadDxfFile(model, older.string(), {.LengthUnitOverride = 1}), DxfStatusOk);
+    EXPECT_EQ(ReadDxfFile(model, older.string(), {.LengthUnitOverride = 1}), DxfReadStatus::Ok);
     EXPECT_GT(model.TotalEntityCount(), 0);
   }
   EXPECT_EQ(ConvertCadVersionWith(TVX_CONVERTER_LIBRARY, false, CadVersion2000, dxf,

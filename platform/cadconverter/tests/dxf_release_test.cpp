@@ -154,7 +154,7 @@ class DxfRelease : public ::testing::Test {
   }
 
   // Our reader's view of a file, read without unit scaling.
-  static int32_t ReadBack(const fs::path& file, DrawingModel& model) {
+  static DxfReadStatus ReadBack(const fs::path& file, DrawingModel& model) {
     return ReadDxfFile(model, file.string(), {.LengthUnitOverride = 1});
   }
 
@@ -191,7 +191,7 @@ const ReleaseCase kReleases[] = {
 TEST_F(DxfRelease, EveryReleaseReadsBackWithItsVersionAndEntities) {
   const bool ezdxf = HaveEzdxf();
   DrawingModel original;
-  ASSERT_EQ(ReadBack(source_, original), DxfStatusOk);
+  ASSERT_EQ(ReadBack(source_, original), DxfReadStatus::Ok);
   const EntityLists& a = original.Blocks.at(0).Entities;
   for (const ReleaseCase& c : kReleases) {
     SCOPED_TRACE("release code " + std::to_string(c.code));
@@ -208,7 +208,7 @@ TEST_F(DxfRelease, EveryReleaseReadsBackWithItsVersionAndEntities) {
     }
 
     DrawingModel back;
-    ASSERT_EQ(ReadBack(target_, back), DxfStatusOk);
+    ASSERT_EQ(ReadBack(target_, back), DxfReadStatus::Ok);
     const EntityLists& b = back.Blocks.at(0).Entities;
     EXPECT_EQ(b.Lines.size(), a.Lines.size());
     EXPECT_EQ(b.Points.size(), a.Points.size());
