@@ -3,6 +3,7 @@
 // (offscreen) with the staged skins, then times switching from the smallest skin to the
 // largest one as the skin menu does: picture, layout, fit and redraw. Prints one figure per
 // line, in milliseconds.
+#include "platform/tests/find_child.h"
 #include "simulator/drawing/drawing_session.h"
 #include "simulator/sim_widgets.h"
 #include "simulator/simulator_window.h"
@@ -18,11 +19,12 @@
 #include <cstdlib>
 
 using tvx::sim::SimulatorWindow;
+using tvx::test::Child;
 
 namespace {
 
 QAction* SkinItem(const SimulatorWindow& w, const char* name) {
-  for (QAction* a : w.skinMenu()->actions())
+  for (QAction* a : Child<QMenu>(w, "skinMenu").actions())
     if (a->text() == QLatin1String(name))
       return a;
   return nullptr;
@@ -73,8 +75,8 @@ int main(int argc, char* argv[]) {
     total += ms;
   }
   std::printf("entities_loaded %d\n", window.session().Model().TotalEntityCount());
-  std::printf("screen %dx%d\n", window.skinControl(tvx::SkinPart::Screen)->width(),
-              window.skinControl(tvx::SkinPart::Screen)->height());
+  const QWidget& screen = Child<QWidget>(window, "screen");
+  std::printf("screen %dx%d\n", screen.width(), screen.height());
   std::printf("switch_to_largest_ms %.1f\n", total / repeats);
   std::printf("switch_to_largest_worst_ms %.1f\n", worst);
   return 0;

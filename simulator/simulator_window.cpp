@@ -13,6 +13,7 @@
 #include "simulator/sim_widgets.h"
 #include "simulator/user_drawing.h"
 #include "ui/about_dialog.h"
+#include "ui/control_names.h"
 #include "ui/language_ui.h"
 #include "ui/screen.h"
 #include "ui/texts.h"
@@ -227,14 +228,6 @@ bool SimulatorWindow::isListening() const {
   return inbox_ && inbox_->isOpen();
 }
 
-QWidget* SimulatorWindow::handheldPicture() const {
-  return handheldPicture_;
-}
-
-QWidget* SimulatorWindow::mouseLayer() const {
-  return mouseLayer_;
-}
-
 std::optional<QLine> SimulatorWindow::panLine() const {
   return mouseLayer_->line();
 }
@@ -243,18 +236,6 @@ std::optional<QRect> SimulatorWindow::zoomBand() const {
   if (!zoomBand_->isVisible())
     return std::nullopt;
   return zoomBand_->geometry();
-}
-
-QListWidget* SimulatorWindow::cadMenu(CadMenu menu) const {
-  switch (menu) {
-    case CadMenu::Entities:
-      return entityMenu_;
-    case CadMenu::Tools:
-      return toolMenu_;
-    case CadMenu::Zoom:
-      return zoomMenu_;
-  }
-  return zoomMenu_;
 }
 
 QSize SimulatorWindow::cadMenuTemplateSize(CadMenu menu, bool smallMenus) const {
@@ -276,10 +257,6 @@ QString SimulatorWindow::clockText() const {
 
 int SimulatorWindow::clockInterval() const {
   return clockTimer_->interval();
-}
-
-QAbstractButton* SimulatorWindow::skinAuthoringButton() const {
-  return skinAuthoringButton_;
 }
 
 void SimulatorWindow::buildControls() {
@@ -357,6 +334,25 @@ void SimulatorWindow::buildControls() {
     largeTemplates_[i] = MakeTemplate(this, QStringLiteral("Tahoma"), 16, kLargeTemplates[i]);
   }
 
+  NameControls({{handheldPicture_, "handheldPicture"},
+                {screen_, "screen"},
+                {mouseLayer_, "mouseLayer"},
+                {zoomBand_, "zoomBand"},
+                {toolBar_, "toolBar"},
+                {toolBarFrame_, "toolBarFrame"},
+                {modeIcon_, "modeIcon"},
+                {toolBarFiller_, "toolBarFiller"},
+                {buttonStrip_, "buttonStrip"},
+                {homeButton_, "homeButton"},
+                {cutButton_, "cutButton"},
+                {cadButton_, "cadButton"},
+                {menuButton_, "menuButton"},
+                {clock_, "clock"},
+                {entityMenu_, "entityMenu"},
+                {toolMenu_, "toolMenu"},
+                {zoomMenu_, "zoomMenu"},
+                {skinAuthoringButton_, "skinAuthoringButton"}});
+
   // Front to back: menus over the tool bar over the screen over the picture.
   handheldPicture_->lower();
   for (QWidget* w : std::initializer_list<QWidget*>{
@@ -368,6 +364,7 @@ void SimulatorWindow::buildControls() {
 void SimulatorWindow::buildMenus() {
   popupMenu_ = new QMenu(this);
   skinMenu_ = popupMenu_->addMenu(QStringLiteral("Skin"));
+  NameControls({{popupMenu_, "popupMenu"}, {skinMenu_, "skinMenu"}});
 }
 
 void SimulatorWindow::addAboutMenuItems() {

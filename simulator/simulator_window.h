@@ -22,7 +22,6 @@
 #include <memory>
 #include <optional>
 
-class QAbstractButton;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -79,32 +78,18 @@ class SimulatorWindow : public QWidget, public SkinHost {
   // True: the window keeps its frame; false: it is cut to the skin's outline.
   bool skinFlag() const { return skins_->SkinFlag(); }
   Skins& skins() { return *skins_; }
-  // The control a skin.ini section places.
-  QWidget* skinControl(SkinPart part) const;
 
-  // What a user sees of the window and tests cannot reach otherwise: the handheld picture,
-  // the layer over the screen that takes the mouse, the pan line and the zoom band while they
-  // show, the CAD menus and their templates, the tool bar's and the mode icon's pictures, the
-  // clock, the skin menu, the skin authoring button and the hot spots.
-  QWidget* handheldPicture() const;
-  QWidget* mouseLayer() const;
+  // What a user sees of the window beyond its named controls: the pan line and the zoom band
+  // while they show, the CAD menus' templates, the tool bar's and the mode icon's pictures,
+  // the clock and the hot spots.
   std::optional<QLine> panLine() const;
   std::optional<QRect> zoomBand() const;
-  QListWidget* cadMenu(CadMenu menu) const;
   QSize cadMenuTemplateSize(CadMenu menu, bool smallMenus) const;
   const QImage& toolBarPicture() const;
   const QImage& modeIconPicture() const;
   QString clockText() const;
   int clockInterval() const;
-  QMenu* skinMenu() const { return skinMenu_; }
-  QAbstractButton* skinAuthoringButton() const;
   const QList<HotSpot>& hotSpots() const { return hotSpots_; }
-
-  // SkinHost
-  QWidget& skinWindow() override { return *this; }
-  QRect partBounds(SkinPart part) const override;
-  void showSkin(const QImage& picture, const QImage& strip, const SkinLayout& layout,
-                bool smallMenus) override;
 
   DisplayWindow& display();
   // What the screen shows: the drawing model and the display window.
@@ -172,6 +157,14 @@ class SimulatorWindow : public QWidget, public SkinHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // SkinHost: the skins reach the window through it.
+  QWidget& skinWindow() override { return *this; }
+  QRect partBounds(SkinPart part) const override;
+  void showSkin(const QImage& picture, const QImage& strip, const SkinLayout& layout,
+                bool smallMenus) override;
+  // The control a skin.ini section places.
+  QWidget* skinControl(SkinPart part) const;
+
   void buildControls();
   void buildMenus();
   void buildSkins();

@@ -1,5 +1,6 @@
 // Requests of the desktop program reaching the window through its channel.
 #include "platform/instance_channel.h"
+#include "platform/tests/find_child.h"
 #include "simulator/request_inbox.h"
 #include "simulator/sim_widgets.h"
 #include "simulator/simulator_window.h"
@@ -15,6 +16,8 @@
 
 namespace tvx::sim {
 namespace {
+
+using tvx::test::Child;
 
 const QString kClass = QString::fromLatin1(kSimulatorClass);
 
@@ -63,7 +66,7 @@ TEST_F(SimRequestsTest, ARequestOpensItsDrawingAndIsAnswered) {
   EXPECT_EQ(window->user(), "Handheld1");
   EXPECT_EQ(window->userFolder(), folder);
   EXPECT_GT(test::LitPixels(window->canvasImage(),
-                            QRect(QPoint(), window->skinControl(SkinPart::Screen)->size())),
+                            QRect(QPoint(), Child<QWidget>(*window, "screen").size())),
             0);
   EXPECT_TRUE(window->isEnabled());
 }

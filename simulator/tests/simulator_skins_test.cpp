@@ -4,6 +4,7 @@
 #include "simulator/simulator_window.h"
 
 #include "platform/ini_file.h"
+#include "platform/tests/find_child.h"
 #include "platform/window_shape.h"
 #include "simulator/cad_pictures.h"
 #include "simulator/drawing/display_window.h"
@@ -28,6 +29,7 @@
 namespace tvx::sim {
 namespace {
 
+using tvx::test::Child;
 using tvx::test::kShippedSkins;
 
 class SimSkinsTest : public ::testing::Test {
@@ -74,18 +76,18 @@ class SimSkinsTest : public ::testing::Test {
 
   static QStringList SkinItems(const SimulatorWindow& w) {
     QStringList out;
-    for (const QAction* a : w.skinMenu()->actions())
+    for (const QAction* a : Child<QMenu>(w, "skinMenu").actions())
       out << (a->isSeparator() ? QStringLiteral("-") : a->text());
     return out;
   }
   static QString Checked(const SimulatorWindow& w) {
-    for (const QAction* a : w.skinMenu()->actions())
+    for (const QAction* a : Child<QMenu>(w, "skinMenu").actions())
       if (a->isChecked())
         return a->text();
     return {};
   }
   static QAction* Item(const SimulatorWindow& w, const QString& text) {
-    for (QAction* a : w.skinMenu()->actions())
+    for (QAction* a : Child<QMenu>(w, "skinMenu").actions())
       if (a->text() == text)
         return a;
     return nullptr;
@@ -96,7 +98,7 @@ class SimSkinsTest : public ::testing::Test {
   }
   // The drawing's pixels on the screen area's part of the canvas.
   static QRect DrawingBox(const SimulatorWindow& w) {
-    const QRect screen(QPoint(0, 0), w.skinControl(SkinPart::Screen)->size());
+    const QRect screen(QPoint(0, 0), Child<QWidget>(w, "screen").size());
     return test::LitBox(w.canvasImage(), screen);
   }
 
@@ -110,29 +112,30 @@ TEST_F(SimSkinsTest, RememberedSkinShapesTheWindow) {
   WriteSetting("skin", "filename", "Maple Wide");
   auto w = Open();
   EXPECT_EQ(SkinItems(*w), QStringList({"Birch", "Cedar", "Maple Wide", "-",
-                                        w->skinMenu()->actions().last()->text()}));
+                                        Child<QMenu>(*w, "skinMenu").actions().last()->text()}));
   EXPECT_EQ(Checked(*w), "Maple Wide");
   const QString dir = kShippedSkins + "/Maple Wide";
   const QImage picture(dir + "/skin.JPG");
   EXPECT_EQ(w->size(), picture.size());
-  EXPECT_EQ(w->handheldPicture()->geometry(), QRect(QPoint(0, 0), picture.size()));
+  EXPECT_EQ(Child<QWidget>(*w, "handheldPicture").geometry(), QRect(QPoint(0, 0), picture.size()));
   const IniFile ini(dir + "/skin.ini");
-  EXPECT_EQ(w->skinControl(SkinPart::Screen)->geometry(), ReadSkinRect(ini, "Screen", {}));
-  EXPECT_EQ(w->mouseLayer()->geometry(), w->skinControl(SkinPart::Screen)->geometry());
-  EXPECT_EQ(w->skinControl(SkinPart::PalmClock)->geometry(), ReadSkinRect(ini, "PalmClock", {}));
+  EXPECT_EQ(Child<QWidget>(*w, "screen").geometry(), ReadSkinRect(ini, "Screen", {}));
+  EXPECT_EQ(Child<QWidget>(*w, "mouseLayer").geometry(), Child<QWidget>(*w, "screen").geometry());
+  EXPECT_EQ(Child<QWidget>(*w, "clock").geometry(), ReadSkinRect(ini, "PalmClock", {}));
   EXPECT_EQ(w->display().DeviceWidth(), 480);
   EXPECT_EQ(w->display().DeviceHeight(), 320);
   // Large menus for a screen 320 high; the hot spots sit on the skin's buttons.
-  EXPECT_EQ(w->skinControl(SkinPart::CADSel)->size(), kLargeCell);
-  EXPECT_EQ(w->cadMenu(CadMenu::Entities)->size(),
+  EXPECT_EQ(Child<QWidget>(*w, "modeIcon").size(), kLargeCell);
+  EXPECT_EQ(Child<QListWidget>(*w, "entityMenu").size(),
             w->cadMenuTemplateSize(CadMenu::Entities, false));
   const QRect cut = ReadSkinRect(ini, "CutOptions", {});
   EXPECT_EQ(HotSpotIndexAt(w->hotSpots(), cut.center()), 3);
   EXPECT_EQ(HotSpotIndexAt(w->hotSpots(),
-                           w->skinControl(SkinPart::CADTools)->geometry().topLeft() + QPoint(1, 1)),
+                           Child<QWidget>(*w, "toolBar").geometry().topLeft() + QPoint(1, 1)),
             4);
   // The authoring button lies beyond the picture.
-  EXPECT_FALSE(QRect(QPoint(0, 0), w->size()).intersects(w->skinAuthoringButton()->geometry()));
+  EXPECT_FALSE(QRect(QPoint(0, 0), w->size())
+                   .intersects(Child<QPushButton>(*w, "skinAuthoringButton").geometry()));
 }
 
 // Each shipped skin chosen in turn with a drawing open: the screen area takes the skin's
@@ -155,12 +158,12 @@ TEST_F(SimSkinsTest, SwitchingSkinsRefitsTheDrawing) {
     SCOPED_TRACE(c.skin);
     Item(*w, c.skin)->trigger();
     EXPECT_EQ(Checked(*w), c.skin);
-    EXPECT_EQ(w->skinControl(SkinPart::Screen)->geometry(), ScreenRect(c.skin));
-    EXPECT_EQ(w->skinControl(SkinPart::Screen)->size(), c.screen);
+    EXPECT_EQ(Child<QWidget>(*w, "screen").geometry(), ScreenRect(c.skin));
+    EXPECT_EQ(Child<QWidget>(*w, "screen").size(), c.screen);
     EXPECT_EQ(w->size(), QImage(kShippedSkins + "/" + c.skin + "/skin.JPG").size());
     EXPECT_EQ(QSize(w->display().DeviceWidth(), w->display().DeviceHeight()), c.screen);
-    EXPECT_EQ(w->skinControl(SkinPart::CADSel)->size(), c.cell);
-    EXPECT_EQ(w->skinControl(SkinPart::CADTools)->width(), 3 * c.cell.width() + 1);
+    EXPECT_EQ(Child<QWidget>(*w, "modeIcon").size(), c.cell);
+    EXPECT_EQ(Child<QWidget>(*w, "toolBar").width(), 3 * c.cell.width() + 1);
     // Fitted: the house fills the screen area in one direction.
     const QRect box = DrawingBox(*w);
     EXPECT_TRUE(box.width() > c.screen.width() * 3 / 4 || box.height() > c.screen.height() * 3 / 4)
@@ -169,9 +172,9 @@ TEST_F(SimSkinsTest, SwitchingSkinsRefitsTheDrawing) {
                               QRect(QPoint(c.screen.width() + 1, 0), QSize(8, c.screen.height()))),
               0);
     w->pressHotSpot(6);
-    EXPECT_TRUE(w->cadMenu(CadMenu::Zoom)->isVisible());
-    EXPECT_EQ(w->cadMenu(CadMenu::Zoom)->geometry().bottom() + 1,
-              w->skinControl(SkinPart::CADTools)->y());
+    EXPECT_TRUE(Child<QListWidget>(*w, "zoomMenu").isVisible());
+    EXPECT_EQ(Child<QListWidget>(*w, "zoomMenu").geometry().bottom() + 1,
+              Child<QWidget>(*w, "toolBar").y());
     w->pressHotSpot(6);
   }
   EXPECT_EQ(ReadSetting("skin", "filename"), "Slate");
@@ -184,8 +187,8 @@ TEST_F(SimSkinsTest, MenuChoiceAppliesAndIsRememberedNextTime) {
     EXPECT_EQ(Checked(*w), "Cedar");  // the second item the first time
     Item(*w, "Birch")->trigger();
     EXPECT_EQ(Checked(*w), "Birch");
-    EXPECT_EQ(w->skinControl(SkinPart::Screen)->size(), QSize(160, 160));
-    EXPECT_EQ(w->skinControl(SkinPart::CADSel)->size(), kSmallCell);
+    EXPECT_EQ(Child<QWidget>(*w, "screen").size(), QSize(160, 160));
+    EXPECT_EQ(Child<QWidget>(*w, "modeIcon").size(), kSmallCell);
     EXPECT_EQ(ReadSetting("skin", "filename"), "Birch");
   }
   auto w = Open();
@@ -205,11 +208,11 @@ TEST_F(SimSkinsTest, CutOptionsButtonCutsAndUncutsAndIsKeptAtClose) {
                     Qt::LeftButton, Qt::NoModifier);
   QMouseEvent move(QEvent::MouseMove, QPointF(40, 215), QPointF(40, 215), Qt::LeftButton,
                    Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(w->handheldPicture(), &press);
-  QCoreApplication::sendEvent(w->handheldPicture(), &move);
+  QCoreApplication::sendEvent(&Child<QWidget>(*w, "handheldPicture"), &press);
+  QCoreApplication::sendEvent(&Child<QWidget>(*w, "handheldPicture"), &move);
   EXPECT_EQ(w->pos(), start + QPoint(10, 15));
 
-  const QPoint cut = w->skinControl(SkinPart::CutOptions)->geometry().center();
+  const QPoint cut = Child<QWidget>(*w, "cutButton").geometry().center();
   w->pressHotSpot(HotSpotIndexAt(w->hotSpots(), cut));
   EXPECT_TRUE(w->skinFlag());
   EXPECT_TRUE(w->mask().isEmpty());
@@ -218,7 +221,7 @@ TEST_F(SimSkinsTest, CutOptionsButtonCutsAndUncutsAndIsKeptAtClose) {
   Item(*w, "Cedar")->trigger();
   EXPECT_EQ(w->mask(), MaskRegion(QImage(kShippedSkins + "/Cedar/skinS.bmp")));
   w->pressHotSpot(
-      HotSpotIndexAt(w->hotSpots(), w->skinControl(SkinPart::CutOptions)->geometry().center()));
+      HotSpotIndexAt(w->hotSpots(), Child<QWidget>(*w, "cutButton").geometry().center()));
   w->close();
   EXPECT_EQ(ReadSetting("SKIN", "SKIN"), "1");
 }
@@ -227,7 +230,7 @@ TEST_F(SimSkinsTest, CutOptionsButtonCutsAndUncutsAndIsKeptAtClose) {
 TEST_F(SimSkinsTest, NoSkinKeepsTheOwnLayout) {
   auto reference = Open();
   const QSize own = reference->size();
-  const QRect screen = reference->skinControl(SkinPart::Screen)->geometry();
+  const QRect screen = Child<QWidget>(*reference, "screen").geometry();
   reference->close();
   reference.reset();
   struct Case {
@@ -255,14 +258,14 @@ TEST_F(SimSkinsTest, NoSkinKeepsTheOwnLayout) {
     EXPECT_EQ(SkinItems(*w).mid(0, 3), c.items + QStringList{"-"});
     EXPECT_EQ(Checked(*w), QString());
     EXPECT_EQ(w->size(), own);
-    EXPECT_EQ(w->skinControl(SkinPart::Screen)->geometry(), screen);
+    EXPECT_EQ(Child<QWidget>(*w, "screen").geometry(), screen);
     EXPECT_TRUE(w->mask().isEmpty());
     EXPECT_GT(test::LitPixels(w->canvasImage(), QRect(QPoint(0, 0), screen.size())), 100);
     Item(*w, c.items[0])->trigger();
     EXPECT_EQ(Checked(*w), QString());
     EXPECT_EQ(w->size(), own);
     w->pressHotSpot(6);
-    EXPECT_TRUE(w->cadMenu(CadMenu::Zoom)->isVisible());
+    EXPECT_TRUE(Child<QListWidget>(*w, "zoomMenu").isVisible());
   }
 }
 
@@ -286,20 +289,20 @@ TEST_F(SimSkinsTest, HostileRememberedSkinLeavesTheWindowReachable) {
     EXPECT_EQ(w->size(), applied ? QImageReader(bad + "/skin.JPG").size() : QSize(300, 400));
     EXPECT_FALSE(w->mask().isEmpty());
     const QRect inside(QPoint(0, 0), w->size());
-    EXPECT_TRUE(inside.contains(w->skinControl(SkinPart::Screen)->geometry()));
-    EXPECT_TRUE(inside.contains(w->skinControl(SkinPart::PalmClock)->geometry()) ||
-                w->skinControl(SkinPart::PalmClock)->size().isEmpty());
-    EXPECT_GE(w->skinControl(SkinPart::Screen)->width(), kMinScreenSide);
+    EXPECT_TRUE(inside.contains(Child<QWidget>(*w, "screen").geometry()));
+    EXPECT_TRUE(inside.contains(Child<QWidget>(*w, "clock").geometry()) ||
+                Child<QWidget>(*w, "clock").size().isEmpty());
+    EXPECT_GE(Child<QWidget>(*w, "screen").width(), kMinScreenSide);
     EXPECT_GT(DrawingBox(*w).width(), 10);
     if (c.mask && applied)
       EXPECT_EQ(w->mask(), Skins::RoundedWindowRegion(w->size()));
     // Choosing the bad skin from the good one changes nothing when it cannot be applied.
     Item(*w, "Good")->trigger();
-    const QRect goodScreen = w->skinControl(SkinPart::Screen)->geometry();
+    const QRect goodScreen = Child<QWidget>(*w, "screen").geometry();
     Item(*w, "Bad")->trigger();
     EXPECT_EQ(Checked(*w), applied ? "Bad" : "Good");
     if (!applied)
-      EXPECT_EQ(w->skinControl(SkinPart::Screen)->geometry(), goodScreen);
+      EXPECT_EQ(Child<QWidget>(*w, "screen").geometry(), goodScreen);
     EXPECT_FALSE(w->mask().isEmpty());
   }
 }
@@ -315,7 +318,7 @@ TEST_F(SimSkinsTest, ScreenLargerThanTheDisplayGetsAWholeCanvas) {
   ASSERT_TRUE(tvx::test::Filled(picture, Qt::darkBlue).save(dir + "/skin.JPG", "jpeg"));
   auto w = Open(true);
   ASSERT_EQ(Checked(*w), "Large");
-  EXPECT_EQ(w->skinControl(SkinPart::Screen)->size(), picture);
+  EXPECT_EQ(Child<QWidget>(*w, "screen").size(), picture);
   EXPECT_TRUE(QRect(QPoint(0, 0), w->canvasImage().size()).contains(QRect(QPoint(0, 0), picture)));
   const QRect box = DrawingBox(*w);
   EXPECT_TRUE(box.right() > display.width() || box.bottom() > display.height());
@@ -339,8 +342,8 @@ TEST_F(SimSkinsTest, AuthoringWritesTheAppliedSkin) {
   auto w = Open();
   Item(*w, "Slate")->trigger();
   const QByteArray cedar = tvx::test::readFile(SkinFolder() + "/Cedar/skin.ini");
-  w->skinControl(SkinPart::PalmClock)->setGeometry(90, 14, 40, 30);
-  w->skinAuthoringButton()->click();
+  Child<QWidget>(*w, "clock").setGeometry(90, 14, 40, 30);
+  Child<QPushButton>(*w, "skinAuthoringButton").click();
   EXPECT_EQ(tvx::test::readFile(SkinFolder() + "/Cedar/skin.ini"), cedar);
   const IniFile ini(SkinFolder() + "/Slate/skin.ini");
   EXPECT_EQ(ReadSkinRect(ini, "PalmClock", {}), QRect(90, 14, 40, 30));

@@ -1,5 +1,6 @@
 #include "simulator/simulator_window.h"
 
+#include "platform/tests/find_child.h"
 #include "simulator/cad_pictures.h"
 #include "simulator/drawing/display_window.h"
 #include "simulator/sim_widgets.h"
@@ -18,6 +19,7 @@ namespace {
 
 using test::LitBox;
 using test::LitPixels;
+using tvx::test::Child;
 
 struct WorldWindow {
   float xmin, ymin, xmax, ymax;
@@ -48,7 +50,7 @@ class SimWindowTest : public ::testing::Test {
   }
 
   static QRect Screen(const SimulatorWindow& w) {
-    return QRect(QPoint(0, 0), w.skinControl(SkinPart::Screen)->size());
+    return QRect(QPoint(0, 0), Child<QWidget>(w, "screen").size());
   }
   static WorldWindow Window(SimulatorWindow& w) {
     return {w.display().Xmin(), w.display().Ymin(), w.display().Xmax(), w.display().Ymax()};
@@ -58,8 +60,8 @@ class SimWindowTest : public ::testing::Test {
   // Chooses a row of the zoom menu as a click would.
   static void ChooseZoomRow(SimulatorWindow& w, int row) {
     w.pressHotSpot(6);
-    ASSERT_TRUE(w.cadMenu(CadMenu::Zoom)->isVisible());
-    w.cadMenu(CadMenu::Zoom)->setCurrentRow(row);
+    ASSERT_TRUE(Child<QListWidget>(w, "zoomMenu").isVisible());
+    Child<QListWidget>(w, "zoomMenu").setCurrentRow(row);
     w.applyZoomMenuChoice();
   }
 
@@ -121,7 +123,7 @@ TEST_F(SimWindowTest, OptimizingNoticeMeasuresTheFileThatLoads) {
   w->openDrawing(0, "over.dwg");
   EXPECT_TRUE(w->optimizingNoticeShown());
   // A bad table loads nothing: the tool bar is back, the screen says why.
-  EXPECT_TRUE(w->skinControl(SkinPart::CADTools)->isVisible());
+  EXPECT_TRUE(Child<QWidget>(*w, "toolBar").isVisible());
   EXPECT_EQ(w->lastOutcome(), LoadOutcome::NotADrawing);
   EXPECT_GT(LitPixels(w->canvasImage(), Screen(*w)), 0);
 
@@ -144,7 +146,7 @@ TEST_F(SimWindowTest, ZoomAndPanChangeTheDrawing) {
   // Zoom in at a point: a narrower window, a larger drawing.
   ChooseZoomRow(*w, 1);
   EXPECT_EQ(w->display().Mode, ModeZoomIn);
-  EXPECT_EQ(w->modeIconPicture(), ModeIcon(1, w->skinControl(SkinPart::CADSel)->size()));
+  EXPECT_EQ(w->modeIconPicture(), ModeIcon(1, Child<QWidget>(*w, "modeIcon").size()));
   QImage before = Shown(*w);
   w->pressScreen(80, 80);
   EXPECT_LT(Window(*w).xmax - Window(*w).xmin, fitted.xmax - fitted.xmin);
@@ -152,7 +154,7 @@ TEST_F(SimWindowTest, ZoomAndPanChangeTheDrawing) {
 
   // Zoom out twice: wider than the fitted window.
   ChooseZoomRow(*w, 2);
-  EXPECT_EQ(w->modeIconPicture(), ModeIcon(2, w->skinControl(SkinPart::CADSel)->size()));
+  EXPECT_EQ(w->modeIconPicture(), ModeIcon(2, Child<QWidget>(*w, "modeIcon").size()));
   w->pressScreen(80, 80);
   w->pressScreen(80, 80);
   EXPECT_GT(Window(*w).xmax - Window(*w).xmin, fitted.xmax - fitted.xmin);
@@ -176,12 +178,12 @@ TEST_F(SimWindowTest, ZoomAndPanChangeTheDrawing) {
   ChooseZoomRow(*w, 5);
   EXPECT_EQ(Window(*w), fitted);
   EXPECT_EQ(w->display().Mode, ModePan);
-  EXPECT_EQ(w->modeIconPicture(), ModeIcon(0, w->skinControl(SkinPart::CADSel)->size()));
+  EXPECT_EQ(w->modeIconPicture(), ModeIcon(0, Child<QWidget>(*w, "modeIcon").size()));
   EXPECT_EQ(LitBox(w->canvasImage(), Screen(*w)), fittedBox);
 
   // Zoom drag: upwards zooms in.
   ChooseZoomRow(*w, 3);
-  EXPECT_EQ(w->modeIconPicture(), ModeIcon(3, w->skinControl(SkinPart::CADSel)->size()));
+  EXPECT_EQ(w->modeIconPicture(), ModeIcon(3, Child<QWidget>(*w, "modeIcon").size()));
   w->pressScreen(80, 120);
   w->releaseScreen(80, 60);
   EXPECT_LT(Window(*w).xmax - Window(*w).xmin, fitted.xmax - fitted.xmin);
@@ -194,18 +196,16 @@ TEST_F(SimWindowTest, ZoomWindow) {
   const WorldWindow fitted = Window(*w);
   ChooseZoomRow(*w, 4);
   EXPECT_EQ(w->display().Mode, ModeZoomWindow);
-  EXPECT_EQ(w->modeIconPicture(), ModeIcon(4, w->skinControl(SkinPart::CADSel)->size()));
+  EXPECT_EQ(w->modeIconPicture(), ModeIcon(4, Child<QWidget>(*w, "modeIcon").size()));
 
   w->pressScreen(40, 40);
   ASSERT_TRUE(w->zoomBand().has_value());
-  EXPECT_EQ(w->zoomBand().value_or(QRect()),
-            QRect(w->skinControl(SkinPart::Screen)->x() + 40,
-                  w->skinControl(SkinPart::Screen)->y() + 40, 5, 5));
+  EXPECT_EQ(w->zoomBand().value_or(QRect()), QRect(Child<QWidget>(*w, "screen").x() + 40,
+                                                   Child<QWidget>(*w, "screen").y() + 40, 5, 5));
   w->dragOnScreen(120, 100);
   // The band keeps the screen's shape (square here): the larger side wins.
-  EXPECT_EQ(w->zoomBand().value_or(QRect()),
-            QRect(w->skinControl(SkinPart::Screen)->x() + 40,
-                  w->skinControl(SkinPart::Screen)->y() + 40, 80, 80));
+  EXPECT_EQ(w->zoomBand().value_or(QRect()), QRect(Child<QWidget>(*w, "screen").x() + 40,
+                                                   Child<QWidget>(*w, "screen").y() + 40, 80, 80));
   const QImage before = Shown(*w);
   w->releaseScreen(120, 100);
   EXPECT_FALSE(w->zoomBand().has_value());
@@ -229,49 +229,49 @@ TEST_F(SimWindowTest, AScreenWithoutSizeHasNoBand) {
   auto w = Open({"Handheld1", folder, "1", "plan.dwg"});
   w->openDrawingOfArguments();
   ChooseZoomRow(*w, 4);
-  w->skinControl(SkinPart::Screen)->resize(0, 160);
+  Child<QWidget>(*w, "screen").resize(0, 160);
   w->applyLayout(true);
   w->pressScreen(0, 0);
   EXPECT_FALSE(w->zoomBand().has_value());
   w->dragOnScreen(10, 10);
   w->releaseScreen(10, 10);
   // The window still covers its screen area and tool bar.
-  EXPECT_TRUE(
-      QRect(QPoint(0, 0), w->size()).contains(w->skinControl(SkinPart::CADTools)->geometry()));
+  EXPECT_TRUE(QRect(QPoint(0, 0), w->size()).contains(Child<QWidget>(*w, "toolBar").geometry()));
 }
 
 TEST_F(SimWindowTest, MenusAndHotSpots) {
   auto w = Open({"Handheld1", folder});
-  const QSize cell = w->skinControl(SkinPart::CADSel)->size();
+  const QSize cell = Child<QWidget>(*w, "modeIcon").size();
   // Each cell's spot opens its menu; a second click on any cell closes them all.
   const QPoint cells[3] = {
-      w->skinControl(SkinPart::CADTools)->geometry().topLeft() + QPoint(2, 4),
-      w->skinControl(SkinPart::CADTools)->geometry().topLeft() + QPoint(cell.width() + 3, 4),
-      w->skinControl(SkinPart::CADTools)->geometry().topLeft() + QPoint(2 * cell.width() + 4, 4)};
-  QListWidget* menus[3] = {w->cadMenu(CadMenu::Entities), w->cadMenu(CadMenu::Tools),
-                           w->cadMenu(CadMenu::Zoom)};
+      Child<QWidget>(*w, "toolBar").geometry().topLeft() + QPoint(2, 4),
+      Child<QWidget>(*w, "toolBar").geometry().topLeft() + QPoint(cell.width() + 3, 4),
+      Child<QWidget>(*w, "toolBar").geometry().topLeft() + QPoint(2 * cell.width() + 4, 4)};
+  QListWidget* menus[3] = {&Child<QListWidget>(*w, "entityMenu"),
+                           &Child<QListWidget>(*w, "toolMenu"),
+                           &Child<QListWidget>(*w, "zoomMenu")};
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(HotSpotIndexAt(w->hotSpots(), cells[k]), 4 + k);
-    QTest::mouseClick(w->skinControl(SkinPart::CADTools), Qt::LeftButton, {},
-                      w->skinControl(SkinPart::CADTools)->mapFrom(w.get(), cells[k]));
+    QTest::mouseClick(&Child<QWidget>(*w, "toolBar"), Qt::LeftButton, {},
+                      Child<QWidget>(*w, "toolBar").mapFrom(w.get(), cells[k]));
     EXPECT_TRUE(menus[k]->isVisible()) << k;
-    EXPECT_EQ(menus[k]->geometry().bottom() + 1, w->skinControl(SkinPart::CADTools)->y()) << k;
+    EXPECT_EQ(menus[k]->geometry().bottom() + 1, Child<QWidget>(*w, "toolBar").y()) << k;
     // The cell is highlighted.
     const QImage bar = w->toolBarPicture();
     EXPECT_EQ(bar.copy(k * cell.width(), 1, cell.width(), cell.height()),
               CadCellImage(k + 3, kSmallCell));
-    QTest::mouseClick(w->skinControl(SkinPart::CADTools), Qt::LeftButton, {},
-                      w->skinControl(SkinPart::CADTools)->mapFrom(w.get(), cells[(k + 1) % 3]));
+    QTest::mouseClick(&Child<QWidget>(*w, "toolBar"), Qt::LeftButton, {},
+                      Child<QWidget>(*w, "toolBar").mapFrom(w.get(), cells[(k + 1) % 3]));
     for (QListWidget* m : menus)
       EXPECT_FALSE(m->isVisible()) << k;
   }
-  EXPECT_FALSE(w->cadMenu(CadMenu::Entities)->isEnabled());
-  EXPECT_FALSE(w->cadMenu(CadMenu::Tools)->isEnabled());
-  EXPECT_TRUE(w->cadMenu(CadMenu::Zoom)->isEnabled());
+  EXPECT_FALSE(Child<QListWidget>(*w, "entityMenu").isEnabled());
+  EXPECT_FALSE(Child<QListWidget>(*w, "toolMenu").isEnabled());
+  EXPECT_TRUE(Child<QListWidget>(*w, "zoomMenu").isEnabled());
   if (haveLanguages) {
-    EXPECT_EQ(w->cadMenu(CadMenu::Zoom)->item(4)->text(), "Zoom Window");
-    EXPECT_EQ(w->cadMenu(CadMenu::Tools)->item(10)->text(), "----------------------------");
-    EXPECT_EQ(w->cadMenu(CadMenu::Entities)->item(11)->text(), "Perpend. Line to Straight");
+    EXPECT_EQ(Child<QListWidget>(*w, "zoomMenu").item(4)->text(), "Zoom Window");
+    EXPECT_EQ(Child<QListWidget>(*w, "toolMenu").item(10)->text(), "----------------------------");
+    EXPECT_EQ(Child<QListWidget>(*w, "entityMenu").item(11)->text(), "Perpend. Line to Straight");
     EXPECT_EQ(w->windowTitle(), "Tarvix CAD for Palm - Simulator");
   }
 
@@ -293,7 +293,7 @@ TEST_F(SimWindowTest, HomeAndCadButtonSpotsClose) {
     EXPECT_FALSE(w->isVisible()) << spot;
   }
   auto w = Open({"Handheld1", folder});
-  QTest::mouseClick(w->skinControl(SkinPart::Home), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseClick(&Child<QWidget>(*w, "homeButton"), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(w->isVisible());
 }
 
@@ -310,19 +310,17 @@ TEST_F(SimWindowTest, Clock) {
 
 TEST_F(SimWindowTest, OwnLayoutShowsTheScreenAndToolBar) {
   auto w = Open({});
-  EXPECT_EQ(w->skinControl(SkinPart::Screen)->size(), QSize(160, 160));
-  EXPECT_EQ(w->mouseLayer()->geometry(), w->skinControl(SkinPart::Screen)->geometry());
-  EXPECT_GT(w->skinControl(SkinPart::CADTools)->y(),
-            w->skinControl(SkinPart::Screen)->geometry().bottom());
-  EXPECT_EQ(w->skinControl(SkinPart::CADTools)->width(), 3 * kSmallCell.width() + 1);
-  EXPECT_EQ(w->skinControl(SkinPart::CADSel)->x(),
-            w->skinControl(SkinPart::CADTools)->geometry().right() + 4);
-  EXPECT_EQ(w->skinControl(SkinPart::CADExt)->x(),
-            w->skinControl(SkinPart::CADTools)->geometry().right() + 1);
+  EXPECT_EQ(Child<QWidget>(*w, "screen").size(), QSize(160, 160));
+  EXPECT_EQ(Child<QWidget>(*w, "mouseLayer").geometry(), Child<QWidget>(*w, "screen").geometry());
+  EXPECT_GT(Child<QWidget>(*w, "toolBar").y(), Child<QWidget>(*w, "screen").geometry().bottom());
+  EXPECT_EQ(Child<QWidget>(*w, "toolBar").width(), 3 * kSmallCell.width() + 1);
+  EXPECT_EQ(Child<QWidget>(*w, "modeIcon").x(),
+            Child<QWidget>(*w, "toolBar").geometry().right() + 4);
+  EXPECT_EQ(Child<QWidget>(*w, "toolBarFiller").x(),
+            Child<QWidget>(*w, "toolBar").geometry().right() + 1);
   const QRect client(QPoint(0, 0), w->size());
-  for (QWidget* c : {static_cast<QWidget*>(w->skinControl(SkinPart::Screen)),
-                     static_cast<QWidget*>(w->skinControl(SkinPart::CADTools)),
-                     static_cast<QWidget*>(w->skinControl(SkinPart::CADSel))})
+  for (QWidget* c : {&Child<QWidget>(*w, "screen"), &Child<QWidget>(*w, "toolBar"),
+                     &Child<QWidget>(*w, "modeIcon")})
     EXPECT_TRUE(client.contains(c->geometry()));
   EXPECT_EQ(w->hotSpots().size(), 7);
   EXPECT_EQ(w->display().DeviceWidth(), 160);

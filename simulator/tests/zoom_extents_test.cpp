@@ -7,6 +7,7 @@
 
 #include "engine/message_numbers.h"
 #include "platform/ini_file.h"
+#include "platform/tests/find_child.h"
 #include "simulator/drawing/load_drawing.h"
 #include "simulator/screen_redraw.h"
 #include "simulator/sim_widgets.h"
@@ -27,6 +28,7 @@ namespace {
 using test::LineDrawing;
 using test::LitBox;
 using test::LitPixels;
+using tvx::test::Child;
 
 const char* const kSkins[] = {"Birch", "Cedar", "Maple Tall", "Maple Wide", "Slate"};
 
@@ -116,7 +118,7 @@ class ZoomExtentsTest : public ::testing::Test {
     return QRect(QPoint(a.Left, a.Top), QPoint(a.Right, a.Bottom));
   }
   static QImage Screen(const SimulatorWindow& w) {
-    return w.canvasImage().copy(QRect(QPoint(0, 0), w.skinControl(SkinPart::Screen)->size()));
+    return w.canvasImage().copy(QRect(QPoint(0, 0), Child<QWidget>(w, "screen").size()));
   }
 
   tvx::test::TempEnv env;
@@ -157,9 +159,9 @@ TEST_F(ZoomExtentsTest, WindowShowsBothEdgeLinesAboveTheToolBar) {
       auto w = Open(skin, {"Ann", folder, "0", shape.name});
       ASSERT_EQ(w->lastOutcome(), LoadOutcome::Shown);
       const QRect free = Free(*w);
-      const QRect bar = w->skinControl(SkinPart::CADRect)
-                            ->geometry()
-                            .translated(-w->skinControl(SkinPart::Screen)->pos());
+      const QRect bar = Child<QWidget>(*w, "toolBarFrame")
+                            .geometry()
+                            .translated(-Child<QWidget>(*w, "screen").pos());
       // Every skin puts its tool bar over the bottom of the screen area.
       EXPECT_LT(free.bottom(), bar.top()) << skin;
       EXPECT_EQ(free.top(), 0);
@@ -167,7 +169,7 @@ TEST_F(ZoomExtentsTest, WindowShowsBothEdgeLinesAboveTheToolBar) {
       w->display().ZoomOutAt(3, 3);
       w->redraw();
       w->pressHotSpot(6);
-      w->cadMenu(CadMenu::Zoom)->setCurrentRow(5);
+      Child<QListWidget>(*w, "zoomMenu").setCurrentRow(5);
       w->applyZoomMenuChoice();
       ExpectEdgeLines(Screen(*w), free,
                       std::string(shape.name) + " zoomed out and back on " + skin);
@@ -235,12 +237,12 @@ TEST_F(ZoomExtentsTest, FailedLoadsSayWhyAndKeepTheWindowUsable) {
       EXPECT_GT(LitPixels(Screen(*w), Free(*w)), 50);
       // The menus open and choose; another skin shows the message on its own screen.
       w->pressHotSpot(6);
-      EXPECT_TRUE(w->cadMenu(CadMenu::Zoom)->isVisible());
-      w->cadMenu(CadMenu::Zoom)->setCurrentRow(5);
+      EXPECT_TRUE(Child<QListWidget>(*w, "zoomMenu").isVisible());
+      Child<QListWidget>(*w, "zoomMenu").setCurrentRow(5);
       w->applyZoomMenuChoice();
-      EXPECT_FALSE(w->cadMenu(CadMenu::Zoom)->isVisible());
+      EXPECT_FALSE(Child<QListWidget>(*w, "zoomMenu").isVisible());
       ASSERT_EQ(w->skins().ApplySkin("Birch"), SkinStatus::Ok);
-      EXPECT_EQ(w->skinControl(SkinPart::Screen)->size(),
+      EXPECT_EQ(Child<QWidget>(*w, "screen").size(),
                 ReadSkinRect(IniFile(program + "/SkinPalm/Birch/skin.ini"), "Screen", {}).size());
       EXPECT_EQ(w->lastOutcome(), d.outcome);
       EXPECT_GT(LitPixels(Screen(*w), Free(*w)), 50);
@@ -269,9 +271,9 @@ TEST_F(ZoomExtentsTest, MenuRowsFitTheirTexts) {
       auto w = Open(skin);
       for (int cell = 4; cell <= 6; ++cell) {
         w->pressHotSpot(cell);
-        QListWidget* menu = cell == 4   ? w->cadMenu(CadMenu::Entities)
-                            : cell == 5 ? w->cadMenu(CadMenu::Tools)
-                                        : w->cadMenu(CadMenu::Zoom);
+        QListWidget* menu = cell == 4   ? &Child<QListWidget>(*w, "entityMenu")
+                            : cell == 5 ? &Child<QListWidget>(*w, "toolMenu")
+                                        : &Child<QListWidget>(*w, "zoomMenu");
         ASSERT_TRUE(menu->isVisible());
         const QFontMetrics metrics(menu->font());
         const int margin =
