@@ -57,6 +57,21 @@ void SetAngles(EllipseEntity& E, long double Ts, long double Te) {
   E.EndAngle = End;
 }
 
+// A round shape as an ellipse of equal radii, in the shape's place and style.
+template <typename Round>
+EllipseEntity RoundEllipse(const Round& Shape) {
+  EllipseEntity E;
+  E.X = Shape.X;
+  E.Y = Shape.Y;
+  E.MajorRadius = E.MinorRadius = Shape.Radius;
+  E.Rotation = 0;
+  E.Colour = Shape.Colour;
+  E.Layer = Shape.Layer;
+  E.Block = Shape.Block;
+  E.Style = Shape.Style;
+  return E;
+}
+
 }  // namespace
 
 EllipseEntity ScaledEllipse(const EllipseEntity& Ellipse, long double Sx, long double Sy) {
@@ -100,30 +115,14 @@ EllipseEntity ScaledEllipse(const EllipseEntity& Ellipse, long double Sx, long d
 }
 
 EllipseEntity EllipseOfCircle(const CircleEntity& Circle) {
-  EllipseEntity E;
-  E.X = Circle.X;
-  E.Y = Circle.Y;
-  E.MajorRadius = E.MinorRadius = Circle.Radius;
-  E.Rotation = 0;
+  EllipseEntity E = RoundEllipse(Circle);
   E.StartAngle = 0;
   E.EndAngle = kTwoPi;
-  E.Colour = Circle.Colour;
-  E.Layer = Circle.Layer;
-  E.Block = Circle.Block;
-  E.Style = Circle.Style;
   return E;
 }
 
 EllipseEntity EllipseOfArc(const ArcEntity& Arc) {
-  EllipseEntity E;
-  E.X = Arc.X;
-  E.Y = Arc.Y;
-  E.MajorRadius = E.MinorRadius = Arc.Radius;
-  E.Rotation = 0;
-  E.Colour = Arc.Colour;
-  E.Layer = Arc.Layer;
-  E.Block = Arc.Block;
-  E.Style = Arc.Style;
+  EllipseEntity E = RoundEllipse(Arc);
   // On a circle a direction is its own parameter.
   SetAngles(E, Arc.StartAngle, Arc.EndAngle);
   return E;

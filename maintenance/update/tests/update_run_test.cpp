@@ -116,12 +116,9 @@ TEST_F(UpdateRunTest, AServerThatCannotBeAskedEndsVerifyWithTheErrorAndKeepsTheD
       t.server.reset();
     } else {
       const bool stalled = QByteArray(why) == "stalled";
-      auto* server = new test::HttpTestServer([stalled](const QByteArray&) {
+      t.serveWith([stalled](const QByteArray&) {
         return stalled ? HttpAnswer{{}, false, 0, true} : Answer(404, "<html>no</html>");
       });
-      t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Servidor",
-                        QString::fromLatin1(server->base()));
-      t.server.reset(server);
     }
     auto r = MakeRun(t);
     r->run->verify();
@@ -146,10 +143,7 @@ TEST_F(UpdateRunTest, AnAnswerThatIsNotTheServersIsCouldNotCheck) {
     const QString folder = t.install(kProduct, 7, "2.0.4.3");
     const auto before = Snapshot(folder);
     // The test server wraps the answer in a page; these are sent as they stand.
-    auto* server = new test::HttpTestServer([&](const QByteArray&) { return Answer(200, page); });
-    t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Servidor",
-                      QString::fromLatin1(server->base()));
-    t.server.reset(server);
+    t.serveWith([&](const QByteArray&) { return Answer(200, page); });
     auto r = MakeRun(t);
     r->run->verify();
     ASSERT_EQ(r->view.rows.size(), 1u);

@@ -99,9 +99,20 @@ class UpdateTestEnv {
         return packages.value(path);
       return Answer(404, "<html>not found</html>");
     });
-    store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Servidor",
-                    QString::fromLatin1(server->base()));
+    pointAt(*server);
     store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Cliente", "cli ente&1");
+  }
+
+  // The updater asks `other` from now on.
+  void pointAt(const HttpTestServer& other) {
+    store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Servidor",
+                    QString::fromLatin1(other.base()));
+  }
+
+  // The updater asks a server of its own that answers with `answer`.
+  void serveWith(HttpTestServer::Handler answer) {
+    server = std::make_unique<HttpTestServer>(std::move(answer));
+    pointAt(*server);
   }
 
   // A product installed per user into `folder` (below the temporary home) at `version`.

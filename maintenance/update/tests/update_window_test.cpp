@@ -92,8 +92,7 @@ TEST_F(UpdateWindowTest, VerifyListsTheProductsWithEverythingOffMeanwhile) {
     offDuringQueries.push_back(allOff(*w) && Child<QLabel>(*w, "waitPanel").isVisible());
     return test::Answer(200, t.trackerAnswers.value(target.contains("chave1=7") ? "7" : "8"));
   });
-  t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Servidor",
-                    QString::fromLatin1(watching.base()));
+  t.pointAt(watching);
   Child<QPushButton>(*w, "verifyButton").click();
 
   EXPECT_EQ(offDuringQueries, std::vector<bool>({true, true}));
