@@ -107,3 +107,10 @@ foreach(t tvxdesk tvxsetup-stub tvxupdate tvxremove setup_command_lines_test)
     target_compile_definitions(${t} PRIVATE TVX_PRODUCT_VERSION="${tvx_product_version}")
   endif()
 endforeach()
+# The simulator carries a version of its own.
+get_directory_property(tvxsim_version DIRECTORY ${CMAKE_SOURCE_DIR}/simulator
+                       DEFINITION TVXSIM_VERSION)
+if(TARGET setup_command_lines_test)
+  target_compile_definitions(setup_command_lines_test
+                             PRIVATE TVXSIM_VERSION_TEXT="${tvxsim_version}")
+endif()
