@@ -87,7 +87,8 @@ if(TARGET tvxsetup-stub)
 endif()
 
 # The end-to-end tests run the package and the programs it installs.
-foreach(t setup_package_install_test setup_package_hostile_test setup_package_maintenance_test)
+foreach(t setup_package_install_test setup_package_hostile_test setup_package_maintenance_test
+          setup_package_machine_settings_test)
   if(TARGET ${t})
     target_compile_definitions(${t} PRIVATE TVX_BUILD_DIR="${CMAKE_BINARY_DIR}"
                                             TVX_PRODUCT_VERSION="${tvx_product_version}")
