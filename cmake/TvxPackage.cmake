@@ -87,7 +87,8 @@ if(TARGET tvxsetup-stub)
 endif()
 
 # The end-to-end tests run the package and the programs it installs.
-foreach(t setup_package_install_test setup_package_hostile_test setup_package_maintenance_test)
+foreach(t setup_package_install_test setup_package_hostile_test setup_package_maintenance_test
+          setup_package_machine_settings_test)
   if(TARGET ${t})
     target_compile_definitions(${t} PRIVATE TVX_BUILD_DIR="${CMAKE_BINARY_DIR}"
                                             TVX_PRODUCT_VERSION="${tvx_product_version}")
@@ -107,3 +108,10 @@ foreach(t tvxdesk tvxsetup-stub tvxupdate tvxremove setup_command_lines_test)
     target_compile_definitions(${t} PRIVATE TVX_PRODUCT_VERSION="${tvx_product_version}")
   endif()
 endforeach()
+# The simulator carries a version of its own.
+get_directory_property(tvxsim_version DIRECTORY ${CMAKE_SOURCE_DIR}/simulator
+                       DEFINITION TVXSIM_VERSION)
+if(TARGET setup_command_lines_test)
+  target_compile_definitions(setup_command_lines_test
+                             PRIVATE TVXSIM_VERSION_TEXT="${tvxsim_version}")
+endif()

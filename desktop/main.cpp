@@ -8,40 +8,20 @@
 
 TVX_DEFINE_FILE_VERSION(TVXDESK_VERSION_PARTS);
 
-namespace {
-
-void NameProgram() {
+int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName(QStringLiteral("tvxdesk"));
   QCoreApplication::setApplicationVersion(QStringLiteral(TVX_PRODUCT_VERSION));
-}
-
-void DescribeCommandLine(QCommandLineParser& parser) {
+  QCommandLineParser parser;
   parser.setApplicationDescription(
       QStringLiteral("Turns DXF, DWG and DWT drawings into handheld drawing tables."));
   parser.addPositionalArgument(QStringLiteral("drawings"),
                                QStringLiteral("Drawings to convert once the window is up."),
                                QStringLiteral("[DRAWING...]"));
-}
-
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  // Help and version need no display.
-  if (tvx::AsksForHelpOrVersion(tvx::ArgumentsOf(argc, argv))) {
-    QCoreApplication app(argc, argv);
-    NameProgram();
-    QCommandLineParser parser;
-    DescribeCommandLine(parser);
-    return tvx::ProcessCommandLine(parser, QCoreApplication::arguments(), QStringLiteral("tvxdesk"))
-        .value_or(0);
-  }
-  QApplication app(argc, argv);
-  NameProgram();
-  QCommandLineParser parser;
-  DescribeCommandLine(parser);
-  // The Qt options the application object took are gone from its argument list.
-  if (const std::optional<int> code =
-          tvx::ProcessCommandLine(parser, QApplication::arguments(), QStringLiteral("tvxdesk")))
+  // The whole line is checked before the window application is made, which needs a display;
+  // Qt's own options are left to it.
+  if (const std::optional<int> code = tvx::ProcessCommandLine(
+          parser, tvx::WithoutQtOptions(tvx::ArgumentsOf(argc, argv)), QStringLiteral("tvxdesk")))
     return *code;
+  QApplication app(argc, argv);
   return tvx::RunDesktop(app, parser.positionalArguments());
 }

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   AddInstallerOptions(parser);
   if (const std::optional<int> code =
-          ProcessCommandLine(parser, ArgumentsOf(argc, argv), QStringLiteral("tvxsetup")))
+          ProcessCommandLine(parser, ArgumentsOf(argc, argv), QStringLiteral("tvxsetup"), 0))
     return *code;
   QString error;
   const std::optional<CommandLine> options = ReadCommandLine(parser, error);

@@ -8,26 +8,15 @@
 
 TVX_DEFINE_FILE_VERSION(TVXSIM_VERSION_PARTS);
 
-namespace {
-
-void NameProgram() {
+int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName(QStringLiteral("tvxsim"));
   QCoreApplication::setApplicationVersion(QStringLiteral(TVXSIM_VERSION_TEXT));
-}
-
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  // Help and version need no display.
-  if (tvx::AsksForHelpOrVersion(tvx::ArgumentsOf(argc, argv))) {
-    QCoreApplication app(argc, argv);
-    NameProgram();
-    return tvx::sim::ReadSimCommandLine(QCoreApplication::arguments()).exit.value_or(0);
-  }
-  QApplication app(argc, argv);
-  NameProgram();
-  const tvx::sim::SimCommandLine line = tvx::sim::ReadSimCommandLine(QApplication::arguments());
+  // The whole line is checked before the window application is made, which needs a display;
+  // Qt's own options are left to it.
+  const tvx::sim::SimCommandLine line =
+      tvx::sim::ReadSimCommandLine(tvx::WithoutQtOptions(tvx::ArgumentsOf(argc, argv)));
   if (line.exit)
     return *line.exit;
+  QApplication app(argc, argv);
   return tvx::sim::RunSimulator(app, line.arguments);
 }

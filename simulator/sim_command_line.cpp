@@ -2,20 +2,13 @@
 
 #include "platform/places.h"
 #include "platform/settings_store.h"
+#include "ui/command_line.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
-
-#include <cstdio>
 
 namespace tvx::sim {
 namespace {
-
-void Print(std::FILE* to, const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), to);
-  std::fflush(to);
-}
 
 void Describe(QCommandLineParser& parser) {
   // From the user on everything is an argument: a drawing named "-plan.dxf" still opens.
@@ -40,16 +33,11 @@ void Describe(QCommandLineParser& parser) {
       QStringLiteral("name]]"));
 }
 
-}  // namespace
-
-QString SimUsageText() {
-  QCommandLineParser parser;
-  Describe(parser);
-  parser.addHelpOption();
-  parser.addVersionOption();
+// The folders the program reads and an example, after the options.
+QString UsageNotes() {
   const QString program = QDir::toNativeSeparators(Places::programFolder());
   SettingsStore store;
-  return parser.helpText() + QStringLiteral("\nFolders read:\n") +
+  return QStringLiteral("\nFolders read:\n") +
          QStringLiteral("  %1/Language/   texts of the language the desktop saved\n").arg(program) +
          QStringLiteral("  %1/SkinPalm/   skins, one folder each (right click to choose)\n")
              .arg(program) +
@@ -63,28 +51,16 @@ QString SimUsageText() {
              .arg(program);
 }
 
+}  // namespace
+
 SimCommandLine ReadSimCommandLine(const QStringList& args) {
   QCommandLineParser parser;
   Describe(parser);
-  const QCommandLineOption help = parser.addHelpOption();
-  const QCommandLineOption version = parser.addVersionOption();
   SimCommandLine line;
-  if (!parser.parse(args)) {
-    Print(stderr, QStringLiteral("tvxsim: %1\n\n").arg(parser.errorText()) + SimUsageText());
-    line.exit = kExitBadOption;
-    return line;
-  }
-  if (parser.isSet(help)) {
-    Print(stdout, SimUsageText());
-    line.exit = kExitShown;
-    return line;
-  }
-  if (parser.isSet(version)) {
-    Print(stdout, QStringLiteral("tvxsim %1\n").arg(QCoreApplication::applicationVersion()));
-    line.exit = kExitShown;
-    return line;
-  }
-  line.arguments = parser.positionalArguments();
+  line.exit =
+      ProcessCommandLine(parser, args, QStringLiteral("tvxsim"), kMaxArguments, UsageNotes());
+  if (!line.exit)
+    line.arguments = parser.positionalArguments();
   return line;
 }
 

@@ -2,28 +2,52 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace tvx {
+namespace {
+
+void Print(std::FILE* to, const QString& text) {
+  std::fputs(text.toLocal8Bit().constData(), to);
+  std::fflush(to);
+}
+
+// Qt's documented application options, without their leading dash.
+const char* const kQtOptionsWithValue[] = {
+    "platform",        "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+    "display",         "geometry",           "style",         "stylesheet"};
+const char* const kQtFlags[] = {"reverse", "widgetcount"};
+// Options Qt also takes as "-name=value".
+const char* const kQtOptionsJoined[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+}  // namespace
 
 std::optional<int> ProcessCommandLine(QCommandLineParser& parser, const QStringList& arguments,
-                                      const QString& name) {
+                                      const QString& name, qsizetype maxArguments,
+                                      const QString& usageNotes) {
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   const bool parsed = parser.parse(arguments);
-  const QString usage = UsageText(parser, name);
-  if (!parsed) {
-    std::fprintf(stderr, "%s: %s\n\n%s", name.toLocal8Bit().constData(),
-                 parser.errorText().toLocal8Bit().constData(), usage.toLocal8Bit().constData());
+  const QString usage = UsageText(parser, name) + usageNotes;
+  QString refusal;
+  if (!parsed)
+    refusal = parser.errorText();
+  else if (maxArguments >= 0 && parser.positionalArguments().size() > maxArguments)
+    refusal =
+        QStringLiteral("unexpected argument ") + parser.positionalArguments().at(maxArguments);
+  if (!refusal.isEmpty()) {
+    Print(stderr, name + QStringLiteral(": ") + refusal + QStringLiteral("\n\n") + usage);
     return kExitBadCommandLine;
   }
   if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-    std::fputs(usage.toLocal8Bit().constData(), stdout);
+    Print(stdout, usage);
     return 0;
   }
   if (parser.isSet(version)) {
-    std::printf("%s %s\n", name.toLocal8Bit().constData(),
-                QCoreApplication::applicationVersion().toLocal8Bit().constData());
+    Print(stdout, name + u' ' + QCoreApplication::applicationVersion() + u'\n');
     return 0;
   }
   return std::nullopt;
@@ -40,17 +64,25 @@ QString UsageText(const QCommandLineParser& parser, const QString& programName) 
   return usage;
 }
 
-bool AsksForHelpOrVersion(const QStringList& arguments) {
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
+QStringList WithoutQtOptions(const QStringList& arguments) {
+  QStringList out;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& arg = arguments[i];
-    if (arg == QLatin1String("--") || !arg.startsWith(QLatin1Char('-')))
-      return false;
-    if (arg == QLatin1String("-h") || arg == QLatin1String("--help") ||
-        arg == QLatin1String("-?") || arg == QLatin1String("--help-all") ||
-        arg == QLatin1String("-v") || arg == QLatin1String("--version"))
-      return true;
+    // Qt reads "--name" as "-name", wherever it stands.
+    const QString name = i == 0 || !arg.startsWith(u'-')       ? QString()
+                         : arg.startsWith(QLatin1String("--")) ? arg.mid(2)
+                                                               : arg.mid(1);
+    const auto is = [&](const char* const option) { return name == QLatin1String(option); };
+    const auto joined = [&](const char* const prefix) {
+      return name.startsWith(QLatin1String(prefix));
+    };
+    if (std::any_of(std::begin(kQtOptionsWithValue), std::end(kQtOptionsWithValue), is))
+      ++i;  // its value goes with it
+    else if (!std::any_of(std::begin(kQtFlags), std::end(kQtFlags), is) &&
+             !std::any_of(std::begin(kQtOptionsJoined), std::end(kQtOptionsJoined), joined))
+      out.append(arg);
   }
-  return false;
+  return out;
 }
 
 QStringList ArgumentsOf(int argc, char** argv) {

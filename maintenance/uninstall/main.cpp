@@ -86,18 +86,11 @@ int main(int argc, char** argv) {
   parser.addOption(userDataOption);
   parser.addPositionalArgument(QStringLiteral("LOG"), QStringLiteral("The installation's log."));
   if (const std::optional<int> code =
-          ProcessCommandLine(parser, ArgumentsOf(argc, argv), QStringLiteral("tvxremove")))
+          ProcessCommandLine(parser, ArgumentsOf(argc, argv), QStringLiteral("tvxremove"), 1))
     return *code;
-  const QStringList positional = parser.positionalArguments();
-  if (positional.size() > 1) {
-    std::fprintf(stderr, "tvxremove: unexpected argument %s\n\n%s",
-                 positional.at(1).toLocal8Bit().constData(),
-                 UsageText(parser, QStringLiteral("tvxremove")).toLocal8Bit().constData());
-    return kExitBadCommandLine;
-  }
   const bool silent = parser.isSet(silentOption);
   const bool removeUserData = parser.isSet(userDataOption);
-  const QString log = positional.value(0);
+  const QString log = parser.positionalArguments().value(0);
 
   // Root removing the machine's installation works in the machine's settings and folders, as
   // the installer did; anything else in the user's own.

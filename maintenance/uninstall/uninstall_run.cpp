@@ -3,6 +3,7 @@
 #include "maintenance/uninstall/leftovers.h"
 #include "platform/freedesktop_tools.h"
 #include "setup/common/own_entries.h"
+#include "setup/common/setup_utilities.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -342,11 +343,10 @@ void UninstallRun::removeUserData() {
 }
 
 void UninstallRun::removeFamily() {
-  const QString tarvix = QStringLiteral("Software\\Tarvix");
-  const QList<SettingsRoot> roots{SettingsRoot::CurrentUser, SettingsRoot::LocalMachine};
-  for (const SettingsRoot root : roots) {
-    for (const QString& name : settings_.subkeys(root, tarvix)) {
-      if (settings_.valueExists(root, SettingsStore::join(tarvix, name), QStringLiteral("Versão")))
+  const QString family = QString::fromLatin1(setup::kFamilyKey);
+  for (const SettingsRoot root : {SettingsRoot::CurrentUser, SettingsRoot::LocalMachine}) {
+    for (const QString& name : settings_.subkeys(root, family)) {
+      if (settings_.valueExists(root, SettingsStore::join(family, name), QStringLiteral("Versão")))
         return;  // another product still uses the update folder and the keys
     }
   }
@@ -364,12 +364,19 @@ void UninstallRun::removeFamily() {
     // The family's root folder, made by the first install.
     QDir().rmdir(ParentOf(places_.updateFolder));
   }
-  for (const SettingsRoot root : roots) {
-    for (const char* key : {"Software\\Tarvix\\Update", "Software\\Tarvix\\WS"}) {
-      const QString k = QString::fromLatin1(key);
-      if (settings_.keyExists(root, k) && settings_.deleteKey(root, k) != SettingsStatus::Ok)
-        leave(k, QStringLiteral("the settings key could not be deleted"));
-    }
+  // Every key of the family in the root the installation used, the machine-wide language the
+  // programs write when root starts them included. In the user's own root the desktop's
+  // settings are the user's: they went above when the user data was to go.
+  const SettingsRoot installRoot = familyRoot();
+  for (const QString& name : settings_.subkeys(installRoot, family)) {
+    const QString key = SettingsStore::join(family, name);
+    if (installRoot == SettingsRoot::CurrentUser &&
+        key.compare(QLatin1String(kDesktopSettingsKey), Qt::CaseInsensitive) == 0)
+      continue;
+    if (settings_.deleteKey(installRoot, key) != SettingsStatus::Ok)
+      leave(setup::InstallRootWord(installRoot) + u'\\' + key,
+            QStringLiteral("the settings key could not be deleted from ") +
+                settings_.fileOf(installRoot));
   }
   // What is left of the keys the family made holds nothing: it goes, and empty files with it.
   for (const SettingsRoot root :
@@ -377,6 +384,11 @@ void UninstallRun::removeFamily() {
     if (settings_.canWrite(root) && settings_.removeEmptyKeys(root) != SettingsStatus::Ok)
       leave(settings_.fileOf(root), QStringLiteral("its empty keys could not be removed"));
   }
+}
+
+SettingsRoot UninstallRun::familyRoot() const {
+  // Unknown: the store's own, which for root removing a machine installation is the machine's.
+  return installRoot_ == 1 ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
 }
 
 void UninstallRun::removeHalfWritten() {

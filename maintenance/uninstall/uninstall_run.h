@@ -73,6 +73,8 @@ class UninstallRun {
   void removeUserData();
   // When no product of the family is left: the update folder's own files, the family's keys.
   void removeFamily();
+  // The settings root the installation wrote the family's keys to.
+  SettingsRoot familyRoot() const;
   void removeHalfWritten();
   void finish();
 

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QTextStream>
 
-#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[]) {
@@ -22,15 +21,10 @@ int main(int argc, char* argv[]) {
       QStringLiteral("silent"),
       QStringLiteral("No window: checks, then updates every product with a newer version."));
   parser.addOption(silentOption);
+  // It takes no argument.
   if (const std::optional<int> code = tvx::ProcessCommandLine(parser, tvx::ArgumentsOf(argc, argv),
-                                                              QStringLiteral("tvxupdate")))
+                                                              QStringLiteral("tvxupdate"), 0))
     return *code;
-  if (!parser.positionalArguments().isEmpty()) {
-    std::fprintf(stderr, "tvxupdate: unexpected argument %s\n\n%s",
-                 parser.positionalArguments().constFirst().toLocal8Bit().constData(),
-                 tvx::UsageText(parser, QStringLiteral("tvxupdate")).toLocal8Bit().constData());
-    return tvx::kExitBadCommandLine;
-  }
   const bool silent = parser.isSet(silentOption);
 
   std::unique_ptr<QCoreApplication> app;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLockFile>
+
 #include <cstdint>
 #include <optional>
 
@@ -167,6 +169,78 @@ TEST_F(Removal, RegistryEntriesFollowTheRecordedInstallRoot) {
     if (c.userKey)
       EXPECT_EQ(i.settings.keyExists(SettingsRoot::CurrentUser, c.userKey), c.userKeyStays);
     EXPECT_EQ(QFileInfo::exists(i.logPath), !c.complete);
+  }
+}
+
+// With the last product every key of the family goes from the root the installation used,
+// also those the programs wrote when they ran (the machine-wide language), and a settings file
+// left empty goes with them; another program's keys stay. In the user's own root the desktop's
+// settings are the user's. A key that cannot go is named and the removal is incomplete.
+TEST_F(Removal, TheLastProductTakesTheFamilysKeysFromItsRoot) {
+  const QString language = QStringLiteral("Software\\Tarvix\\Tarvix CAD\\Config");
+  const QString update = QStringLiteral("Software\\Tarvix\\Update");
+  const QString other = QStringLiteral("Software\\Other Vendor\\Viewer");
+  const struct {
+    const char* what;
+    std::uint32_t installRoot;
+    bool foreignMachineKey;  // another program's key in the machine's file
+    bool removeUserData;
+    bool machineLocked;  // another program holds the machine file's lock throughout
+    bool complete;
+    bool machineFileStays;
+    bool userLanguageStays;
+  } cases[] = {
+      {"machine install", 0x80000002, false, false, false, true, false, true},
+      {"machine install beside another program's key", 0x80000002, true, false, false, true, true,
+       true},
+      {"machine install, its settings locked", 0x80000002, false, false, true, false, true, true},
+      {"per-user install", 0x80000001, false, false, false, true, true, true},
+      {"per-user install with the user data", 0x80000001, false, true, false, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation i;
+    i.language();
+    i.installRoot(c.installRoot);
+    for (const SettingsRoot root : {SettingsRoot::LocalMachine, SettingsRoot::CurrentUser}) {
+      i.settings.writeText(root, language, "Language", "English");
+      i.settings.writeText(root, update, "Servidor", "https://www.tarvix.com");
+    }
+    if (c.foreignMachineKey)
+      i.settings.writeText(SettingsRoot::LocalMachine, other, "Path", "/opt/viewer");
+    i.log(QString("[Registry]\nHKEY_CURRENT_USER\\Software\\Tarvix\\%1=0\n[Dir]\nInst=%2/\n"
+                  "[Dados]\nNome=%1\n")
+              .arg(test::kProduct, i.inst));
+    const QString machineFile = i.settings.fileOf(SettingsRoot::LocalMachine);
+    QLockFile lock(machineFile + ".lock");
+    if (c.machineLocked) {
+      ASSERT_TRUE(lock.tryLock(0));
+      i.settings.setLockWait(100);
+    }
+
+    const UninstallOutcome out = Run(i, c.removeUserData);
+    const QString left = out.left.join('\n');
+    EXPECT_EQ(out.complete, c.complete) << left.toStdString();
+    lock.unlock();
+    EXPECT_EQ(QFileInfo::exists(machineFile), c.machineFileStays);
+    EXPECT_EQ(i.settings.keyExists(SettingsRoot::CurrentUser, language), c.userLanguageStays);
+    const bool machine = c.installRoot == 0x80000002;
+    // The family's keys in the install root are gone, or named when they could not go.
+    const SettingsRoot installRoot =
+        machine ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
+    EXPECT_EQ(i.settings.keyExists(installRoot, update), c.machineLocked);
+    if (c.machineLocked) {
+      EXPECT_TRUE(left.contains("HKEY_LOCAL_MACHINE\\Software\\Tarvix\\Tarvix CAD: "))
+          << left.toStdString();
+      EXPECT_TRUE(left.contains(machineFile)) << left.toStdString();
+    }
+    // The other root keeps what it holds.
+    EXPECT_TRUE(machine ? i.settings.keyExists(SettingsRoot::CurrentUser, update)
+                        : i.settings.keyExists(SettingsRoot::LocalMachine, language));
+    if (c.foreignMachineKey) {
+      EXPECT_EQ(i.settings.readText(SettingsRoot::LocalMachine, other, "Path", {}), "/opt/viewer");
+      EXPECT_TRUE(i.settings.subkeys(SettingsRoot::LocalMachine, "Software\\Tarvix").isEmpty());
+    }
   }
 }
 
