@@ -86,6 +86,12 @@ TEST_F(PackageHostile, UnsafePayloadsEndTheStartUpWithNothingWritten) {
        }},
       {"backslashes",
        [](const Sandbox&) { return test::MakeZip(WithRules({ZipItem("a\\..\\..\\x", "x")})); }},
+      {"a NUL in a name",
+       [](const Sandbox&) {
+         return test::MakeZip(WithRules({ZipItem(QByteArray("ok\0.txt", 7), "cut")}));
+       }},
+      {"a FIFO",
+       [](const Sandbox&) { return test::MakeZip(WithRules({ZipItem("pipe", "", 010644)})); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
