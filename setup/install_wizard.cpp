@@ -609,9 +609,13 @@ void InstallWizard::browseForFolder() {
 
 void InstallWizard::acceptFolder() {
   InstallState& state = start_.state;
-  const FolderChoice folder =
-      ChooseInstallFolder(folderEdit_->text(),
-                          state.ruleFile->values().iniName + QStringLiteral(".ini"), ::geteuid());
+  FolderChoice folder;
+  if (const std::optional<RulePathProblem> escaping = FindEscapingRulePath(*state.ruleFile))
+    folder.refusal = RulePathProblemText(*escaping);
+  else
+    folder =
+        ChooseInstallFolder(folderEdit_->text(),
+                            state.ruleFile->values().iniName + QStringLiteral(".ini"), ::geteuid());
   if (!folder.folder) {
     ask(QMessageBox::Warning, errorCaption_,
         folder.refusal.isEmpty() ? invalidFolderText_
