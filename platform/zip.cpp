@@ -210,6 +210,11 @@ QByteArray comparableName(const ZipDirectoryEntry& e) {
   return name;
 }
 
+// Names and kinds only the directory shows are refused as the reader's unsafe entries are.
+bool isUnsafeEntry(ZipDirectoryStatus status) {
+  return status == ZipDirectoryStatus::UnsafeName || status == ZipDirectoryStatus::SpecialFile;
+}
+
 bool isLinkOrOther(archive_entry* e) {
   const auto type = archive_entry_filetype(e);
   return (type != AE_IFDIR && type != AE_IFREG) || archive_entry_hardlink(e) ||
@@ -253,7 +258,8 @@ ZipResult ExtractZip(const QString& archivePath, const QString& targetFolder,
   if (directory.status != ZipDirectoryStatus::Ok) {
     ZipEntryResult item;
     item.name = directory.problem;
-    item.status = ZipEntryStatus::Corrupt;
+    item.status =
+        isUnsafeEntry(directory.status) ? ZipEntryStatus::Refused : ZipEntryStatus::Corrupt;
     if (onEntry)
       onEntry(item);
     result.entries.push_back(std::move(item));
@@ -386,7 +392,9 @@ ZipListing ListZip(const QString& archivePath, const ZipLimits& limits) {
   if (directory.status != ZipDirectoryStatus::Ok) {
     listing.status = ZipStatus::EntryFailed;
     listing.problem =
-        QStringLiteral("entries that are not what the directory lists: ") + directory.problem;
+        isUnsafeEntry(directory.status)
+            ? directory.problem
+            : QStringLiteral("entries that are not what the directory lists: ") + directory.problem;
     return listing;
   }
   auto refuse = [&](ZipStatus status, const QString& why) {

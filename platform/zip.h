@@ -77,8 +77,9 @@ struct ZipTempFileNotice {
 // Extracts the entries whose stored path matches one of `masks` (wildcards "*" and "?", letter
 // case ignored; "*.*" and "*" take every entry) into `targetFolder`, made when missing. Each
 // entry's result is passed to `onEntry` as soon as it is known. A central directory that its
-// local headers contradict extracts nothing: one Corrupt result names the entry; an entry the
-// reader did not deliver is reported Corrupt after the others.
+// local headers contradict extracts nothing: one Corrupt result names the entry; so does one
+// listing a name with a NUL byte or a FIFO, with one Refused result. An entry the reader did
+// not deliver is reported Corrupt after the others.
 ZipResult ExtractZip(const QString& archive, const QString& targetFolder,
                      const QStringList& masks = {QStringLiteral("*")},
                      const std::function<void(const ZipEntryResult&)>& onEntry = {},

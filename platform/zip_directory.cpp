@@ -20,6 +20,9 @@ constexpr qint64 kEndSize = 22;
 constexpr qint64 kLocalSize = 30;
 constexpr qint64 kCentralSize = 46;
 constexpr qint64 kMaxComment = 0xFFFF;
+constexpr std::uint16_t kMadeOnUnix = 3;
+constexpr std::uint32_t kFileTypeBits = 0170000;
+constexpr std::uint32_t kFifoType = 0010000;
 
 // Little-endian fields of a byte block; reading past its end sets `ok` false.
 class Reader {
@@ -94,7 +97,7 @@ ZipDirectory Fail(ZipDirectory d, ZipDirectoryStatus status, const QString& why)
 }
 
 QString Shown(const QByteArray& name) {
-  return QString::fromUtf8(name);
+  return QString::fromUtf8(name).replace(QChar(0), QStringLiteral("\\0"));
 }
 
 }  // namespace
@@ -175,7 +178,7 @@ ZipDirectory ReadZipDirectory(const QString& archive, std::size_t maxEntries) {
     if (c.u32() != kCentralSignature)
       return Fail(d, ZipDirectoryStatus::Damaged,
                   QStringLiteral("directory record %1 is damaged").arg(i));
-    c.u16();
+    const std::uint16_t madeBy = c.u16();
     c.u16();
     e.flags = c.u16();
     e.method = c.u16();
@@ -188,7 +191,7 @@ ZipDirectory ReadZipDirectory(const QString& archive, std::size_t maxEntries) {
     const std::uint16_t commentLength = c.u16();
     std::uint64_t startDisk = c.u16();
     c.u16();
-    c.u32();
+    const std::uint32_t externalAttributes = c.u32();
     e.localOffset = c.u32();
     e.name = c.bytes(nameLength);
     const QByteArray extra = c.bytes(extraLength);
@@ -198,6 +201,13 @@ ZipDirectory ReadZipDirectory(const QString& archive, std::size_t maxEntries) {
                   QStringLiteral("directory record %1 is damaged").arg(i));
     if (startDisk != 0)
       return Fail(d, ZipDirectoryStatus::Damaged, QStringLiteral("a multi-part archive"));
+    // The reader hands names on as C strings and reads a FIFO as a plain file.
+    if (e.name.contains('\0'))
+      return Fail(d, ZipDirectoryStatus::UnsafeName,
+                  QStringLiteral("unsafe name: ") + Shown(e.name));
+    if ((madeBy >> 8) == kMadeOnUnix && ((externalAttributes >> 16) & kFileTypeBits) == kFifoType)
+      return Fail(d, ZipDirectoryStatus::SpecialFile,
+                  QStringLiteral("link or special file: ") + Shown(e.name));
     QByteArray key = e.name;
     while (key.endsWith('/'))
       key.chop(1);

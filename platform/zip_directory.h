@@ -2,7 +2,9 @@
 // The central directory of a ZIP archive (also one appended to a program file), read on its own
 // and held against each entry's local header, so that an archive cannot list one thing and
 // deliver another: every directory entry must find a local header of its own at its offset,
-// with the same name, method, CRC and sizes, and no two entries may share bytes.
+// with the same name, method, CRC and sizes, and no two entries may share bytes. Names and
+// kinds the reader would report other than stored (a NUL cuts a name, a FIFO reads as a plain
+// file) are refused here, where the stored bytes are seen.
 #include <QByteArray>
 #include <QString>
 
@@ -18,6 +20,8 @@ enum class ZipDirectoryStatus {
   Mismatch,     // a local header that is missing or differs from its directory entry
   Overlap,      // two entries share bytes
   Duplicate,    // two entries with one name
+  UnsafeName,   // a name holding a NUL byte
+  SpecialFile,  // an entry stored as a FIFO
 };
 
 struct ZipDirectoryEntry {

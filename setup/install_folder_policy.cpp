@@ -1,6 +1,7 @@
 #include "setup/install_folder_policy.h"
 
 #include "setup/common/path_checks.h"
+#include "setup/install_pages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,16 @@ QString ParentOf(const QString& path) {
   return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-// The nearest folder of the chain that exists, links above it resolved.
+std::optional<QString> RealPath(const QString& path) {
+  char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+  if (!real)
+    return std::nullopt;
+  const QString out = QFile::decodeName(real);
+  std::free(real);
+  return out;
+}
+
+// The nearest folder of the chain that exists.
 QString NearestExisting(QString path) {
   struct stat st {};
   while (path != u"/" && !Lstat(path, st))
@@ -63,11 +73,10 @@ FolderPolicyResult CheckFolderPolicy(const QString& folder, uid_t user) {
   }
   // The chain as it really is: a link above the folder is followed once, then every folder
   // from the real one up to "/" is checked.
-  char* real = ::realpath(QFile::encodeName(nearest).constData(), nullptr);
+  const std::optional<QString> real = RealPath(nearest);
   if (!real)
     return {FolderPolicy::NotWritable, nearest};
-  QString current = QFile::decodeName(real);
-  std::free(real);
+  QString current = *real;
   bool target = exists;
   for (;;) {
     const FolderPolicy verdict = RootOnly(current, target);
@@ -79,6 +88,38 @@ FolderPolicyResult CheckFolderPolicy(const QString& folder, uid_t user) {
     target = false;
   }
   return {};
+}
+
+std::optional<QString> ResolveLinksAbove(const QString& folder) {
+  const QString path = WithoutTrailingSlash(folder);
+  if (path == u"/")
+    return path;
+  const QString existing = NearestExisting(ParentOf(path));
+  const std::optional<QString> real = RealPath(existing);
+  if (!real)
+    return std::nullopt;
+  const QString rest = path.mid(existing == u"/" ? 1 : existing.size() + 1);
+  return *real == u"/" ? *real + rest : *real + u'/' + rest;
+}
+
+FolderChoice ChooseInstallFolder(const QString& text, const QString& logName, uid_t user) {
+  const std::optional<QString> typed = CheckInstallFolder(text, logName);
+  if (!typed)
+    return {};
+  const std::optional<QString> resolved = ResolveLinksAbove(*typed);
+  if (!resolved)
+    return {std::nullopt, QStringLiteral("the install folder's real path cannot be found: ") +
+                              WithoutTrailingSlash(*typed)};
+  // What the typed text passed, the folder it really is must pass too.
+  const std::optional<QString> real = CheckInstallFolder(*resolved, logName);
+  if (!real)
+    return {std::nullopt, QStringLiteral("the install folder is reached through a link to a "
+                                         "folder that cannot be used: ") +
+                              *resolved};
+  const FolderPolicyResult policy = CheckFolderPolicy(*real, user);
+  if (policy.verdict != FolderPolicy::Ok)
+    return {std::nullopt, FolderPolicyText(policy)};
+  return {real, QString()};
 }
 
 QString FolderPolicyText(const FolderPolicyResult& result) {

@@ -4,10 +4,13 @@
 // install folder nor any folder above it may be writable by anyone but root. Installed by a
 // user, the folder must be writable by that user, found out before anything is written.
 // A symbolic link as the install folder is refused for everyone: the log would name a folder
-// the removal could not trust.
+// the removal could not trust. A link above it is followed once, before anything is written:
+// the policy, the files and the log all see the real path.
 #include <QString>
 
 #include <sys/types.h>
+
+#include <optional>
 
 namespace tvx::setup {
 
@@ -29,5 +32,19 @@ FolderPolicyResult CheckFolderPolicy(const QString& folder, uid_t user);
 
 // One line naming the rule and the folder, for the message and standard error.
 QString FolderPolicyText(const FolderPolicyResult& result);
+
+// `folder` (absolute and normalised) with the links above it resolved: the real path of the
+// nearest folder above it that exists, then the parts still to be made. Its own last part is
+// kept, so a link there is still seen. Nothing when the real path cannot be found.
+std::optional<QString> ResolveLinksAbove(const QString& folder);
+
+// The install folder a typed text leads to, or why it is refused.
+struct FolderChoice {
+  std::optional<QString> folder;  // the real folder, with one trailing "/"
+  QString refusal;  // the rule it breaks; empty when the text names no usable folder at all
+};
+// The text checked as a folder page entry, its links above resolved, the result checked again
+// and held to the policy for `user`. `logName` is the product's install log's file name.
+FolderChoice ChooseInstallFolder(const QString& text, const QString& logName, uid_t user);
 
 }  // namespace tvx::setup

@@ -1,17 +1,37 @@
 #include "setup/install_rules.h"
 
+#include "platform/handheld_sync.h"
 #include "platform/places.h"
+#include "setup/common/own_entries.h"
 #include "setup/common/path_checks.h"
 #include "setup/common/setup_language.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+#include <utility>
+
 namespace tvx::setup {
 namespace {
 
 const QString kPrincipal = QStringLiteral("Principal");
 const QString kRequisitos = QStringLiteral("Requisitos");
+
+// A `Mover` target: a placeholder folder, then (after any separators) a path below it.
+bool MoveTargetStaysBelow(const QString& target) {
+  const QString placeholder = target.contains(QLatin1String("###"))   ? QStringLiteral("###")
+                              : target.contains(QLatin1String("#A#")) ? QStringLiteral("#A#")
+                                                                      : QString();
+  if (placeholder.isEmpty() || !target.startsWith(placeholder))
+    return false;
+  QString rest = target.mid(placeholder.size());
+  if (rest.contains(placeholder))
+    return false;
+  while (rest.startsWith(QLatin1Char('/')) || rest.startsWith(QLatin1Char('\\')))
+    rest.remove(0, 1);
+  return rest.isEmpty() || StaysBelow(rest);
+}
 
 }  // namespace
 
@@ -51,6 +71,59 @@ InstallRuleFile::InstallRuleFile(const QString& path) : ini_(path, IniEncoding::
   r.requiredColours = ini_.readInteger(kRequisitos, QStringLiteral("Cores"), r.requiredColours);
   r.requiredMdac = ini_.readInteger(kRequisitos, QStringLiteral("MDAC"), r.requiredMdac);
   r.requiredDao = ini_.readInteger(kRequisitos, QStringLiteral("DAO"), r.requiredDao);
+}
+
+std::optional<RulePathProblem> FindEscapingRulePath(const InstallRuleFile& rules) {
+  const InstallRules& v = rules.values();
+  const IniFile& ini = rules.file();
+  auto principal = [&](const char* key, const QString& value) {
+    return RulePathProblem{kPrincipal, QLatin1String(key), value};
+  };
+  if (!StaysBelow(v.folderName))
+    return principal("Dir", v.folderName);
+  if (!HandheldSync::isSafePathComponent(v.iniName + QStringLiteral(".ini")))
+    return principal("Ini", v.iniName);
+  if (!v.mainProgram.isEmpty() && !StaysBelow(v.mainProgram))
+    return principal("Princ", v.mainProgram);
+
+  // Whether each entry's paths, in its key or its value, stay below their folders.
+  const std::pair<const char*, std::function<bool(const QString&, const QString&)>> sections[] = {
+      {"Mover",
+       [](const QString& key, const QString& value) {
+         return StaysBelow(key) && MoveTargetStaysBelow(value.section(QLatin1Char(';'), 0, 0));
+       }},
+      {"SendTo",
+       [](const QString&, const QString& value) { return value.isEmpty() || StaysBelow(value); }},
+      {"Atalhos",
+       [](const QString&, const QString& value) {
+         const QString file = ParseShortcutRule(value).file;
+         return file.isEmpty() || StaysBelow(file);
+       }},
+      {"DLL", [](const QString&, const QString& value) { return StaysBelow(value); }},
+      {"WinService",
+       [](const QString& key, const QString&) {
+         return !key.contains(QLatin1Char(';')) || StaysBelow(key.section(QLatin1Char(';'), 0, 0));
+       }},
+      {"Palm", [](const QString&, const QString& value) { return StaysBelow(value); }},
+      {"Update", [](const QString& key, const QString&) { return StaysBelow(key); }},
+      {"Assoc",
+       [](const QString& key, const QString& value) {
+         const AssocRule rule = ParseAssocRule(key, value);
+         return IsPlainExtension(rule.extension) && StaysBelow(rule.icon);
+       }},
+  };
+  for (const auto& [section, staysBelow] : sections) {
+    for (const auto& [key, value] : ini.entries(QLatin1String(section))) {
+      if (!staysBelow(key, value))
+        return RulePathProblem{QLatin1String(section), key, value};
+    }
+  }
+  return std::nullopt;
+}
+
+QString RulePathProblemText(const RulePathProblem& problem) {
+  return QStringLiteral("the rule [%1] %2=%3 leaves the folder it is joined to")
+      .arg(problem.section, problem.key, problem.value);
 }
 
 RulesStatus LoadInstallRules(const QString& path, InstallRules& rules) {

@@ -51,6 +51,20 @@ class InstallRuleFile {
   RulesStatus status_ = RulesStatus::Ok;
 };
 
+// A path of the rules that would leave the folder it is joined to, named by its rule.
+struct RulePathProblem {
+  QString section;
+  QString key;
+  QString value;
+};
+// Checked before anything is written: `Dir` (below the root folder), `Ini` (a file name in the
+// install folder), `Princ`, and the files, targets and icons of the step sections must each
+// stay below the folder they are joined to (a `Mover` target below "###" or "#A#"), and an
+// `Assoc` key must be a plain extension. The first that does not; nothing when all do.
+std::optional<RulePathProblem> FindEscapingRulePath(const InstallRuleFile& rules);
+// The rule and why, for the message and standard error.
+QString RulePathProblemText(const RulePathProblem& problem);
+
 // Reads the rule file, sets the current language file name from `Lingua`.
 RulesStatus LoadInstallRules(const QString& path, InstallRules& rules);
 

@@ -45,16 +45,18 @@ qint64 FreeBytesFor(const QString& folder) {
   return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
-// The bytes the payload adds to what the folder already holds: a file it replaces frees its old
-// copy's bytes, but only once the new one is complete beside it, so the largest such overlap
-// is needed on top.
-qint64 BytesNeeded(const ZipListing& listing, const QString& installFolder) {
+// The bytes the payload adds to what is already where its files go (in the install folder, or
+// where a step moves them): a file it replaces frees its old copy's bytes, but only once the
+// new one is complete beside it, so the largest such overlap is needed on top.
+qint64 BytesNeeded(const ZipListing& listing, const QString& installFolder,
+                   const QHash<QString, QString>& finalPlaces) {
   qint64 added = 0;
   qint64 overlap = 0;
   for (const ZipListEntry& e : listing.entries) {
     if (e.type != ZipEntryType::File)
       continue;
-    const QString path = PathInside(installFolder, e.name);
+    const QString extracted = PathInside(installFolder, e.name);
+    const QString path = finalPlaces.value(extracted, extracted);
     const QFileInfo old(path);
     const qint64 present = !path.isEmpty() && old.isFile() && !old.isSymLink() ? old.size() : 0;
     added += std::max<qint64>(e.size - present, 0);
@@ -98,7 +100,14 @@ InstallRunResult InstallRun::run() {
   if (!QDir::isAbsolutePath(installFolder) || installFolder == QLatin1String("/"))
     return Finished({QStringLiteral("no install folder was chosen")});
   const qint64 free = freeBytes ? freeBytes(installFolder) : FreeBytesFor(installFolder);
-  const qint64 needed = BytesNeeded(listing, installFolder);
+  QStringList payloadFiles;
+  for (const ZipListEntry& e : listing.entries) {
+    if (e.type == ZipEntryType::File)
+      payloadFiles << e.name;
+  }
+  const qint64 needed =
+      BytesNeeded(listing, installFolder,
+                  FinalPlacesOfMovedFiles(state_, system_.settings, installFolder, payloadFiles));
   if (free >= 0 && free < needed)
     return Finished({QStringLiteral("not enough free space in %1: %2 bytes needed, %3 free")
                          .arg(installFolder)

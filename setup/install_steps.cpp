@@ -25,8 +25,19 @@ const QString kFiles = QStringLiteral("Files");
 const QString kFolderValue = QStringLiteral("Diret\u00f3rio");
 const QString kVersionValue = QStringLiteral("Vers\u00e3o");
 
+QString RootUpdateFolder(const QString& rootFolder) {
+  return WithoutTrailingSlash(rootFolder) + QStringLiteral("/Update");
+}
+
 QString RootUpdateFolder(const RunContext& run) {
-  return WithoutTrailingSlash(run.state.rootFolder) + QStringLiteral("/Update");
+  return RootUpdateFolder(run.state.rootFolder);
+}
+
+// The folder of the service programs: the recorded one, else the root's update folder.
+QString ServiceFolderOf(const SettingsStore& settings, const QString& rootFolder) {
+  const QString recorded =
+      RecordedFolder(settings, SettingsRoot::CurrentUser, QString::fromLatin1(kServiceKey));
+  return WithTrailingSlash(recorded.isEmpty() ? RootUpdateFolder(rootFolder) : recorded);
 }
 
 // Whether `existing` is as new as `incoming` or newer, by the stored file dates.
@@ -120,20 +131,61 @@ void RunContext::forgetFile(const QString& path) {
   extracted.removeAll(path);
 }
 
+QString UpdateFolderOf(const SettingsStore& settings, const QString& rootFolder) {
+  const QString recorded =
+      RecordedFolder(settings, SettingsRoot::CurrentUser, QString::fromLatin1(kUpdateKey));
+  return WithTrailingSlash(recorded.isEmpty() ? RootUpdateFolder(rootFolder) : recorded);
+}
+
 QString GetUpdateFolder(RunContext& run) {
   SettingsStore& settings = run.system.settings;
-  QString folder =
-      RecordedFolder(settings, SettingsRoot::CurrentUser, QString::fromLatin1(kUpdateKey));
-  if (folder.isEmpty()) {
-    folder = RootUpdateFolder(run);
-    if (settings
-            .readText(SettingsRoot::CurrentUser, QString::fromLatin1(kUpdateKey), kFolderValue,
-                      QString())
-            .isEmpty())
-      settings.writeText(SettingsRoot::CurrentUser, QString::fromLatin1(kUpdateKey), kFolderValue,
-                         folder);
+  const QString folder = UpdateFolderOf(settings, run.state.rootFolder);
+  if (settings
+          .readText(SettingsRoot::CurrentUser, QString::fromLatin1(kUpdateKey), kFolderValue,
+                    QString())
+          .isEmpty())
+    settings.writeText(SettingsRoot::CurrentUser, QString::fromLatin1(kUpdateKey), kFolderValue,
+                       WithoutTrailingSlash(folder));
+  return folder;
+}
+
+QHash<QString, QString> FinalPlacesOfMovedFiles(const InstallState& state,
+                                                const SettingsStore& settings,
+                                                const QString& installFolder,
+                                                const QStringList& payloadFiles) {
+  QHash<QString, QString> places;
+  auto add = [&places](const QString& extracted, const QString& final) {
+    if (!extracted.isEmpty() && !final.isEmpty())
+      places.insert(extracted, final);
+  };
+  const QString updateFolder = UpdateFolderOf(settings, state.rootFolder);
+  const QString uninstaller = QString::fromLatin1(kUninstallerName);
+  add(PathInside(installFolder, uninstaller), PathInside(updateFolder, uninstaller));
+  for (const QString& name : payloadFiles) {
+    if (name.compare(state.languageFileName, Qt::CaseInsensitive) == 0)
+      add(PathInside(installFolder, name),
+          PathInside(installFolder, QStringLiteral("instlng.lce")));
   }
-  return WithTrailingSlash(folder);
+  const IniFile& rules = state.ruleFile->file();
+  for (const auto& [key, value] : rules.entries(QStringLiteral("Mover"))) {
+    const MoveRule rule =
+        ParseMoveRule(key, value, installFolder, updateFolder, state.appDataFolder);
+    if (rule.status == EntryStatus::Ok)
+      add(rule.source, PathInside(rule.targetFolder, key));
+  }
+  const auto updates = rules.entries(QStringLiteral("Update"));
+  if (!updates.isEmpty()) {
+    const QString file = updates.last().first;
+    add(PathInside(installFolder, file), PathInside(RootUpdateFolder(state.rootFolder), file));
+  }
+  const QString serviceFolder = ServiceFolderOf(settings, state.rootFolder);
+  for (const auto& [key, value] : rules.entries(QStringLiteral("WinService"))) {
+    if (key.contains(QLatin1Char(';'))) {
+      const QString program = key.section(QLatin1Char(';'), 0, 0);
+      add(PathInside(installFolder, program), PathInside(serviceFolder, program));
+    }
+  }
+  return places;
 }
 
 void MoveRuleFiles(RunContext& run) {
@@ -393,11 +445,7 @@ bool InstallRuleServices(RunContext& run) {
       return true;
   }
   SettingsStore& settings = run.system.settings;
-  QString folder =
-      RecordedFolder(settings, SettingsRoot::CurrentUser, QString::fromLatin1(kServiceKey));
-  if (folder.isEmpty())
-    folder = RootUpdateFolder(run);
-  folder = WithTrailingSlash(folder);
+  const QString folder = ServiceFolderOf(settings, run.state.rootFolder);
   bool ok = true;
   auto failed = [&](const QString& key, const QString& why) {
     run.fail(QStringLiteral("WinService ") + key + QStringLiteral(": ") + why);

@@ -609,19 +609,21 @@ void InstallWizard::browseForFolder() {
 
 void InstallWizard::acceptFolder() {
   InstallState& state = start_.state;
-  const std::optional<QString> folder = CheckInstallFolder(
-      folderEdit_->text(), state.ruleFile->values().iniName + QStringLiteral(".ini"));
-  if (!folder) {
-    ask(QMessageBox::Warning, errorCaption_, invalidFolderText_, QMessageBox::Ok);
-    return;
-  }
-  const FolderPolicyResult policy = CheckFolderPolicy(*folder, ::geteuid());
-  if (policy.verdict != FolderPolicy::Ok) {
+  FolderChoice folder;
+  if (const std::optional<RulePathProblem> escaping = FindEscapingRulePath(*state.ruleFile))
+    folder.refusal = RulePathProblemText(*escaping);
+  else
+    folder =
+        ChooseInstallFolder(folderEdit_->text(),
+                            state.ruleFile->values().iniName + QStringLiteral(".ini"), ::geteuid());
+  if (!folder.folder) {
     ask(QMessageBox::Warning, errorCaption_,
-        invalidFolderText_ + QStringLiteral("\n\n") + FolderPolicyText(policy), QMessageBox::Ok);
+        folder.refusal.isEmpty() ? invalidFolderText_
+                                 : invalidFolderText_ + QStringLiteral("\n\n") + folder.refusal,
+        QMessageBox::Ok);
     return;
   }
-  state.installFolder = *folder;
+  state.installFolder = *folder.folder;
   showPage(WizardPage::Shortcuts);
 }
 

@@ -119,28 +119,28 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
 
   ChooseLanguage(state, options.languageIndex);
 
+  const QString invalidFolder = ReadLanguageText(message::installer::kInvalidFolder);
+  if (const std::optional<RulePathProblem> escaping = FindEscapingRulePath(*state.ruleFile)) {
+    Say(invalidFolder + u' ' + RulePathProblemText(*escaping));
+    return kExitFolderRefused;
+  }
   QString typed = options.folder.value_or(start.previousFolder);
   if (typed.isEmpty())
     typed = DefaultInstallFolder(state.rootFolder, rules.folderName);
-  const std::optional<QString> folder =
-      CheckInstallFolder(typed, rules.iniName + QStringLiteral(".ini"));
-  if (!folder) {
-    Say(ReadLanguageText(message::installer::kInvalidFolder) + u' ' + typed);
+  const FolderChoice folder =
+      ChooseInstallFolder(typed, rules.iniName + QStringLiteral(".ini"), ::geteuid());
+  if (!folder.folder) {
+    Say(invalidFolder + u' ' + (folder.refusal.isEmpty() ? typed : folder.refusal));
     return kExitFolderRefused;
   }
-  const FolderPolicyResult policy = CheckFolderPolicy(*folder, ::geteuid());
-  if (policy.verdict != FolderPolicy::Ok) {
-    Say(ReadLanguageText(message::installer::kInvalidFolder) + u' ' + FolderPolicyText(policy));
-    return kExitFolderRefused;
-  }
-  state.installFolder = *folder;
+  state.installFolder = *folder.folder;
 
   state.shortcutPlaces = options.shortcuts;
   if (state.shortcutPlaces.programGroup && options.group) {
     const QString name = options.group->trimmed();
     if (!name.isEmpty()) {
       if (!IsSafeGroupName(name)) {
-        Say(ReadLanguageText(message::installer::kInvalidFolder) + u' ' + name);
+        Say(invalidFolder + u' ' + name);
         return kExitFolderRefused;
       }
       state.groupName = name;

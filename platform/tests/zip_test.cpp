@@ -277,6 +277,11 @@ TEST_F(ZipTest, ListingRefusesAnArchiveWithAnyUnsafeEntry) {
       {"deep parent", {"a/../../x", "bad"}, ZipStatus::EntryFailed, "unsafe name"},
       {"symlink", {"link", "/etc", 0120777}, ZipStatus::EntryFailed, "link or special file: link"},
       {"device", {"dev", "", 020644}, ZipStatus::EntryFailed, "link or special file"},
+      {"fifo", {"fifo", "", 010644}, ZipStatus::EntryFailed, "link or special file: fifo"},
+      {"nul in the name",
+       {QByteArray("ok\0.txt", 7), "bad"},
+       ZipStatus::EntryFailed,
+       "unsafe name: ok\\0.txt"},
       {"bad utf-8", {"a\xC3(", "bad"}, ZipStatus::EntryFailed, "damaged entry header"},
       {"too large", {"big", QByteArray(101, 'b')}, ZipStatus::EntryFailed, "too large"},
   };
@@ -403,6 +408,45 @@ TEST_F(ZipTest, ADirectoryThatListsOtherThanTheEntriesHoldIsRefusedWithNothingWr
     EXPECT_EQ(readFile(env_.path("canary")), "canary");
     QDir(target()).removeRecursively();
   }
+}
+
+// The reader cuts a name at a NUL byte and reads a FIFO as a plain file: only the directory
+// shows them, and the archive is refused there before anything is written.
+TEST_F(ZipTest, ANulInANameOrAFifoRefusesTheArchiveWithNothingWritten) {
+  const struct {
+    const char* what;
+    ZipItem item;
+    const char* problem;
+  } cases[] = {
+      {"nul in the name", {QByteArray("ok\0.txt", 7), "bad"}, "unsafe name: ok\\0.txt"},
+      {"nul in a folder name", {QByteArray("sub\0/x", 6), "bad"}, "unsafe name: sub\\0/x"},
+      {"fifo", {"fifo", "", 010644}, "link or special file: fifo"},
+      {"fifo with data", {"pipe", "data", 010755}, "link or special file: pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = archive(MakeZip({{"before.txt", "1"}, c.item, {"after.txt", "2"}}));
+    const ZipResult r = ExtractZip(path, target());
+    EXPECT_EQ(r.status, ZipStatus::EntryFailed);
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(r.entries.front().status, ZipEntryStatus::Refused);
+    EXPECT_EQ(r.entries.front().name, QString::fromUtf8(c.problem));
+    EXPECT_TRUE(filesBelow(target()).isEmpty()) << filesBelow(target()).join(' ').toStdString();
+    const ZipListing listing = ListZip(path);
+    EXPECT_EQ(listing.status, ZipStatus::EntryFailed);
+    EXPECT_EQ(listing.problem, QString::fromUtf8(c.problem));
+    QDir(target()).removeRecursively();
+  }
+  // A FIFO's mode bits from a system other than Unix mean nothing: a plain file.
+  ZipItem dos("dos.txt", "plain");
+  dos.mode = 010644;
+  QByteArray fromDos = MakeZip({dos});
+  const qsizetype central = fromDos.indexOf("PK\x01\x02");
+  ASSERT_GT(central, 0);
+  fromDos[central + 5] = 0;  // made on MS-DOS
+  const ZipResult r = ExtractZip(archive(fromDos), target());
+  EXPECT_EQ(r.status, ZipStatus::Ok);
+  EXPECT_EQ(readFile(target() + "/dos.txt"), "plain");
 }
 
 TEST_F(ZipTest, AnHonestArchiveAfterAProgramPassesTheDirectoryCheck) {

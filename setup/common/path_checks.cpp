@@ -30,6 +30,16 @@ QString PathInside(const QString& folder, const QString& relative) {
   return IsInside(path, folder) ? path : QString();
 }
 
+bool StaysBelow(const QString& relative) {
+  QString rel = relative;
+  rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (rel.trimmed().isEmpty() || rel.startsWith(QLatin1Char('/')) || hasControl(rel))
+    return false;
+  const QString clean = QDir::cleanPath(rel);
+  return clean != QLatin1String(".") && clean != QLatin1String("..") &&
+         !clean.startsWith(QLatin1String("../"));
+}
+
 bool IsInside(const QString& path, const QString& folder) {
   if (!QDir::isAbsolutePath(path) || !QDir::isAbsolutePath(folder) || hasControl(path))
     return false;

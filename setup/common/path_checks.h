@@ -13,6 +13,10 @@ bool IsAbsoluteNormalised(const QString& path);
 // absolute, or would end outside the folder or at the folder itself.
 QString PathInside(const QString& folder, const QString& relative);
 
+// Whether `relative` ("\" or "/" separated) names something strictly below whatever folder it
+// is joined to: not empty, not absolute, no control characters, never climbing above its start.
+bool StaysBelow(const QString& relative);
+
 // Whether `path` lies strictly below `folder` once both are normalised.
 bool IsInside(const QString& path, const QString& folder);
 

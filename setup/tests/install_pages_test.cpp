@@ -2,8 +2,13 @@
 
 #include "platform/places.h"
 #include "platform/tests/test_env.h"
+#include "setup/install_folder_policy.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +64,48 @@ TEST(InstallFolder, AcceptsAbsentEmptyOrAnEarlierInstallation) {
   // Another product's log does not make a folder ours.
   EXPECT_FALSE(CheckInstallFolder(env.path("earlier"), "Other.ini").has_value());
   EXPECT_FALSE(CheckInstallFolder(env.path("earlier"), "../earlier/" + QString(kLog)));
+}
+
+// A link above the folder is followed once, before anything is written: the folder's real
+// path is checked again and is the one installed into; a link as the folder itself, one that
+// leads nowhere or to a folder that cannot be used is refused with its rule named.
+TEST(InstallFolder, LinksAboveTheFolderAreResolvedAndTheRealFolderChecked) {
+  TempEnv env;
+  const QString real = QFileInfo(env.path()).canonicalFilePath();
+  for (const char* folder : {"realp", "target", "work", "plain", "with\"quote"})
+    QDir().mkpath(env.path(folder));
+  ASSERT_TRUE(QFile::link(env.path("realp"), env.path("lp")));
+  ASSERT_TRUE(QFile::link(env.path("target"), env.path("lp/linked")));
+  ASSERT_TRUE(QFile::link(env.path(), env.path("up")));
+  ASSERT_TRUE(QFile::link(env.path("missing"), env.path("gone")));
+  ASSERT_TRUE(QFile::link(env.path("with\"quote"), env.path("quoted")));
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(env.path("work")));
+
+  const std::pair<QString, QString> resolved[] = {
+      {env.path("lp/inst"), real + "/realp/inst/"},
+      {env.path("lp/a/b/"), real + "/realp/a/b/"},
+      {"/proc/self/cwd/x", real + "/work/x/"},
+      {env.path("plain"), real + "/plain/"},
+  };
+  for (const auto& [text, folder] : resolved) {
+    const FolderChoice choice = ChooseInstallFolder(text, kLog, ::geteuid());
+    EXPECT_EQ(choice.folder.value_or("refused: " + choice.refusal).toStdString(),
+              folder.toStdString());
+  }
+  const std::pair<QString, const char*> refused[] = {
+      {env.path("lp/linked"), "symbolic link"},
+      {env.path("gone/inst"), "real path cannot be found"},
+      {env.path("quoted/inst"), "reached through a link to a folder that cannot be used"},
+      {env.path("up/home"), ""},  // the home folder, whichever way it is named
+  };
+  for (const auto& [text, says] : refused) {
+    const FolderChoice choice = ChooseInstallFolder(text, kLog, ::geteuid());
+    EXPECT_FALSE(choice.folder.has_value()) << text.toStdString();
+    EXPECT_TRUE(choice.refusal.contains(QLatin1String(says)))
+        << text.toStdString() << ": " << choice.refusal.toStdString();
+  }
+  QDir::setCurrent(previous);
 }
 
 TEST(InstallFolder, DefaultAndBrowsedFoldersEndInTheProductFolder) {

@@ -191,6 +191,60 @@ TEST(InstallRulesTest, MoveEntriesStayInTheirFolders) {
   EXPECT_EQ(ParseMoveRule("tvxupdate", "###;5", inst, upd, app).logNumber, 5);
 }
 
+// Each path the rules join to a folder must stay below it, whatever the folder: checked up
+// front, the first that climbs out or is absolute is named by its rule.
+TEST(InstallRulesTest, RulePathsThatLeaveTheirFolderAreNamed) {
+  const QByteArray product = "[Principal]\nNome=P\n";
+  const struct {
+    const char* rules;  // after the product's values
+    const char* named;  // "[section] key=value", or nothing when every path stays below
+  } cases[] = {
+      {"Dir=P\nIni=P\nPrinc=tvxdesk\n[Atalhos]\nA=tvxdesk#111\nB=Help\\m.pdf#001\nC=#001\n[SendTo]"
+       "\nS=tvxdesk\nE=\n"
+       "[Mover]\nx=###;1\ny=#A#cfg;2\nz=###\\sub;3\n[DLL]\n1=lib/a.so\n[WinService]\nbin/s;svc=1\n"
+       "[Palm]\n1=english\\app.prc\n[Update]\ntvxupdate=1.0.0.0\n[Assoc]\n.DWG=icons/dwg.png;0\n"
+       "[Ini]\nFiles1=/anywhere;1\n",
+       nullptr},
+      {"Dir=Tarvix/CAD\nPrinc=bin/../tvxdesk\n", nullptr},
+      {"Dir=/tmp/elsewhere/Tarvix CAD\n", "[Principal] Dir=/tmp/elsewhere/Tarvix CAD"},
+      {"Dir=/Tarvix CAD for Palm\n", "[Principal] Dir=/Tarvix CAD for Palm"},
+      {"Dir=../elsewhere\n", "[Principal] Dir=../elsewhere"},
+      {"Dir=a/../../elsewhere\n", "[Principal] Dir=a/../../elsewhere"},
+      {"Dir=..\\elsewhere\n", "[Principal] Dir=..\\elsewhere"},
+      {"Dir=\n", "[Principal] Dir="},
+      {"Dir=.\n", "[Principal] Dir=."},
+      {"Ini=../P\n", "[Principal] Ini=../P"},
+      {"Ini=sub/P\n", "[Principal] Ini=sub/P"},
+      {"Princ=/bin/sh\n", "[Principal] Princ=/bin/sh"},
+      {"[Atalhos]\nA=../../x#111\n", "[Atalhos] A=../../x#111"},
+      {"[SendTo]\nS=/etc/passwd\n", "[SendTo] S=/etc/passwd"},
+      {"[Mover]\n../x=###;1\n", "[Mover] ../x=###;1"},
+      {"[Mover]\nx=/tmp;1\n", "[Mover] x=/tmp;1"},
+      {"[Mover]\nx=###..\\..\\etc;1\n", "[Mover] x=###..\\..\\etc;1"},
+      {"[Mover]\nx=sub###;1\n", "[Mover] x=sub###;1"},
+      {"[DLL]\n1=../x.so\n", "[DLL] 1=../x.so"},
+      {"[WinService]\n/usr/bin/s;svc=1\n", "[WinService] /usr/bin/s;svc=1"},
+      {"[Palm]\n1=..\\..\\x.pdb\n", "[Palm] 1=..\\..\\x.pdb"},
+      {"[Update]\n../tvxupdate=9.0.0.0\n", "[Update] ../tvxupdate=9.0.0.0"},
+      {"[Assoc]\n.DWG=../dwg.png;0\n", "[Assoc] .DWG=../dwg.png;0"},
+      {"[Assoc]\n../x=dwg.png;0\n", "[Assoc] ../x=dwg.png;0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rules);
+    test::TempEnv env;
+    const QString path = env.path("defregtvx.ini");
+    test::writeFile(path, product + c.rules);
+    const std::optional<RulePathProblem> problem = FindEscapingRulePath(InstallRuleFile(path));
+    if (!c.named) {
+      EXPECT_FALSE(problem.has_value()) << RulePathProblemText(*problem).toStdString();
+      continue;
+    }
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(RulePathProblemText(*problem).toStdString(),
+              "the rule " + std::string(c.named) + " leaves the folder it is joined to");
+  }
+}
+
 TEST(InstallRulesTest, AssocPalmAndFileDates) {
   EXPECT_EQ(ParseAssocRule(".DWG", "dwg_icon.ico;0").mode, 0);
   EXPECT_EQ(ParseAssocRule(".DWG", "dwg_icon.ico;0").extension, "DWG");

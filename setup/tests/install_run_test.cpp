@@ -718,5 +718,42 @@ TEST_F(InstallRunTest, FreeSpaceCountsWhatTheFolderAlreadyHolds) {
   EXPECT_EQ(r.failures.filter("not enough free space").size(), 1);
 }
 
+// A reinstall adds nothing: every payload file is already where it goes, in the install folder
+// or where a step moved it (the uninstaller and a `Mover` file into the update folder, the
+// chosen language file as "instlng.lce"). It needs room for one copy of its largest file while
+// that is replaced, and for the installer's own files that are removed at the end.
+TEST_F(InstallRunTest, AReinstallCountsEveryFileAlreadyWhereItGoes) {
+  writeRules("[Mover]\nmoved.dat=###;1\n");
+  const QByteArray large(5000, 'x');
+  std::vector<ZipItem> payload = BasePayload();
+  qint64 removedAtTheEnd = 0;
+  for (ZipItem& item : payload) {
+    if (item.name == "tvxremove" || item.name == "tvxdesk")
+      item.data = large;
+    if (item.name == "InstrecPT.lce" || item.name == "defregtvx.ini")
+      removedAtTheEnd += item.data.size();
+  }
+  payload.emplace_back("moved.dat", large);
+  prepare(false, payload);
+  auto runWith = [&](qint64 free) {
+    InstallRun r(state_, {settings_, associations(), services_, dlls_});
+    r.freeBytes = [free](const QString&) { return free; };
+    return r.run();
+  };
+  ASSERT_EQ(runWith(qint64(1) << 40).outcome, InstallOutcome::Succeeded);
+  ASSERT_EQ(test::readFile(updateFolder() + "tvxremove"), large);
+  ASSERT_EQ(test::readFile(updateFolder() + "moved.dat"), large);
+  ASSERT_FALSE(QFileInfo::exists(inst("moved.dat")));
+
+  const qint64 needed = large.size() + removedAtTheEnd;
+  InstallRunResult r = runWith(needed - 1);
+  EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+  EXPECT_EQ(r.failures.filter(QString::number(needed) + " bytes needed").size(), 1)
+      << r.failures.join('\n').toStdString();
+  r = runWith(needed);
+  EXPECT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
+  EXPECT_EQ(test::readFile(updateFolder() + "tvxremove"), large);
+}
+
 }  // namespace
 }  // namespace tvx::setup

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "maintenance/update/tests/folder_snapshot.h"
 #include "platform/ini_file.h"
@@ -86,6 +87,12 @@ TEST_F(PackageHostile, UnsafePayloadsEndTheStartUpWithNothingWritten) {
        }},
       {"backslashes",
        [](const Sandbox&) { return test::MakeZip(WithRules({ZipItem("a\\..\\..\\x", "x")})); }},
+      {"a NUL in a name",
+       [](const Sandbox&) {
+         return test::MakeZip(WithRules({ZipItem(QByteArray("ok\0.txt", 7), "cut")}));
+       }},
+      {"a FIFO",
+       [](const Sandbox&) { return test::MakeZip(WithRules({ZipItem("pipe", "", 010644)})); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,6 +104,73 @@ TEST_F(PackageHostile, UnsafePayloadsEndTheStartUpWithNothingWritten) {
     EXPECT_EQ(r.code, 2) << r.err.toStdString();
     EXPECT_FALSE(r.err.isEmpty());
     EXPECT_EQ(test::Snapshot(box.root()), before);
+  }
+}
+
+// Every path the rules join to a folder must stay below it: one that is absolute or climbs out
+// refuses the install (exit 3) with the rule named, before anything is written, for the machine
+// as for a user.
+TEST_F(PackageHostile, RulePathsLeavingTheirFolderAreRefusedWithNothingWritten) {
+  const struct {
+    const char* what;
+    QByteArray from;    // a line of the shipped rules, or the section it goes before
+    QByteArray to;      // "@BOX@" stands for the sandbox
+    const char* named;  // the rule as the refusal names it
+  } cases[] = {
+      {"absolute Dir", "Dir=Tarvix CAD for Palm", "Dir=@BOX@/elsewhere/Tarvix CAD",
+       "[Principal] Dir=@BOX@/elsewhere/Tarvix CAD"},
+      {"Dir climbing out", "Dir=Tarvix CAD for Palm", "Dir=../../elsewhere",
+       "[Principal] Dir=../../elsewhere"},
+      {"Dir climbing out past a folder", "Dir=Tarvix CAD for Palm", "Dir=Tarvix/../../../elsewhere",
+       "[Principal] Dir=Tarvix/../../../elsewhere"},
+      {"Dir climbing out with backslashes", "Dir=Tarvix CAD for Palm", "Dir=..\\..\\elsewhere",
+       "[Principal] Dir=..\\..\\elsewhere"},
+      {"log outside the install folder", "Ini=Tarvix CAD for Palm", "Ini=../Tarvix CAD for Palm",
+       "[Principal] Ini=../Tarvix CAD for Palm"},
+      {"absolute main program", "Princ=tvxdesk", "Princ=/bin/sh", "[Principal] Princ=/bin/sh"},
+      {"shortcut target", "Tarvix CAD for Palm - Desktop=tvxdesk#111",
+       "Tarvix CAD for Palm - Desktop=../../../outside#111",
+       "[Atalhos] Tarvix CAD for Palm - Desktop=../../../outside#111"},
+      {"Send To target", "[SendTo]\nTarvix CAD for Palm - Desktop=tvxdesk",
+       "[SendTo]\nTarvix CAD for Palm - Desktop=@BOX@/outside",
+       "[SendTo] Tarvix CAD for Palm - Desktop=@BOX@/outside"},
+      {"handheld file", "1=Sample.dxf.pdb", "1=..\\..\\outside.pdb",
+       "[Palm] 1=..\\..\\outside.pdb"},
+      {"association icon", ".DWG=dwg_icon.png;0", ".DWG=../../outside.png;0",
+       "[Assoc] .DWG=../../outside.png;0"},
+      {"Mover target", "[Assoc]", "[Mover]\ntvxdesk=@BOX@/outside;1\n[Assoc]",
+       "[Mover] tvxdesk=@BOX@/outside;1"},
+      {"library", "[Assoc]", "[DLL]\n1=../outside.so\n[Assoc]", "[DLL] 1=../outside.so"},
+      {"service program", "[Assoc]", "[WinService]\n../outside;svc=1\n[Assoc]",
+       "[WinService] ../outside;svc=1"},
+      {"updater file", "[Assoc]", "[Update]\n../outside=9.0.0.0\n[Assoc]",
+       "[Update] ../outside=9.0.0.0"},
+  };
+  const QByteArray shipped = test::ReadAll(kDist + "/defregtvx.ini");
+  for (const bool machine : {false, true}) {
+    if (machine && ::geteuid() != 0)
+      continue;  // only root installs for the machine
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(machine ? "machine: " : "user: ") + c.what);
+      Sandbox box(machine);
+      const QByteArray root = QFile::encodeName(box.root());
+      QByteArray to = c.to;
+      to.replace("@BOX@", root);
+      QByteArray rules = shipped;
+      ASSERT_TRUE(rules.contains(c.from));
+      rules.replace(c.from, to);
+      const QString package = Package(
+          machine ? "rules-machine" : "rules-user",
+          test::MakeZip({ZipItem("defregtvx.ini", rules),
+                         ZipItem("InstRecENG.lce", test::ReadAll(kDist + "/InstRecENG.lce")),
+                         ZipItem("tvxdesk", "#!/bin/sh\n", 0100755)}));
+      const auto before = test::Snapshot(box.root());
+      const test::ProcessResult r = Sandbox::Run(package, {"--unattended", "--users", "none"});
+      EXPECT_EQ(r.code, 3) << r.err.toStdString();
+      EXPECT_TRUE(r.err.contains(QString::fromUtf8(QByteArray(c.named).replace("@BOX@", root))))
+          << r.err.toStdString();
+      EXPECT_EQ(test::Snapshot(box.root()), before);
+    }
   }
 }
 

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <set>
 
 namespace tvx::setup {
@@ -457,6 +458,70 @@ TEST_F(PackageTest, TheUninstallerRemovesWhatTheInstallMade) {
     EXPECT_FALSE(test::ReadAll(Places::configHome() + "/mimeapps.list").contains("tarvix"));
     for (const char* key : {".DWG", "DWGfile", ".DXF", "DXFfile", ".DWT", "DWTfile"})
       EXPECT_FALSE(settings.keyExists(SettingsRoot::ClassesRoot, key)) << key;
+  }
+}
+
+// A folder reached through a link is installed at its real path, and the log names only real
+// paths, so the uninstaller removes it whole: a link higher up the folder, and /proc/self/cwd,
+// for a user and (as root) for the machine.
+TEST_F(PackageTest, AFolderReachedThroughALinkIsInstalledAtItsRealPathAndRemovedWhole) {
+  for (const bool machine : {false, true}) {
+    if (machine && ::geteuid() != 0)
+      continue;  // only root installs for the machine
+    for (const bool throughProc : {false, true}) {
+      SCOPED_TRACE(std::string(machine ? "machine" : "user") +
+                   (throughProc ? ", /proc/self/cwd/x" : ", a link above the folder"));
+      Sandbox box(machine);
+      for (const char* folder : {"realp", "work"})
+        ASSERT_TRUE(QDir().mkpath(box.path(folder)));
+      ASSERT_TRUE(QFile::link(box.path("realp"), box.path("opt/lp")));
+      const QString typed =
+          throughProc ? QStringLiteral("/proc/self/cwd/x") : box.path("opt/lp/inst");
+      const QString real = QFileInfo(box.path(throughProc ? "work" : "realp")).canonicalFilePath() +
+                           (throughProc ? "/x" : "/inst");
+      const QString settingsFile =
+          (machine ? SettingsStore::forTheMachine() : SettingsStore())
+              .fileOf(machine ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser);
+      // What is there before, but the settings file and the folders the entries go into.
+      auto files = [&] {
+        std::set<std::string> out;
+        for (const auto& [path, content] : test::Snapshot(box.root())) {
+          if (content.rfind("mode 4", 0) != 0 &&
+              box.path(QString::fromStdString(path)) != settingsFile)
+            out.insert(path);
+        }
+        return out;
+      };
+      const std::set<std::string> before = files();
+
+      const test::ProcessResult r = Sandbox::RunWith(
+          QProcessEnvironment::systemEnvironment(), test::kPackage,
+          {"--unattended", "--folder", typed, "--users", "none"}, 60000, box.path("work"));
+      ASSERT_EQ(r.code, 0) << r.err.toStdString();
+      const QString log = real + "/" + test::kProduct + ".ini";
+      ASSERT_TRUE(QFileInfo(log).isFile());
+      const QByteArray text = test::ReadAll(log);
+      EXPECT_FALSE(text.contains("/proc/")) << text.toStdString();
+      EXPECT_FALSE(text.contains(QFile::encodeName(box.path("opt/lp")))) << text.toStdString();
+      const IniFile logFile(log, IniEncoding::Utf8, InstallLog::kMaxSize);
+      EXPECT_EQ(logFile.readString("Dir", "Inst", {}), real + "/");
+      const SettingsRoot root = machine ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
+      EXPECT_EQ((machine ? SettingsStore::forTheMachine() : SettingsStore())
+                    .readText(root, kProductKey, QString::fromUtf8("Diretório"), {}),
+                real + "/");
+
+      const QString update =
+          box.path(machine ? "opt/tarvix/Update" : "home/.local/share/tarvix/Update");
+      const test::ProcessResult removed = Sandbox::Run(update + "/tvxremove", {"--silent", log});
+      EXPECT_EQ(removed.code, 0) << removed.err.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(log));
+      EXPECT_FALSE(QFileInfo::exists(real));
+      EXPECT_FALSE(QFileInfo::exists(update));
+      EXPECT_TRUE(QFileInfo(box.path("opt/lp")).isSymLink());
+      std::set<std::string> left;
+      std::ranges::set_difference(files(), before, std::inserter(left, left.end()));
+      EXPECT_TRUE(left.empty()) << *left.begin();
+    }
   }
 }
 

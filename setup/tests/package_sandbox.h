@@ -149,11 +149,14 @@ class Sandbox {
     return RunWith(QProcessEnvironment::systemEnvironment(), program, args, timeoutMs);
   }
 
-  // The same with an environment of the caller's.
+  // The same with an environment of the caller's, and a working folder when one is given.
   static ProcessResult RunWith(const QProcessEnvironment& env, const QString& program,
-                               const QStringList& args, int timeoutMs = 60000) {
+                               const QStringList& args, int timeoutMs = 60000,
+                               const QString& workingFolder = {}) {
     QProcess p;
     p.setProcessEnvironment(env);
+    if (!workingFolder.isEmpty())
+      p.setWorkingDirectory(workingFolder);
     p.start(program, args);
     ProcessResult r;
     if (!p.waitForStarted(10000))

@@ -45,6 +45,9 @@ TEST_F(ShippedRulesTest, TheProductValuesAreTheShippedOnes) {
   EXPECT_EQ(r.requiredColours, 8);
   EXPECT_TRUE(QFileInfo(Shipped(r.mainProgram)).isExecutable()) << r.mainProgram.toStdString();
   EXPECT_TRUE(QFileInfo::exists(Shipped(r.languageFile))) << r.languageFile.toStdString();
+  // Every path stays below its folder, or the installer would refuse its own rules.
+  const std::optional<RulePathProblem> escaping = FindEscapingRulePath(rules_);
+  EXPECT_FALSE(escaping.has_value()) << RulePathProblemText(*escaping).toStdString();
   // The names with accents are Windows-1252 bytes in the file.
   QFile raw(rules_.file().path());
   ASSERT_TRUE(raw.open(QIODevice::ReadOnly));

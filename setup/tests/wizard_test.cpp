@@ -191,6 +191,29 @@ TEST_F(Wizard, AsRootAFolderOfAnotherUserIsRefusedWithTheRule) {
   EXPECT_TRUE(QDir(other).isEmpty());
 }
 
+// A rules path that leaves its folder is refused on the folder page, naming the rule, whatever
+// folder is typed.
+TEST_F(Wizard, ARulePathLeavingItsFolderIsRefusedWithTheRule) {
+  const QString elsewhere = home.env.path("elsewhere");
+  InstallerStart start =
+      home.start(Rules(false).replace("Dir=" + QByteArray(kProduct), "Dir=" + elsewhere.toUtf8()));
+  auto w = open(start);
+  Child<QPushButton>(*w, "welcomeNext").click();
+  EXPECT_EQ(Child<QLineEdit>(*w, "folderEdit").text(), elsewhere);
+  for (const QString& text : {elsewhere, home.env.path("inst")}) {
+    boxes.clear();
+    Child<QLineEdit>(*w, "folderEdit").setText(text);
+    Child<QPushButton>(*w, "folderNext").click();
+    EXPECT_EQ(w->page(), WizardPage::Folder);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith("Invalid directory!")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains("[Principal] Dir=" + elsewhere))
+        << boxes[0].text.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(elsewhere));
+  EXPECT_EQ(runs, 0);
+}
+
 TEST_F(Wizard, BrowseAppendsTheProductFolderUnlessChosen) {
   InstallerStart start = home.start(Rules(false));
   auto w = open(start);

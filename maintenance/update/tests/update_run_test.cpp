@@ -285,6 +285,8 @@ TEST_F(UpdateRunTest, EveryFailedPackageLeavesTheProductAsItWas) {
       {"parent folder", ZipAnswer("dotdot.zip"), {}, DownloadResult::Failed, "T150", "T197"},
       {"absolute", ZipAnswer("absolute.zip"), {}, DownloadResult::Failed, "T150", "T197"},
       {"backslash parent", ZipAnswer("backslash.zip"), {}, DownloadResult::Failed, "T150", "T197"},
+      {"a NUL in a name", ZipAnswer("nul.zip"), {}, DownloadResult::Failed, "T150", "T197"},
+      {"a FIFO", ZipAnswer("fifo.zip"), {}, DownloadResult::Failed, "T150", "T197"},
       {"link then a file through it",
        ZipAnswer("link.zip"),
        {},

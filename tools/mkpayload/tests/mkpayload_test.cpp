@@ -121,6 +121,7 @@ TEST_F(MkPayloadTest, RefusedNamesAndBrokenTreesFailWithoutTouchingTheOutput) {
     QByteArray name;      // a file name in the folder, or
     QByteArray linkTo;    // a link of that name to this target
     const char* message;  // part of the error
+    bool fifo = false;    // a FIFO of that name
   };
   const Case cases[] = {
       {"backslash", "a\\..\\x", {}, "refuse"},
@@ -128,6 +129,7 @@ TEST_F(MkPayloadTest, RefusedNamesAndBrokenTreesFailWithoutTouchingTheOutput) {
       {"invalid UTF-8", "caf\xe9.txt", {}, "refuse"},
       {"broken link", "gone", "missing-target", "gone"},
       {"link loop", "loop", ".", "loop"},
+      {"fifo", "pipe", {}, "not a file or folder", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,7 +140,9 @@ TEST_F(MkPayloadTest, RefusedNamesAndBrokenTreesFailWithoutTouchingTheOutput) {
     ASSERT_TRUE(ok.open(QIODevice::WriteOnly));
     ok.close();
     const QByteArray bad = dist + "/sub/" + c.name;
-    if (c.linkTo.isEmpty()) {
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(bad.constData(), 0644), 0);
+    } else if (c.linkTo.isEmpty()) {
       // Raw bytes: the name need not be valid UTF-8.
       const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT, 0644);
       ASSERT_GE(fd, 0);

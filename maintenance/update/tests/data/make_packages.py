@@ -46,6 +46,11 @@ write("link.zip", [(entry("lnk", 0o777, stat.S_IFLNK), b".."), (entry("lnk/evil.
 write("clash.zip", [(entry("Help\\x.txt"), b"1"), (entry("Help/x.txt"), b"2")])
 write("equals.zip", [(entry("a=b.txt"), b"1")])
 write("empty.zip", [])
+write("fifo.zip", [(entry("a.txt"), b"x"), (entry("pipe", 0o644, stat.S_IFIFO), b"")])
+
+# A NUL in a name (zipfile cuts names there, so the byte is put in afterwards).
+write("nul.zip", [(entry("a.txt"), b"x"), (entry("ok#.txt"), b"cut")])
+(HERE / "nul.zip").write_bytes((HERE / "nul.zip").read_bytes().replace(b"ok#.txt", b"ok\0.txt"))
 
 # A deflated entry whose headers say 100 bytes while it holds 200 000.
 big = b"\0" * 200000
