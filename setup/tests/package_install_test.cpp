@@ -178,8 +178,9 @@ void ExpectSettings(const Installed& i, bool machine) {
     EXPECT_EQ(NoSlash(text(root, "Software\\Tarvix\\Update", "Diretório")), i.update);
   const std::optional<QString> next =
       s.readText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Prox");
-  if (next)  // written with an updater file; never in the system's date format
+  if (next) {  // written with an updater file; never in the system's date format
     EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}$").match(*next).hasMatch());
+  }
   EXPECT_EQ(text(i.root, kUninstallKey, "DisplayName"), test::kProduct);
   EXPECT_EQ(text(i.root, kUninstallKey, "UninstallString"),
             QString("\"%1/tvxremove\" \"%2\"").arg(i.update, i.log));

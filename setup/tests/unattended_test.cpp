@@ -289,8 +289,8 @@ TEST_F(Unattended, InstallsAndLeavesNothingOfItsOwnBehind) {
   EXPECT_EQ(test::readFile(inst + "/Language/English.lce"), "texts");
   EXPECT_TRUE(QFileInfo::exists(inst + "/" + kProduct + ".ini"));
   EXPECT_TRUE(QFileInfo::exists(inst + "/instlng.lce"));
-  for (const QString& name : {"defregtvx.ini", "InstRecENG.lce", "InstRecESP.lce", "InstrecPT.lce"})
-    EXPECT_FALSE(QFileInfo::exists(inst + "/" + name)) << name.toStdString();
+  for (const char* name : {"defregtvx.ini", "InstRecENG.lce", "InstRecESP.lce", "InstrecPT.lce"})
+    EXPECT_FALSE(QFileInfo::exists(inst + "/" + name)) << name;
   EXPECT_TRUE(home.tmpEntries().isEmpty());
 
   // Again over the earlier installation: its folder is accepted.

@@ -133,9 +133,11 @@ TEST_F(Wizard, LanguageChangeChangesEveryCaptionAndTheTitleAtOnce) {
   EXPECT_EQ(w->windowTitle(), QString("  Instala\u00e7\u00e3o do ") + kProduct);
   EXPECT_EQ(w->state().languageFileName, "InstRecPT.lce");
   ASSERT_EQ(english.size(), portuguese.size());
-  for (qsizetype i = 0; i < english.size(); ++i)
-    if (!english[i].isEmpty() && english[i] != "+" && english[i] != "-")
+  for (qsizetype i = 0; i < english.size(); ++i) {
+    if (!english[i].isEmpty() && english[i] != "+" && english[i] != "-") {
       EXPECT_NE(english[i], portuguese[i]) << english[i].toStdString();
+    }
+  }
   // The same language again changes nothing.
   w->changeLanguage();
   EXPECT_EQ(Captions(*w), portuguese);
