@@ -13,9 +13,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 
 namespace tvx::setup {
 namespace {
@@ -200,6 +202,47 @@ TEST_F(PackageMaintenanceTest, OneProgramPerProductFolderAcrossSessions) {
   const test::ProcessResult removed = Sandbox::Run(remover_, {"--silent", log_});
   EXPECT_EQ(removed.code, 0) << Joined(removed).toStdString();
   EXPECT_FALSE(QFileInfo::exists(folder_));
+}
+
+// Something other than a regular file where an update's journal stands, in a private work
+// folder of the right owner: each program ends, refuses it by name and changes nothing. The
+// process time-out only guards against a hang.
+TEST_F(PackageMaintenanceTest, AJournalThatIsNoRegularFileIsRefusedByEveryProgram) {
+  const QString work = folder_ + "/.tvxupdate";
+  const QString journal = work + "/journal";
+  ASSERT_TRUE(test::WriteAll(box_->path("outside/journal"), "tvxupdate journal 1\n"));
+  const struct {
+    const char* kind;
+    std::function<bool()> make;
+  } kinds[] = {
+      {"FIFO", [&] { return ::mkfifo(QFile::encodeName(journal).constData(), 0600) == 0; }},
+      {"link", [&] { return QFile::link(box_->path("outside/journal"), journal); }},
+      {"folder", [&] { return ::mkdir(QFile::encodeName(journal).constData(), 0700) == 0; }},
+  };
+  const struct {
+    const char* name;
+    QString program;
+    QStringList args;
+  } programs[] = {
+      {"tvxupdate", folder_ + "/tvxupdate", {"--silent"}},
+      {"tvxremove", remover_, {"--silent", log_}},
+      {"tvxsetup", test::kPackage, {"--unattended", "--users", "none"}},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& program : programs) {
+      SCOPED_TRACE(std::string(kind.kind) + " journal, " + program.name);
+      QDir(work).removeRecursively();
+      ASSERT_EQ(::mkdir(QFile::encodeName(work).constData(), 0700), 0);
+      ASSERT_TRUE(kind.make());
+      const test::FolderSnapshot before = everything();
+      const test::ProcessResult r = Sandbox::Run(program.program, program.args, 120000);
+      ASSERT_NE(r.code, -1) << "did not end";
+      EXPECT_NE(r.code, 0) << Joined(r).toStdString();
+      EXPECT_TRUE(r.err.contains(journal)) << Joined(r).toStdString();
+      EXPECT_EQ(everything(), before);
+    }
+  }
+  EXPECT_EQ(packageRequests_, 0);
 }
 
 // Holds a read lease on the journal: the updater's next open of it for writing waits until the
