@@ -3,6 +3,7 @@
 #include "maintenance/uninstall/leftovers.h"
 #include "platform/freedesktop_tools.h"
 #include "setup/common/own_entries.h"
+#include "setup/common/product_folder_lock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -403,6 +404,11 @@ void UninstallRun::finish() {
     if (!IsRemoved(r))
       leave(file, Describe(r));
   }
+  // The lock this removal holds goes when it is all that is left, with the folder.
+  const QString lockName = QLatin1String(setup::ProductFolderLock::kLockFileName);
+  if (QDir(inst).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) ==
+      QStringList{lockName})
+    owned_.removeFile(QDir(inst).filePath(lockName));
   const RemoveResult r = owned_.removeFolder(inst);
   if (!IsRemoved(r) && r != RemoveResult::NotEmpty)
     leave(inst, Describe(r));

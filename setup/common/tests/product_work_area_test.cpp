@@ -319,7 +319,8 @@ TEST_F(ProductWorkAreaTest, OneHolderOfTheFolderAtATime) {
   EXPECT_EQ(second.lock(product(), 200), FolderLockStatus::Busy);
   first.unlock();
   EXPECT_EQ(second.lock(product()), FolderLockStatus::Locked);
-  // Nothing is added to the folder, and a link or a missing folder is never locked.
+  // Nothing is left in the folder once let go, and a link or a missing folder is never locked.
+  second.unlock();
   EXPECT_FALSE(QDir(product()).entryList(QDir::Hidden | QDir::NoDotAndDotDot | QDir::AllEntries)
                    .join(",")
                    .contains("lock"));
