@@ -620,10 +620,14 @@ bool AddFilesToInstallLog(const QString& logPath, const QString& folder,
   const QString recorded =
       log.ini().readString(QStringLiteral("Dir"), QStringLiteral("Inst"), QString());
   const QString base = WithTrailingSlash(recorded.isEmpty() ? folder : recorded);
+  QStringList paths;
+  paths.reserve(addedFiles.size());
   for (const QString& file : addedFiles)
-    log.addFile(base + file);
-  log.writeFolders(base);
-  return log.save() == IniStatus::Ok;
+    paths.append(base + file);
+  // One pass over the log for all of them: a package may hold many thousands of files.
+  const bool named = log.addFiles(paths) == IniStatus::Ok;
+  const bool folders = log.writeFolders(base) == IniStatus::Ok;
+  return log.save() == IniStatus::Ok && named && folders;
 }
 
 }  // namespace tvx::setup
