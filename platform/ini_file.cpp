@@ -235,13 +235,17 @@ IniStatus IniFile::deleteKey(const QString& section, const QString& key) {
   return IniStatus::Ok;
 }
 
+bool IniFile::canHold(const QString& key, const QString& value) const {
+  return !key.isEmpty() && !key.contains(QLatin1Char('=')) && !key.startsWith(QLatin1Char('[')) &&
+         storable(key, encoding_) && storable(value, encoding_);
+}
+
 IniStatus IniFile::writeStrings(const QString& section,
                                 const QList<QPair<QString, QString>>& entries) {
   if (section.isEmpty() || section.contains(QLatin1Char(']')) || !storable(section, encoding_))
     return IniStatus::InvalidName;
   for (const auto& [key, value] : entries) {
-    if (key.isEmpty() || key.contains(QLatin1Char('=')) || key.startsWith(QLatin1Char('[')) ||
-        !storable(key, encoding_) || !storable(value, encoding_))
+    if (!canHold(key, value))
       return IniStatus::InvalidName;
   }
   if (entries.isEmpty())

@@ -58,6 +58,8 @@ class IniFile {
   // at the end of the file. Names with "=" (keys), "]" (sections) or line breaks, and values
   // with line breaks, are refused, since they would read back as something else.
   IniStatus writeString(const QString& section, const QString& key, const QString& value);
+  // Whether writeString would take this key and value.
+  bool canHold(const QString& key, const QString& value) const;
   // As writeString for many keys of one section, in one pass over the file; a name or value
   // writeString would refuse refuses the whole batch and nothing is written.
   IniStatus writeStrings(const QString& section, const QList<QPair<QString, QString>>& entries);

@@ -3,6 +3,7 @@
 #include "maintenance/uninstall/leftovers.h"
 #include "platform/freedesktop_tools.h"
 #include "setup/common/own_entries.h"
+#include "setup/common/product_folder_lock.h"
 #include "setup/common/setup_utilities.h"
 
 #include <QDir>
@@ -227,30 +228,32 @@ void UninstallRun::removeRegistry(const QString& section) {
 }
 
 void UninstallRun::removeFiles(const QString& section) {
-  const QStringList keys = log_.keys(section);
-  for (auto it = keys.crbegin(); it != keys.crend(); ++it) {
-    const QString value = log_.readString(section, *it, QStringLiteral("1"));
+  // Read in one pass: an update may have added many thousands of files.
+  const QList<QPair<QString, QString>> entries = log_.entries(section);
+  for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
+    const QString& file = entry->first;
+    const QString& value = entry->second;
     if (value.compare(QStringLiteral("1"), Qt::CaseInsensitive) == 0) {
       // The menus', icons' and file types' files lie in the desktop's folders: ours by name,
       // or for a desktop entry by what it starts or opens.
       static const QStringList kinds{QStringLiteral(".desktop"), QStringLiteral(".directory"),
                                      QStringLiteral(".menu"), QStringLiteral(".png"),
                                      QStringLiteral(".xml")};
-      const bool menuFile = owned_.placeOf(*it).isEmpty() && !shortcuts_.placeOf(*it).isEmpty() &&
+      const bool menuFile = owned_.placeOf(file).isEmpty() && !shortcuts_.placeOf(file).isEmpty() &&
                             std::any_of(kinds.cbegin(), kinds.cend(),
-                                        [&](const QString& k) { return it->endsWith(k); });
-      const QString name = QFileInfo(*it).fileName();
-      const bool ours = it->endsWith(QStringLiteral(".desktop"))
-                            ? isOwnEntry(*it)
+                                        [&](const QString& k) { return file.endsWith(k); });
+      const QString name = QFileInfo(file).fileName();
+      const bool ours = file.endsWith(QStringLiteral(".desktop"))
+                            ? isOwnEntry(file)
                             : name.startsWith(QLatin1String(setup::kVendorPrefix)) ||
                                   name.startsWith(QStringLiteral("gnome-mime-") +
                                                   QLatin1String(setup::kVendorPrefix));
-      if (menuFile && (QFileInfo::exists(*it) || QFileInfo(*it).isSymLink()) && !ours) {
-        leave(*it, QStringLiteral("another program's menu entry; kept"));
+      if (menuFile && (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) && !ours) {
+        leave(file, QStringLiteral("another program's menu entry; kept"));
       } else {
-        const RemoveResult r = menuFile ? shortcuts_.removeFile(*it) : owned_.removeFile(*it);
+        const RemoveResult r = menuFile ? shortcuts_.removeFile(file) : owned_.removeFile(file);
         if (!IsRemoved(r))
-          leave(*it, Describe(r));
+          leave(file, Describe(r));
       }
     }
     step();
@@ -258,9 +261,8 @@ void UninstallRun::removeFiles(const QString& section) {
 }
 
 void UninstallRun::removeFolders(const QString& section) {
-  for (const QString& key : log_.keys(section)) {
+  for (const auto& [key, folder] : log_.entries(section)) {
     if (key != u"Inst") {
-      const QString folder = log_.readString(section, key, QString());
       if (!folder.isEmpty()) {
         const RemoveResult r = owned_.removeFolder(folder);
         // A folder that still holds the user's own files stays, as it should.
@@ -415,6 +417,11 @@ void UninstallRun::finish() {
     if (!IsRemoved(r))
       leave(file, Describe(r));
   }
+  // The lock this removal holds goes when it is all that is left, with the folder.
+  const QString lockName = QLatin1String(setup::ProductFolderLock::kLockFileName);
+  if (QDir(inst).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) ==
+      QStringList{lockName})
+    owned_.removeFile(QDir(inst).filePath(lockName));
   const RemoveResult r = owned_.removeFolder(inst);
   if (!IsRemoved(r) && r != RemoveResult::NotEmpty)
     leave(inst, Describe(r));

@@ -59,13 +59,24 @@ UpdateOutcome OfTransfer(const HttpResult& got) {
   return Failure(DownloadResult::Failed, UpdateFault::Other, got.detail);
 }
 
-// Takes the folder's lock and finishes what an interrupted run left there.
+// Takes the folder's lock and finishes what an interrupted run left there. A folder this user
+// cannot change is fine to check, unless an interrupted run waits there, but not to update.
 UpdateOutcome LockAndRecover(const InstalledProduct& product, const QString& folder,
-                             ProductFolderLock& lock) {
+                             ProductFolderLock& lock, bool toUpdate) {
   const FolderLockStatus locked = lock.lock(folder, 1000);
   if (locked == FolderLockStatus::Busy)
     return Failure(DownloadResult::Failed, UpdateFault::Busy,
                    setup::FolderLockText(locked, folder));
+  if (locked == FolderLockStatus::NotWritable) {
+    const QFileInfo work(QDir(folder).filePath(QLatin1String(ProductWorkArea::kWorkFolderName)));
+    if (work.exists() || work.isSymLink())
+      return Failure(DownloadResult::Failed, UpdateFault::Unfinished,
+                     setup::FolderLockText(locked, folder));
+    if (toUpdate)
+      return Failure(DownloadResult::CannotWrite, UpdateFault::CannotWrite,
+                     setup::FolderLockText(locked, folder));
+    return {DownloadResult::Updated, UpdateFault::None, 0, {}};
+  }
   if (locked != FolderLockStatus::Locked)
     return Failure(DownloadResult::Failed, UpdateFault::Other,
                    setup::FolderLockText(locked, folder));
@@ -90,7 +101,7 @@ UpdateOutcome RecoverProduct(const InstalledProduct& product) {
   if (folder.isEmpty())
     return {DownloadResult::Updated, UpdateFault::None, 0, {}};
   ProductFolderLock lock;
-  return LockAndRecover(product, folder, lock);
+  return LockAndRecover(product, folder, lock, false);
 }
 
 UpdateOutcome UpdateProduct(const InstalledProduct& product, PackageUpdateContext& context) {
@@ -101,7 +112,7 @@ UpdateOutcome UpdateProduct(const InstalledProduct& product, PackageUpdateContex
     return Failure(DownloadResult::Failed, UpdateFault::Digest,
                    QStringLiteral("the announced digest is damaged"));
   ProductFolderLock lock;
-  if (const UpdateOutcome recovered = LockAndRecover(product, folder, lock);
+  if (const UpdateOutcome recovered = LockAndRecover(product, folder, lock, true);
       recovered.fault != UpdateFault::None)
     return recovered;
 

@@ -3,6 +3,7 @@
 #include "setup/common/path_checks.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -20,6 +21,21 @@ IniStatus InstallLog::write(const QString& section, const QString& key, const QS
 
 IniStatus InstallLog::addFile(const QString& path, int value) {
   return write(QStringLiteral("Files"), path, QString::number(value));
+}
+
+IniStatus InstallLog::addFiles(const QStringList& paths, int value) {
+  const QString text = QString::number(value);
+  QList<QPair<QString, QString>> entries;
+  entries.reserve(paths.size());
+  IniStatus refused = IniStatus::Ok;
+  for (const QString& path : paths) {
+    if (ini_.canHold(path, text))
+      entries.append({path, text});
+    else
+      refused = IniStatus::InvalidName;
+  }
+  const IniStatus written = ini_.writeStrings(QStringLiteral("Files"), entries);
+  return written != IniStatus::Ok ? written : refused;
 }
 
 IniStatus InstallLog::addShortcut(const QString& path) {
@@ -71,6 +87,7 @@ IniStatus InstallLog::addRuleLine(const QString& ruleKey, const QString& ruleVal
 QStringList InstallLog::BuildFolderList(const QStringList& files, const QString& installFolder) {
   const QString base = WithTrailingSlash(installFolder);
   QStringList found;
+  QSet<QString> seen;
   for (const QString& file : files) {
     const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
@@ -82,8 +99,10 @@ QStringList InstallLog::BuildFolderList(const QStringList& files, const QString&
     const QStringList parts = folder.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
       built += part + QLatin1Char('/');
-      if (!found.contains(built))
+      if (!seen.contains(built)) {
+        seen.insert(built);
         found << built;
+      }
     }
   }
   std::stable_sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
@@ -95,21 +114,19 @@ QStringList InstallLog::BuildFolderList(const QStringList& files, const QString&
 IniStatus InstallLog::writeFolders(const QString& installFolder) {
   const QString base = WithTrailingSlash(installFolder);
   const QStringList folders = BuildFolderList(ini_.keys(QStringLiteral("Files")), base);
-  IniStatus worst = IniStatus::Ok;
-  auto note = [&](IniStatus s) {
-    if (s != IniStatus::Ok && worst == IniStatus::Ok)
-      worst = s;
-  };
+  QList<QPair<QString, QString>> entries;
+  entries.reserve(folders.size() + 3);
   for (int i = 0; i < folders.size(); ++i)
-    note(write(QStringLiteral("Dir"), QString::number(i), folders[i]));
-  note(write(QStringLiteral("Dir"), QStringLiteral("Inst"), base));
+    entries.append({QString::number(i), folders[i]});
+  entries.append({QStringLiteral("Inst"), base});
   const QString palm = base + QStringLiteral("Palm Files");
   if (QFileInfo(palm).isDir())
-    note(write(QStringLiteral("Dir"), QStringLiteral("Palm"), palm));
+    entries.append({QStringLiteral("Palm"), palm});
   const QString palmT3 = base + QStringLiteral("T3_DIA_Compatibility_prcs");
   if (QFileInfo(palmT3).isDir())
-    note(write(QStringLiteral("Dir"), QStringLiteral("PalmT3"), palmT3));
-  return worst;
+    entries.append({QStringLiteral("PalmT3"), palmT3});
+  // Every folder is a part of a file name the log already holds, so one batch fits them all.
+  return ini_.writeStrings(QStringLiteral("Dir"), entries);
 }
 
 IniStatus InstallLog::writeProductData(const QString& name, const QString& version) {

@@ -14,8 +14,9 @@ namespace tvx::setup {
 
 class InstallLog {
  public:
-  // Logs are read up to this size (a large installation lists many files).
-  static constexpr qint64 kMaxSize = 4 * 1024 * 1024;
+  // Logs are read up to this size: a large installation and updates of up to 100000 files
+  // each, at long paths.
+  static constexpr qint64 kMaxSize = qint64(64) << 20;
 
   explicit InstallLog(QString path);
 
@@ -24,6 +25,8 @@ class InstallLog {
   const IniFile& ini() const { return ini_; }
 
   IniStatus addFile(const QString& path, int value = 1);              // [Files]
+  // [Files] at once; a path the log cannot name fails alone, the others are written.
+  IniStatus addFiles(const QStringList& paths, int value = 1);
   IniStatus addShortcut(const QString& path);                         // [Atalho] = 0
   IniStatus addShortcuts(const QStringList& paths);                   // [Atalho] = 0, at once
   IniStatus addDll(const QString& path);                              // [Dlls] = 0

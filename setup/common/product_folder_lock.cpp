@@ -1,5 +1,6 @@
 #include "setup/common/product_folder_lock.h"
 
+#include "platform/unique_fd.h"
 #include "setup/common/path_checks.h"
 
 #include <QFile>
@@ -14,14 +15,72 @@
 #include <utility>
 
 namespace tvx::setup {
+namespace {
+
+enum class LockFileOpen { Opened, Gone, NotWritable, Refused, Failed };
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Only a file no one else may open can be the lock.
+bool IsPrivateFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Whether the lock file named in the folder is the open one.
+bool NamesFile(int folderFd, int fileFd) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(fileFd, &held) == 0 &&
+         ::fstatat(folderFd, ProductFolderLock::kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameFile(held, named);
+}
+
+// Opens the folder's lock file, making it when missing. Anything but a regular file private to
+// this user is refused: it is looked at before it is opened, so a FIFO or a device is never
+// opened and a link never followed, and looked at again once open in case it was swapped.
+// Gone when it went between two looks.
+LockFileOpen OpenLockFile(int folderFd, UniqueFd& out) {
+  const char* name = ProductFolderLock::kLockFileName;
+  out = UniqueFd(
+      ::openat(folderFd, name, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.ok())
+    return LockFileOpen::Opened;
+  if (errno == ENOENT)
+    return LockFileOpen::Gone;  // the folder itself went
+  if (errno == EACCES || errno == EPERM || errno == EROFS)
+    return LockFileOpen::NotWritable;
+  if (errno != EEXIST)
+    return LockFileOpen::Failed;
+  struct stat seen {};
+  if (::fstatat(folderFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? LockFileOpen::Gone : LockFileOpen::Failed;
+  if (!IsPrivateFile(seen))
+    return LockFileOpen::Refused;
+  out =
+      UniqueFd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!out.ok()) {
+    if (errno == ENOENT)
+      return LockFileOpen::Gone;
+    return errno == ELOOP || errno == ENXIO ? LockFileOpen::Refused : LockFileOpen::Failed;
+  }
+  struct stat opened {};
+  if (::fstat(out.get(), &opened) != 0)
+    return LockFileOpen::Failed;
+  return IsPrivateFile(opened) ? LockFileOpen::Opened : LockFileOpen::Refused;
+}
+
+}  // namespace
 
 ProductFolderLock::ProductFolderLock(ProductFolderLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
+    : folderFd_(std::exchange(other.folderFd_, -1)), fileFd_(std::exchange(other.fileFd_, -1)) {}
 
 ProductFolderLock& ProductFolderLock::operator=(ProductFolderLock&& other) noexcept {
   if (this != &other) {
     unlock();
-    fd_ = std::exchange(other.fd_, -1);
+    folderFd_ = std::exchange(other.folderFd_, -1);
+    fileFd_ = std::exchange(other.fileFd_, -1);
   }
   return *this;
 }
@@ -31,40 +90,67 @@ ProductFolderLock::~ProductFolderLock() {
 }
 
 void ProductFolderLock::unlock() {
-  if (fd_ >= 0)
-    ::close(fd_);  // closing the only descriptor lets the lock go
-  fd_ = -1;
+  if (fileFd_ >= 0) {
+    // Removed while still held, so no one takes a lock on a file about to go. A file of a later
+    // holder (ours was already removed with the folder's contents) stays.
+    if (NamesFile(folderFd_, fileFd_))
+      ::unlinkat(folderFd_, kLockFileName, 0);
+    ::close(fileFd_);  // closing the only descriptor lets the lock go
+  }
+  if (folderFd_ >= 0)
+    ::close(folderFd_);
+  fileFd_ = -1;
+  folderFd_ = -1;
 }
 
 FolderLockStatus ProductFolderLock::lock(const QString& folder, int waitMs) {
   unlock();
   // A trailing "/" would make the last name be followed when it is a link.
   const QByteArray path = QFile::encodeName(WithoutTrailingSlash(folder));
-  for (int waited = 0;; waited += 50) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+  for (int waited = 0;;) {
+    UniqueFd dir(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.ok())
       return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? FolderLockStatus::Missing
                                                                     : FolderLockStatus::Failed;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Asked first: a lock file of the user who may write here is no business of anyone else's.
+    if (::faccessat(dir.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+      return errno == EACCES || errno == EPERM || errno == EROFS ? FolderLockStatus::NotWritable
+                                                                 : FolderLockStatus::Failed;
+    UniqueFd file;
+    switch (OpenLockFile(dir.get(), file)) {
+      case LockFileOpen::Opened:
+        break;
+      case LockFileOpen::Gone:
+        continue;  // its holder removed it as it let go: the next look finds the current one
+      case LockFileOpen::NotWritable:
+        return FolderLockStatus::NotWritable;
+      case LockFileOpen::Refused:
+        return FolderLockStatus::Refused;
+      case LockFileOpen::Failed:
+        return FolderLockStatus::Failed;
+    }
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
       // A folder removed and made again while we waited is another folder: look again.
       struct stat held {}, now {};
-      if (::fstat(fd, &held) == 0 && ::lstat(path.constData(), &now) == 0 &&
-          held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
-        fd_ = fd;
+      const bool sameFolder = ::fstat(dir.get(), &held) == 0 &&
+                              ::lstat(path.constData(), &now) == 0 && SameFile(held, now);
+      if (sameFolder && NamesFile(dir.get(), file.get())) {
+        folderFd_ = dir.release();
+        fileFd_ = file.release();
         return FolderLockStatus::Locked;
       }
-      ::close(fd);
+      if (sameFolder)
+        continue;  // the holder before us removed the file we locked: take the current one
       if (waited >= waitMs)
         return FolderLockStatus::Missing;
     } else {
-      const int error = errno;
-      ::close(fd);
-      if (error != EWOULDBLOCK && error != EINTR)
+      if (errno != EWOULDBLOCK && errno != EINTR)
         return FolderLockStatus::Failed;
       if (waited >= waitMs)
         return FolderLockStatus::Busy;
     }
     QThread::msleep(50);
+    waited += 50;
   }
 }
 
@@ -76,6 +162,11 @@ QString FolderLockText(FolderLockStatus status, const QString& folder) {
       return QStringLiteral("another installer, updater or uninstaller is working in ") + folder;
     case FolderLockStatus::Missing:
       return QStringLiteral("no folder stands at ") + folder;
+    case FolderLockStatus::NotWritable:
+      return QStringLiteral("this user cannot change the folder ") + folder;
+    case FolderLockStatus::Refused:
+      return QStringLiteral("the lock file is not a private file of this user's: ") +
+             WithTrailingSlash(folder) + QLatin1String(ProductFolderLock::kLockFileName);
     case FolderLockStatus::Failed:
       break;
   }

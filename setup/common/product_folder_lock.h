@@ -1,21 +1,28 @@
 #pragma once
 // One installer, updater or uninstaller per product folder at a time, across sessions and
-// users: an advisory lock (flock) on the folder itself, so nothing is added to the install and
-// nothing is left behind when the folder is removed. The lock ends with the process, also when
-// it is killed.
+// users: an advisory lock (flock) on a lock file in the folder. The file is private to the user
+// who may change the folder (mode 600, in a folder only that user writes), so no other user can
+// hold it and stop that user's work. It is made when missing, so an installation that never had
+// one gets one, and removed when the lock is let go; the lock ends with the process, also when
+// it is killed, and a file left by a killed process is simply taken over.
 #include <QString>
 
 namespace tvx::setup {
 
 enum class FolderLockStatus {
   Locked,
-  Busy,     // another program holds the folder
-  Missing,  // no folder (or a link) stands at the path
-  Failed,   // the folder could not be opened or locked
+  Busy,         // another program holds the folder
+  Missing,      // no folder (or a link) stands at the path
+  NotWritable,  // this user cannot change the folder, so cannot lock it either
+  Refused,      // something other than this user's private lock file stands at its name
+  Failed,       // the folder could not be opened or locked
 };
 
 class ProductFolderLock {
  public:
+  // The lock file's name in the product folder; the updater's packages may never write it.
+  static constexpr char kLockFileName[] = ".tvxupdate.lock";
+
   ProductFolderLock() = default;
   ProductFolderLock(const ProductFolderLock&) = delete;
   ProductFolderLock& operator=(const ProductFolderLock&) = delete;
@@ -26,16 +33,18 @@ class ProductFolderLock {
   // Takes the lock of the existing folder `folder`, waiting at most `waitMs` for another
   // holder to let go. The path must still name the locked folder once held.
   FolderLockStatus lock(const QString& folder, int waitMs = 0);
+  // Removes the lock file (when it is still the one held) and lets the lock go.
   void unlock();
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fileFd_ >= 0; }
   // The open folder while held: the holder may work relative to it.
-  int descriptor() const { return fd_; }
+  int descriptor() const { return folderFd_; }
 
  private:
-  int fd_ = -1;
+  int folderFd_ = -1;
+  int fileFd_ = -1;
 };
 
-// Text for a refused lock, naming the folder.
+// Text for a refused lock, naming the folder (or the lock file when that is what is wrong).
 QString FolderLockText(FolderLockStatus status, const QString& folder);
 
 }  // namespace tvx::setup

@@ -191,6 +191,34 @@ bool IsPrivate(const struct stat& st) {
   return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
+enum class JournalOpen { Opened, Missing, NotRegular, NotPrivate, Failed };
+
+// Opens the journal only when it is a regular file private to this user: it is looked at before
+// it is opened, so a FIFO or a device in its place is never opened and a link never followed,
+// and again once open. Readers pass O_NONBLOCK too, should another kind have been swapped in
+// meanwhile; a writer waits for a lease on it to be let go.
+JournalOpen OpenJournal(int workFd, int flags, Fd& out) {
+  struct stat seen {};
+  if (::fstatat(workFd, kJournal, &seen, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? JournalOpen::Missing : JournalOpen::Failed;
+  if (!S_ISREG(seen.st_mode))
+    return JournalOpen::NotRegular;
+  if (!IsPrivate(seen))
+    return JournalOpen::NotPrivate;
+  out = Fd(::openat(workFd, kJournal, flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (!out.valid()) {
+    if (errno == ENOENT)
+      return JournalOpen::Missing;
+    return errno == ELOOP || errno == ENXIO ? JournalOpen::NotRegular : JournalOpen::Failed;
+  }
+  struct stat opened {};
+  if (::fstat(out.get(), &opened) != 0)
+    return JournalOpen::Failed;
+  if (!S_ISREG(opened.st_mode))
+    return JournalOpen::NotRegular;
+  return IsPrivate(opened) ? JournalOpen::Opened : JournalOpen::NotPrivate;
+}
+
 QByteArray FolderIdentity(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0)
@@ -271,8 +299,8 @@ QString ProductWorkArea::stagingFolder() const {
 bool ProductWorkArea::journal(const QString& line) {
   if (workFd_ < 0)
     return false;
-  const Fd fd(::openat(workFd_, kJournal, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid())
+  Fd fd;
+  if (OpenJournal(workFd_, O_WRONLY | O_APPEND, fd) != JournalOpen::Opened)
     return false;
   const QByteArray bytes = line.toUtf8() + '\n';
   // On disk before the step it records, so an interrupted run can be undone.
@@ -300,15 +328,24 @@ RecoveryResult ProductWorkArea::readJournal(Journal& out) const {
   auto refuse = [](const QString& why) {
     return RecoveryResult{RecoveryStatus::Refused, why};
   };
-  const Fd fd(::openat(workFd_, kJournal, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.valid()) {
-    if (errno == ENOENT)
+  const QString path = folder_ + QLatin1Char('/') + QLatin1String(kWorkFolderName) +
+                       QLatin1Char('/') + QLatin1String(kJournal);
+  Fd fd;
+  switch (OpenJournal(workFd_, O_RDONLY | O_NONBLOCK, fd)) {
+    case JournalOpen::Opened:
+      break;
+    case JournalOpen::Missing:
       return {};  // never written, or the run's last step had removed it
-    return refuse(QStringLiteral("the journal cannot be opened"));
+    case JournalOpen::NotRegular:
+      return refuse(QStringLiteral("the journal is not a regular file: ") + path);
+    case JournalOpen::NotPrivate:
+      return refuse(QStringLiteral("the journal is not the updater's own file: ") + path);
+    case JournalOpen::Failed:
+      return refuse(QStringLiteral("the journal cannot be opened: ") + path);
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !IsPrivate(st))
-    return refuse(QStringLiteral("the journal is not the updater's own file"));
+  if (::fstat(fd.get(), &st) != 0)
+    return refuse(QStringLiteral("the journal cannot be read: ") + path);
   if (st.st_size > kMaxJournalBytes)
     return refuse(QStringLiteral("the journal is too large"));
   QByteArray text(qsizetype(st.st_size), Qt::Uninitialized);
@@ -583,10 +620,14 @@ bool AddFilesToInstallLog(const QString& logPath, const QString& folder,
   const QString recorded =
       log.ini().readString(QStringLiteral("Dir"), QStringLiteral("Inst"), QString());
   const QString base = WithTrailingSlash(recorded.isEmpty() ? folder : recorded);
+  QStringList paths;
+  paths.reserve(addedFiles.size());
   for (const QString& file : addedFiles)
-    log.addFile(base + file);
-  log.writeFolders(base);
-  return log.save() == IniStatus::Ok;
+    paths.append(base + file);
+  // One pass over the log for all of them: a package may hold many thousands of files.
+  const bool named = log.addFiles(paths) == IniStatus::Ok;
+  const bool folders = log.writeFolders(base) == IniStatus::Ok;
+  return log.save() == IniStatus::Ok && named && folders;
 }
 
 }  // namespace tvx::setup

@@ -98,8 +98,9 @@ class ProductWorkArea {
 };
 
 // Writes [Files] path = 1 for each added file (relative to the install folder the log names,
-// else `folder`) and renumbers the [Dir] folder list. A log that cannot be read whole is left
-// alone (false).
+// else `folder`) and renumbers the [Dir] folder list, in one pass however many files there
+// are. A log that cannot be read whole is left alone (false); a file it cannot name is left out
+// (false, the others are written).
 bool AddFilesToInstallLog(const QString& logPath, const QString& folder,
                           const QStringList& addedFiles);
 

@@ -13,9 +13,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 
 namespace tvx::setup {
 namespace {
@@ -202,6 +204,47 @@ TEST_F(PackageMaintenanceTest, OneProgramPerProductFolderAcrossSessions) {
   EXPECT_FALSE(QFileInfo::exists(folder_));
 }
 
+// Something other than a regular file where an update's journal stands, in a private work
+// folder of the right owner: each program ends, refuses it by name and changes nothing. The
+// process time-out only guards against a hang.
+TEST_F(PackageMaintenanceTest, AJournalThatIsNoRegularFileIsRefusedByEveryProgram) {
+  const QString work = folder_ + "/.tvxupdate";
+  const QString journal = work + "/journal";
+  ASSERT_TRUE(test::WriteAll(box_->path("outside/journal"), "tvxupdate journal 1\n"));
+  const struct {
+    const char* kind;
+    std::function<bool()> make;
+  } kinds[] = {
+      {"FIFO", [&] { return ::mkfifo(QFile::encodeName(journal).constData(), 0600) == 0; }},
+      {"link", [&] { return QFile::link(box_->path("outside/journal"), journal); }},
+      {"folder", [&] { return ::mkdir(QFile::encodeName(journal).constData(), 0700) == 0; }},
+  };
+  const struct {
+    const char* name;
+    QString program;
+    QStringList args;
+  } programs[] = {
+      {"tvxupdate", folder_ + "/tvxupdate", {"--silent"}},
+      {"tvxremove", remover_, {"--silent", log_}},
+      {"tvxsetup", test::kPackage, {"--unattended", "--users", "none"}},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& program : programs) {
+      SCOPED_TRACE(std::string(kind.kind) + " journal, " + program.name);
+      QDir(work).removeRecursively();
+      ASSERT_EQ(::mkdir(QFile::encodeName(work).constData(), 0700), 0);
+      ASSERT_TRUE(kind.make());
+      const test::FolderSnapshot before = everything();
+      const test::ProcessResult r = Sandbox::Run(program.program, program.args, 120000);
+      ASSERT_NE(r.code, -1) << "did not end";
+      EXPECT_NE(r.code, 0) << Joined(r).toStdString();
+      EXPECT_TRUE(r.err.contains(journal)) << Joined(r).toStdString();
+      EXPECT_EQ(everything(), before);
+    }
+  }
+  EXPECT_EQ(packageRequests_, 0);
+}
+
 // Holds a read lease on the journal: the updater's next open of it for writing waits until the
 // lease goes, so it stands still between two steps of the replacement. -1 while the updater
 // has the journal open, or when leases are not offered here.
@@ -299,7 +342,11 @@ TEST_F(KilledUpdateTest, AJournalChangedAfterTheKillIsRefusedAndNothingIsDeleted
     ASSERT_TRUE(journal.open(QIODevice::Append));
     journal.write("file ../canary.txt\nfile %2e%2e/%2e%2e/%2e%2e/canary.txt\n");
   }
-  const test::FolderSnapshot killed = everything();
+  test::FolderSnapshot killed = everything();
+  // The lock file the killed updater left is taken over, and goes with the next program's lock.
+  ASSERT_EQ(
+      killed.erase(QDir(box_->root()).relativeFilePath(folder_ + "/.tvxupdate.lock").toStdString()),
+      1u);
   tracker_ = "retorno=" + installed.toLatin1() + "&pack.zip&1 kb'";
   const test::ProcessResult r = update();
   EXPECT_EQ(r.code, 1) << Joined(r).toStdString();
@@ -336,6 +383,121 @@ TEST_F(KilledUpdateTest, AJournalReplacingPackageKilledWhileUnpackedLeavesTheOld
   EXPECT_EQ(r.code, 0) << Joined(r).toStdString();
   EXPECT_EQ(everything(false), before);
   EXPECT_EQ(version(), installed);
+}
+
+// Another user holding an exclusive lock on every file and folder below `root` it can open, as
+// anyone could take the product folder's lock before: a Python process run as that user
+// through setpriv, until this goes.
+class ForeignLocks {
+ public:
+  explicit ForeignLocks(const QString& root) {
+    static const char kScript[] = R"(
+import fcntl, os, sys
+held = []
+for here, folders, files in os.walk(sys.argv[1]):
+    for path in [here] + [os.path.join(here, f) for f in files]:
+        try:
+            fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            continue
+        held.append(fd)
+        sys.stdout.buffer.write(os.fsencode(path) + b"\n")
+sys.stdout.buffer.write(b"ready\n")
+sys.stdout.flush()
+sys.stdin.read()
+)";
+    helper_.start("setpriv", {"--reuid=" + QString::number(test::kOtherUser),
+                              "--regid=" + QString::number(test::kOtherGroup), "--clear-groups",
+                              "--", "/usr/bin/python3", "-c", kScript, root});
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.endsWith("ready\n") && helper_.state() != QProcess::NotRunning &&
+           clock.elapsed() < 60000) {
+      helper_.waitForReadyRead(100);
+      out += helper_.readAllStandardOutput();
+    }
+    ready_ = out.endsWith("ready\n");
+    for (const QByteArray& line : out.split('\n'))
+      if (!line.isEmpty() && line != "ready")
+        held_ << QFile::decodeName(line);
+  }
+  ~ForeignLocks() {
+    helper_.kill();
+    helper_.waitForFinished(5000);
+  }
+  bool ready() const { return ready_; }
+  const QStringList& held() const { return held_; }
+
+ private:
+  QProcess helper_;
+  bool ready_ = false;
+  QStringList held_;
+};
+
+// Root installs for the machine, installs again, updates and removes while another user holds
+// a lock on everything it can open of the installation and the folders around it: each succeeds.
+TEST(ForeignLocksTest, AnotherUsersLocksStopNoneOfRootsPrograms) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "another user's locks are tried against root's programs: run the tests as "
+                    "root to check it";
+  ASSERT_TRUE(QFileInfo(test::kPackage).isExecutable()) << "the package is not built";
+  if (!test::kInstallRunBuilt)
+    GTEST_SKIP() << "the install run is not built yet";
+  test::ensureApplication<QCoreApplication>();
+  Sandbox box(true);
+  // The other user reaches every shared folder, as on a real machine.
+  ASSERT_TRUE(QFile::setPermissions(
+      box.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+  const QString folder = box.path("opt/tarvix/") + test::kProduct;
+  const QString log = folder + "/" + test::kProduct + ".ini";
+  int packageRequests = 0;
+  test::HttpTestServer server([&](const QByteArray& target) {
+    const QByteArray path = target.split('?').first();
+    if (path == "/site/tracker2.php")
+      return test::Answer(200, QByteArray("<html><body>") + kNewer + "</body></html>");
+    if (path == "/site/email.php")
+      return test::Answer(200, "ok");
+    if (path == "/atualizacao/pack.zip") {
+      ++packageRequests;
+      return Zip("good.zip");
+    }
+    return test::Answer(404, "<html>not found</html>");
+  });
+  auto withForeignLocks = [&](const QString& program, const QStringList& args) {
+    const ForeignLocks locks(box.root());
+    EXPECT_TRUE(locks.ready());
+    // The old way to stop root: the product folder itself, once there is one.
+    if (QFileInfo::exists(folder))
+      EXPECT_TRUE(locks.held().contains(folder)) << locks.held().join('\n').toStdString();
+    return Sandbox::Run(program, args);
+  };
+
+  for (const char* run : {"install", "install again"}) {
+    SCOPED_TRACE(run);
+    const test::ProcessResult r =
+        withForeignLocks(test::kPackage, {"--unattended", "--users", "none"});
+    EXPECT_EQ(r.code, 0) << Joined(r).toStdString();
+  }
+  ASSERT_TRUE(QFileInfo::exists(log));
+  SettingsStore machine = SettingsStore::forTheMachine();
+  ASSERT_EQ(machine.writeText(SettingsRoot::LocalMachine, kUpdateKey, "Servidor",
+                              QString::fromLatin1(server.base())),
+            SettingsStatus::Ok);
+
+  const test::ProcessResult updated = withForeignLocks(folder + "/tvxupdate", {"--silent"});
+  EXPECT_EQ(updated.code, 0) << Joined(updated).toStdString();
+  EXPECT_EQ(packageRequests, 1);
+  EXPECT_EQ(test::ReadAll(folder + "/a.txt"), "new a\n");
+  EXPECT_EQ(machine.readText(SettingsRoot::LocalMachine, kProductKey, QString::fromUtf8("Versão")),
+            "9.0.0.0");
+
+  const test::ProcessResult removed =
+      withForeignLocks(box.path("opt/tarvix/Update/tvxremove"), {"--silent", log});
+  EXPECT_EQ(removed.code, 0) << Joined(removed).toStdString();
+  EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 }  // namespace

@@ -611,6 +611,7 @@ TEST_F(UpdateRunTest, AFolderHeldByAnotherProgramIsNamedAndLeftAlone) {
   ASSERT_EQ(other.lock(folder), setup::FolderLockStatus::Locked);
   r->view.boxes.clear();
   r->run->update();
+  other.unlock();  // its lock file goes with it
   EXPECT_EQ(Snapshot(folder), before);
   EXPECT_EQ(t.requestsFor("/atualizacao/"), 0);
 }

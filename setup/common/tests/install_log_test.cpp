@@ -1,6 +1,8 @@
 #include "setup/common/install_log.h"
 
+#include "maintenance/update/package_extract.h"
 #include "platform/tests/test_env.h"
+#include "setup/common/product_work_area.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,53 @@ TEST_F(InstallLogTest, KeysThatWouldSplitTheLineAreRefused) {
   EXPECT_EQ(log.save(), IniStatus::Ok);
   EXPECT_EQ(log.status(), IniStatus::Ok);
   EXPECT_EQ(IniFile(logPath(), IniEncoding::Utf8).keys("Files"), QStringList{inst() + "ok"});
+}
+
+// Many files at once: the ones the log can name are written in their order, each once, and a
+// name it cannot hold fails alone.
+TEST_F(InstallLogTest, FilesAddedAtOnceAreWrittenExceptTheUnnameable) {
+  QDir().mkpath(inst());
+  InstallLog log(logPath());
+  ASSERT_EQ(log.addFile(inst() + "b", 0), IniStatus::Ok);
+  EXPECT_EQ(log.addFiles({inst() + "a", inst() + "a=b", inst() + "B", inst() + "trailing ",
+                          inst() + "c/d", inst() + "a"}),
+            IniStatus::InvalidName);
+  EXPECT_EQ(log.addFiles({}), IniStatus::Ok);
+  ASSERT_EQ(log.save(), IniStatus::Ok);
+  const IniFile back(logPath(), IniEncoding::Utf8);
+  EXPECT_EQ(back.entries("Files"),
+            (QList<QPair<QString, QString>>{
+                {inst() + "b", "1"}, {inst() + "a", "1"}, {inst() + "c/d", "1"}}));
+}
+
+// An update may add as many files as a package may hold, at long paths: the log takes them all
+// in one pass and reads back whole, as the uninstaller reads it.
+TEST_F(InstallLogTest, TheLargestUpdateFitsInTheLogAndReadsBack) {
+  QDir().mkpath(inst());
+  {
+    InstallLog log(logPath());
+    ASSERT_EQ(log.addFile(inst() + "tvxdesk"), IniStatus::Ok);
+    ASSERT_EQ(log.writeFolders(inst()), IniStatus::Ok);
+    ASSERT_EQ(log.save(), IniStatus::Ok);
+  }
+  QStringList added;
+  for (int i = 0; i < update::kMaxPackageEntries; ++i)
+    added << QString("Drawings/Set %1/drawing number %2.dxf").arg(i / 100).arg(i);
+  ASSERT_TRUE(AddFilesToInstallLog(logPath(), inst(), added));
+  EXPECT_GT(QFileInfo(logPath()).size(), 4 << 20);
+  const IniFile back(logPath(), IniEncoding::Utf8, InstallLog::kMaxSize);
+  ASSERT_EQ(back.loadStatus(), IniStatus::Ok);
+  const QStringList files = back.keys("Files");
+  ASSERT_EQ(files.size(), update::kMaxPackageEntries + 1);
+  EXPECT_EQ(files.first(), inst() + "tvxdesk");
+  EXPECT_EQ(files.last(), inst() + added.last());
+  // Each "Set" folder, deepest first, then "Drawings"; the install folder as before.
+  const QStringList folders = back.keys("Dir");
+  ASSERT_EQ(folders.size(), update::kMaxPackageEntries / 100 + 2);
+  EXPECT_EQ(back.readString("Dir", "0", ""), inst() + "Drawings/Set 0/");
+  EXPECT_EQ(back.readString("Dir", QString::number(update::kMaxPackageEntries / 100), ""),
+            inst() + "Drawings/");
+  EXPECT_EQ(back.readString("Dir", "Inst", ""), inst());
 }
 
 TEST_F(InstallLogTest, AFailedWriteIsReportedAndKeepsTheOldLog) {

@@ -214,6 +214,16 @@ TEST_F(TamperedJournalTest, IsRefusedAndNothingIsTouched) {
          QFile::remove(t.work("journal"));
          ASSERT_TRUE(QFile::link(t.outside("journal"), t.work("journal")));
        }},
+      {"journal a FIFO",
+       [](auto& t) {
+         QFile::remove(t.work("journal"));
+         ASSERT_EQ(::mkfifo(QFile::encodeName(t.work("journal")).constData(), 0600), 0);
+       }},
+      {"journal a folder",
+       [](auto& t) {
+         QFile::remove(t.work("journal"));
+         ASSERT_EQ(::mkdir(QFile::encodeName(t.work("journal")).constData(), 0700), 0);
+       }},
       {"work folder a link",
        [](auto& t) {
          ASSERT_TRUE(QDir().rename(t.work(), t.outside("work")));
@@ -229,6 +239,8 @@ TEST_F(TamperedJournalTest, IsRefusedAndNothingIsTouched) {
     const RecoveryResult r = ProductWorkArea(product()).recover("2.0.4.3");
     EXPECT_EQ(r.status, RecoveryStatus::Refused) << r.detail.toStdString();
     EXPECT_FALSE(r.detail.isEmpty());
+    if (QString(c.name).startsWith("journal"))
+      EXPECT_TRUE(r.detail.endsWith(work("journal"))) << r.detail.toStdString();
     EXPECT_EQ(Snapshot(dir_.path()), before);
     EXPECT_EQ(readFile(outside("canary")), "canary");
     // Cleared for the next case, as an administrator would.
@@ -307,7 +319,8 @@ TEST_F(ProductWorkAreaTest, OneHolderOfTheFolderAtATime) {
   EXPECT_EQ(second.lock(product(), 200), FolderLockStatus::Busy);
   first.unlock();
   EXPECT_EQ(second.lock(product()), FolderLockStatus::Locked);
-  // Nothing is added to the folder, and a link or a missing folder is never locked.
+  // Nothing is left in the folder once let go, and a link or a missing folder is never locked.
+  second.unlock();
   EXPECT_FALSE(QDir(product()).entryList(QDir::Hidden | QDir::NoDotAndDotDot | QDir::AllEntries)
                    .join(",")
                    .contains("lock"));
