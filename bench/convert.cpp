@@ -1,8 +1,9 @@
 // tvx-convert --out DIR FILE...
 //   Converts each drawing (DXF, or DWG/DWT through the converter library)
 //   into a handheld table the way the desktop does (layers that are on only,
-//   split size 5740, block row limit 500, table named by PdbBaseName) and
-//   writes DIR/<table>.pdb and DIR/<table>.csx.
+//   split size 5740, block row limit 500, table named by PdbBaseName, the
+//   names inside it in Windows-1252) and writes DIR/<table>.pdb and
+//   DIR/<table>.csx.
 // tvx-convert --to-dxf CODE --out DIR FILE.pdb...
 //   Turns each table back into DXF as the export run does: loaded, written
 //   through the template, then converted by the converter library to the
@@ -11,6 +12,8 @@
 // taken from the program folder, build/dist beside this program's folder.
 // Prints one line per file and a total line; never asks anything.
 #include <unistd.h>
+
+#include <QString>
 
 #include <charconv>
 #include <chrono>
@@ -29,6 +32,7 @@
 #include "engine/table/export.h"
 #include "engine/table/side_file.h"
 #include "engine/table/table_names.h"
+#include "platform/text_codec.h"
 
 namespace fs = std::filesystem;
 
@@ -85,6 +89,9 @@ DrawingResult ConvertDrawing(tvx::ConversionContext& context, const fs::path& li
   DrawingResult r;
   const std::string name = fs::path(file).filename().string();
   const std::string table = tvx::PdbBaseName(name);
+  // The names inside the table are Windows-1252, mapped as the desktop maps them.
+  const std::string drawingName = tvx::ToWindows1252(QString::fromStdString(name));
+  const std::string databaseName = tvx::ToWindows1252(QString::fromStdString(table));
   const int kind = tvx::FileKindOfExtension(name);
   std::string dxf = file;
   fs::path temporary;
@@ -103,12 +110,15 @@ DrawingResult ConvertDrawing(tvx::ConversionContext& context, const fs::path& li
   }
   try {
     r.Table = tvx::ConvertDxfToPdb(context, true, true, tvx::kSplitSize, tvx::kBlockRowLimit, dxf,
-                                   name, out / (table + ".pdb"), table, kind);
+                                   drawingName, out / (table + ".pdb"), databaseName, kind);
   } catch (const std::exception& e) {
     r.Table.Status = tvx::ConvertStatus::Failed;
     r.Table.Failure = e.what();
   }
   r.Status = static_cast<int>(r.Table.Status);
+  // As in the desktop, the table does not depend on its side file.
+  if (r.Table.Status == tvx::ConvertStatus::Ok)
+    tvx::NameSideFileAsTable(context.SideFileFolder, databaseName, table);
   if (!temporary.empty()) {
     std::error_code ec;
     fs::remove(temporary, ec);

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <system_error>
 
 namespace tvx {
 
@@ -25,19 +24,6 @@ namespace {
 
 std::string Native(const QString& path) {
   return QFile::encodeName(path).toStdString();
-}
-
-// The side file is named by the database name's bytes; on this file system
-// names are UTF-8, so it is given the name the readers look for.
-void NameSideFileAsTable(const std::string& folder, const QString& tableName) {
-  if (folder.empty())
-    return;
-  const std::string written = SideFilePathForDatabase(folder, ui::ToWindows1252(tableName));
-  const std::string wanted = SideFilePathForDatabase(folder, tableName.toUtf8().toStdString());
-  if (written == wanted)
-    return;
-  std::error_code ec;
-  std::filesystem::rename(written, wanted, ec);
 }
 
 // The words for a converter's failure code.
@@ -177,7 +163,9 @@ ConversionOutcome ConvertAndInstallFile(const ConversionJob& job) {
     }
 
     if (result.Status == ConvertStatus::Ok && QFileInfo(tempTable).isFile()) {
-      NameSideFileAsTable(context.SideFileFolder, out.TableName);
+      // The table does not depend on its side file: one left unnamed is not read.
+      NameSideFileAsTable(context.SideFileFolder, ui::ToWindows1252(out.TableName),
+                          out.TableName.toUtf8().toStdString());
       const SyncStatus delivered =
           job.RealUser ? (job.Queue ? job.Queue(job.UserName, tempTable) : SyncStatus::UnknownUser)
                        : copyIntoFolder(tempTable, install, tableFile);

@@ -1,8 +1,12 @@
 // Entity readers for geometry: LINE, POINT, ARC, CIRCLE, ELLIPSE, 3DFACE,
 // SOLID, LWPOLYLINE, POLYLINE, MLINE and INSERT.
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
+#include <set>
+#include <tuple>
 #include <utility>
 
 #include "engine/dxf/dxf_internal.h"
@@ -114,17 +118,89 @@ constexpr GroupRule kLwPolylineCount[] = {HookGroup(90, V::Integer, lwpolyline::
 constexpr GroupTable kLwPolylineGroups{lwpolyline::kGroups, lwpolyline::kExtrusion,
                                        kLwPolylineCount};
 
-// A POLYLINE's own groups, then each VERTEX's.
+// A POLYLINE's own groups, then each VERTEX's. A mesh's sizes and a
+// polyface face's corners are read only for a mesh.
 namespace polyline {
 enum Field : uint8_t { Flags, NormalX, NormalY, NormalZ, VertexX, VertexY, Bulge, Elevation,
-                       VertexFlags, Count };
-constexpr GroupRule kFlags[] = {FieldGroup(70, V::Integer, Flags)};
-constexpr GroupTable kHead{kFlags, ExtrusionGroups(NormalX)};
+                       VertexFlags, MeshM, MeshN, Corner1, Corner2, Corner3, Corner4, Count };
+constexpr GroupRule kHeadRules[] = {FieldGroup(70, V::Integer, Flags),
+                                    HookGroup(71, V::Integer, MeshM),
+                                    HookGroup(72, V::Integer, MeshN)};
+constexpr GroupTable kHead{kHeadRules, ExtrusionGroups(NormalX)};
 constexpr GroupRule kVertexRules[] = {
-    HookGroup(10, V::PointX, VertexX), HookGroup(20, V::PointY, VertexY),
-    FieldGroup(38, V::Length, Elevation), HookGroup(42, V::Number, Bulge),
-    HookGroup(70, V::Integer, VertexFlags)};
+    HookGroup(10, V::PointX, VertexX),      HookGroup(20, V::PointY, VertexY),
+    FieldGroup(38, V::Length, Elevation),   HookGroup(42, V::Number, Bulge),
+    HookGroup(70, V::Integer, VertexFlags), HookGroup(71, V::Integer, Corner1),
+    HookGroup(72, V::Integer, Corner2),     HookGroup(73, V::Integer, Corner3),
+    HookGroup(74, V::Integer, Corner4)};
 constexpr GroupTable kVertex{kVertexRules};
+
+// POLYLINE flags: an M by N polygon mesh, closed in M by the closed flag and
+// in N by its own; a polyface mesh.
+constexpr int32_t kPolygonMesh = 16, kClosedInN = 32, kPolyface = 64;
+// VERTEX flags: a point of a mesh, a polyface's vertex or face.
+constexpr int32_t kMeshVertex = 64, kPolyfaceRecord = 128;
+
+enum class Kind { Polyline, PolygonMesh, Polyface };
+
+Kind KindOf(int32_t Flags) {
+  if ((Flags & kPolyface) != 0)
+    return Kind::Polyface;
+  if ((Flags & kPolygonMesh) != 0)
+    return Kind::PolygonMesh;
+  return Kind::Polyline;
+}
+
+// A polyface's face record: corners as vertex numbers (from 1; negative
+// when the edge from that corner on is hidden, 0 for none).
+bool IsFaceRecord(int32_t VertexFlags) {
+  return (VertexFlags & (kMeshVertex | kPolyfaceRecord)) == kPolyfaceRecord;
+}
+using FaceCorners = std::array<int32_t, 4>;
+
+// Two vertices of a mesh joined by an edge.
+using MeshEdge = std::pair<std::size_t, std::size_t>;
+
+// The edges of an M by N polygon mesh whose vertices run row by row: each
+// row of N and each column of M vertices, closed where the flags say. Empty
+// when the mesh has no such grid of vertices.
+std::vector<MeshEdge> PolygonMeshEdges(int64_t M, int64_t N, bool ClosedInM, bool ClosedInN,
+                                       std::size_t VertexCount) {
+  std::vector<MeshEdge> edges;
+  if (M < 1 || N < 1 || M * N > static_cast<int64_t>(VertexCount))
+    return edges;
+  const auto at = [N](int64_t m, int64_t n) { return static_cast<std::size_t>(m * N + n); };
+  for (int64_t m = 0; m < M; ++m)
+    for (int64_t n = 0; n < N; ++n) {
+      if (n + 1 < N || ClosedInN)
+        edges.emplace_back(at(m, n), at(m, (n + 1) % N));
+      if (m + 1 < M || ClosedInM)
+        edges.emplace_back(at(m, n), at((m + 1) % M, n));
+    }
+  return edges;
+}
+
+// The visible edges of a polyface's faces. A corner that names no vertex
+// draws no edge.
+std::vector<MeshEdge> PolyfaceEdges(const std::vector<FaceCorners>& Faces,
+                                    std::size_t VertexCount) {
+  std::vector<MeshEdge> edges;
+  for (const FaceCorners& face : Faces) {
+    std::array<int64_t, 4> corners{};
+    std::size_t k = 0;
+    for (int32_t c : face)
+      if (c != 0)
+        corners[k++] = c;
+    for (std::size_t i = 0; i < k; ++i) {
+      const int64_t from = corners[i], to = std::abs(corners[(i + 1) % k]);
+      if (from < 0 || from > static_cast<int64_t>(VertexCount) ||
+          to > static_cast<int64_t>(VertexCount))
+        continue;
+      edges.emplace_back(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - 1));
+    }
+  }
+  return edges;
+}
 }  // namespace polyline
 
 // Vertices as a list (each ends with its 31 group), each followed by its
@@ -412,9 +488,19 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
   EntityColour = 256;
   EntityFields<Count> g{{NormalZ, 1}};
   // The polyline's own groups other than these are not taken: its layer,
-  // colour and line type are its vertices'.
-  ReadGroups(kHead, g, nullptr, B, NoHooks{});
+  // colour and line type are its vertices'. A mesh's sizes are numbers only
+  // for a mesh, whose flags may come after them.
+  std::string sizes[2];
+  ReadGroups(kHead, g, nullptr, B, [&](const GroupRule& r) {
+    sizes[r.Field - MeshM] = Value();
+    return GroupStep::Next;
+  });
+  const int32_t flags = static_cast<int32_t>(g[Flags]);
+  const Kind kind = KindOf(flags);
   std::vector<PolylineVertex> v;
+  std::vector<FaceCorners> faces;
+  int32_t vertexFlags = 0;
+  FaceCorners corners{};
   const auto vertexGroup = [&](const GroupRule& r) {
     switch (r.Field) {
       case VertexX:
@@ -428,11 +514,19 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
         v.back().Bulge = ToBulge(Convert(r, B));
         break;
       case VertexFlags:
+        vertexFlags = static_cast<int32_t>(Convert(r, B));
         // A vertex made by spline fitting is not drawn.
-        if (Convert(r, B) == 8) {
+        if (vertexFlags == 8) {
           v.pop_back();
           return GroupStep::SkipRest;
         }
+        break;
+      case Corner1:
+      case Corner2:
+      case Corner3:
+      case Corner4:
+        if (kind == Kind::Polyface)
+          corners[r.Field - Corner1] = static_cast<int32_t>(Convert(r, B));
         break;
       default:
         break;
@@ -442,16 +536,60 @@ bool Reader::ReadPolyline(int32_t Block, const BasePoint& B) {
   // The vertices up to SEQEND, or the next entity of a polyline that lacks its SEQEND.
   while (!Eof_ && Code() == 0 && EqualsUpper(Value(), "VERTEX")) {
     v.emplace_back();
+    vertexFlags = 0;
+    corners = {};
     ReadGroups(kVertex, g, &g.Flags, B, vertexGroup);
+    // A polyface's face is no point of it.
+    if (kind == Kind::Polyface && IsFaceRecord(vertexFlags)) {
+      v.pop_back();
+      faces.push_back(corners);
+    }
   }
   const long double elevation = g[Elevation];
-  const bool closed = (static_cast<int32_t>(g[Flags]) & 1) != 0;
+  const bool closed = (flags & 1) != 0;
+  // A mesh's points lie in the drawing's own space, whatever its extrusion.
+  const bool seenFromBelow = kind == Kind::Polyline && OwnPlane(g, NormalX) == Plane::Below;
   if (!g.HasAll({VertexX, VertexY}) || !Accepted(g.Flags) ||
-      !PolylineShown(v, elevation, OwnPlane(g, NormalX) == Plane::Below, B))
+      !PolylineShown(v, elevation, seenFromBelow, B))
     return false;
-  M.AddPolyline(std::move(v), elevation, g.Flags.LineType, EntityColour, LayerOfEntity(), Block,
-                closed);
-  return true;
+  switch (kind) {
+    case Kind::Polyline:
+      M.AddPolyline(std::move(v), elevation, g.Flags.LineType, EntityColour, LayerOfEntity(), Block,
+                    closed);
+      return true;
+    case Kind::PolygonMesh: {
+      const auto size = [&](const std::string& text) -> int64_t {
+        return text.empty() ? 0 : Integer(text);
+      };
+      AddMeshEdges(v,
+                   PolygonMeshEdges(size(sizes[0]), size(sizes[1]), closed,
+                                    (flags & kClosedInN) != 0, v.size()),
+                   g.Flags.LineType, Block);
+      return true;
+    }
+    case Kind::Polyface:
+      AddMeshEdges(v, PolyfaceEdges(faces, v.size()), g.Flags.LineType, Block);
+      return true;
+  }
+  return false;
+}
+
+// A mesh is drawn as its edges seen from above: each once, and none seen
+// end-on (it would be a point).
+void Reader::AddMeshEdges(const std::vector<PolylineVertex>& Vertices,
+                          const std::vector<std::pair<std::size_t, std::size_t>>& Edges,
+                          uint8_t LineType, int32_t Block) {
+  const int32_t layer = LayerOfEntity();
+  std::set<std::array<long double, 4>> drawn;
+  for (const auto& [from, to] : Edges) {
+    const PolylineVertex* a = &Vertices[from];
+    const PolylineVertex* b = &Vertices[to];
+    if (std::tie(b->X, b->Y) < std::tie(a->X, a->Y))
+      std::swap(a, b);
+    if (M.IsPointLength(a->X, a->Y, b->X, b->Y) || !drawn.insert({a->X, a->Y, b->X, b->Y}).second)
+      continue;
+    M.AddLine(LineType, 0, a->X, a->Y, 0, b->X, b->Y, 0, EntityColour, layer, Block);
+  }
 }
 
 bool Reader::ReadMLine(int32_t Block, const BasePoint& B) {

@@ -130,6 +130,9 @@ class Reader {
   bool ReadFace(int32_t Block, const BasePoint& Base, bool Solid);
   bool ReadLwPolyline(int32_t Block, const BasePoint& Base);
   bool ReadPolyline(int32_t Block, const BasePoint& Base);
+  void AddMeshEdges(const std::vector<PolylineVertex>& Vertices,
+                    const std::vector<std::pair<std::size_t, std::size_t>>& Edges, uint8_t LineType,
+                    int32_t Block);
   bool PolylineShown(std::vector<PolylineVertex>& Vertices, long double Elevation,
                      bool SeenFromBelow, const BasePoint& Base) const;
   bool ReadMLine(int32_t Block, const BasePoint& Base);

@@ -117,11 +117,15 @@ bool StripTextCodes(InlineFont& Font, std::string_view Text, long double& Height
         break;
       const char c = t[p];
       switch (c) {
+        // Alignment, obliquing, stacking, tracking, width, paragraph and
+        // true-colour codes carry values up to their ";".
         case 'A':
         case 'Q':
         case 'S':
         case 'T':
-        case 'W': {
+        case 'W':
+        case 'p':
+        case 'c': {
           const std::size_t semi = t.find(';', p);
           if (semi != std::string_view::npos)
             p = semi;

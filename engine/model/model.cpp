@@ -167,13 +167,17 @@ void DrawingModel::ForgetPointGrids() {
 // Entity adders
 // ---------------------------------------------------------------------------
 
+bool DrawingModel::IsPointLength(long double X1, long double Y1, long double X2,
+                                 long double Y2) const {
+  return PointDistanceAt(Precision, X1, Y1, X2, Y2) < 0.00001L;
+}
+
 void DrawingModel::AddLine(uint8_t Style, int32_t LineWeight, long double X1, long double Y1,
                       long double Z1, long double X2, long double Y2, long double Z2,
                       int32_t Colour, int32_t Layer, int32_t Block) {
   if (!IsBlock(Block))
     return;
-  const long double Length = PointDistanceAt(Precision, X1, Y1, X2, Y2);
-  if (Length < 0.00001L) {
+  if (IsPointLength(X1, Y1, X2, Y2)) {
     AddPoint(LineWeight, Colour, X1, Y1, Z1, Layer, Block);
     return;
   }

@@ -363,6 +363,9 @@ class DrawingModel {
   void AddLine(uint8_t Style, int32_t LineWeight, long double X1, long double Y1, long double Z1,
                long double X2, long double Y2, long double Z2, int32_t Colour, int32_t Layer,
                int32_t Block);
+  // Whether a line between these ends is too short to be more than a point:
+  // AddLine stores such a line as a point.
+  bool IsPointLength(long double X1, long double Y1, long double X2, long double Y2) const;
   void AddPoint(int32_t LineWeight, int32_t Colour, long double X, long double Y, long double Z,
                 int32_t Layer, int32_t Block);
   void AddArc(uint8_t Style, int32_t Colour, long double X, long double Y, long double Radius,

@@ -196,6 +196,19 @@ SideFileStatus WriteSideFile(std::string_view folder, std::string_view databaseN
   return WriteSideRecords(path, rows);
 }
 
+SideFileStatus NameSideFileAsTable(std::string_view folder, std::string_view databaseName,
+                                   std::string_view tableName) {
+  if (folder.empty())
+    return SideFileStatus::NoFolder;
+  const std::string written = SideFilePathForDatabase(folder, databaseName);
+  const std::string wanted = SideFilePathForDatabase(folder, tableName);
+  if (written == wanted)
+    return SideFileStatus::Ok;
+  std::error_code ec;
+  fs::rename(written, wanted, ec);
+  return ec ? SideFileStatus::WriteFailed : SideFileStatus::Ok;
+}
+
 SideFileStatus ReadSideRecords(const std::string& path, DrawingRows& rows) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec))

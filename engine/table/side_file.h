@@ -86,6 +86,14 @@ void RemoveSideFile(const std::string& path);
 SideFileStatus WriteSideFile(std::string_view folder, std::string_view databaseName,
                              const DrawingRows& rows);
 
+// The side file written under a table's database name (Windows-1252 bytes)
+// moved to the table's name on this file system (UTF-8), where the readers
+// look for it. Ok also when both are one name; NoFolder while folder is
+// empty; WriteFailed when it cannot be moved (the readers then take the
+// database).
+SideFileStatus NameSideFileAsTable(std::string_view folder, std::string_view databaseName,
+                                   std::string_view tableName);
+
 // Reads a side file's rows. rows is replaced only when the whole file was read.
 SideFileStatus ReadSideRecords(const std::string& path, DrawingRows& rows);
 

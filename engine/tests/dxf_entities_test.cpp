@@ -2,6 +2,13 @@
 // faces, polylines, multilines, inserts with attributes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "engine/model/geometry.h"
 #include "engine/tests/dxf_test_support.h"
 
@@ -301,6 +308,118 @@ TEST_F(DxfTest, PolylinesAndTheirClosedFlag) {
   ASSERT_EQ(v.size(), 3u);
   EXPECT_DOUBLE_EQ(D(v[1].X), 10);
   EXPECT_FLOAT_EQ(v[1].Bulge, 0.5f);
+}
+
+// A POLYLINE of the given flags (and mesh sizes) with these VERTEX records:
+// "x y flags" for a point, "f a b c d flags" for a face record.
+std::string MeshPolyline(const std::string& Head, const std::vector<std::string>& Records) {
+  std::string text = "0 POLYLINE|8 0|66 1|" + Head;
+  for (const std::string& r : Records) {
+    std::istringstream in(r);
+    std::string first;
+    in >> first;
+    text += "|0 VERTEX|8 0|";
+    if (first == "f") {
+      std::string a, b, c, d, flags;
+      in >> a >> b >> c >> d >> flags;
+      // A face record carries a point of zeros too.
+      text += "10 0|20 0|30 0|70 " + flags + "|71 " + a + "|72 " + b + "|73 " + c;
+      if (d != "0")
+        text += "|74 " + d;
+    } else {
+      std::string y, flags;
+      in >> y >> flags;
+      text += "10 " + first + "|20 " + y + "|30 0|70 " + flags;
+    }
+  }
+  return text + "|0 SEQEND";
+}
+
+// Meshes are drawn as their visible edges seen from above, each once: never
+// as one polyline through all their vertices, and a face record is no point.
+TEST_F(DxfTest, MeshesAreDrawnAsTheirEdges) {
+  using Segment = std::array<double, 4>;
+  const auto s = [](double x1, double y1, double x2, double y2) {
+    return std::min(Segment{x1, y1, x2, y2}, Segment{x2, y2, x1, y1});
+  };
+  // A square of four points around (5..15, 5..15) for the polyfaces.
+  const std::vector<std::string> square = {"5 5 192", "15 5 192", "15 15 192", "5 15 192"};
+  const auto with = [](std::vector<std::string> a, std::initializer_list<std::string> b) {
+    a.insert(a.end(), b);
+    return a;
+  };
+  const Segment bottom = s(5, 5, 15, 5), right = s(15, 5, 15, 15), top = s(5, 15, 15, 15),
+                left = s(5, 5, 5, 15), diagonal = s(5, 5, 15, 15);
+  struct Case {
+    const char* name;
+    std::string polyline;
+    std::set<Segment> lines;
+  };
+  const Case cases[] = {
+      {"polyface of two triangles, the shared diagonal hidden in both",
+       MeshPolyline("70 64|71 4|72 2", with(square, {"f 1 2 -3 0 128", "f -1 3 4 0 128"})),
+       {bottom, right, top, left}},
+      {"the diagonal shown by one of them is drawn once",
+       MeshPolyline("70 64|71 4|72 2", with(square, {"f 1 2 3 0 128", "f -1 3 4 0 128"})),
+       {bottom, right, top, left, diagonal}},
+      {"one quad with a hidden edge",
+       MeshPolyline("70 64|71 4|72 1", with(square, {"f 1 -2 3 4 128"})),
+       {bottom, top, left}},
+      {"a corner that names no vertex draws no edge",
+       MeshPolyline("70 64|71 4|72 1", with(square, {"f 1 2 9 4 128"})),
+       {bottom, left}},
+      // A box: top and bottom coincide from above, the upright edges are
+      // seen end-on.
+      {"box in three dimensions",
+       "0 POLYLINE|8 0|66 1|70 64|71 8|72 6|"
+       "0 VERTEX|8 0|10 5|20 5|30 0|70 192|0 VERTEX|8 0|10 15|20 5|30 0|70 192|"
+       "0 VERTEX|8 0|10 15|20 15|30 0|70 192|0 VERTEX|8 0|10 5|20 15|30 0|70 192|"
+       "0 VERTEX|8 0|10 5|20 5|30 9|70 192|0 VERTEX|8 0|10 15|20 5|30 9|70 192|"
+       "0 VERTEX|8 0|10 15|20 15|30 9|70 192|0 VERTEX|8 0|10 5|20 15|30 9|70 192|"
+       "0 VERTEX|8 0|10 0|20 0|30 0|70 128|71 1|72 2|73 3|74 4|"
+       "0 VERTEX|8 0|10 0|20 0|30 0|70 128|71 5|72 6|73 7|74 8|"
+       "0 VERTEX|8 0|10 0|20 0|30 0|70 128|71 1|72 2|73 6|74 5|"
+       "0 VERTEX|8 0|10 0|20 0|30 0|70 128|71 2|72 3|73 7|74 6|"
+       "0 VERTEX|8 0|10 0|20 0|30 0|70 128|71 3|72 4|73 8|74 7|"
+       "0 VERTEX|8 0|10 0|20 0|30 0|70 128|71 4|72 1|73 5|74 8|0 SEQEND",
+       {bottom, right, top, left}},
+      // 2 by 3, rows along x: (0..20, 0) and (0..20, 10).
+      {"open polygon mesh",
+       MeshPolyline("70 16|71 2|72 3",
+                    {"0 0 64", "10 0 64", "20 0 64", "0 10 64", "10 10 64", "20 10 64"}),
+       {s(0, 0, 10, 0), s(10, 0, 20, 0), s(0, 10, 10, 10), s(10, 10, 20, 10), s(0, 0, 0, 10),
+        s(10, 0, 10, 10), s(20, 0, 20, 10)}},
+      {"closed in N: each row closes",
+       MeshPolyline("70 48|71 2|72 3",
+                    {"0 0 64", "10 0 64", "20 0 64", "0 10 64", "10 10 64", "20 10 64"}),
+       {s(0, 0, 10, 0), s(10, 0, 20, 0), s(0, 0, 20, 0), s(0, 10, 10, 10), s(10, 10, 20, 10),
+        s(0, 10, 20, 10), s(0, 0, 0, 10), s(10, 0, 10, 10), s(20, 0, 20, 10)}},
+      {"closed in M: each column closes, and with two rows is the same edge",
+       MeshPolyline("70 17|71 2|72 3",
+                    {"0 0 64", "10 0 64", "20 0 64", "0 10 64", "10 10 64", "20 10 64"}),
+       {s(0, 0, 10, 0), s(10, 0, 20, 0), s(0, 10, 10, 10), s(10, 10, 20, 10), s(0, 0, 0, 10),
+        s(10, 0, 10, 10), s(20, 0, 20, 10)}},
+      {"fewer vertices than its sizes ask",
+       MeshPolyline("70 16|71 3|72 3", {"0 0 64", "10 0 64"}),
+       {}},
+      {"no sizes", MeshPolyline("70 16", {"0 0 64", "10 0 64"}), {}},
+      {"a size that is no number", MeshPolyline("70 16|71 x|72 2", {"0 0 64", "10 0 64"}), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read(Drawing(Pairs(c.polyline + "|0 LINE|8 0|10 90|20 90|11 99|21 99")));
+    EXPECT_TRUE(E().Polylines.empty());
+    EXPECT_TRUE(E().Points.empty());
+    // The line after the mesh is read as ever.
+    ASSERT_FALSE(E().Lines.empty());
+    EXPECT_DOUBLE_EQ(D(E().Lines.back().X1), 90);
+    std::multiset<Segment> drawn;
+    for (std::size_t i = 0; i + 1 < E().Lines.size(); ++i) {
+      const LineEntity& l = E().Lines[i];
+      drawn.insert(s(D(l.X1), D(l.Y1), D(l.X2), D(l.Y2)));
+    }
+    EXPECT_EQ(drawn, std::multiset<Segment>(c.lines.begin(), c.lines.end()));
+  }
 }
 
 TEST_F(DxfTest, PolylineWithoutSeqendLeavesTheRestOfTheFile) {

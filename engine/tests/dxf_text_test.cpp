@@ -289,6 +289,60 @@ TEST_F(DxfTest, InlineCodes) {
   }
 }
 
+// Every inline code of current releases: those with values end at their
+// ";" and leave nothing of themselves; without a ";" only the letter goes.
+// Font, colour, height and underline are taken as before.
+TEST(StripTextCodes, EveryInlineCodeOfCurrentReleases) {
+  struct Case {
+    const char* value;
+    const char* text;
+    const char* font = "txt";
+    int flags = 0;
+    int colour = 256;
+    double height = 2;
+  };
+  const Case cases[] = {
+      // paragraph indents, alignment, tabs and spacing
+      {"\\pxqc;Centred paragraph", "Centred paragraph"},
+      {"\\pi-3,l3;Bullet", "Bullet"},
+      {"\\pxi-3,l3,t4,qj;Justified", "Justified"},
+      {"\\pxsm1.5,qr;Spaced", "Spaced"},
+      {"\\pt10,20,30;Tabbed", "Tabbed"},
+      {"One\\P\\pxqc;Two\\P\\pi0;Three", "One\nTwo\nThree"},
+      {"{\\pxqc;\\C1;\\fArial|b1|i0|c0|p34;Red bold}", "Red bold", "Arial", 1, 1},
+      // true colour leaves the entity's colour as it is
+      {"\\c16711680;True colour", "True colour"},
+      {"\\C3;\\c255;Index colour", "Index colour", "txt", 0, 3},
+      {"\\A1;\\Q15;\\T1.1;\\W0.8;\\S1/2;Plain", "Plain"},
+      {"\\H2x;Twice", "Twice", "txt", 0, 256, 4},
+      {"\\H5;Five", "Five", "txt", 0, 256, 5},
+      {"\\Ftxt.shx;Shx", "Shx", "txt.shx"},
+      {"\\LUnder\\l", "Under", "txt", 4},
+      {"\\Oover\\o \\Kstruck\\k", "over struck"},
+      {"a\\~b \\\\ \\{c\\}", "a b \\ {c}"},
+      {"dim\\Xline", "dimline"},
+      {"col\\Numn", "column"},
+      // without a ";" a code is its letter alone
+      {"\\pxqc", "xqc"},
+      {"\\c255", "255"},
+      {"\\Qx", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    InlineFont font;
+    font.FontName = "txt";
+    long double height = 2;
+    int32_t colour = 256;
+    std::string out;
+    ASSERT_TRUE(StripTextCodes(font, c.value, height, colour, out));
+    EXPECT_EQ(out, c.text);
+    EXPECT_EQ(font.FontName, c.font);
+    EXPECT_EQ(font.Flags, c.flags);
+    EXPECT_EQ(colour, c.colour);
+    EXPECT_DOUBLE_EQ(D(height), c.height);
+  }
+}
+
 TEST_F(DxfTest, BackslashesAreFormattingInMultiLineTextOnly) {
   const std::string value = "C:\\temp\\new";
   Read(Drawing(Entity({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, value}})));

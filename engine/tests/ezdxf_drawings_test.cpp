@@ -1,7 +1,8 @@
 // Drawings made by ezdxf, through the table and back to DXF: MTEXT of
-// release 2018 with columns, layer and block names outside Windows-1252,
-// points and multilines. ezdxf says what each drawing holds and reads what
-// the export writes; its audit must find no error.
+// release 2018 with columns and with paragraph codes, layer and block names
+// outside Windows-1252, points and multilines, polyface and polygon meshes.
+// ezdxf says what each drawing holds and reads what the export writes; its
+// audit must find no error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,23 +104,28 @@ class EzdxfDrawings : public ::testing::Test {
               LoadStatus::Ok);
   }
 
+  // What ezdxf says of a file: "describe" or "segments".
+  std::vector<Row> Ask(const std::string& What, const fs::path& Dxf) {
+    const fs::path Report = Dir / (Dxf.stem().string() + "_" + What + ".txt");
+    const std::string Cmd = "/usr/bin/python3 '" + kScript.string() + "' " + What + " '" +
+                            Dxf.string() + "' '" + Report.string() + "'";
+    EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
+    return ReadRows(Report);
+  }
+
   // The export of the loaded table as ezdxf reads it; no error may be found.
   std::vector<Row> Exported() {
-    const fs::path Out = Dir / "back.dxf";
     DrawingModel Model;
-    EXPECT_TRUE(ConvertPdbToDxf(Dir / "plan_dxf.pdb", Out, kTemplate, Context.SideFileFolder, Model,
-                                Context.Units));
-    const fs::path Report = Dir / "back.txt";
-    const std::string Cmd = "/usr/bin/python3 '" + kScript.string() + "' describe '" +
-                            Out.string() + "' '" + Report.string() + "'";
-    EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
-    std::vector<Row> Rows = ReadRows(Report);
+    EXPECT_TRUE(ConvertPdbToDxf(Dir / "plan_dxf.pdb", Back(), kTemplate, Context.SideFileFolder,
+                                Model, Context.Units));
+    std::vector<Row> Rows = Ask("describe", Back());
     for (const Row& R : Rows) {
       EXPECT_NE(R.at(0), "unreadable") << R.back();
       EXPECT_NE(R.at(0), "error") << R.back();
     }
     return Rows;
   }
+  fs::path Back() const { return Dir / "back.dxf"; }
 
   fs::path Dir;
   ConversionContext Context;
@@ -209,6 +215,64 @@ TEST_F(EzdxfDrawings, PointsAndMultilinesComeBack) {
                                      (SamePoint(L, 1, Q, 4) && SamePoint(L, 3, Q, 2));
                             }))
         << "segment " << L[1] << " " << L[2] << " - " << L[3] << " " << L[4] << " lost";
+}
+
+// A mesh comes back as its visible edges seen from above, each once, as
+// ezdxf's own faces of the mesh show them: no zigzag through its vertices,
+// no face record as a point at the origin.
+TEST_F(EzdxfDrawings, MeshesComeBackAsTheirEdgesEachOnce) {
+  std::vector<Row> Expected;
+  const fs::path Dxf = Make("meshes", Expected);
+  ASSERT_FALSE(Expected.empty());
+  DrawingModel Loaded;
+  ConvertAndLoad(Dxf, Loaded);
+  EXPECT_TRUE(Loaded.Blocks.at(0).Entities.Points.empty());
+  Exported();
+
+  std::vector<Row> Drawn;
+  for (const Row& R : Ask("segments", Back())) {
+    EXPECT_EQ(R.at(0), "SEGMENT") << "the meshes drew a " << R.at(0);
+    if (R.at(0) == "SEGMENT")
+      Drawn.push_back(R);
+  }
+  const auto Same = [](const Row& Edge, const Row& Segment) {
+    const auto Near = [&](std::size_t I, std::size_t J) {
+      return std::fabs(Num(Edge, I) - Num(Segment, J)) < kTol &&
+             std::fabs(Num(Edge, I + 1) - Num(Segment, J + 1)) < kTol;
+    };
+    return (Near(1, 1) && Near(3, 3)) || (Near(1, 3) && Near(3, 1));
+  };
+  for (const Row& Edge : Expected)
+    EXPECT_EQ(std::count_if(Drawn.begin(), Drawn.end(),
+                            [&](const Row& Segment) { return Same(Edge, Segment); }),
+              1)
+        << "edge " << Edge[1] << " " << Edge[2] << " - " << Edge[3] << " " << Edge[4];
+  for (const Row& Segment : Drawn)
+    EXPECT_TRUE(std::any_of(Expected.begin(), Expected.end(),
+                            [&](const Row& Edge) { return Same(Edge, Segment); }))
+        << "stray segment " << Segment[1] << " " << Segment[2] << " - " << Segment[3] << " "
+        << Segment[4];
+}
+
+// Paragraph codes and the other inline codes of current releases leave the
+// text: the table and the export hold each line as ezdxf's plain text has it.
+TEST_F(EzdxfDrawings, ParagraphCodesLeaveTheTexts) {
+  std::vector<Row> Expected;
+  const fs::path Dxf = Make("mtext_paragraphs", Expected);
+  std::multiset<std::string> Lines;
+  for (const Row& R : Expected)
+    Lines.insert(R.at(1));
+  ASSERT_FALSE(Lines.empty());
+  DrawingModel Loaded;
+  ConvertAndLoad(Dxf, Loaded);
+  std::multiset<std::string> InTable;
+  for (const TextEntity& T : Loaded.Blocks.at(0).Entities.Texts)
+    InTable.insert(T.Text);
+  EXPECT_EQ(InTable, Lines);
+  std::multiset<std::string> InExport;
+  for (const Row& R : RowsOf(Exported(), "MTEXT"))
+    InExport.insert(R.at(4));
+  EXPECT_EQ(InExport, Lines);
 }
 
 }  // namespace
