@@ -44,8 +44,9 @@ TEST(ColourMaps, ReverseMapIsExactOnProducedIndexes) {
   EXPECT_EQ(produced.size(), 119u);
   // Every other palette index answers 255.
   for (std::int32_t p = 0; p <= 255; ++p)
-    if (!produced.count(static_cast<std::uint16_t>(p)))
+    if (!produced.count(static_cast<std::uint16_t>(p))) {
       EXPECT_EQ(PaletteIndexToAci(p), 255) << p;
+    }
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ TEST(Cp1252, EveryDefinedByteRoundTrips) {
     const std::optional<char32_t> c = Windows1252CodePoint(byte);
     const bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
     ASSERT_EQ(c.has_value(), !undefined) << b;
-    if (c)
+    if (c) {
       EXPECT_EQ(Windows1252Byte(*c), byte) << b;
+    }
   }
   EXPECT_EQ(Windows1252CodePoint(0x80), U'\u20AC');
   EXPECT_EQ(Windows1252CodePoint(0x9F), U'\u0178');

@@ -516,8 +516,9 @@ TEST_F(DxfTest, DoublingNestedBlocksStopAtTheBudgetAndFail) {
   std::size_t lines = 0;
   for (const BlockRecord& b : M->Blocks) {
     lines += b.Entities.Lines.size();
-    if (&b != &M->Blocks[0])
+    if (&b != &M->Blocks[0]) {
       EXPECT_TRUE(b.Entities.Inserts.empty());
+    }
   }
   EXPECT_LE(lines, kLevels + 20000u);
   // What was read stays: model space, its insert and the part that fitted.

@@ -454,8 +454,9 @@ TEST_F(DxfWriter, DimensionBlockShowsTheMeasurementForItsMark) {
     const auto Shown = std::count(P.begin(), P.end(), std::pair<int32_t, std::string>{1, C.Shown});
     EXPECT_EQ(Shown, std::string(C.Shown) == C.Override ? 2 : 1);
     // The dimension itself keeps its own text.
-    if (*C.Override != 0)
+    if (*C.Override != 0) {
       EXPECT_EQ(Value(Dim, 1), C.Override);
+    }
   }
 }
 

@@ -158,8 +158,9 @@ void ExpectTableInvariants(const DrawingRows& rows, int32_t blockRowLimit) {
   int64_t next = m;
   for (int node = 0; node < DirectoryNodeCount; ++node) {
     const int64_t dir = FirstDirectoryRow + node;
-    if (node > 0)
+    if (node > 0) {
       EXPECT_EQ(N(rows, dir, DrawingColumn::W), node == 0 ? 0 : node <= 4 ? 1 : 2) << node;
+    }
     EXPECT_EQ(N(rows, dir, DrawingColumn::E), next) << "node " << node;
     const int64_t nodeEnd = next + N(rows, dir, DrawingColumn::E2);
     for (int64_t r = next; r < nodeEnd; ++r) {
@@ -167,10 +168,11 @@ void ExpectTableInvariants(const DrawingRows& rows, int32_t blockRowLimit) {
       if (r == splitRow)
         continue;
       if (kind == K(RowKind::Insert) || kind == K(RowKind::Ellipse) ||
-          (kind == K(RowKind::Dimension) && N(rows, r, DrawingColumn::E) < 2))
+          (kind == K(RowKind::Dimension) && N(rows, r, DrawingColumn::E) < 2)) {
         EXPECT_EQ(rows[static_cast<std::size_t>(r)].Text, std::to_string(node)) << "row " << r;
-      else if (kind != K(RowKind::Dimension))
+      } else if (kind != K(RowKind::Dimension)) {
         EXPECT_EQ(N(rows, r, DrawingColumn::E2), node) << "row " << r;
+      }
     }
     next = nodeEnd;
   }

@@ -212,8 +212,9 @@ TEST_F(HttpTest, AMinimumRateEndsATrickleButNotASteadyTransfer) {
     QByteArray got;
     const HttpResult r = http.get(QUrl(server.base() + "/"), limits, got);
     EXPECT_EQ(r.outcome, c.outcome) << r.detail.toStdString();
-    if (c.outcome == HttpOutcome::Answered)
+    if (c.outcome == HttpOutcome::Answered) {
       EXPECT_EQ(got.size(), 2000);
+    }
   }
 }
 

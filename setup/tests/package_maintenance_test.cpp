@@ -470,8 +470,9 @@ TEST(ForeignLocksTest, AnotherUsersLocksStopNoneOfRootsPrograms) {
     const ForeignLocks locks(box.root());
     EXPECT_TRUE(locks.ready());
     // The old way to stop root: the product folder itself, once there is one.
-    if (QFileInfo::exists(folder))
+    if (QFileInfo::exists(folder)) {
       EXPECT_TRUE(locks.held().contains(folder)) << locks.held().join('\n').toStdString();
+    }
     return Sandbox::Run(program, args);
   };
 

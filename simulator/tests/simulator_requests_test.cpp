@@ -48,7 +48,8 @@ class SimRequestsTest : public ::testing::Test {
   }
   // Lets the window take everything that arrived.
   void Settle() {
-    QTest::qWaitFor([this] { return !window->isBusy() && !window->inbox()->isWaiting(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return !window->isBusy() && !window->inbox()->isWaiting(); }, 10000));
   }
   QByteArray Message(const QString& user, const QString& f, const QString& page,
                      const QString& name) {

@@ -294,15 +294,17 @@ TEST_F(SimSkinsTest, HostileRememberedSkinLeavesTheWindowReachable) {
                 Child<QWidget>(*w, "clock").size().isEmpty());
     EXPECT_GE(Child<QWidget>(*w, "screen").width(), kMinScreenSide);
     EXPECT_GT(DrawingBox(*w).width(), 10);
-    if (c.mask && applied)
+    if (c.mask && applied) {
       EXPECT_EQ(w->mask(), Skins::RoundedWindowRegion(w->size()));
+    }
     // Choosing the bad skin from the good one changes nothing when it cannot be applied.
     Item(*w, "Good")->trigger();
     const QRect goodScreen = Child<QWidget>(*w, "screen").geometry();
     Item(*w, "Bad")->trigger();
     EXPECT_EQ(Checked(*w), applied ? "Bad" : "Good");
-    if (!applied)
+    if (!applied) {
       EXPECT_EQ(Child<QWidget>(*w, "screen").geometry(), goodScreen);
+    }
     EXPECT_FALSE(w->mask().isEmpty());
   }
 }

@@ -163,8 +163,9 @@ TEST_F(TvxsimUserTest, DamagedInputsSayWhyOnTheScreenAndOnStandardError) {
     const QString error = Stop();
     const QString path = userFolder + "/Install/" + d.name + ".pdb";
     EXPECT_TRUE(error.contains("tvxsim: " + path + ": " + text)) << error.toStdString();
-    if (noFolder)
+    if (noFolder) {
       EXPECT_TRUE(error.contains(userFolder)) << error.toStdString();
+    }
 
     // The screen as the message alone paints it, over nothing drawn.
     QImage want(screen.size(), QImage::Format_RGB32);

@@ -166,8 +166,9 @@ TEST_F(Removal, RegistryEntriesFollowTheRecordedInstallRoot) {
     const UninstallOutcome out = Run(i);
     EXPECT_EQ(out.complete, c.complete) << out.left.join("\n").toStdString();
     EXPECT_EQ(i.settings.keyExists(SettingsRoot::LocalMachine, c.machineKey), c.machineKeyStays);
-    if (c.userKey)
+    if (c.userKey) {
       EXPECT_EQ(i.settings.keyExists(SettingsRoot::CurrentUser, c.userKey), c.userKeyStays);
+    }
     EXPECT_EQ(QFileInfo::exists(i.logPath), !c.complete);
   }
 }

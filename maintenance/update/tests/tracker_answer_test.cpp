@@ -99,11 +99,13 @@ TEST(TrackerAnswerTest, TheFuzzCorpusGivesUsableFieldsOrNone) {
     const QByteArray page = f.readAll();
     const TrackerAnswer a = ParseTrackerAnswer(page);
     EXPECT_TRUE(a.fileName.isEmpty() || IsAcceptablePackageName(a.fileName)) << name.toStdString();
-    if (a.understood)
+    if (a.understood) {
       EXPECT_TRUE(a.version.isEmpty() || IsVersionText(a.version)) << name.toStdString();
+    }
     EXPECT_FALSE(a.check && a.checkMalformed) << name.toStdString();
-    if (a.check)
+    if (a.check) {
       EXPECT_EQ(a.check->sha256.size(), 32) << name.toStdString();
+    }
   }
 }
 

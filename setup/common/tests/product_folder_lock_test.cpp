@@ -99,8 +99,9 @@ TEST_F(ProductFolderLockTest, TheLockFileIsMadeOrTakenOverAndGoesWithTheLock) {
     EXPECT_TRUE(S_ISREG(held.st_mode));
     EXPECT_EQ(held.st_mode & 07777, 0600u);
     EXPECT_EQ(held.st_uid, ::geteuid());
-    if (leftBehind)
+    if (leftBehind) {
       EXPECT_EQ(held.st_ino, before);
+    }
     lock.unlock();
     EXPECT_FALSE(QFileInfo::exists(lockFile()));
     EXPECT_EQ(QDir(product()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -239,8 +239,9 @@ TEST_F(TamperedJournalTest, IsRefusedAndNothingIsTouched) {
     const RecoveryResult r = ProductWorkArea(product()).recover("2.0.4.3");
     EXPECT_EQ(r.status, RecoveryStatus::Refused) << r.detail.toStdString();
     EXPECT_FALSE(r.detail.isEmpty());
-    if (QString(c.name).startsWith("journal"))
+    if (QString(c.name).startsWith("journal")) {
       EXPECT_TRUE(r.detail.endsWith(work("journal"))) << r.detail.toStdString();
+    }
     EXPECT_EQ(Snapshot(dir_.path()), before);
     EXPECT_EQ(readFile(outside("canary")), "canary");
     // Cleared for the next case, as an administrator would.
@@ -308,8 +309,9 @@ TEST_F(TamperedJournalTest, TheFuzzCorpusNeverReachesOutside) {
     const test::FolderSnapshot productBefore = Snapshot(product());
     const RecoveryResult r = ProductWorkArea(product()).recover("2.0");
     EXPECT_EQ(Snapshot(dir_.path() + "/outside"), outsideBefore);
-    if (r.status == RecoveryStatus::Refused)
+    if (r.status == RecoveryStatus::Refused) {
       EXPECT_EQ(Snapshot(product()), productBefore);
+    }
   }
 }
 
