@@ -87,7 +87,7 @@ Figures Measure(int entries) {
     const QString log = folder + QStringLiteral("/Tarvix CAD for Palm.ini");
     QElapsedTimer clock;
     clock.start();
-    const bool logged = ProductWorkArea(folder).commit(log);
+    const bool logged = ProductWorkArea(folder).commit(log) == CommitStatus::Ok;
     const double ms = MsSince(clock);
     if (!logged || !Logged(folder, entries))
       return f;

@@ -3,6 +3,7 @@
 #include "platform/handheld_sync.h"
 #include "platform/places.h"
 #include "setup/common/path_checks.h"
+#include "setup/common/product_folder_lock.h"
 #include "setup/common/setup_language.h"
 
 #include <QDir>
@@ -80,8 +81,13 @@ std::optional<QString> CheckInstallFolder(const QString& text, const QString& lo
     if (!info.isDir())
       return std::nullopt;
     const QDir folder(path);
+    const QStringList entries =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    // A lock file no one holds is what a killed installer leaves: the run takes it over.
     const bool empty =
-        folder.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        entries.isEmpty() ||
+        (entries == QStringList{QLatin1String(ProductFolderLock::kLockFileName)} &&
+         IsLeftOverLockFile(path));
     // Only an earlier installation of this product may be written over.
     if (!empty && (!HandheldSync::isSafePathComponent(logName) ||
                    !QFileInfo(folder.filePath(logName)).isFile()))

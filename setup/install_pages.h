@@ -31,8 +31,8 @@ QString BrowsedFolder(const QString& chosen, const QString& dir);
 
 // The install folder a typed text stands for, with one trailing "/": absolute and normal, not
 // "/" nor the home folder, no '"', '=', '\' or control characters (the log and the uninstall
-// command cannot carry them), and absent, empty or holding this product's log `logName` (an
-// update). Nothing when refused.
+// command cannot carry them), and absent, empty (or holding only a lock file no one holds) or
+// holding this product's log `logName` (an update). Nothing when refused.
 std::optional<QString> CheckInstallFolder(const QString& text, const QString& logName);
 
 // A program group becomes folders below the start menu: every "/" or "\" separated part must

@@ -13,6 +13,7 @@
 namespace tvx::update {
 namespace {
 
+using setup::CommitStatus;
 using setup::FolderLockStatus;
 using setup::ProductFolderLock;
 using setup::ProductWorkArea;
@@ -85,6 +86,21 @@ UpdateOutcome LockAndRecover(const InstalledProduct& product, const QString& fol
   if (!recovered.ok())
     return Failure(DownloadResult::Failed, UpdateFault::Unfinished, recovered.detail);
   return {DownloadResult::Updated, UpdateFault::None, 0, {}};
+}
+
+// The steps after the new version was placed that failed, named for the user.
+QString CommitProblem(CommitStatus status) {
+  switch (status) {
+    case CommitStatus::Ok:
+      break;
+    case CommitStatus::NotLogged:
+      return QStringLiteral("install log");
+    case CommitStatus::WorkFolderStays:
+      return QStringLiteral("work folder");
+    case CommitStatus::NeitherDone:
+      return QStringLiteral("install log, work folder");
+  }
+  return {};
 }
 
 }  // namespace
@@ -172,8 +188,11 @@ UpdateOutcome UpdateProduct(const InstalledProduct& product, PackageUpdateContex
     return Failure(DownloadResult::CannotWrite, UpdateFault::CannotWrite,
                    QStringLiteral("settings"));
   }
-  // The new version is in place: a log that cannot take the added files is only reported.
-  area.commit(InstallLogPath(product));
+  // The new version is in place: a log that cannot take the added files, or a work folder
+  // that stays, is reported beside it.
+  const CommitStatus committed = area.commit(InstallLogPath(product));
+  if (committed != CommitStatus::Ok)
+    return {DownloadResult::Updated, UpdateFault::CannotWrite, 0, CommitProblem(committed)};
   return {DownloadResult::Updated, UpdateFault::None, 0, {}};
 }
 

@@ -33,6 +33,7 @@ enum class UpdateFault {
   Other,
 };
 
+// Updated with a fault: the new version is in place, but a step after it failed.
 struct UpdateOutcome {
   DownloadResult status = DownloadResult::Failed;
   UpdateFault fault = UpdateFault::Other;

@@ -32,7 +32,8 @@ class SilentView : public UpdateView {
       result = QString::number(static_cast<int>(status));
     out_ << p.ProductName << '\t' << p.CurrentVersion << '\t' << p.AvailableVersion << '\t'
          << result << Qt::endl;
-    failed_ = failed_ || status != DownloadResult::Updated;
+    // An updated product may still name a step that failed after its files were placed.
+    failed_ = failed_ || status != DownloadResult::Updated || !cause.isEmpty();
   }
   bool failed() const { return failed_; }
 

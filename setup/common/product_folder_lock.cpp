@@ -37,22 +37,12 @@ bool NamesFile(int folderFd, int fileFd) {
          SameFile(held, named);
 }
 
-// Opens the folder's lock file, making it when missing. Anything but a regular file private to
-// this user is refused: it is looked at before it is opened, so a FIFO or a device is never
-// opened and a link never followed, and looked at again once open in case it was swapped.
-// Gone when it went between two looks.
-LockFileOpen OpenLockFile(int folderFd, UniqueFd& out) {
+// Opens the folder's existing lock file. Anything but a regular file private to this user is
+// refused: it is looked at before it is opened, so a FIFO or a device is never opened and a
+// link never followed, and looked at again once open in case it was swapped. Gone when it
+// went between two looks.
+LockFileOpen OpenExistingLockFile(int folderFd, UniqueFd& out) {
   const char* name = ProductFolderLock::kLockFileName;
-  out = UniqueFd(
-      ::openat(folderFd, name, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (out.ok())
-    return LockFileOpen::Opened;
-  if (errno == ENOENT)
-    return LockFileOpen::Gone;  // the folder itself went
-  if (errno == EACCES || errno == EPERM || errno == EROFS)
-    return LockFileOpen::NotWritable;
-  if (errno != EEXIST)
-    return LockFileOpen::Failed;
   struct stat seen {};
   if (::fstatat(folderFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? LockFileOpen::Gone : LockFileOpen::Failed;
@@ -69,6 +59,21 @@ LockFileOpen OpenLockFile(int folderFd, UniqueFd& out) {
   if (::fstat(out.get(), &opened) != 0)
     return LockFileOpen::Failed;
   return IsPrivateFile(opened) ? LockFileOpen::Opened : LockFileOpen::Refused;
+}
+
+// Opens the folder's lock file, making it when missing.
+LockFileOpen OpenLockFile(int folderFd, UniqueFd& out) {
+  out = UniqueFd(::openat(folderFd, ProductFolderLock::kLockFileName,
+                          O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.ok())
+    return LockFileOpen::Opened;
+  if (errno == ENOENT)
+    return LockFileOpen::Gone;  // the folder itself went
+  if (errno == EACCES || errno == EPERM || errno == EROFS)
+    return LockFileOpen::NotWritable;
+  if (errno != EEXIST)
+    return LockFileOpen::Failed;
+  return OpenExistingLockFile(folderFd, out);
 }
 
 }  // namespace
@@ -152,6 +157,15 @@ FolderLockStatus ProductFolderLock::lock(const QString& folder, int waitMs) {
     QThread::msleep(50);
     waited += 50;
   }
+}
+
+bool IsLeftOverLockFile(const QString& folder) {
+  const UniqueFd dir(::open(QFile::encodeName(WithoutTrailingSlash(folder)).constData(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd file;
+  // Only looked at: a shared lock, let go on return, shows whether anyone holds it.
+  return dir.ok() && OpenExistingLockFile(dir.get(), file) == LockFileOpen::Opened &&
+         ::flock(file.get(), LOCK_SH | LOCK_NB) == 0;
 }
 
 QString FolderLockText(FolderLockStatus status, const QString& folder) {

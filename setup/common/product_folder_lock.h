@@ -44,6 +44,10 @@ class ProductFolderLock {
   int fileFd_ = -1;
 };
 
+// Whether the lock file in `folder` is one lock() would take over (a private file of this
+// user's) and no program holds it now: what a killed holder leaves behind.
+bool IsLeftOverLockFile(const QString& folder);
+
 // Text for a refused lock, naming the folder (or the lock file when that is what is wrong).
 QString FolderLockText(FolderLockStatus status, const QString& folder);
 

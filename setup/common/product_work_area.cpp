@@ -428,7 +428,7 @@ RecoveryResult ProductWorkArea::recover(const QString& currentVersion,
     return {RecoveryStatus::RolledBack, {}};
   }
   if (j.committed || (j.placed && j.target == currentVersion)) {
-    if (!finish(j, installLogPath))
+    if (finish(j, installLogPath) != CommitStatus::Ok)
       return {RecoveryStatus::Failed, QStringLiteral("the finished update cannot be cleared")};
     return {RecoveryStatus::Completed, {}};
   }
@@ -579,21 +579,23 @@ PlaceResult ProductWorkArea::place(const QStringList& reserved) {
   return result;
 }
 
-bool ProductWorkArea::commit(const QString& installLogPath) {
+CommitStatus ProductWorkArea::commit(const QString& installLogPath) {
   if (!openWorkFolder(false))
-    return false;
+    return CommitStatus::NeitherDone;
   Journal j;
   if (!readJournal(j).ok() || !j.present || !j.placed)
-    return false;
+    return CommitStatus::NeitherDone;
   return finish(j, installLogPath);
 }
 
-bool ProductWorkArea::finish(const Journal& j, const QString& installLogPath) {
+CommitStatus ProductWorkArea::finish(const Journal& j, const QString& installLogPath) {
   // Recorded first: adding the same files again after an interruption changes nothing.
   const bool logged = AddFilesToInstallLog(installLogPath, folder_, j.files);
-  if (!j.committed && !journal(QStringLiteral("committed")))
-    return false;
-  return removeWorkFolder() && logged;
+  const bool cleared =
+      (j.committed || journal(QStringLiteral("committed"))) && removeWorkFolder();
+  if (logged)
+    return cleared ? CommitStatus::Ok : CommitStatus::WorkFolderStays;
+  return cleared ? CommitStatus::NotLogged : CommitStatus::NeitherDone;
 }
 
 bool ProductWorkArea::removeWorkFolder() {

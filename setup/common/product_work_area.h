@@ -37,6 +37,14 @@ enum class RecoveryStatus {
   Failed,      // a step of the rollback could not be done; the work folder stays for a retry
 };
 
+// What became of a run's last steps once its new version was in place.
+enum class CommitStatus {
+  Ok,
+  NotLogged,        // the added files are not in the install log; the work folder is gone
+  WorkFolderStays,  // the log names them, but the work folder stays for the next run to clear
+  NeitherDone,      // the log lacks them and the work folder stays
+};
+
 struct RecoveryResult {
   RecoveryStatus status = RecoveryStatus::Nothing;
   QString detail;
@@ -74,8 +82,8 @@ class ProductWorkArea {
   // `reserved` are further names (the install log) no package may write.
   PlaceResult place(const QStringList& reserved = {});
   // After the new version is recorded: the added files go into the install log, the backups
-  // go. False when the log or the clean-up failed (the new version is in place regardless).
-  bool commit(const QString& installLogPath = {});
+  // go. Which of the two failed, if any (the new version is in place regardless).
+  CommitStatus commit(const QString& installLogPath = {});
   // Before the new version is recorded, or when recording it failed: the old files come back.
   RecoveryResult rollback();
 
@@ -89,7 +97,7 @@ class ProductWorkArea {
   bool journal(const QString& line);
   RecoveryResult readJournal(Journal& out) const;
   RecoveryResult undo(const Journal& journal);
-  bool finish(const Journal& journal, const QString& installLogPath);
+  CommitStatus finish(const Journal& journal, const QString& installLogPath);
   bool removeWorkFolder();
 
   QString folder_;

@@ -1,14 +1,19 @@
 #include "setup/install_pages.h"
 
+#include "maintenance/update/tests/folder_snapshot.h"
 #include "platform/places.h"
 #include "platform/tests/test_env.h"
+#include "setup/common/product_folder_lock.h"
 #include "setup/install_folder_policy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +69,81 @@ TEST(InstallFolder, AcceptsAbsentEmptyOrAnEarlierInstallation) {
   // Another product's log does not make a folder ours.
   EXPECT_FALSE(CheckInstallFolder(env.path("earlier"), "Other.ini").has_value());
   EXPECT_FALSE(CheckInstallFolder(env.path("earlier"), "../earlier/" + QString(kLog)));
+}
+
+// An installer killed after taking the lock of a new folder leaves its lock file there alone:
+// no one holds it, so the folder counts as empty and the next run takes the lock over. Held,
+// beside another file, or not this user's private file, it is refused as any other entry is.
+// Looking changes nothing.
+TEST(InstallFolder, ALoneLockFileNoOneHoldsCountsAsEmpty) {
+  constexpr uid_t kOtherUser = 65534;
+  auto privateFile = [](const QString& path) {
+    writeFile(path, "");
+    return ::chmod(QFile::encodeName(path).constData(), 0600) == 0;
+  };
+  const struct {
+    const char* name;
+    bool rootOnly;  // only root makes a file of another user's
+    std::function<bool(const QString& folder, const QString& lockFile)> make;
+    bool held;
+    bool accepted;
+  } cases[] = {
+      {"alone, no one holds it", false,
+       [&](const QString&, const QString& lock) { return privateFile(lock); }, false, true},
+      {"alone, held", false, [](const QString&, const QString&) { return true; }, true, false},
+      {"beside another file", false,
+       [&](const QString& folder, const QString& lock) {
+         writeFile(folder + "/notes.txt", "someone's file");
+         return privateFile(lock);
+       },
+       false, false},
+      {"beside this product's log", false,
+       [&](const QString& folder, const QString& lock) {
+         writeFile(folder + "/" + kLog, "[Dir]\n");
+         return privateFile(lock);
+       },
+       false, true},
+      {"others may read it", false,
+       [](const QString&, const QString& lock) {
+         writeFile(lock, "");
+         return ::chmod(QFile::encodeName(lock).constData(), 0644) == 0;
+       },
+       false, false},
+      {"a FIFO", false,
+       [](const QString&, const QString& lock) {
+         return ::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0;
+       },
+       false, false},
+      {"a link to a private file", false,
+       [&](const QString& folder, const QString& lock) {
+         return privateFile(folder + "/../outside") && QFile::link(folder + "/../outside", lock);
+       },
+       false, false},
+      {"a folder", false,
+       [](const QString&, const QString& lock) { return QDir().mkpath(lock); }, false, false},
+      {"another user's", true,
+       [&](const QString&, const QString& lock) {
+         return privateFile(lock) &&
+                ::chown(QFile::encodeName(lock).constData(), kOtherUser, kOtherUser) == 0;
+       },
+       false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.rootOnly && ::geteuid() != 0)
+      continue;
+    TempEnv env;
+    const QString folder = env.path("inst");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(c.make(folder, folder + "/" + ProductFolderLock::kLockFileName));
+    ProductFolderLock other;
+    if (c.held)
+      ASSERT_EQ(other.lock(folder), FolderLockStatus::Locked);
+    const auto before = test::Snapshot(folder);
+    EXPECT_EQ(CheckInstallFolder(folder, kLog).value_or("refused"),
+              c.accepted ? folder + "/" : "refused");
+    EXPECT_EQ(test::Snapshot(folder), before);
+  }
 }
 
 // A link above the folder is followed once, before anything is written: the folder's real

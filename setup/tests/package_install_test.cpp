@@ -379,6 +379,21 @@ TEST_F(PackageTest, ASecondInstallLeavesOneLog) {
             QStringList{});
 }
 
+// An installer killed between locking a new folder and writing its log leaves the lock file
+// there alone: the next install takes it over, and the removal leaves nothing of the folder.
+TEST_F(PackageTest, ALockFileLeftByAKilledInstallerIsTakenOverAndGoesWithTheFolder) {
+  Sandbox box(false);
+  const QString lockFile = box.path("prefix/") + test::kProduct + "/.tvxupdate.lock";
+  ASSERT_TRUE(test::WriteAll(lockFile, {}));
+  ASSERT_EQ(::chmod(QFile::encodeName(lockFile).constData(), 0600), 0);
+  const Installed i = Install(box, kUserInstall, {"--users", "none"});
+  EXPECT_TRUE(QFileInfo(i.log).isFile());
+  EXPECT_FALSE(QFileInfo::exists(lockFile));
+  const test::ProcessResult r = Sandbox::Run(i.update + "/tvxremove", {"--silent", i.log});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(i.folder));
+}
+
 TEST_F(PackageTest, TheInstalledDesktopConvertsADrawing) {
   Sandbox box(false);
   const Installed i = Install(box, kUserInstall, {"--users", "none"});

@@ -37,6 +37,7 @@ class UpdateProgramTest : public ::testing::Test {
   struct Ran {
     int exitCode = -1;
     QStringList lines;
+    QStringList errors;  // standard error
   };
   // Runs the program while this test keeps serving its requests.
   static Ran runSilently(const QString& program) {
@@ -55,6 +56,7 @@ class UpdateProgramTest : public ::testing::Test {
     Ran r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    r.errors = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
     return r;
   }
 
@@ -110,6 +112,31 @@ TEST_F(UpdateProgramTest, SilentRunsNewerTruncatedAndServerDown) {
         << r.lines.join("|").toStdString();
     EXPECT_EQ(test::Snapshot(folder), updated);
   }
+}
+
+// Placed and recorded, but the added files could not go into the install log: the product is
+// updated, the failed step is named on standard error, and the run ends in failure.
+TEST_F(UpdateProgramTest, SilentRunNamesAnInstallLogThatCannotTakeTheAddedFiles) {
+  UpdateTestEnv t;
+  const QString folder = t.install(kProduct, 7, "2.0.4.3");
+  const QString program = placeUpdater(t);
+  const QString log = folder + kProduct + ".ini";
+  ASSERT_TRUE(QFile::remove(log));
+  ASSERT_TRUE(QDir().mkpath(log));
+  t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
+  t.packages["/atualizacao/pack205.zip"] = ZipAnswer("good.zip");
+  const Ran r = runSilently(program);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(
+      r.lines.contains(kProduct + "\t2.0.4.3\t2.0.5.0\t" + text(message::installer::kUpdated)))
+      << r.lines.join("|").toStdString();
+  EXPECT_EQ(r.errors, QStringList({"tvxupdate: " + kProduct + ": " +
+                                   text(message::installer::kCannotUpdate) + " (install log)"}));
+  EXPECT_EQ(test::readFile(folder + "a.txt"), "new a\n");
+  EXPECT_EQ(test::readFile(folder + "Help/new/guide.txt"), "guide\n");
+  EXPECT_EQ(t.version(kProduct), "2.0.5.0");
+  EXPECT_TRUE(QFileInfo(log).isDir());
+  EXPECT_FALSE(QFileInfo::exists(folder + ".tvxupdate"));
 }
 
 TEST_F(UpdateProgramTest, WithoutItsTextsTheUpdaterStillReachesTheServer) {

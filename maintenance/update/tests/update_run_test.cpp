@@ -2,6 +2,7 @@
 
 #include "maintenance/update/tests/update_test_env.h"
 #include "platform/instance_channel.h"
+#include "setup/common/install_log.h"
 #include "setup/common/product_folder_lock.h"
 #include "setup/common/product_work_area.h"
 #include "setup/common/setup_utilities.h"
@@ -14,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace tvx::update {
@@ -224,6 +226,50 @@ TEST_F(UpdateRunTest, ANewerPackageReplacesAddsRecordsAndReports) {
   EXPECT_EQ(log.readString("Dir", "2", ""), folder + "Help/");
   EXPECT_EQ(log.readString("Dir", "3", ""), folder + "bin/");
   EXPECT_EQ(log.readString("Dir", "Inst", ""), folder);
+}
+
+// The new version is in place before its added files go into the install log: a log that
+// cannot be read whole is left alone, and the update, kept, names it as its cause.
+TEST_F(UpdateRunTest, AnInstallLogThatCannotTakeTheAddedFilesIsNamedBesideTheUpdate) {
+  const struct {
+    const char* name;
+    std::function<void(const QString& log)> spoil;
+  } cases[] = {
+      {"a folder at its path",
+       [](const QString& log) {
+         ASSERT_TRUE(QFile::remove(log));
+         ASSERT_TRUE(QDir().mkpath(log + "/inside"));
+       }},
+      {"beyond the read limit",
+       [](const QString& log) {
+         QFile file(log);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(file.resize(setup::InstallLog::kMaxSize + 1));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateTestEnv t;
+    const QString folder = t.install(kProduct, 7, "2.0.4.3");
+    const QString log = folder + kProduct + ".ini";
+    c.spoil(log);
+    const auto logBefore = Snapshot(log);
+    const qint64 logSize = QFileInfo(log).size();
+    auto r = UpdateTo(t, ZipAnswer("good.zip"));
+
+    EXPECT_EQ(test::readFile(folder + "a.txt"), "new a\n");
+    EXPECT_EQ(test::readFile(folder + "Help/new/guide.txt"), "guide\n");
+    EXPECT_EQ(t.version(kProduct), "2.0.5.0");
+    EXPECT_EQ(r->run->products()[0].DownloadStatus, DownloadResult::Updated);
+    EXPECT_EQ(r->view.rows[0].Available, "T168");
+    EXPECT_EQ(r->view.rows[0].Current, "2.0.5.0");
+    EXPECT_EQ(r->view.causes, QStringList({"T180 (install log)"}));
+    EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({kConcludedBox}));
+    EXPECT_EQ(Snapshot(log), logBefore);
+    EXPECT_EQ(QFileInfo(log).size(), logSize);
+    EXPECT_FALSE(QFileInfo::exists(folder + ".tvxupdate"));
+    EXPECT_FALSE(QFileInfo::exists(folder + ".tvxupdate.lock"));
+  }
 }
 
 TEST_F(UpdateRunTest, EveryFailedPackageLeavesTheProductAsItWas) {

@@ -51,7 +51,7 @@ TEST_F(ProductWorkAreaTest, PlacesEveryFileAndKeepsNoBackupOnceCommitted) {
   auto area = staged(kPackage);
   const PlaceResult r = area->place();
   ASSERT_EQ(r.status, PlaceStatus::Ok) << r.detail.toStdString();
-  area->commit();
+  EXPECT_EQ(area->commit(), CommitStatus::Ok);
   EXPECT_EQ(readFile(product("a.txt")), "new a");
   EXPECT_EQ(readFile(product("Language/English.lce")), "new lce");
   EXPECT_EQ(readFile(product("Help/new/guide.txt")), "guide");
