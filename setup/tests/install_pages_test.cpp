@@ -137,8 +137,9 @@ TEST(InstallFolder, ALoneLockFileNoOneHoldsCountsAsEmpty) {
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(c.make(folder, folder + "/" + ProductFolderLock::kLockFileName));
     ProductFolderLock other;
-    if (c.held)
+    if (c.held) {
       ASSERT_EQ(other.lock(folder), FolderLockStatus::Locked);
+    }
     const auto before = test::Snapshot(folder);
     EXPECT_EQ(CheckInstallFolder(folder, kLog).value_or("refused"),
               c.accepted ? folder + "/" : "refused");

@@ -6,6 +6,7 @@
 #include "platform/settings_store.h"
 #include "platform/tests/test_env.h"
 #include "setup/common/install_log.h"
+#include "setup/common/product_work_area.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +50,8 @@ TEST(RemovalAfterUpdate, FilesAndFoldersThePackageAddedGoToo) {
   update::InstalledProduct product;
   product.Folder = inst;
   product.LogName = kProduct;
-  update::AddFilesToInstallLog(product, {"Help/Tarvix_Manual_English.pdf", "Help/More/notes.txt"});
+  ASSERT_TRUE(setup::AddFilesToInstallLog(update::InstallLogPath(product), product.Folder,
+                                          {"Help/Tarvix_Manual_English.pdf", "Help/More/notes.txt"}));
 
   QProcess removal;
   removal.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
