@@ -2,6 +2,7 @@
 
 #include "platform/unique_fd.h"
 #include "setup/common/path_checks.h"
+#include "setup/common/private_file.h"
 
 #include <QFile>
 #include <QThread>
@@ -23,11 +24,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Only a file no one else may open can be the lock.
-bool IsPrivateFile(const struct stat& st) {
-  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
 // Whether the lock file named in the folder is the open one.
 bool NamesFile(int folderFd, int fileFd) {
   struct stat held {};
@@ -37,28 +33,22 @@ bool NamesFile(int folderFd, int fileFd) {
          SameFile(held, named);
 }
 
-// Opens the folder's existing lock file. Anything but a regular file private to this user is
-// refused: it is looked at before it is opened, so a FIFO or a device is never opened and a
-// link never followed, and looked at again once open in case it was swapped. Gone when it
-// went between two looks.
+// Opens the folder's existing lock file: only a file no one else may open can be the lock.
+// Gone when it went between two looks.
 LockFileOpen OpenExistingLockFile(int folderFd, UniqueFd& out) {
-  const char* name = ProductFolderLock::kLockFileName;
-  struct stat seen {};
-  if (::fstatat(folderFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? LockFileOpen::Gone : LockFileOpen::Failed;
-  if (!IsPrivateFile(seen))
-    return LockFileOpen::Refused;
-  out =
-      UniqueFd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!out.ok()) {
-    if (errno == ENOENT)
+  switch (OpenPrivateFileAt(folderFd, ProductFolderLock::kLockFileName, O_RDONLY | O_NONBLOCK,
+                            out)) {
+    case PrivateFileOpen::Opened:
+      return LockFileOpen::Opened;
+    case PrivateFileOpen::Missing:
       return LockFileOpen::Gone;
-    return errno == ELOOP || errno == ENXIO ? LockFileOpen::Refused : LockFileOpen::Failed;
+    case PrivateFileOpen::NotRegular:
+    case PrivateFileOpen::NotPrivate:
+      return LockFileOpen::Refused;
+    case PrivateFileOpen::Failed:
+      break;
   }
-  struct stat opened {};
-  if (::fstat(out.get(), &opened) != 0)
-    return LockFileOpen::Failed;
-  return IsPrivateFile(opened) ? LockFileOpen::Opened : LockFileOpen::Refused;
+  return LockFileOpen::Failed;
 }
 
 // Opens the folder's lock file, making it when missing.

@@ -2,6 +2,7 @@
 
 #include "setup/common/install_log.h"
 #include "setup/common/path_checks.h"
+#include "setup/common/private_file.h"
 
 #include <QFile>
 #include <QUrl>
@@ -27,32 +28,6 @@ constexpr char kJournalHeader[] = "tvxupdate journal 1";
 // A journal names each file of a package once; packages hold at most 100000 entries.
 constexpr qint64 kMaxJournalBytes = qint64(64) << 20;
 
-// An open descriptor, closed with its owner.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd_ >= 0)
-      ::close(fd_);
-    fd_ = -1;
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 std::string Name(const QString& s) {
   return QFile::encodeName(s).toStdString();
 }
@@ -69,30 +44,30 @@ Kind KindAt(int dirfd, const QString& name) {
   return S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
 }
 
-Fd Dup(int fd) {
-  return Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+UniqueFd Dup(int fd) {
+  return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
 }
 
 // A real folder in the open folder; a link there is never opened.
-Fd OpenFolderAt(int dirfd, const QString& name) {
-  return Fd(::openat(dirfd, Name(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+UniqueFd OpenFolderAt(int dirfd, const QString& name) {
+  return UniqueFd(::openat(dirfd, Name(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // The folder made of the first `count` parts below `root`, each a real folder. Invalid with
 // errno set when one is missing (ENOENT) or is no folder (ENOTDIR, ELOOP).
-Fd OpenPath(int root, const QStringList& parts, qsizetype count) {
-  Fd current = Dup(root);
-  for (qsizetype i = 0; i < count && current.valid(); ++i)
+UniqueFd OpenPath(int root, const QStringList& parts, qsizetype count) {
+  UniqueFd current = Dup(root);
+  for (qsizetype i = 0; i < count && current.ok(); ++i)
     current = OpenFolderAt(current.get(), parts[i]);
   return current;
 }
 
 // As OpenPath, making missing folders (the backup tree).
-Fd MakePath(int root, const QStringList& parts, qsizetype count) {
-  Fd current = Dup(root);
-  for (qsizetype i = 0; i < count && current.valid(); ++i) {
+UniqueFd MakePath(int root, const QStringList& parts, qsizetype count) {
+  UniqueFd current = Dup(root);
+  for (qsizetype i = 0; i < count && current.ok(); ++i) {
     if (::mkdirat(current.get(), Name(parts[i]).c_str(), 0700) != 0 && errno != EEXIST)
-      return {};
+      return UniqueFd();
     current = OpenFolderAt(current.get(), parts[i]);
   }
   return current;
@@ -122,8 +97,8 @@ QStringList EntriesOf(int dirfd) {
 void ListFiles(int dirfd, const QString& prefix, QStringList& out) {
   for (const QString& name : EntriesOf(dirfd)) {
     if (KindAt(dirfd, name) == Kind::Folder) {
-      const Fd sub = OpenFolderAt(dirfd, name);
-      if (sub.valid())
+      const UniqueFd sub = OpenFolderAt(dirfd, name);
+      if (sub.ok())
         ListFiles(sub.get(), prefix + name + QLatin1Char('/'), out);
     } else {
       out.append(prefix + name);
@@ -143,8 +118,8 @@ bool RemoveContents(int dirfd) {
   bool ok = true;
   for (const QString& name : EntriesOf(dirfd)) {
     if (KindAt(dirfd, name) == Kind::Folder) {
-      const Fd sub = OpenFolderAt(dirfd, name);
-      ok = sub.valid() && RemoveContents(sub.get()) && ok;
+      const UniqueFd sub = OpenFolderAt(dirfd, name);
+      ok = sub.ok() && RemoveContents(sub.get()) && ok;
       ok = ::unlinkat(dirfd, Name(name).c_str(), AT_REMOVEDIR) == 0 && ok;
     } else {
       ok = ::unlinkat(dirfd, Name(name).c_str(), 0) == 0 && ok;
@@ -158,8 +133,8 @@ bool RemoveTree(int dirfd, const QString& name) {
     case Kind::Missing:
       return true;
     case Kind::Folder: {
-      const Fd sub = OpenFolderAt(dirfd, name);
-      const bool emptied = sub.valid() && RemoveContents(sub.get());
+      const UniqueFd sub = OpenFolderAt(dirfd, name);
+      const bool emptied = sub.ok() && RemoveContents(sub.get());
       return ::unlinkat(dirfd, Name(name).c_str(), AT_REMOVEDIR) == 0 && emptied;
     }
     default:
@@ -189,34 +164,6 @@ std::optional<QString> Decode(const QByteArray& text) {
 // Private to this process's user: not a link, owned by it, no access for anyone else.
 bool IsPrivate(const struct stat& st) {
   return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
-enum class JournalOpen { Opened, Missing, NotRegular, NotPrivate, Failed };
-
-// Opens the journal only when it is a regular file private to this user: it is looked at before
-// it is opened, so a FIFO or a device in its place is never opened and a link never followed,
-// and again once open. Readers pass O_NONBLOCK too, should another kind have been swapped in
-// meanwhile; a writer waits for a lease on it to be let go.
-JournalOpen OpenJournal(int workFd, int flags, Fd& out) {
-  struct stat seen {};
-  if (::fstatat(workFd, kJournal, &seen, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? JournalOpen::Missing : JournalOpen::Failed;
-  if (!S_ISREG(seen.st_mode))
-    return JournalOpen::NotRegular;
-  if (!IsPrivate(seen))
-    return JournalOpen::NotPrivate;
-  out = Fd(::openat(workFd, kJournal, flags | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-  if (!out.valid()) {
-    if (errno == ENOENT)
-      return JournalOpen::Missing;
-    return errno == ELOOP || errno == ENXIO ? JournalOpen::NotRegular : JournalOpen::Failed;
-  }
-  struct stat opened {};
-  if (::fstat(out.get(), &opened) != 0)
-    return JournalOpen::Failed;
-  if (!S_ISREG(opened.st_mode))
-    return JournalOpen::NotRegular;
-  return IsPrivate(opened) ? JournalOpen::Opened : JournalOpen::NotPrivate;
 }
 
 QByteArray FolderIdentity(int fd) {
@@ -299,8 +246,9 @@ QString ProductWorkArea::stagingFolder() const {
 bool ProductWorkArea::journal(const QString& line) {
   if (workFd_ < 0)
     return false;
-  Fd fd;
-  if (OpenJournal(workFd_, O_WRONLY | O_APPEND, fd) != JournalOpen::Opened)
+  // A writer waits for a lease on the journal to be let go.
+  UniqueFd fd;
+  if (OpenPrivateFileAt(workFd_, kJournal, O_WRONLY | O_APPEND, fd) != PrivateFileOpen::Opened)
     return false;
   const QByteArray bytes = line.toUtf8() + '\n';
   // On disk before the step it records, so an interrupted run can be undone.
@@ -314,9 +262,9 @@ bool ProductWorkArea::prepare(const QString& newVersion) {
   if (!openWorkFolder(true) || ::mkdirat(workFd_, kStaging, 0700) != 0 ||
       ::mkdirat(workFd_, kBackup, 0700) != 0)
     return false;
-  const Fd fd(::openat(workFd_, kJournal, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+  const UniqueFd fd(::openat(workFd_, kJournal, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                        0600));
-  if (!fd.valid())
+  if (!fd.ok())
     return false;
   const QByteArray head = QByteArray(kJournalHeader) + '\n' + FolderIdentity(folderFd_) + '\n' +
                           "to " + Encode(newVersion).toLatin1() + '\n';
@@ -330,17 +278,17 @@ RecoveryResult ProductWorkArea::readJournal(Journal& out) const {
   };
   const QString path = folder_ + QLatin1Char('/') + QLatin1String(kWorkFolderName) +
                        QLatin1Char('/') + QLatin1String(kJournal);
-  Fd fd;
-  switch (OpenJournal(workFd_, O_RDONLY | O_NONBLOCK, fd)) {
-    case JournalOpen::Opened:
+  UniqueFd fd;
+  switch (OpenPrivateFileAt(workFd_, kJournal, O_RDONLY | O_NONBLOCK, fd)) {
+    case PrivateFileOpen::Opened:
       break;
-    case JournalOpen::Missing:
+    case PrivateFileOpen::Missing:
       return {};  // never written, or the run's last step had removed it
-    case JournalOpen::NotRegular:
+    case PrivateFileOpen::NotRegular:
       return refuse(QStringLiteral("the journal is not a regular file: ") + path);
-    case JournalOpen::NotPrivate:
+    case PrivateFileOpen::NotPrivate:
       return refuse(QStringLiteral("the journal is not the updater's own file: ") + path);
-    case JournalOpen::Failed:
+    case PrivateFileOpen::Failed:
       return refuse(QStringLiteral("the journal cannot be opened: ") + path);
   }
   struct stat st {};
@@ -362,8 +310,8 @@ RecoveryResult ProductWorkArea::readJournal(Journal& out) const {
   if (lines.size() < 3 && (lines.size() < 1 || lines[0] == kJournalHeader) &&
       (lines.size() < 2 || lines[1] == FolderIdentity(folderFd_))) {
     // Stopped while the head was written: no step had begun, and no backup may be lost.
-    const Fd backup = OpenFolderAt(workFd_, QLatin1String(kBackup));
-    if (!backup.valid() || SortedFiles(backup.get()).isEmpty())
+    const UniqueFd backup = OpenFolderAt(workFd_, QLatin1String(kBackup));
+    if (!backup.ok() || SortedFiles(backup.get()).isEmpty())
       return {};
   }
   if (lines.size() < 3 || lines[0] != kJournalHeader || lines[1] != FolderIdentity(folderFd_) ||
@@ -450,8 +398,8 @@ RecoveryResult ProductWorkArea::undo(const Journal& j) {
   auto parentOf = [this, &problems](const QString& rel, int root, QString& leaf) {
     const QStringList parts = rel.split(QLatin1Char('/'));
     leaf = parts.last();
-    Fd parent = OpenPath(root, parts, parts.size() - 1);
-    if (!parent.valid() && errno != ENOENT)
+    UniqueFd parent = OpenPath(root, parts, parts.size() - 1);
+    if (!parent.ok() && errno != ENOENT)
       problems.append(QStringLiteral("not a folder on the way to ") + rel);
     return parent;
   };
@@ -459,8 +407,8 @@ RecoveryResult ProductWorkArea::undo(const Journal& j) {
   // Reverse order: a folder's files go before the folder.
   for (auto it = j.files.crbegin(); it != j.files.crend(); ++it) {
     QString leaf;
-    const Fd parent = parentOf(*it, folderFd_, leaf);
-    if (!parent.valid())
+    const UniqueFd parent = parentOf(*it, folderFd_, leaf);
+    if (!parent.ok())
       continue;
     switch (KindAt(parent.get(), leaf)) {
       case Kind::Missing:
@@ -474,13 +422,13 @@ RecoveryResult ProductWorkArea::undo(const Journal& j) {
     }
   }
 
-  const Fd backup = OpenFolderAt(workFd_, QLatin1String(kBackup));
-  if (backup.valid()) {
+  const UniqueFd backup = OpenFolderAt(workFd_, QLatin1String(kBackup));
+  if (backup.ok()) {
     for (const QString& rel : SortedFiles(backup.get())) {
       QString leaf;
-      const Fd from = parentOf(rel, backup.get(), leaf);
-      const Fd to = parentOf(rel, folderFd_, leaf);
-      if (!from.valid() || !to.valid()) {
+      const UniqueFd from = parentOf(rel, backup.get(), leaf);
+      const UniqueFd to = parentOf(rel, folderFd_, leaf);
+      if (!from.ok() || !to.ok()) {
         problems.append(QStringLiteral("cannot put back ") + rel);
         continue;
       }
@@ -492,9 +440,9 @@ RecoveryResult ProductWorkArea::undo(const Journal& j) {
 
   for (auto it = j.folders.crbegin(); it != j.folders.crend(); ++it) {
     QString leaf;
-    const Fd parent = parentOf(*it, folderFd_, leaf);
+    const UniqueFd parent = parentOf(*it, folderFd_, leaf);
     // A folder that holds something else now stays.
-    if (parent.valid() && KindAt(parent.get(), leaf) == Kind::Folder)
+    if (parent.ok() && KindAt(parent.get(), leaf) == Kind::Folder)
       ::unlinkat(parent.get(), Name(leaf).c_str(), AT_REMOVEDIR);
   }
 
@@ -516,9 +464,9 @@ PlaceResult ProductWorkArea::place(const QStringList& reserved) {
   };
   if (workFd_ < 0)
     return fail(PlaceStatus::Failed, QStringLiteral("no work folder was prepared"));
-  const Fd staging = OpenFolderAt(workFd_, QLatin1String(kStaging));
-  const Fd backup = OpenFolderAt(workFd_, QLatin1String(kBackup));
-  if (!staging.valid() || !backup.valid())
+  const UniqueFd staging = OpenFolderAt(workFd_, QLatin1String(kStaging));
+  const UniqueFd backup = OpenFolderAt(workFd_, QLatin1String(kBackup));
+  if (!staging.ok() || !backup.ok())
     return fail(PlaceStatus::Failed, QStringLiteral("the work folder is incomplete"));
 
   const QStringList files = SortedFiles(staging.get());
@@ -533,9 +481,9 @@ PlaceResult ProductWorkArea::place(const QStringList& reserved) {
     // Every folder on the way must be a real folder: a link is never followed out.
     const QStringList parts = rel.split(QLatin1Char('/'));
     const QString leaf = parts.last();
-    Fd parent = Dup(folderFd_);
+    UniqueFd parent = Dup(folderFd_);
     QString sub;
-    for (qsizetype i = 0; i + 1 < parts.size() && parent.valid(); ++i) {
+    for (qsizetype i = 0; i + 1 < parts.size() && parent.ok(); ++i) {
       sub += (i ? QStringLiteral("/") : QString()) + parts[i];
       const Kind kind = KindAt(parent.get(), parts[i]);
       if (kind == Kind::Missing) {
@@ -549,8 +497,8 @@ PlaceResult ProductWorkArea::place(const QStringList& reserved) {
       }
       parent = OpenFolderAt(parent.get(), parts[i]);
     }
-    const Fd from = OpenPath(staging.get(), parts, parts.size() - 1);
-    if (!parent.valid() || !from.valid())
+    const UniqueFd from = OpenPath(staging.get(), parts, parts.size() - 1);
+    if (!parent.ok() || !from.ok())
       return fail(PlaceStatus::Failed, QStringLiteral("not a folder on the way to ") + rel);
 
     switch (KindAt(parent.get(), leaf)) {
@@ -564,8 +512,8 @@ PlaceResult ProductWorkArea::place(const QStringList& reserved) {
         result.addedFiles.append(rel);
         break;
       default: {
-        const Fd keep = MakePath(backup.get(), parts, parts.size() - 1);
-        if (!keep.valid() || ::renameat(parent.get(), Name(leaf).c_str(), keep.get(),
+        const UniqueFd keep = MakePath(backup.get(), parts, parts.size() - 1);
+        if (!keep.ok() || ::renameat(parent.get(), Name(leaf).c_str(), keep.get(),
                                         Name(leaf).c_str()) != 0)
           return fail(PlaceStatus::CannotWrite, QStringLiteral("cannot replace ") + rel);
       }
