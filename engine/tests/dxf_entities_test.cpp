@@ -348,6 +348,8 @@ TEST_F(DxfTest, MeshesAreDrawnAsTheirEdges) {
     a.insert(a.end(), b);
     return a;
   };
+  // 2 by 3 points of a polygon mesh, rows along x: (0..20, 0) and (0..20, 10).
+  const std::vector<std::string> grid = {"0 0 64", "10 0 64", "20 0 64", "0 10 64", "10 10 64", "20 10 64"};
   const Segment bottom = s(5, 5, 15, 5), right = s(15, 5, 15, 15), top = s(5, 15, 15, 15),
                 left = s(5, 5, 5, 15), diagonal = s(5, 5, 15, 15);
   struct Case {
@@ -383,20 +385,16 @@ TEST_F(DxfTest, MeshesAreDrawnAsTheirEdges) {
        "0 VERTEX|8 0|10 0|20 0|30 0|70 128|71 3|72 4|73 8|74 7|"
        "0 VERTEX|8 0|10 0|20 0|30 0|70 128|71 4|72 1|73 5|74 8|0 SEQEND",
        {bottom, right, top, left}},
-      // 2 by 3, rows along x: (0..20, 0) and (0..20, 10).
       {"open polygon mesh",
-       MeshPolyline("70 16|71 2|72 3",
-                    {"0 0 64", "10 0 64", "20 0 64", "0 10 64", "10 10 64", "20 10 64"}),
+       MeshPolyline("70 16|71 2|72 3", grid),
        {s(0, 0, 10, 0), s(10, 0, 20, 0), s(0, 10, 10, 10), s(10, 10, 20, 10), s(0, 0, 0, 10),
         s(10, 0, 10, 10), s(20, 0, 20, 10)}},
       {"closed in N: each row closes",
-       MeshPolyline("70 48|71 2|72 3",
-                    {"0 0 64", "10 0 64", "20 0 64", "0 10 64", "10 10 64", "20 10 64"}),
+       MeshPolyline("70 48|71 2|72 3", grid),
        {s(0, 0, 10, 0), s(10, 0, 20, 0), s(0, 0, 20, 0), s(0, 10, 10, 10), s(10, 10, 20, 10),
         s(0, 10, 20, 10), s(0, 0, 0, 10), s(10, 0, 10, 10), s(20, 0, 20, 10)}},
       {"closed in M: each column closes, and with two rows is the same edge",
-       MeshPolyline("70 17|71 2|72 3",
-                    {"0 0 64", "10 0 64", "20 0 64", "0 10 64", "10 10 64", "20 10 64"}),
+       MeshPolyline("70 17|71 2|72 3", grid),
        {s(0, 0, 10, 0), s(10, 0, 20, 0), s(0, 10, 10, 10), s(10, 10, 20, 10), s(0, 0, 0, 10),
         s(10, 0, 10, 10), s(20, 0, 20, 10)}},
       {"fewer vertices than its sizes ask",
