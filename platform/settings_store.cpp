@@ -167,26 +167,44 @@ bool PruneEmpty(Node& n, bool& changed) {
   return n.children.empty() && n.values.empty();
 }
 
+// A write goes to "<file>.XXXXXX" first and is renamed over the file; a writer killed on the
+// way leaves that file behind.
+bool RemoveUnfinishedWrites(const QString& path) {
+  const QFileInfo file(path);
+  const QString prefix = file.fileName() + QLatin1Char('.');
+  bool ok = true;
+  for (const QFileInfo& f : QDir(file.absolutePath())
+                                .entryInfoList({prefix + QStringLiteral("??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System)) {
+    if (!f.isSymLink() && f.ownerId() == ::geteuid())
+      ok = QFile::remove(f.absoluteFilePath()) && ok;
+  }
+  return ok;
+}
+
 }  // namespace
 
 SettingsStatus SettingsStore::removeEmptyKeys(SettingsRoot root) {
   const QString path = fileOf(root);
   if (!QFileInfo::exists(path))
     return SettingsStatus::Ok;
-  bool empty = false;
+  bool removed = false;
   const SettingsStatus s = modify(path, lockWaitMs_, false, [&](Node& tree, Change& change) {
     bool changed = false;
-    empty = PruneEmpty(tree, changed);
-    if (changed)
-      change = Change::Write;
+    if (!PruneEmpty(tree, changed)) {
+      if (changed)
+        change = Change::Write;
+      return SettingsStatus::Ok;
+    }
+    // Under the lock no write is under way: what a killed writer left goes with the file.
+    if (!QFile::remove(path) || !RemoveUnfinishedWrites(path))
+      return SettingsStatus::AccessDenied;
+    removed = true;
     return SettingsStatus::Ok;
   });
-  if (s != SettingsStatus::Ok || !empty)
-    return s;
-  if (!QFile::remove(path))
-    return SettingsStatus::AccessDenied;
-  QDir().rmdir(QFileInfo(path).absolutePath());
-  return SettingsStatus::Ok;
+  if (removed)
+    QDir().rmdir(QFileInfo(path).absolutePath());  // once the lock is let go
+  return s;
 }
 
 QStringList SettingsStore::subkeys(SettingsRoot root, const QString& key) const {

@@ -40,7 +40,8 @@ class SettingsStore {
   // Deletes the key with every key and value below it.
   SettingsStatus deleteKey(SettingsRoot root, const QString& key);
   // Removes every key that holds no value and no key with a value; a root left with nothing
-  // loses its file, and the folder of the file when that is empty too.
+  // loses its file with what interrupted writes left beside it, and the folder of the file
+  // when that is empty too.
   SettingsStatus removeEmptyKeys(SettingsRoot root);
   // Names of the direct subkeys, ordered by name without regard to case.
   QStringList subkeys(SettingsRoot root, const QString& key) const;

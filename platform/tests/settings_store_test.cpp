@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 
@@ -162,6 +163,40 @@ TEST_F(SettingsStoreTest, BinaryFileIsNotTakenForSettings) {
   EXPECT_FALSE(s.keyExists(kUser, "Software"));
   ASSERT_EQ(s.writeText(kUser, kKey, "a", "b"), SettingsStatus::Ok);
   EXPECT_EQ(test::readFile(s.fileOf(kUser) + ".damaged"), junk);
+}
+
+TEST_F(SettingsStoreTest, ARootLeftEmptyGoesWithWhatKilledWritersLeft) {
+  const struct {
+    const char* what;
+    bool valueLeft;       // a key outside ours keeps a value
+    const char* besides;  // a file beside the settings file
+    bool besidesStays;
+  } cases[] = {
+      {"only empty keys", false, nullptr, false},
+      {"a killed writer's file", false, "machine.reg.lCBTyP", false},
+      {"a damaged copy kept aside", false, "machine.reg.damaged", true},
+      {"another program's file", false, "notes.txt", true},
+      {"a value left: a writer's file may be under way", true, "machine.reg.lCBTyP", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsStore s;
+    const QString folder = env.path("etc/xdg/tarvix");
+    ASSERT_EQ(s.createKey(kMachine, kKey + "\\Config"), SettingsStatus::Ok);
+    if (c.valueLeft) {
+      ASSERT_EQ(s.writeText(kMachine, "Software\\Other", "a", "b"), SettingsStatus::Ok);
+    }
+    if (c.besides)
+      test::writeFile(folder + "/" + c.besides, "; Tarvix settings\n[Software]\n");
+    EXPECT_EQ(s.removeEmptyKeys(kMachine), SettingsStatus::Ok);
+    EXPECT_FALSE(s.keyExists(kMachine, "Software\\Tarvix"));
+    EXPECT_EQ(QFileInfo::exists(s.fileOf(kMachine)), c.valueLeft);
+    if (c.besides) {
+      EXPECT_EQ(QFileInfo::exists(folder + "/" + c.besides), c.besidesStays);
+    }
+    EXPECT_EQ(QFileInfo::exists(folder), c.valueLeft || c.besidesStays);
+    QDir(folder).removeRecursively();
+  }
 }
 
 TEST_F(SettingsStoreTest, LockHeldElsewhereMakesAWriteWaitThenGiveUpUntouched) {
