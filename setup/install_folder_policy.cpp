@@ -2,6 +2,7 @@
 
 #include "setup/common/path_checks.h"
 #include "setup/install_pages.h"
+#include "setup/install_rules.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +121,12 @@ FolderChoice ChooseInstallFolder(const QString& text, const QString& logName, ui
   if (policy.verdict != FolderPolicy::Ok)
     return {std::nullopt, FolderPolicyText(policy)};
   return {real, QString()};
+}
+
+FolderChoice ChooseInstallFolder(const InstallRuleFile& rules, const QString& text, uid_t user) {
+  if (const std::optional<RulePathProblem> escaping = FindEscapingRulePath(rules))
+    return {std::nullopt, RulePathProblemText(*escaping)};
+  return ChooseInstallFolder(text, rules.values().iniName + QStringLiteral(".ini"), user);
 }
 
 QString FolderPolicyText(const FolderPolicyResult& result) {

@@ -47,4 +47,9 @@ struct FolderChoice {
 // and held to the policy for `user`. `logName` is the product's install log's file name.
 FolderChoice ChooseInstallFolder(const QString& text, const QString& logName, uid_t user);
 
+class InstallRuleFile;
+// As ChooseInstallFolder with the rules' log name, once every path the rules join to a folder
+// is known to stay inside it; otherwise refused naming that rule.
+FolderChoice ChooseInstallFolder(const InstallRuleFile& rules, const QString& text, uid_t user);
+
 }  // namespace tvx::setup

@@ -609,13 +609,7 @@ void InstallWizard::browseForFolder() {
 
 void InstallWizard::acceptFolder() {
   InstallState& state = start_.state;
-  FolderChoice folder;
-  if (const std::optional<RulePathProblem> escaping = FindEscapingRulePath(*state.ruleFile))
-    folder.refusal = RulePathProblemText(*escaping);
-  else
-    folder =
-        ChooseInstallFolder(folderEdit_->text(),
-                            state.ruleFile->values().iniName + QStringLiteral(".ini"), ::geteuid());
+  const FolderChoice folder = ChooseInstallFolder(*state.ruleFile, folderEdit_->text(), ::geteuid());
   if (!folder.folder) {
     ask(QMessageBox::Warning, errorCaption_,
         folder.refusal.isEmpty() ? invalidFolderText_

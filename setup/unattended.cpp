@@ -120,15 +120,10 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
   ChooseLanguage(state, options.languageIndex);
 
   const QString invalidFolder = ReadLanguageText(message::installer::kInvalidFolder);
-  if (const std::optional<RulePathProblem> escaping = FindEscapingRulePath(*state.ruleFile)) {
-    Say(invalidFolder + u' ' + RulePathProblemText(*escaping));
-    return kExitFolderRefused;
-  }
   QString typed = options.folder.value_or(start.previousFolder);
   if (typed.isEmpty())
     typed = DefaultInstallFolder(state.rootFolder, rules.folderName);
-  const FolderChoice folder =
-      ChooseInstallFolder(typed, rules.iniName + QStringLiteral(".ini"), ::geteuid());
+  const FolderChoice folder = ChooseInstallFolder(*state.ruleFile, typed, ::geteuid());
   if (!folder.folder) {
     Say(invalidFolder + u' ' + (folder.refusal.isEmpty() ? typed : folder.refusal));
     return kExitFolderRefused;
