@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <functional>
 
@@ -46,7 +49,52 @@ const Node* find(const Node& root, const QStringList& parts) {
   return n;
 }
 
-enum class Change { None, Write };
+// What an edit asks of the file: nothing, a rewrite, or its removal (it holds nothing).
+enum class Change { None, Write, Remove };
+
+// A write goes to a temporary file beside the settings file, named by this mark no one else
+// would choose, and is renamed over it; a writer killed on the way leaves that file behind.
+constexpr char kUnsavedMark[] = ".tvx-unsaved-";
+
+QString UnsavedPrefix(const QString& path) {
+  const QFileInfo file(path);
+  return file.absolutePath() + QStringLiteral("/.") + file.fileName() +
+         QLatin1String(kUnsavedMark);
+}
+
+bool WriteWhole(const QString& path, const QByteArray& text) {
+  QTemporaryFile out(UnsavedPrefix(path) + QStringLiteral("XXXXXX"));
+  // Read by every user of a machine, written by its owner alone, whatever the umask.
+  if (!out.open() || ::fchmod(out.handle(), 0644) != 0)
+    return false;
+  if (out.write(text) != text.size() || !out.flush() || ::fsync(out.handle()) != 0)
+    return false;
+  if (std::rename(QFile::encodeName(out.fileName()).constData(),
+                  QFile::encodeName(path).constData()) != 0)
+    return false;
+  out.setAutoRemove(false);
+  return true;
+}
+
+// The temporary files of writes killed on the way: only the store's own names.
+bool RemoveUnfinishedWrites(const QString& path) {
+  const QFileInfo prefix(UnsavedPrefix(path));
+  bool ok = true;
+  for (const QFileInfo& f : QDir(prefix.absolutePath())
+                                .entryInfoList({prefix.fileName() + QStringLiteral("??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System)) {
+    if (!f.isSymLink() && f.ownerId() == ::geteuid())
+      ok = QFile::remove(f.absoluteFilePath()) && ok;
+  }
+  return ok;
+}
+
+// A file that cannot be read whole is kept aside before anything replaces or removes it.
+bool KeepDamagedCopy(const QString& path) {
+  const QString aside = path + QStringLiteral(".damaged");
+  QFile::remove(aside);
+  return QFile::copy(path, aside);
+}
 
 // Read-modify-write of one root under its lock. `edit` answers whether the tree changed;
 // `forceWrite` writes even an unchanged tree (to prove the file can be written).
@@ -68,18 +116,15 @@ SettingsStatus modify(const QString& path, int lockWaitMs, bool forceWrite,
     return s;
   if (change == Change::None && !forceWrite)
     return SettingsStatus::Ok;
-  if (l.damaged) {
-    // Rewriting drops what could not be read: keep the old file aside first.
-    const QString aside = path + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    if (!QFile::copy(path, aside))
-      return SettingsStatus::AccessDenied;
-  }
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly))
+  // Rewriting or removing drops what could not be read: the old file is kept aside first.
+  if (l.damaged && !KeepDamagedCopy(path))
     return SettingsStatus::AccessDenied;
-  const QByteArray text = settings::serialize(*l.root);
-  if (out.write(text) != text.size() || !out.commit())
+  if (change == Change::Remove) {
+    // Under the lock no write is under way: what a killed writer left goes with the file.
+    return QFile::remove(path) && RemoveUnfinishedWrites(path) ? SettingsStatus::Ok
+                                                                : SettingsStatus::AccessDenied;
+  }
+  if (!WriteWhole(path, settings::serialize(*l.root)))
     return SettingsStatus::AccessDenied;
   return SettingsStatus::Ok;
 }
@@ -167,21 +212,6 @@ bool PruneEmpty(Node& n, bool& changed) {
   return n.children.empty() && n.values.empty();
 }
 
-// A write goes to "<file>.XXXXXX" first and is renamed over the file; a writer killed on the
-// way leaves that file behind.
-bool RemoveUnfinishedWrites(const QString& path) {
-  const QFileInfo file(path);
-  const QString prefix = file.fileName() + QLatin1Char('.');
-  bool ok = true;
-  for (const QFileInfo& f : QDir(file.absolutePath())
-                                .entryInfoList({prefix + QStringLiteral("??????")},
-                                               QDir::Files | QDir::Hidden | QDir::System)) {
-    if (!f.isSymLink() && f.ownerId() == ::geteuid())
-      ok = QFile::remove(f.absoluteFilePath()) && ok;
-  }
-  return ok;
-}
-
 }  // namespace
 
 SettingsStatus SettingsStore::removeEmptyKeys(SettingsRoot root) {
@@ -196,13 +226,11 @@ SettingsStatus SettingsStore::removeEmptyKeys(SettingsRoot root) {
         change = Change::Write;
       return SettingsStatus::Ok;
     }
-    // Under the lock no write is under way: what a killed writer left goes with the file.
-    if (!QFile::remove(path) || !RemoveUnfinishedWrites(path))
-      return SettingsStatus::AccessDenied;
+    change = Change::Remove;
     removed = true;
     return SettingsStatus::Ok;
   });
-  if (removed)
+  if (removed && s == SettingsStatus::Ok)
     QDir().rmdir(QFileInfo(path).absolutePath());  // once the lock is let go
   return s;
 }

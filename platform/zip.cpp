@@ -43,9 +43,13 @@ Fd makeFolders(int root, const QList<QByteArray>& parts) {
   for (const QByteArray& part : parts) {
     Fd next = openFolder(cur.get(), part.constData());
     if (!next.ok() && errno == ENOENT) {
-      if (::mkdirat(cur.get(), part.constData(), 0755) != 0 && errno != EEXIST)
+      const bool made = ::mkdirat(cur.get(), part.constData(), 0755) == 0;
+      if (!made && errno != EEXIST)
         return Fd();
       next = openFolder(cur.get(), part.constData());
+      // The mode of a folder it makes is its own, not the umask's.
+      if (made && next.ok() && ::fchmod(next.get(), 0755) != 0)
+        return Fd();
     }
     if (!next.ok())
       return Fd();

@@ -4,6 +4,7 @@
 #include "platform/handheld_sync.h"
 #include "platform/places.h"
 #include "platform/zip.h"
+#include "setup/common/caller_environment.h"
 #include "setup/common/setup_language.h"
 #include "setup/common/setup_utilities.h"
 #include "setup/install_pages.h"
@@ -13,10 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdlib>
 
 namespace tvx::setup {
 
@@ -107,17 +105,6 @@ QString StartupErrorText(const QString& message) {
   return before + QStringLiteral(" '") + message + u'\'' + after;
 }
 
-QString ForeignHomeFolder() {
-  for (const char* name :
-       {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-    const char* value = std::getenv(name);
-    struct stat st {};
-    if (value && *value && ::stat(value, &st) == 0 && st.st_uid != ::geteuid())
-      return QString::fromLatin1(name);
-  }
-  return {};
-}
-
 InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
   InstallerStart start;
   InstallState& state = start.state;
@@ -141,9 +128,7 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
   if (::geteuid() == 0) {
     const QString foreign = ForeignHomeFolder();
     if (!foreign.isEmpty()) {
-      start.message = foreign + QStringLiteral(
-                                    " belongs to another user; run the installer with that "
-                                    "user's own environment");
+      start.message = ForeignHomeText(foreign, QStringLiteral("installer"));
       return start;
     }
   }

@@ -55,8 +55,4 @@ QString InstallRootFolder(bool machineInstall);
 // payload's language files are out.
 QString StartupErrorText(const QString& message);
 
-// A root-run installer must not write into another user's home: HOME or an XDG folder that
-// exists and belongs to someone else. Empty when none does, else the variable's name.
-QString ForeignHomeFolder();
-
 }  // namespace tvx::setup

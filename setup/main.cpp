@@ -7,6 +7,7 @@
 #include "platform/process_control.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
+#include "setup/common/caller_environment.h"
 #include "setup/common/setup_language.h"
 #include "setup/common/setup_utilities.h"
 #include "setup/install_wizard.h"
@@ -69,6 +70,7 @@ int Unattended(const CommandLine& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseOwnModes();
   QCoreApplication::setApplicationVersion(QStringLiteral(TVX_PRODUCT_VERSION));
   QCommandLineParser parser;
   AddInstallerOptions(parser);

@@ -8,6 +8,7 @@
 #include "maintenance/uninstall/uninstall_window.h"
 #include "platform/desktop_places.h"
 #include "platform/process_control.h"
+#include "setup/common/caller_environment.h"
 #include "ui/command_line.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QMessageBox>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace tvx;
 
@@ -72,6 +75,7 @@ int Silent(UninstallStart start, const RemovalGuard& guard, SettingsStore& setti
 }  // namespace
 
 int main(int argc, char** argv) {
+  setup::UseOwnModes();
   QCoreApplication::setApplicationVersion(QStringLiteral(TVX_PRODUCT_VERSION));
   QCommandLineParser parser;
   parser.setApplicationDescription(
@@ -92,6 +96,17 @@ int main(int argc, char** argv) {
   const bool removeUserData = parser.isSet(userDataOption);
   const QString log = parser.positionalArguments().value(0);
 
+  // Root removes the machine's installations: never from settings another user controls.
+  QString refusal;
+  if (::geteuid() == 0) {
+    if (const QString foreign = setup::ForeignHomeFolder(); !foreign.isEmpty())
+      refusal = setup::ForeignHomeText(foreign, QStringLiteral("uninstaller"));
+  }
+  if (!refusal.isEmpty())
+    std::fprintf(stderr, "tvxremove: %s\n", refusal.toLocal8Bit().constData());
+  if (!refusal.isEmpty() && silent)
+    return 2;
+
   // Root removing the machine's installation works in the machine's settings and folders, as
   // the installer did; anything else in the user's own.
   const bool machine = RunsForTheMachine() && RecordsMachineInstall(log);
@@ -107,6 +122,10 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TVX UnInstall"));
+  if (!refusal.isEmpty()) {
+    QMessageBox::critical(nullptr, QStringLiteral("TVX UnInstall"), refusal);
+    return 2;
+  }
   SettingsStore settings = machine ? SettingsStore::forTheMachine() : SettingsStore();
   ProcessControl processes;
   RemovalGuard guard;

@@ -2,17 +2,23 @@
 #include "maintenance/update/silent_run.h"
 #include "maintenance/update/update_window.h"
 #include "platform/places.h"
+#include "setup/common/caller_environment.h"
 #include "setup/common/setup_language.h"
 #include "setup/common/setup_utilities.h"
 
 #include "ui/command_line.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTextStream>
 
+#include <cstdio>
 #include <memory>
 
+#include <unistd.h>
+
 int main(int argc, char* argv[]) {
+  tvx::setup::UseOwnModes();
   QCoreApplication::setApplicationVersion(QStringLiteral(TVX_PRODUCT_VERSION));
   QCommandLineParser parser;
   parser.setApplicationDescription(
@@ -33,6 +39,17 @@ int main(int argc, char* argv[]) {
   else
     app = std::make_unique<QApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Tarvix Update"));
+
+  // Root updates the machine's installations: never from settings another user controls.
+  if (::geteuid() == 0) {
+    if (const QString foreign = tvx::setup::ForeignHomeFolder(); !foreign.isEmpty()) {
+      const QString text = tvx::setup::ForeignHomeText(foreign, QStringLiteral("updater"));
+      std::fprintf(stderr, "tvxupdate: %s\n", text.toLocal8Bit().constData());
+      if (!silent)
+        QMessageBox::critical(nullptr, QStringLiteral("Tarvix Update"), text);
+      return 2;
+    }
+  }
 
   // The installer family's texts, from the program's own folder.
   tvx::setup::CurrentSetupLanguage() = {tvx::Places::programFolder(),

@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -173,10 +177,14 @@ TEST_F(SettingsStoreTest, ARootLeftEmptyGoesWithWhatKilledWritersLeft) {
     bool besidesStays;
   } cases[] = {
       {"only empty keys", false, nullptr, false},
-      {"a killed writer's file", false, "machine.reg.lCBTyP", false},
+      {"a killed writer's file", false, ".machine.reg.tvx-unsaved-lCBTyP", false},
       {"a damaged copy kept aside", false, "machine.reg.damaged", true},
       {"another program's file", false, "notes.txt", true},
-      {"a value left: a writer's file may be under way", true, "machine.reg.lCBTyP", true},
+      {"the user's backup", false, "machine.reg.backup", true},
+      {"the user's note", false, "machine.reg.mynote", true},
+      {"the user's numbered copy", false, "machine.reg.orig01", true},
+      {"a value left: a writer's file may be under way", true, ".machine.reg.tvx-unsaved-lCBTyP",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,6 +205,51 @@ TEST_F(SettingsStoreTest, ARootLeftEmptyGoesWithWhatKilledWritersLeft) {
     EXPECT_EQ(QFileInfo::exists(folder), c.valueLeft || c.besidesStays);
     QDir(folder).removeRecursively();
   }
+}
+
+// A file that reads as nothing holds nothing of ours to keep, but it is not removed unseen: it
+// stays aside as a write would keep it.
+TEST_F(SettingsStoreTest, AnUnreadableRootLeftEmptyIsKeptAsDamaged) {
+  SettingsStore s;
+  QByteArray junk(4096, '\0');
+  for (int i = 0; i < junk.size(); ++i)
+    junk[i] = static_cast<char>(i * 37);
+  test::writeFile(s.fileOf(kMachine), junk);
+  EXPECT_EQ(s.removeEmptyKeys(kMachine), SettingsStatus::Ok);
+  EXPECT_FALSE(QFileInfo::exists(s.fileOf(kMachine)));
+  EXPECT_EQ(test::readFile(s.fileOf(kMachine) + ".damaged"), junk);
+}
+
+// Writers killed at any moment (as the programs may be) leave nothing the clean-up misses, and
+// what they leave is found by the store's own name alone.
+TEST_F(SettingsStoreTest, WhatAKilledWriterLeavesGoesWithTheEmptyRoot) {
+  SettingsStore s;
+  const QString folder = QFileInfo(s.fileOf(kMachine)).absolutePath();
+  ASSERT_EQ(s.createKey(kMachine, kKey), SettingsStatus::Ok);
+  test::writeFile(folder + "/machine.reg.backup", "the user's own copy");
+  // The writer is stopped now and then; once it stands inside a write, it is killed there.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SettingsStore writer;
+    for (int i = 0;; ++i)
+      writer.writeText(kMachine, kKey, "V", QString(QLatin1Char('x')).repeated(i % 200000));
+  }
+  QStringList leftovers;
+  for (int look = 0; look < 20000 && leftovers.isEmpty(); ++look) {
+    ::usleep(static_cast<useconds_t>(200 + look % 7 * 100));
+    ::kill(child, SIGSTOP);
+    leftovers = QDir(folder).entryList({"*tvx-unsaved*"}, QDir::Files | QDir::Hidden);
+    ::kill(child, leftovers.isEmpty() ? SIGCONT : SIGKILL);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  QFile::remove(s.fileOf(kMachine) + ".lock");  // the killed holder's lock would make us wait
+  ASSERT_FALSE(leftovers.isEmpty()) << "no writer was killed mid-write";
+  ASSERT_EQ(s.deleteKey(kMachine, "Software"), SettingsStatus::Ok);
+  EXPECT_EQ(s.removeEmptyKeys(kMachine), SettingsStatus::Ok);
+  EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"machine.reg.backup"});
 }
 
 TEST_F(SettingsStoreTest, LockHeldElsewhereMakesAWriteWaitThenGiveUpUntouched) {

@@ -489,13 +489,16 @@ PlaceResult ProductWorkArea::place(const QStringList& reserved) {
       if (kind == Kind::Missing) {
         if (!journal(QStringLiteral("dir ") + Encode(sub)))
           return fail(PlaceStatus::CannotWrite, QStringLiteral("journal"));
-        if (::mkdirat(parent.get(), Name(parts[i]).c_str(), 0777) != 0)
+        if (::mkdirat(parent.get(), Name(parts[i]).c_str(), 0755) != 0)
           return fail(PlaceStatus::CannotWrite, QStringLiteral("cannot create ") + sub);
         result.addedFolders.append(sub);
       } else if (kind != Kind::Folder) {
         return fail(PlaceStatus::Failed, QStringLiteral("not a folder: ") + sub);
       }
       parent = OpenFolderAt(parent.get(), parts[i]);
+      // Every user runs what lies in a machine's product folder, whatever the umask.
+      if (kind == Kind::Missing && parent.ok() && ::fchmod(parent.get(), 0755) != 0)
+        return fail(PlaceStatus::CannotWrite, QStringLiteral("cannot create ") + sub);
     }
     const UniqueFd from = OpenPath(staging.get(), parts, parts.size() - 1);
     if (!parent.ok() || !from.ok())

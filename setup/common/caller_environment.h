@@ -1,0 +1,23 @@
+#pragma once
+// What the installer, the updater and the uninstaller take from whoever started them. Run by
+// root they act for the whole machine: the umask of the caller does not choose their modes, and
+// folders named by another user's environment (as `su` without "-" or `sudo -E` leave them) are
+// not acted in.
+#include <QString>
+
+namespace tvx::setup {
+
+// Folders these programs make are 0755, programs 0755, other files 0644 and private ones stay
+// private, whatever umask the caller had. Called first thing by each program.
+void UseOwnModes();
+
+// The variable naming a folder (HOME, an XDG folder or the temporary folder) that another user
+// controls: it, a folder above it or a link on its way belongs to someone other than this user
+// or root, or others may write it. Empty when none does.
+QString ForeignHomeFolder();
+
+// The refusal of such an environment, the same for every program; `program` is "installer",
+// "updater" or "uninstaller".
+QString ForeignHomeText(const QString& variable, const QString& program);
+
+}  // namespace tvx::setup
