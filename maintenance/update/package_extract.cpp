@@ -34,10 +34,13 @@ ExtractStatus ExtractPackage(const QString& zipPath, const QString& stagingFolde
     QString name = e.name;
     while (name.endsWith(QLatin1Char('/')))
       name.chop(1);
-    if (!LogCanHold(name) || names.contains(name) ||
+    // The install log names files without regard to case: two names it cannot tell apart
+    // would leave one file out of it.
+    const QString folded = name.toCaseFolded();
+    if (!LogCanHold(name) || names.contains(folded) ||
         !setup::ProductWorkArea::IsPlaceablePath(name, reserved))
       return ExtractStatus::Refused;
-    names.insert(name);
+    names.insert(folded);
     switch (e.status) {
       case ZipEntryStatus::Extracted:
         files += e.isFolder ? 0 : 1;

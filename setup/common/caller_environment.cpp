@@ -38,8 +38,9 @@ bool EveryPartIsTrusted(const QString& path, uid_t user, bool strictLast) {
     if (S_ISLNK(st.st_mode)) {
       if (st.st_uid != 0 && st.st_uid != user)
         return false;
-    } else if (JudgeFolder(st, user, strictLast && i + 1 == parts.size()) !=
-               FolderTrust::Trusted) {
+    } else if (S_ISDIR(st.st_mode) &&
+               JudgeFolder(st, user, strictLast && i + 1 == parts.size()) !=
+                   FolderTrust::Trusted) {
       return false;
     }
   }

@@ -5,6 +5,7 @@
 #include "setup/common/private_file.h"
 
 #include <QFile>
+#include <QHash>
 #include <QUrl>
 
 #include <dirent.h>
@@ -184,6 +185,32 @@ struct ProductWorkArea::Journal {
   bool placed = false;
   bool committed = false;
 };
+
+QString ProductWorkArea::CaseOnlyClash(const QStringList& files) const {
+  // The install log names files without regard to case: of two such names one would drop out
+  // of it, and the removal would leave that file behind.
+  QHash<QString, QString> present;
+  for (const QString& name : EntriesOf(folderFd_)) {
+    if (name.startsWith(QLatin1String(kWorkFolderName), Qt::CaseInsensitive))
+      continue;
+    QStringList below;
+    if (KindAt(folderFd_, name) == Kind::Folder) {
+      const UniqueFd sub = OpenFolderAt(folderFd_, name);
+      if (sub.ok())
+        ListFiles(sub.get(), name + QLatin1Char('/'), below);
+    } else {
+      below.append(name);
+    }
+    for (const QString& file : below)
+      present.insert(file.toCaseFolded(), file);
+  }
+  for (const QString& rel : files) {
+    const auto found = present.constFind(rel.toCaseFolded());
+    if (found != present.constEnd() && *found != rel)
+      return rel;
+  }
+  return {};
+}
 
 bool ProductWorkArea::IsPlaceablePath(const QString& relative, const QStringList& reserved) {
   if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) ||
@@ -472,6 +499,10 @@ PlaceResult ProductWorkArea::place(const QStringList& reserved) {
   const QStringList files = SortedFiles(staging.get());
   if (files.isEmpty())
     return fail(PlaceStatus::Failed, QStringLiteral("nothing to place"));
+  if (const QString clash = CaseOnlyClash(files); !clash.isEmpty())
+    return fail(PlaceStatus::Failed,
+                QStringLiteral("a name that differs only in case from one the folder holds: ") +
+                    clash);
   for (const QString& rel : files) {
     if (!IsPlaceablePath(rel, reserved))
       return fail(PlaceStatus::Failed, QStringLiteral("a name the package may not write: ") + rel);

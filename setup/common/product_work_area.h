@@ -92,6 +92,8 @@ class ProductWorkArea {
 
  private:
   struct Journal;
+  // A staged file whose name differs only in case from a file the folder holds; empty when none.
+  QString CaseOnlyClash(const QStringList& files) const;
   bool openFolder();
   bool openWorkFolder(bool create);
   bool journal(const QString& line);

@@ -372,6 +372,18 @@ TEST_F(UpdateRunTest, EveryFailedPackageLeavesTheProductAsItWas) {
        "T197"},
       {"its backups", ZipAnswer("work_backup.zip"), {}, DownloadResult::Failed, "T150", "T197"},
       {"the install log", ZipAnswer("install_log.zip"), {}, DownloadResult::Failed, "T150", "T197"},
+      {"names that differ only in case",
+       ZipAnswer("case_pair.zip"),
+       {},
+       DownloadResult::Failed,
+       "T150",
+       "T197"},
+      {"a name that differs only in case from the product's",
+       ZipAnswer("case_installed.zip"),
+       {},
+       DownloadResult::Failed,
+       "T150",
+       "T197"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -88,3 +88,8 @@ write("many.zip", [(entry("a.txt"), b"many a\n")] +
 # The updater's journal first, then hundreds of files: long enough to be stopped while unpacked.
 write("journal_many.zip", [(entry(".tvxupdate/journal"), HOSTILE_JOURNAL)] +
       [(entry("many/%d/file%03d.txt" % (i // 100, i)), b"file %d\n" % i) for i in range(400)])
+
+# Names the install log cannot tell apart, as it compares them without regard to case: two in
+# the package, and one beside a file the product already holds ("a.txt").
+write("case_pair.zip", [(entry("new.txt"), b"x"), (entry("bin/TOOL"), b"1"), (entry("bin/tool"), b"2")])
+write("case_installed.zip", [(entry("new.txt"), b"x"), (entry("A.TXT"), b"beside a.txt")])
