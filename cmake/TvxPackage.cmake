@@ -87,8 +87,10 @@ if(TARGET tvxsetup-stub)
 endif()
 
 # The end-to-end tests run the package and the programs it installs.
-foreach(t setup_package_install_test setup_package_hostile_test setup_package_maintenance_test
-          setup_package_machine_settings_test)
+file(GLOB package_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/setup/tests/package_*_test.cpp)
+foreach(src ${package_tests})
+  get_filename_component(base ${src} NAME_WE)
+  set(t setup_${base})
   if(TARGET ${t})
     target_compile_definitions(${t} PRIVATE TVX_BUILD_DIR="${CMAKE_BINARY_DIR}"
                                             TVX_PRODUCT_VERSION="${tvx_product_version}")

@@ -1,0 +1,214 @@
+// What root's installer, updater and uninstaller take from the caller: another user's folders in
+// the environment are refused before anything is read or written, and the caller's umask does
+// not choose the modes of what a machine install and its update make.
+#include "setup/tests/package_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/tests/http_test_server.h"
+#include "platform/tests/test_env.h"
+
+#include <QDirIterator>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tvx::setup {
+namespace {
+
+using test::Sandbox;
+
+const QString kUpdateKey = QStringLiteral("Software\\Tarvix\\Update");
+constexpr char kNewer[] = "retorno=9.0.0.0&pack.zip&1 kb'";
+
+QString Joined(const test::ProcessResult& r) {
+  return QStringLiteral("exit %1\nout: %2\nerr: %3").arg(r.code).arg(r.out, r.err);
+}
+
+void GiveToOtherUser(const QString& path) {
+  ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), test::kOtherUser, test::kOtherGroup), 0)
+      << path.toStdString();
+}
+
+// Everyone may enter the sandbox, as everyone may enter / on a real machine.
+void OpenToEveryone(const Sandbox& box) {
+  ASSERT_TRUE(QFile::setPermissions(
+      box.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+}
+
+// An update server whose package adds files and folders to the product.
+class UpdateServer {
+ public:
+  UpdateServer()
+      : server_([this](const QByteArray& target) {
+          const QByteArray path = target.split('?').first();
+          if (path == "/site/tracker2.php")
+            return test::Answer(200, QByteArray("<html><body>") + kNewer + "</body></html>");
+          if (path == "/site/email.php")
+            return test::Answer(200, "ok");
+          if (path == "/atualizacao/pack.zip") {
+            ++packageRequests;
+            return test::Answer(
+                200, test::ReadAll(QStringLiteral(TVX_SOURCE_DIR "/maintenance/update/tests/data/good.zip")),
+                "Content-Type: application/zip\r\n");
+          }
+          return test::Answer(404, "<html>not found</html>");
+        }) {}
+  QString base() const { return QString::fromLatin1(server_.base()); }
+  int packageRequests = 0;
+
+ private:
+  test::HttpTestServer server_;
+};
+
+class RootEnvironmentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::ensureApplication<QCoreApplication>(); }
+  void SetUp() override {
+    if (::geteuid() != 0)
+      GTEST_SKIP() << "root's programs are tried: run the tests as root to check them";
+    ASSERT_TRUE(QFileInfo(test::kPackage).isExecutable()) << "the package is not built";
+    if (!test::kInstallRunBuilt)
+      GTEST_SKIP() << "the install run is not built yet";
+  }
+};
+
+// Root with another user's HOME, XDG folder or temporary folder (as `su` without "-" or
+// `sudo -E` leave them): the user's settings would send root's updater to the user's server
+// and into the machine's program folder. Every program refuses, and nothing anywhere changes.
+TEST_F(RootEnvironmentTest, AnotherUsersFoldersInRootsEnvironmentAreRefused) {
+  Sandbox box(true);
+  OpenToEveryone(box);
+  const QString folder = box.path("opt/tarvix/") + test::kProduct;
+  const QString log = folder + "/" + test::kProduct + ".ini";
+  const test::ProcessResult installed =
+      Sandbox::Run(test::kPackage, {"--unattended", "--users", "none"});
+  ASSERT_EQ(installed.code, 0) << Joined(installed).toStdString();
+
+  // The other user's home, with settings that name the machine's product folder and his server.
+  UpdateServer server;
+  const QString other = box.path("other");
+  for (const char* sub : {".config/tarvix", ".local/share/tarvix", "tmp", "xdg", "owned-by-root"})
+    ASSERT_TRUE(QDir().mkpath(other + "/" + sub));
+  {
+    SettingsStore users(other + "/.config/tarvix/user.reg", other + "/xdg/machine.reg",
+                        other + "/.config/tarvix/classes.reg");
+    const QString product = QStringLiteral("Software\\Tarvix\\") + test::kProduct;
+    users.writeText(SettingsRoot::CurrentUser, product, QString::fromUtf8("Diretório"), folder);
+    users.writeText(SettingsRoot::CurrentUser, product, QString::fromUtf8("Versão"), "1.0.0.0");
+    users.writeText(SettingsRoot::CurrentUser, product, "CodProduto", "1");
+    users.writeText(SettingsRoot::CurrentUser, kUpdateKey, "Servidor", server.base());
+  }
+  QDirIterator it(other, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (!path.startsWith(other + "/owned-by-root"))
+      GiveToOtherUser(path);
+  }
+  GiveToOtherUser(other);
+
+  const struct {
+    const char* variable;
+    QString value;
+  } cases[] = {
+      {"HOME", other},
+      {"XDG_CONFIG_HOME", other + "/.config"},
+      {"XDG_DATA_HOME", other + "/.local/share"},
+      // Root's own folder, but in a folder the user may rename it out of.
+      {"XDG_CONFIG_HOME", other + "/owned-by-root"},
+      {"TMPDIR", other + "/tmp"},
+      {"XDG_CONFIG_DIRS", other + "/xdg"},
+  };
+  const QString programs[] = {folder + "/tvxupdate", box.path("opt/tarvix/Update/tvxremove"),
+                              test::kPackage};
+  for (const auto& c : cases) {
+    for (const QString& program : programs) {
+      SCOPED_TRACE(QStringLiteral("%1=%2, %3").arg(c.variable, c.value, program).toStdString());
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(c.variable, c.value);
+      // The installer claims its single copy in the runtime folder before it looks.
+      auto fingerprint = [&box] {
+        auto all = test::Fingerprint(box.root());
+        std::erase_if(all, [&](const auto& e) { return e.first.startsWith(box.path("run")); });
+        return all;
+      };
+      const auto before = fingerprint();
+      QStringList args{"--silent"};
+      if (program.endsWith("tvxremove"))
+        args << log;
+      if (program == test::kPackage)
+        args = {"--unattended", "--users", "none"};
+      const test::ProcessResult r = Sandbox::RunWith(env, program, args);
+      EXPECT_EQ(r.code, 2) << Joined(r).toStdString();
+      EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.variable) + " belongs to another user"))
+          << r.err.toStdString();
+      EXPECT_EQ(fingerprint(), before);
+    }
+  }
+  EXPECT_EQ(server.packageRequests, 0);
+  EXPECT_TRUE(QFileInfo::exists(log));
+}
+
+// What root's programs make is theirs to shape: under umask 000 nothing becomes writable by
+// others, under umask 077 nothing becomes unusable by them.
+TEST_F(RootEnvironmentTest, AMachineInstallAndItsUpdateKeepTheirModesWhateverTheUmask) {
+  for (const mode_t mask : {mode_t(0), mode_t(077)}) {
+    SCOPED_TRACE(QStringLiteral("umask %1").arg(mask, 3, 8, QLatin1Char('0')).toStdString());
+    Sandbox box(true);
+    OpenToEveryone(box);
+    const QString folder = box.path("opt/tarvix/") + test::kProduct;
+    UpdateServer server;
+    const mode_t old = ::umask(mask);
+    const test::ProcessResult installed =
+        Sandbox::Run(test::kPackage, {"--unattended", "--users", "none"});
+    SettingsStore::forTheMachine().writeText(SettingsRoot::LocalMachine, kUpdateKey, "Servidor",
+                                             server.base());
+    const test::ProcessResult updated = Sandbox::Run(folder + "/tvxupdate", {"--silent"});
+    ::umask(old);
+    ASSERT_EQ(installed.code, 0) << Joined(installed).toStdString();
+    ASSERT_EQ(updated.code, 0) << Joined(updated).toStdString();
+    ASSERT_EQ(server.packageRequests, 1);
+    ASSERT_TRUE(QFileInfo::exists(folder + "/Help/new/guide.txt"));
+
+    // Everything the install and the update made in the machine's folders.
+    int looked = 0;
+    for (const char* shared : {"opt", "usr/share", "etc/xdg"}) {
+      QDirIterator it(box.path(shared), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+      while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        if (S_ISLNK(st.st_mode))
+          continue;
+        ++looked;
+        const mode_t mode = st.st_mode & 07777;
+        EXPECT_EQ(mode & 022, 0u) << path.toStdString() << " " << std::oct << mode;
+        const mode_t everyone = S_ISDIR(st.st_mode) ? 05 : 04;
+        EXPECT_EQ(mode & everyone, everyone) << path.toStdString() << " " << std::oct << mode;
+      }
+    }
+    EXPECT_GT(looked, 30);
+
+    // Another user runs every program of the installation, the uninstaller included.
+    QStringList programs{box.path("opt/tarvix/Update/tvxremove")};
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Executable)) {
+      if (!name.endsWith(".so"))
+        programs << folder + "/" + name;
+    }
+    EXPECT_GE(programs.size(), 4) << programs.join(' ').toStdString();
+    for (const QString& program : programs) {
+      const test::ProcessResult r = Sandbox::RunWith(
+          QProcessEnvironment::systemEnvironment(), "setpriv",
+          {"--reuid=" + QString::number(test::kOtherUser),
+           "--regid=" + QString::number(test::kOtherGroup), "--clear-groups", "--", program,
+           "--version"});
+      EXPECT_EQ(r.code, 0) << program.toStdString() << "\n" << Joined(r).toStdString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvx::setup
