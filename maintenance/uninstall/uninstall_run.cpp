@@ -447,10 +447,14 @@ void UninstallRun::finish() {
       return;
     }
   }
-  for (const QString& file : {log_.path(), QDir(inst).filePath(QStringLiteral("instlng.lce"))}) {
+  // The log last: while it stays the removal can run again (with the language file beside the
+  // uninstaller when this one went).
+  for (const QString& file : {QDir(inst).filePath(QStringLiteral("instlng.lce")), log_.path()}) {
     const RemoveResult r = owned_.removeFile(file);
-    if (!IsRemoved(r))
+    if (!IsRemoved(r)) {
       leave(file, Describe(r));
+      return;
+    }
   }
   // The lock this removal holds goes when it is all that is left, with the folder.
   if (owned_.namesIn(inst) == QStringList{lockName})
