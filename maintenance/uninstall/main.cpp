@@ -28,14 +28,17 @@ void PrintLeft(const QStringList& left) {
     std::fprintf(stderr, "tvxremove: left %s\n", line.toLocal8Bit().constData());
 }
 
-// The start, once the folder is locked and left wholly one version; `problem` when it cannot be.
+// The start, once the folder is locked and left wholly one version; `problem` when it cannot be
+// or the log is not this user's to act on.
 UninstallStart GuardedStart(const QString& log, SettingsStore& settings, bool machine,
                             RemovalGuard& guard) {
   UninstallStart start =
       OpenUninstall(log, QCoreApplication::applicationDirPath(), settings, machine);
+  if (start.state == StartState::Refused)
+    guard.problem = start.problem;
   if (start.state != StartState::Ready)
     return start;
-  guard = GuardRemoval(start, log, settings);
+  guard = GuardRemoval(start, settings);
   if (guard.logChanged)
     start = OpenUninstall(log, QCoreApplication::applicationDirPath(), settings, machine);
   return start;

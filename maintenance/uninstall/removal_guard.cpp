@@ -6,8 +6,7 @@
 
 namespace tvx {
 
-RemovalGuard GuardRemoval(const UninstallStart& start, const QString& logPath,
-                          const SettingsStore& settings) {
+RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& settings) {
   RemovalGuard guard;
   const QString folder = start.places.installFolder;
   const setup::FolderLockStatus locked = guard.lock.lock(folder, 1000);
@@ -24,8 +23,7 @@ RemovalGuard GuardRemoval(const UninstallStart& start, const QString& logPath,
     if (version.isEmpty() && !product.isEmpty())
       version = settings.readText(root, key, QStringLiteral("Versão"), QString());
   setup::ProductWorkArea area(QFileInfo(folder).canonicalFilePath());
-  const setup::RecoveryResult recovered =
-      area.recover(version, QFileInfo(logPath).absoluteFilePath());
+  const setup::RecoveryResult recovered = area.recover(version, start.log->path());
   if (!recovered.ok())
     guard.problem = QStringLiteral("an interrupted update in %1 cannot be finished or undone: %2")
                         .arg(folder, recovered.detail);

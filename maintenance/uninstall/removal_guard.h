@@ -16,7 +16,7 @@ struct RemovalGuard {
   bool logChanged = false;  // a finished update added files to the log: read it again
 };
 
-RemovalGuard GuardRemoval(const UninstallStart& start, const QString& logPath,
-                          const SettingsStore& settings);
+// `start` is ready: its log is at its real path.
+RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& settings);
 
 }  // namespace tvx

@@ -1,6 +1,5 @@
 #include "maintenance/uninstall/safe_remove.h"
 
-#include "platform/unique_fd.h"
 #include "setup/common/path_checks.h"
 
 #include <QFile>
@@ -31,27 +30,49 @@ Fd OpenDirectoryNoFollow(int at, const std::string& name) {
   return Fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// Removes everything inside the open folder `dir`, links as links; false when anything stays.
-bool EmptyFolder(int dir, int depth) {
-  if (depth > 256)
-    return false;
-  const int copy = ::dup(dir);
-  if (copy < 0)
-    return false;
-  DIR* listing = ::fdopendir(copy);
+Fd OpenDirectoryNoFollow(const QString& path) {
+  return Fd(
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The names in the open folder `dir`, read through a descriptor of its own so that `dir` may be
+// listed again; nothing when it cannot be read.
+std::optional<std::vector<std::string>> NamesIn(int dir) {
+  const int own = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0)
+    return std::nullopt;
+  DIR* listing = ::fdopendir(own);
   if (!listing) {
-    ::close(copy);
-    return false;
+    ::close(own);
+    return std::nullopt;
   }
   std::vector<std::string> names;
+  errno = 0;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..")
       names.push_back(name);
   }
+  const bool complete = errno == 0;
   ::closedir(listing);
+  if (!complete)
+    return std::nullopt;
+  return names;
+}
+
+// Removes everything inside the open folder `dir`, links as links; false when anything stays.
+bool EmptyFolder(int dir, int depth) {
+  if (depth > 256)
+    return false;
+  const std::optional<std::vector<std::string>> names = NamesIn(dir);
+  if (!names)
+    return false;
   bool all = true;
-  for (const std::string& name : names) {
+  for (const std::string& name : *names) {
     struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT)
@@ -94,9 +115,27 @@ bool SafeRemover::isCleanPath(const QString& path) {
 void SafeRemover::addPlace(const QString& folder) {
   if (!isCleanPath(folder))
     return;
-  const QString place = setup::WithoutTrailingSlash(folder);
-  if (!places_.contains(place))
-    places_.append(place);
+  const QString path = setup::WithoutTrailingSlash(folder);
+  if (paths_.contains(path))
+    return;
+  Place place;
+  place.path = path;
+  // The place is ours by configuration; its own last component must not be a link either.
+  place.folder = OpenDirectoryNoFollow(path);
+  place.openError = place.folder.ok() ? 0 : errno;
+  if (place.folder.ok()) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    Fd parent = OpenDirectoryNoFollow(slash == 0 ? QStringLiteral("/") : path.left(slash));
+    struct stat opened {};
+    struct stat named {};
+    if (parent.ok() && ::fstat(place.folder.get(), &opened) == 0 &&
+        ::fstatat(parent.get(), QFile::encodeName(path.mid(slash + 1)).constData(), &named,
+                  AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(opened, named))
+      place.parent = std::move(parent);
+  }
+  places_.push_back(std::move(place));
+  paths_.append(path);
 }
 
 QString SafeRemover::placeOf(const QString& path) const {
@@ -104,59 +143,71 @@ QString SafeRemover::placeOf(const QString& path) const {
     return {};
   const QString clean = setup::WithoutTrailingSlash(path);
   QString best;
-  for (const QString& place : places_) {
+  for (const QString& place : paths_) {
     if (clean.startsWith(place + u'/') && place.size() > best.size())
       best = place;
   }
   return best;
 }
 
-RemoveResult SafeRemover::remove(const QString& path, Target target) const {
-  if (!isCleanPath(path))
-    return RemoveResult::Refused;
-  const QString clean = setup::WithoutTrailingSlash(path);
-  // A place itself may go (the install folder, at the very end), reached from its parent.
-  QString place = placeOf(clean);
-  if (place.isEmpty() && target != Target::File && places_.contains(clean)) {
-    place = clean.left(clean.lastIndexOf(u'/'));
-    if (place.isEmpty())
-      place = QStringLiteral("/");
+const SafeRemover::Place* SafeRemover::placeNamed(const QString& path) const {
+  for (const Place& place : places_) {
+    if (place.path == path)
+      return &place;
   }
-  if (place.isEmpty())
-    return RemoveResult::Refused;
+  return nullptr;
+}
 
-  // The place is ours by configuration; its own last component must not be a link either.
-  Fd dir(::open(QFile::encodeName(place).constData(),
-                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!dir.ok())
-    return errno == ENOENT ? RemoveResult::Gone : RemoveResult::Refused;
-  const QStringList parts = ComponentsBelow(place, clean);
-  if (parts.isEmpty())
-    return RemoveResult::Refused;
-  for (int i = 0; i + 1 < parts.size(); ++i) {
-    Fd next = OpenDirectoryNoFollow(dir.get(), QFile::encodeName(parts[i]).toStdString());
-    if (!next.ok()) {
-      if (errno == ENOENT)
-        return RemoveResult::Gone;
-      return (errno == ELOOP || errno == ENOTDIR) ? RemoveResult::Refused : RemoveResult::Failed;
-    }
-    dir = std::move(next);
+SafeRemover::Reached SafeRemover::reach(const QString& path) const {
+  Reached out;
+  out.error = RemoveResult::Refused;
+  if (!isCleanPath(path))
+    return out;
+  const QString clean = setup::WithoutTrailingSlash(path);
+  const Place* place = placeNamed(placeOf(clean));
+  if (!place)
+    return out;
+  if (!place->folder.ok()) {
+    out.error = place->openError == ENOENT ? RemoveResult::Gone : RemoveResult::Refused;
+    return out;
   }
-  const std::string last = QFile::encodeName(parts.last()).toStdString();
+  const QStringList parts = ComponentsBelow(place->path, clean);
+  if (parts.isEmpty())
+    return out;
+  out.at = place->folder.get();
+  for (int i = 0; i + 1 < parts.size(); ++i) {
+    Fd next = OpenDirectoryNoFollow(out.at, QFile::encodeName(parts[i]).toStdString());
+    if (!next.ok()) {
+      out.at = -1;
+      if (errno == ENOENT)
+        out.error = RemoveResult::Gone;
+      else
+        out.error =
+            (errno == ELOOP || errno == ENOTDIR) ? RemoveResult::Refused : RemoveResult::Failed;
+      return out;
+    }
+    out.folder = std::move(next);
+    out.at = out.folder.get();
+  }
+  out.last = QFile::encodeName(parts.last()).toStdString();
+  return out;
+}
+
+RemoveResult SafeRemover::removeAt(int dir, const std::string& last, Target target) {
   struct stat st {};
-  if (::fstatat(dir.get(), last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+  if (::fstatat(dir, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? RemoveResult::Gone : RemoveResult::Failed;
   const bool isFolder = S_ISDIR(st.st_mode);
   switch (target) {
     case Target::File:
       if (isFolder)
         return RemoveResult::Failed;
-      return ::unlinkat(dir.get(), last.c_str(), 0) == 0 || errno == ENOENT ? RemoveResult::Removed
-                                                                            : RemoveResult::Failed;
+      return ::unlinkat(dir, last.c_str(), 0) == 0 || errno == ENOENT ? RemoveResult::Removed
+                                                                      : RemoveResult::Failed;
     case Target::Folder:
       if (!isFolder)
         return RemoveResult::Failed;
-      if (::unlinkat(dir.get(), last.c_str(), AT_REMOVEDIR) == 0)
+      if (::unlinkat(dir, last.c_str(), AT_REMOVEDIR) == 0)
         return RemoveResult::Removed;
       if (errno == ENOENT)
         return RemoveResult::Gone;
@@ -164,18 +215,50 @@ RemoveResult SafeRemover::remove(const QString& path, Target target) const {
                                                      : RemoveResult::Failed;
     case Target::Tree: {
       if (!isFolder)
-        return ::unlinkat(dir.get(), last.c_str(), 0) == 0 ? RemoveResult::Removed
-                                                           : RemoveResult::Failed;
-      Fd sub = OpenDirectoryNoFollow(dir.get(), last);
+        return ::unlinkat(dir, last.c_str(), 0) == 0 ? RemoveResult::Removed : RemoveResult::Failed;
+      Fd sub = OpenDirectoryNoFollow(dir, last);
       if (!sub.ok() || !EmptyFolder(sub.get(), 0))
         return RemoveResult::Failed;
       sub.reset();
-      return ::unlinkat(dir.get(), last.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT
+      return ::unlinkat(dir, last.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT
                  ? RemoveResult::Removed
                  : RemoveResult::Failed;
     }
   }
   return RemoveResult::Failed;
+}
+
+RemoveResult SafeRemover::remove(const QString& path, Target target) const {
+  if (!isCleanPath(path))
+    return RemoveResult::Refused;
+  const QString clean = setup::WithoutTrailingSlash(path);
+  const Place* own = placeOf(clean).isEmpty() ? placeNamed(clean) : nullptr;
+  if (!own) {
+    const Reached reached = reach(clean);
+    return reached.at < 0 ? reached.error : removeAt(reached.at, reached.last, target);
+  }
+  // A place itself (the install folder, at the very end): from the folder that held it when it
+  // was opened, and only while that folder still holds it.
+  if (target == Target::File)
+    return RemoveResult::Refused;
+  if (!own->folder.ok())
+    return own->openError == ENOENT ? RemoveResult::Gone : RemoveResult::Refused;
+  if (!own->parent.ok())
+    return RemoveResult::Refused;
+  const std::string name = QFile::encodeName(clean.mid(clean.lastIndexOf(u'/') + 1)).toStdString();
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(own->folder.get(), &opened) != 0)
+    return RemoveResult::Failed;
+  if (::fstatat(own->parent.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT)
+      return RemoveResult::Failed;
+    // Nothing at its name: gone when the folder itself is, else moved away.
+    return opened.st_nlink == 0 ? RemoveResult::Gone : RemoveResult::Refused;
+  }
+  if (!SameFile(opened, named))
+    return RemoveResult::Refused;
+  return removeAt(own->parent.get(), name, target);
 }
 
 RemoveResult SafeRemover::removeFile(const QString& path) const {
@@ -191,19 +274,36 @@ RemoveResult SafeRemover::removeTree(const QString& path) const {
 }
 
 bool SafeRemover::isRegularFile(const QString& path) const {
-  const QString place = placeOf(path);
-  if (place.isEmpty())
-    return false;
-  Fd dir(::open(QFile::encodeName(place).constData(),
-                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  const QStringList parts = ComponentsBelow(place, setup::WithoutTrailingSlash(path));
-  for (int i = 0; dir.ok() && i + 1 < parts.size(); ++i)
-    dir = OpenDirectoryNoFollow(dir.get(), QFile::encodeName(parts[i]).toStdString());
+  const Reached reached = reach(path);
   struct stat st {};
-  return dir.ok() && !parts.isEmpty() &&
-         ::fstatat(dir.get(), QFile::encodeName(parts.last()).constData(), &st,
-                   AT_SYMLINK_NOFOLLOW) == 0 &&
+  return reached.at >= 0 &&
+         ::fstatat(reached.at, reached.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISREG(st.st_mode);
+}
+
+std::optional<QStringList> SafeRemover::namesIn(const QString& path) const {
+  if (!isCleanPath(path))
+    return std::nullopt;
+  const QString clean = setup::WithoutTrailingSlash(path);
+  Fd opened;
+  int folder = -1;
+  if (const Place* own = placeOf(clean).isEmpty() ? placeNamed(clean) : nullptr) {
+    folder = own->folder.get();
+  } else {
+    const Reached reached = reach(clean);
+    if (reached.at >= 0)
+      opened = OpenDirectoryNoFollow(reached.at, reached.last);
+    folder = opened.get();
+  }
+  if (folder < 0)
+    return std::nullopt;
+  const std::optional<std::vector<std::string>> names = NamesIn(folder);
+  if (!names)
+    return std::nullopt;
+  QStringList out;
+  for (const std::string& name : *names)
+    out << QFile::decodeName(QByteArray::fromStdString(name));
+  return out;
 }
 
 }  // namespace tvx

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace tvx {
 
@@ -65,6 +66,8 @@ UninstallRun::UninstallRun(const IniFile& log, const UninstallPlaces& places,
     owned_.addPlace(folder);
   for (const QString& folder : places.shortcutPlaces)
     shortcuts_.addPlace(folder);
+  if (!places.updateFolder.isEmpty())
+    familyFolder_.addPlace(ParentOf(places.updateFolder));
   // Read before anything is deleted: the product key that holds it is in the log too.
   const QString product = productName();
   if (!product.isEmpty()) {
@@ -102,6 +105,7 @@ void UninstallRun::step() {
 UninstallOutcome UninstallRun::run(bool removeUserData) {
   outcome_ = {};
   done_ = 0;
+  lastKeys_.clear();
   removeHalfWritten();
   for (const QString& section : log_.sections()) {
     const QString name = section.toLower();
@@ -208,7 +212,10 @@ void UninstallRun::removeRegistry(const QString& section) {
     if (value != 0) {
       // A value inside a key: it goes with its key.
     } else if (!resolveRoot(word, root)) {
-      leave(entry, QStringLiteral("the install root of this installation is not recorded"));
+      // A key in neither root has nothing left to remove, as after an earlier run.
+      if (settings_.keyExists(SettingsRoot::CurrentUser, key) ||
+          settings_.keyExists(SettingsRoot::LocalMachine, key))
+        leave(entry, QStringLiteral("the install root of this installation is not recorded"));
     } else if (isProtectedKey(root, key)) {
       leave(entry, QStringLiteral("shared by every product of the family; kept"));
     } else if (!isOwnKey(root, key)) {
@@ -216,6 +223,11 @@ void UninstallRun::removeRegistry(const QString& section) {
     } else if (root == SettingsRoot::CurrentUser &&
                (key.toLower() == desktopKey || key.toLower().startsWith(desktopKey + u'\\'))) {
       // The desktop's own settings are the user's; they go only when asked for.
+    } else if (holdsInstallRoot(root, key)) {
+      // The record of the install root: it goes last, so a run that leaves anything can run
+      // again knowing it.
+      if (settings_.keyExists(root, key))
+        lastKeys_.append({entry, root, key});
     } else if (root == SettingsRoot::ClassesRoot && system_.removeClassesKey) {
       if (!system_.removeClassesKey(key, places_.desktop))
         leave(entry, QStringLiteral("the file association could not be removed"));
@@ -264,9 +276,9 @@ void UninstallRun::removeFolders(const QString& section) {
   for (const auto& [key, folder] : log_.entries(section)) {
     if (key != u"Inst") {
       if (!folder.isEmpty()) {
+        // A folder that still holds files stays, and is named: the log stays for another run.
         const RemoveResult r = owned_.removeFolder(folder);
-        // A folder that still holds the user's own files stays, as it should.
-        if (!IsRemoved(r) && r != RemoveResult::NotEmpty)
+        if (!IsRemoved(r))
           leave(folder, Describe(r));
       }
     }
@@ -346,11 +358,13 @@ void UninstallRun::removeUserData() {
 
 void UninstallRun::removeFamily() {
   const QString family = QString::fromLatin1(setup::kFamilyKey);
-  for (const SettingsRoot root : {SettingsRoot::CurrentUser, SettingsRoot::LocalMachine}) {
-    for (const QString& name : settings_.subkeys(root, family)) {
-      if (settings_.valueExists(root, SettingsStore::join(family, name), QStringLiteral("Versão")))
-        return;  // another product still uses the update folder and the keys
-    }
+  // Only the products of the same root share this update folder and these keys: a user's own
+  // installations do not use the machine's, nor the machine's the user's.
+  const SettingsRoot installRoot = familyRoot();
+  for (const QString& name : settings_.subkeys(installRoot, family)) {
+    if (settings_.valueExists(installRoot, SettingsStore::join(family, name),
+                              QStringLiteral("Versão")))
+      return;  // another product still uses the update folder and the keys
   }
   if (!places_.updateFolder.isEmpty()) {
     // Only the files the installer put there; the folder goes when nothing else is in it.
@@ -363,13 +377,12 @@ void UninstallRun::removeFamily() {
     const RemoveResult r = owned_.removeFolder(places_.updateFolder);
     if (!IsRemoved(r) && r != RemoveResult::NotEmpty)
       leave(places_.updateFolder, Describe(r));
-    // The family's root folder, made by the first install.
-    QDir().rmdir(ParentOf(places_.updateFolder));
+    // The family's root folder, made by the first install, when nothing else is in it.
+    familyFolder_.removeFolder(ParentOf(places_.updateFolder));
   }
   // Every key of the family in the root the installation used, the machine-wide language the
   // programs write when root starts them included. In the user's own root the desktop's
   // settings are the user's: they went above when the user data was to go.
-  const SettingsRoot installRoot = familyRoot();
   for (const QString& name : settings_.subkeys(installRoot, family)) {
     const QString key = SettingsStore::join(family, name);
     if (installRoot == SettingsRoot::CurrentUser &&
@@ -410,24 +423,55 @@ void UninstallRun::removeHalfWritten() {
 
 void UninstallRun::finish() {
   if (!outcome_.left.isEmpty())
-    return;  // the log and the language file stay so the removal can run again
+    return;  // the log, the language file and the install root stay so the removal can run again
   const QString inst = places_.installFolder;
-  for (const QString& file : {log_.path(), QDir(inst).filePath(QStringLiteral("instlng.lce"))}) {
-    const RemoveResult r = owned_.removeFile(QFileInfo(file).absoluteFilePath());
-    if (!IsRemoved(r))
+  const QString logName = QFileInfo(log_.path()).fileName();
+  const QString lockName = QLatin1String(setup::ProductFolderLock::kLockFileName);
+  // The log goes only with the folder: anything else still in it keeps both.
+  const std::optional<QStringList> names = owned_.namesIn(inst);
+  if (!names) {
+    leave(inst, QStringLiteral("could not be read"));
+    return;
+  }
+  QStringList others = *names;
+  for (const QString& ours : {logName, QStringLiteral("instlng.lce"), lockName})
+    others.removeAll(ours);
+  if (!others.isEmpty()) {
+    leave(inst, Describe(RemoveResult::NotEmpty));
+    return;
+  }
+  for (const LastKey& last : lastKeys_) {
+    if (settings_.keyExists(last.root, last.key) &&
+        settings_.deleteKey(last.root, last.key) != SettingsStatus::Ok) {
+      leave(last.entry, QStringLiteral("the settings key could not be deleted"));
+      return;
+    }
+  }
+  // The log last: while it stays the removal can run again (with the language file beside the
+  // uninstaller when this one went).
+  for (const QString& file : {QDir(inst).filePath(QStringLiteral("instlng.lce")), log_.path()}) {
+    const RemoveResult r = owned_.removeFile(file);
+    if (!IsRemoved(r)) {
       leave(file, Describe(r));
+      return;
+    }
   }
   // The lock this removal holds goes when it is all that is left, with the folder.
-  const QString lockName = QLatin1String(setup::ProductFolderLock::kLockFileName);
-  if (QDir(inst).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) ==
-      QStringList{lockName})
+  if (owned_.namesIn(inst) == QStringList{lockName})
     owned_.removeFile(QDir(inst).filePath(lockName));
   const RemoveResult r = owned_.removeFolder(inst);
-  if (!IsRemoved(r) && r != RemoveResult::NotEmpty)
+  if (!IsRemoved(r))
     leave(inst, Describe(r));
   if (outcome_.left.isEmpty())
     removeFamily();
   outcome_.complete = outcome_.left.isEmpty();
+}
+
+bool UninstallRun::holdsInstallRoot(SettingsRoot root, const QString& key) const {
+  // The record lies in the store's own root; in the machine's store that is the machine root.
+  return settings_.fileOf(root) == settings_.fileOf(SettingsRoot::CurrentUser) &&
+         key.compare(QStringLiteral("Software\\Tarvix\\") + productName(), Qt::CaseInsensitive) ==
+             0;
 }
 
 }  // namespace tvx

@@ -71,12 +71,16 @@ class UninstallRun {
   void removeServices(const QString& section);
   void removeDlls(const QString& section);
   void removeUserData();
-  // When no product of the family is left: the update folder's own files, the family's keys.
+  // When no product of the family is left in the root the installation used: the update
+  // folder's own files, the family's keys.
   void removeFamily();
   // The settings root the installation wrote the family's keys to.
   SettingsRoot familyRoot() const;
   void removeHalfWritten();
+  // The log, the language file and the folder when nothing else is left, then the family.
   void finish();
+  // Whether deleting `key` would delete the record of the install root.
+  bool holdsInstallRoot(SettingsRoot root, const QString& key) const;
 
   // Removes the folder, then its parents while they are empty, never a shortcut place or above.
   void removeEmptyFolders(const QString& folder, const QString& place);
@@ -92,9 +96,17 @@ class UninstallRun {
   UninstallPlaces places_;
   SettingsStore& settings_;
   UninstallSystem system_;
-  SafeRemover owned_;      // install, update, service and "#A#" folders
-  SafeRemover shortcuts_;  // shortcut places
-  int installRoot_ = -1;   // the recorded install root: 0 user, 1 machine, -1 unknown
+  SafeRemover owned_;         // install, update, service and "#A#" folders
+  SafeRemover shortcuts_;     // shortcut places
+  SafeRemover familyFolder_;  // the update folder's parent, which goes when it is empty
+  // Keys the log asks to delete that go only when everything else is gone.
+  struct LastKey {
+    QString entry;  // the log's entry, for what stays
+    SettingsRoot root;
+    QString key;
+  };
+  QList<LastKey> lastKeys_;
+  int installRoot_ = -1;  // the recorded install root: 0 user, 1 machine, -1 unknown
   int done_ = 0;
   UninstallOutcome outcome_;
 };

@@ -6,12 +6,53 @@
 #include "setup/common/path_checks.h"
 #include "setup/common/setup_language.h"
 #include "setup/common/setup_utilities.h"
+#include "setup/common/trusted_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace tvx {
+
+namespace {
+
+// Why the user running the removal may not act on the log `name` in `folder` (a real path);
+// empty when it may. Whoever else can change the log or a folder above it could make it name
+// anything, so the owner is named.
+QString ForeignLogText(const QString& folder, const QString& name) {
+  const uid_t user = ::geteuid();
+  const QString log = QDir(folder).filePath(name);
+  const setup::TrustedFolder trusted = setup::OpenTrustedFolder(folder, user);
+  setup::FolderTrust verdict = trusted.verdict;
+  QString what = trusted.folder;
+  uid_t owner = trusted.owner;
+  if (trusted.ok()) {
+    verdict = setup::JudgeFileAt(trusted.fd.get(), name, user, owner);
+    what = log;
+  }
+  switch (verdict) {
+    case setup::FolderTrust::Trusted:
+      return {};
+    case setup::FolderTrust::OwnedByAnother:
+      return QStringLiteral("the install log %1 is not used: %2 belongs to another user (%3)")
+          .arg(log, what, setup::UserName(owner));
+    case setup::FolderTrust::WritableByOthers:
+      return QStringLiteral(
+                 "the install log %1 is not used: %2 belongs to %3 and other users can write it")
+          .arg(log, what, setup::UserName(owner));
+    case setup::FolderTrust::WrongKind:
+      return QStringLiteral("the install log %1 is not used: %2 is a link or not a %3")
+          .arg(log, what, what == log ? QStringLiteral("file") : QStringLiteral("folder"));
+    case setup::FolderTrust::Missing:
+    case setup::FolderTrust::Failed:
+      break;
+  }
+  return QStringLiteral("the install log %1 is not used: %2 cannot be opened").arg(log, what);
+}
+
+}  // namespace
 
 QString UninstallText(const QString& languageFile, int id) {
   if (languageFile.isEmpty())
@@ -42,17 +83,26 @@ UninstallStart OpenUninstall(const QString& logPath, const QString& programFolde
   const QFileInfo logInfo(logPath);
   if (logPath.isEmpty() || !logInfo.isFile())
     return start;
-  start.log = std::make_unique<IniFile>(logInfo.absoluteFilePath(), IniEncoding::Utf8,
-                                        setup::InstallLog::kMaxSize);
+  // Resolved once: the log is read, judged and finally removed at its real path, whatever
+  // link it was named through.
+  const QString logFolder = logInfo.absoluteDir().canonicalPath();
+  if (logFolder.isEmpty())
+    return start;
+  start.problem = ForeignLogText(logFolder, logInfo.fileName());
+  if (!start.problem.isEmpty()) {
+    start.state = StartState::Refused;
+    return start;
+  }
+  start.log = std::make_unique<IniFile>(QDir(logFolder).filePath(logInfo.fileName()),
+                                        IniEncoding::Utf8, setup::InstallLog::kMaxSize);
   if (start.log->loadStatus() != IniStatus::Ok)
     return start;
 
   const QString inst = setup::WithoutTrailingSlash(
       start.log->readString(QStringLiteral("Dir"), QStringLiteral("Inst"), QString()));
-  // The log must lie in the folder it names, so no log can send us elsewhere.
-  const QString logFolder = logInfo.absoluteDir().canonicalPath();
-  if (!setup::IsAbsoluteNormalised(inst) || QFileInfo(inst).isSymLink() ||
-      QFileInfo(inst).canonicalFilePath() != logFolder)
+  // The log must lie in the folder it names, by its real path, so no log can send us
+  // elsewhere and no link lies on the way to what is removed.
+  if (!setup::IsAbsoluteNormalised(inst) || inst == u"/" || inst != logFolder)
     return start;
 
   const QString product =

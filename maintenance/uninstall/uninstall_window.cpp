@@ -154,6 +154,11 @@ UninstallWindow::UninstallWindow(UninstallStart start, SettingsStore& settings,
       showPage(UninstallPage::Failure);
       break;
     }
+    case StartState::Refused:
+      failureTitle_->setText(start_.problem);
+      failureCancel_->setText(QStringLiteral("Cancel"));
+      showPage(UninstallPage::Failure);
+      break;
     case StartState::NoLanguage:
       failureTitle_->setText(QString::fromLatin1(kSomeError));
       failureCancel_->setText(QStringLiteral("Cancel"));

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   tvx::SettingsStore settings;
   tvx::UninstallStart start = tvx::OpenUninstall(Q(l.log), QString(), settings);
-  if (start.state == tvx::StartState::BadLog)
+  if (start.state == tvx::StartState::BadLog || start.state == tvx::StartState::Refused)
     return 0;
   QStringList ran;
   tvx::UninstallSystem system;

@@ -161,6 +161,49 @@ TEST(HostileLogStart, LogsThatCannotBeUsedOfferNoRemoval) {
   EXPECT_EQ(i.open().state, StartState::BadLog);
 }
 
+// The log is judged and used at its real path, whatever link it was named through; a log that
+// is itself a link, or an install folder named through a link, is not used.
+TEST(HostileLogStart, ALogIsUsedAtItsRealPathOnly) {
+  test::ensureApplication<QCoreApplication>();
+  const struct {
+    const char* what;
+    const char* named;  // how the log is named: "folder link", "file link" or "real"
+    bool linkedInst;    // Inst names the folder through the link
+    StartState state;
+  } cases[] = {
+      {"named through a link to its folder", "folder link", false, StartState::Ready},
+      {"a link to the log", "file link", false, StartState::Refused},
+      {"the install folder named through a link", "real", true, StartState::BadLog},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation i;
+    i.language();
+    const QString linked = i.env.path("linked");
+    ASSERT_TRUE(QFile::link(i.inst, linked));
+    i.log(QString("[Dir]\nInst=%1/\n[Dados]\nNome=%2\n")
+              .arg(c.linkedInst ? linked : i.inst, test::kProduct));
+    const QString named = QString::fromUtf8(c.named);
+    QString path = i.logPath;
+    if (named == "folder link") {
+      path = linked + "/" + QFileInfo(i.logPath).fileName();
+    } else if (named == "file link") {
+      path = i.env.path("log.ini");
+      ASSERT_TRUE(QFile::link(i.logPath, path));
+    }
+    const UninstallStart start = OpenUninstall(path, QString(), i.settings);
+    EXPECT_EQ(start.state, c.state);
+    if (c.state == StartState::Ready) {
+      EXPECT_EQ(start.log->path(), i.logPath);
+      EXPECT_EQ(start.places.installFolder, i.inst);
+    }
+    if (c.state == StartState::Refused) {
+      EXPECT_TRUE(start.problem.contains(i.env.path("log.ini") + " is a link"))
+          << start.problem.toStdString();
+    }
+  }
+}
+
 TEST(HostileLogStart, LanguageFileBesideTheProgramServesWhenTheInstallFolderLostIt) {
   test::ensureApplication<QCoreApplication>();
   Installation i;

@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace tvx {
@@ -88,6 +91,62 @@ TEST_F(RemoveProgram, HostileOrMissingLogsExitWithFailureAndNameWhatStayed) {
   EXPECT_EQ(r.code, 1);
   r = RunRemove({"--silent"});
   EXPECT_EQ(r.code, 1);
+}
+
+// Root given a log that another user owns or could have changed, in the log file or in a folder
+// above it: refused before anything is deleted, naming the owner. The log names root's own
+// drawing and settings key, as a user's would to have root delete them.
+TEST_F(RemoveProgram, RootRefusesALogAnotherUserCouldHaveWritten) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "run as root: the log is laid out as another user's";
+  const uid_t nobody = 65534;
+  const gid_t nogroup = 65534;
+  const struct {
+    const char* what;
+    const char* changed;  // "log", "inst" or "pub": the log, its folder or the one above
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    const char* named;
+  } cases[] = {
+      {"the log is another user's", "log", nobody, nogroup, 0644,
+       "belongs to another user (nobody)"},
+      {"another user may write the log", "log", 0, nogroup, 0664,
+       "belongs to root and other users can write it"},
+      {"the install folder is another user's", "inst", nobody, nogroup, 0755,
+       "belongs to another user (nobody)"},
+      {"the folder above is another user's", "pub", nobody, nogroup, 0755,
+       "belongs to another user (nobody)"},
+      {"another user may write the folder above", "pub", 0, nogroup, 0775,
+       "belongs to root and other users can write it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation root;
+    const QString drawing = Places::simfileFolder() + "/Demo/a.csx";
+    test::writeFile(drawing, "root's drawing");
+    root.settings.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Simfile", "v", "1");
+    const QString pub = root.env.path("pub");
+    const QString inst = pub + "/inst";
+    const QString log = inst + "/that.ini";
+    test::writeFile(inst + "/instlng.lce", test::UninstallLanguageFile());
+    test::writeFile(log, QString("[Files]\n%1=1\n[Registry]\nHKEY_CURRENT_USER\\Software\\Tarvix\\"
+                                 "Simfile=0\n[Dir]\nInst=%2/\n[Dados]\nNome=Simfile\n")
+                             .arg(drawing, inst)
+                             .toUtf8());
+    const QString changed = QString::fromUtf8(c.changed) == "log"    ? log
+                            : QString::fromUtf8(c.changed) == "inst" ? inst
+                                                                     : pub;
+    ASSERT_EQ(::chown(QFile::encodeName(changed).constData(), c.owner, c.group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(changed).constData(), c.mode), 0);
+    const auto before = test::Snapshot(root.env.path());
+
+    const Result r = RunRemove({"--silent", log});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(changed)) << r.err.toStdString();
+    EXPECT_EQ(test::Snapshot(root.env.path()), before);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace tvx {
 namespace {
@@ -52,15 +53,29 @@ class Removal : public testing::Test {
 };
 
 TEST_F(Removal, RemovesWhatTheLogListsAndTheFamilyWithTheLastProduct) {
-  // Another product of the family keeps the update folder and keys; the last one takes them.
-  for (const bool anotherProduct : {true, false}) {
-    SCOPED_TRACE(anotherProduct ? "another product stays" : "the last product");
+  // Another product of the family in the same root keeps the update folder and keys; the last
+  // one takes them, and the file types' settings file left empty. The machine's installations
+  // use the machine's update folder and keys: a user's last product takes the user's own.
+  const struct {
+    const char* what;
+    std::optional<SettingsRoot> otherProduct;  // where another product of the family is
+  } cases[] = {
+      {"another product stays", SettingsRoot::CurrentUser},
+      {"the last product", std::nullopt},
+      {"the last product of the user's, the machine's beside it", SettingsRoot::LocalMachine},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const bool anotherProduct = k.otherProduct == SettingsRoot::CurrentUser;
     Installation i;
     const auto before = test::Snapshot(i.env.path("home"));
     i.updateFolder();
-    if (anotherProduct)
-      i.settings.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Other",
+    if (k.otherProduct)
+      i.settings.writeText(*k.otherProduct, "Software\\Tarvix\\Other",
                            QStringLiteral("Vers\u00e3o"), "1.0.0.0");
+    if (k.otherProduct == SettingsRoot::LocalMachine)
+      i.settings.writeText(SettingsRoot::LocalMachine, "Software\\Tarvix\\Update",
+                           QStringLiteral("Diret\u00f3rio"), i.env.path("opt/tarvix/Update"));
     const auto family = test::Snapshot(i.env.path("home"));
     i.language();
     i.installRoot();
@@ -79,6 +94,7 @@ TEST_F(Removal, RemovesWhatTheLogListsAndTheFamilyWithTheLastProduct) {
     const QString product = QString("Software\\Tarvix\\") + test::kProduct;
     i.settings.writeText(SettingsRoot::CurrentUser, product, QStringLiteral("Vers\u00e3o"),
                          "2.0.4.3");
+    i.settings.writeText(SettingsRoot::ClassesRoot, ".dxf", "", "DXFfile");
     i.settings.writeText(
         SettingsRoot::CurrentUser,
         QString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + test::kProduct,
@@ -89,7 +105,7 @@ TEST_F(Removal, RemovesWhatTheLogListsAndTheFamilyWithTheLastProduct) {
         "UninstallString", "\"" + i.inst + "/../Update/tvxremove\" \"" + i.logPath + "\"");
     i.log(QString(
               "[Files]\n%1=1\n%2=1\n%3=1\n%9=1\n%10=1\n[Atalho]\n%4=0\n%5=0\n[Registry]\n"
-              "HKEY_LOCAL_MACHINE\\%6=0\nHKEY_CURRENT_USER\\%6=0\n"
+              "HKEY_LOCAL_MACHINE\\%6=0\nHKEY_CURRENT_USER\\%6=0\nHKEY_CLASSES_ROOT\\.dxf=0\n"
               "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%7=0\n"
               "[Dir]\n0=%8/SkinPalm/One/\n1=%8/SkinPalm/\n2=%8/Language/\nInst=%8/\n"
               "[Dados]\nNome=%7\n")
@@ -113,19 +129,28 @@ TEST_F(Removal, RemovesWhatTheLogListsAndTheFamilyWithTheLastProduct) {
     EXPECT_FALSE(QFileInfo::exists(i.env.path("home/.local/share/desktop-directories")));
     EXPECT_FALSE(QFileInfo::exists(i.env.path("home/.config/menus")));
 
-    // Apart from the family's update folder and the settings file, the home is as it was.
+    // Apart from the family's update folder and the settings files, the home is as it was.
     auto after = test::Snapshot(i.env.path("home"));
     auto expected = anotherProduct ? family : before;
-    const std::string settingsFile = i.settings.fileOf(SettingsRoot::CurrentUser)
-                                         .mid(i.env.path("home").size() + 1)
-                                         .toStdString();
-    after.erase(settingsFile);
-    expected.erase(settingsFile);
+    for (const SettingsRoot root : {SettingsRoot::CurrentUser, SettingsRoot::ClassesRoot}) {
+      const std::string settingsFile =
+          i.settings.fileOf(root).mid(i.env.path("home").size() + 1).toStdString();
+      after.erase(settingsFile);
+      expected.erase(settingsFile);
+    }
     if (anotherProduct)
       expected.insert(before.begin(), before.end());
     EXPECT_EQ(after, expected);
-    // With the last product the family's keys are gone, and with them the settings file.
+    // With the last product the family's keys are gone, and with them the settings files.
     EXPECT_EQ(QFileInfo::exists(i.settings.fileOf(SettingsRoot::CurrentUser)), anotherProduct);
+    EXPECT_EQ(QFileInfo::exists(i.settings.fileOf(SettingsRoot::ClassesRoot)), anotherProduct);
+    EXPECT_FALSE(i.settings.keyExists(SettingsRoot::ClassesRoot, ".dxf"));
+    // The machine's own stay whole.
+    if (k.otherProduct == SettingsRoot::LocalMachine) {
+      EXPECT_TRUE(i.settings.valueExists(SettingsRoot::LocalMachine, "Software\\Tarvix\\Other",
+                                         QStringLiteral("Vers\u00e3o")));
+      EXPECT_TRUE(i.settings.keyExists(SettingsRoot::LocalMachine, "Software\\Tarvix\\Update"));
+    }
   }
 }
 
@@ -282,22 +307,62 @@ TEST_F(Removal, FilesMarkedZeroStayAndReadOnlyFilesGo) {
   QFile::setPermissions(readOnly, QFile::ReadOwner);
   i.log(QString("[Files]\n%1=0\n%2=1\n[Dir]\nInst=%3/\n[Dados]\nNome=%4\n")
             .arg(keep, readOnly, i.inst, test::kProduct));
-  EXPECT_TRUE(Run(i).complete);
+  const UninstallOutcome out = Run(i);
   EXPECT_TRUE(QFileInfo::exists(keep));
   EXPECT_FALSE(QFileInfo::exists(readOnly));
-  // Something of the user's stays in the folder, so the folder stays; that is no failure.
-  EXPECT_TRUE(QFileInfo(i.inst).isDir());
-  EXPECT_FALSE(QFileInfo::exists(i.logPath));
+  // What stays keeps the folder, which is named, and the log stays with it for another run.
+  EXPECT_FALSE(out.complete);
+  EXPECT_EQ(out.left, QStringList{i.inst + ": not empty"});
+  EXPECT_TRUE(QFileInfo::exists(i.logPath));
+  EXPECT_TRUE(QFileInfo::exists(i.inst + "/instlng.lce"));
+}
+
+// A folder of the installation that stays because something is still in it is named, the
+// install folder too, and the log stays until a run finds them empty.
+TEST_F(Removal, AFolderLeftNotEmptyIsNamedAndTheLogStays) {
+  const struct {
+    const char* what;
+    const char* stray;  // a file the log does not list, relative to the install folder
+    const char* named;  // the folder named as not empty, relative to the install folder
+  } cases[] = {
+      {"a folder of the log's", "Help/notes.txt", "Help/"},
+      {"the install folder", "notes.txt", ""},
+      {"a name the log lists in other letters", "TVXDESK", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation i;
+    i.language();
+    const QString desk = i.file("tvxdesk");
+    const QString guide = i.file("Help/guide.pdf");
+    const QString stray = i.file(QString::fromUtf8(c.stray), "the user's");
+    i.log(QString("[Files]\n%1=1\n%2=1\n[Dir]\n0=%3/Help/\nInst=%3/\n[Dados]\nNome=%4\n")
+              .arg(desk, guide, i.inst, test::kProduct));
+    UninstallOutcome out = Run(i);
+    EXPECT_FALSE(out.complete);
+    const QString named = QString::fromUtf8(c.named);
+    EXPECT_EQ(out.left, QStringList{i.inst + (named.isEmpty() ? "" : "/" + named) + ": not empty"});
+    EXPECT_EQ(test::readFile(stray), "the user's");
+    EXPECT_FALSE(QFileInfo::exists(desk));
+    EXPECT_TRUE(QFileInfo::exists(i.logPath));
+    EXPECT_TRUE(QFileInfo::exists(i.inst + "/instlng.lce"));
+
+    // Once the file is gone the same log finishes.
+    ASSERT_TRUE(QFile::remove(stray));
+    out = Run(i);
+    EXPECT_TRUE(out.complete) << out.left.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(i.inst));
+  }
 }
 
 // What an interrupted installer, entry writer or log save left under its temporary name is
-// removed and named; an interrupted update's work folder is named and keeps the removal from
-// saying it is complete.
+// removed and named; a file of the user's without such a name stays, and keeps its folder. An
+// interrupted update's work folder is named and keeps the removal from saying it is complete.
 TEST_F(Removal, HalfWrittenFilesGoAndAnUnfinishedUpdateIsNamed) {
   const struct {
     const char* what;
     QStringList planted;  // relative to the install folder; a trailing "/" is a folder
-    bool complete;
+    bool complete;        // once the user's file is gone
   } cases[] = {
       {"an extraction's temporary file", {"Help/.tvxzip-1a2b3c"}, true},
       {"a desktop entry writer's temporary file", {".tvx-Ab12Cd"}, true},
@@ -318,14 +383,19 @@ TEST_F(Removal, HalfWrittenFilesGoAndAnUnfinishedUpdateIsNamed) {
                   "[Dados]\nNome=%3\n")
               .arg(desk, i.inst, test::kProduct));
     const UninstallOutcome out = Run(i);
-    EXPECT_EQ(out.complete, c.complete) << out.left.join('\n').toStdString();
+    EXPECT_FALSE(out.complete);
     EXPECT_EQ(test::readFile(kept), "the user's");
+    EXPECT_TRUE(out.left.contains(i.inst + "/Help/: not empty"))
+        << out.left.join('\n').toStdString();
     if (c.complete) {
       QStringList expected = planted;
       expected.sort();
       EXPECT_EQ(out.halfWritten, expected);
       for (const QString& file : planted)
         EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+      EXPECT_EQ(out.left.size(), 1) << out.left.join('\n').toStdString();
+      ASSERT_TRUE(QFile::remove(kept));
+      EXPECT_TRUE(Run(i).complete);
       EXPECT_FALSE(QFileInfo::exists(i.logPath));
     } else {
       EXPECT_EQ(out.left.filter(".tvxupdate").size(), 1) << out.left.join('\n').toStdString();
@@ -388,8 +458,9 @@ TEST_F(Removal, ServicesAndLibrariesGoThroughTheSystemAndTheUpdaterStays) {
   const QString updater = i.update + "/tvxupdate";
   test::writeFile(updater, "u");
   const QString dll = i.file("libx.so");
-  i.log(QString("[WS]\nsvc=%1\nupd=%2\n[Dlls]\n%3=0\n[Dir]\nInst=%4/\n[Dados]\nNome=%5\n")
-            .arg(service, updater, dll, i.inst, test::kProduct));
+  i.log(
+      QString("[WS]\nsvc=%1\nupd=%2\n[Dlls]\n%3=0\n[Dir]\n0=%4/bin/\nInst=%4/\n[Dados]\nNome=%5\n")
+          .arg(service, updater, dll, i.inst, test::kProduct));
   EXPECT_TRUE(Run(i).complete);
   EXPECT_EQ(recorder.calls, (QStringList{"stop svc", "uninstall " + service, "unregister " + dll}));
   EXPECT_FALSE(QFileInfo::exists(service));
@@ -397,28 +468,118 @@ TEST_F(Removal, ServicesAndLibrariesGoThroughTheSystemAndTheUpdaterStays) {
   EXPECT_TRUE(QFileInfo::exists(updater));
 }
 
+// What a run leaves keeps what the next run needs: the log, the language file and the record
+// of the install root in the product's key, for a user's installation and for the machine's
+// (whose settings are all in the machine's file).
 TEST_F(Removal, AnEntryThatStaysKeepsTheLogSoTheRemovalCanRunAgain) {
-  Installation i;
-  i.language();
-  const QString a = i.file("a.txt");
-  // A folder where the log names a file: it cannot go as a file (this stops root too).
-  const QString blocked = i.inst + "/blocked";
-  test::writeFile(blocked + "/inside", "x");
-  i.log(QString("[Files]\n%1=1\n%2=1\n[Dir]\nInst=%3/\n[Dados]\nNome=%4\n")
-            .arg(a, blocked, i.inst, test::kProduct));
-  UninstallOutcome out = Run(i);
-  EXPECT_FALSE(out.complete);
-  ASSERT_EQ(out.left.size(), 1);
-  EXPECT_TRUE(out.left[0].startsWith(blocked));
-  EXPECT_FALSE(QFileInfo::exists(a));
-  EXPECT_TRUE(QFileInfo::exists(i.logPath));
-  EXPECT_TRUE(QFileInfo::exists(i.inst + "/instlng.lce"));
+  const QString product = QString("Software\\Tarvix\\") + test::kProduct;
+  const QString entry =
+      QString("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + test::kProduct;
+  for (const bool machine : {false, true}) {
+    SCOPED_TRACE(machine ? "the machine's installation" : "a user's installation");
+    Installation i;
+    i.env.isolateSystemFolders();  // the machine's desktop folders too
+    i.language();
+    SettingsStore settings = machine ? SettingsStore::forTheMachine() : SettingsStore();
+    const SettingsRoot root = machine ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser;
+    settings.writeBinary32(SettingsRoot::CurrentUser, product, "HKEY",
+                           machine ? 0x80000002 : 0x80000001);
+    settings.writeText(root, product, QStringLiteral("Vers\u00e3o"), "2.0.4.3");
+    settings.writeText(root, entry, "UninstallString", "tvxremove");
+    const QString a = i.file("a.txt");
+    // A folder where the log names a file: it cannot go as a file (this stops root too).
+    const QString blocked = i.inst + "/blocked";
+    test::writeFile(blocked + "/inside", "x");
+    i.log(QString("[Files]\n%1=1\n%2=1\n[Registry]\nHKEY_LOCAL_MACHINE\\%3=0\n"
+                  "HKEY_CURRENT_USER\\%3=0\nHKEY_LOCAL_MACHINE\\%4=0\n"
+                  "[Dir]\nInst=%5/\n[Dados]\nNome=%6\n")
+              .arg(a, blocked, product, entry, i.inst, test::kProduct));
+    auto run = [&] {
+      UninstallStart start = OpenUninstall(i.logPath, QString(), settings, machine);
+      EXPECT_EQ(start.state, StartState::Ready);
+      if (start.state != StartState::Ready)
+        return UninstallOutcome{};
+      return UninstallRun(*start.log, start.places, settings, {}).run(false);
+    };
+    UninstallOutcome out = run();
+    EXPECT_FALSE(out.complete);
+    ASSERT_EQ(out.left.size(), 1) << out.left.join('\n').toStdString();
+    EXPECT_TRUE(out.left[0].startsWith(blocked));
+    EXPECT_FALSE(QFileInfo::exists(a));
+    EXPECT_FALSE(settings.keyExists(root, entry));
+    EXPECT_TRUE(QFileInfo::exists(i.logPath));
+    EXPECT_TRUE(QFileInfo::exists(i.inst + "/instlng.lce"));
+    EXPECT_EQ(settings.readBinary32(SettingsRoot::CurrentUser, product, "HKEY"),
+              machine ? 0x80000002 : 0x80000001);
 
-  // Once the obstacle is gone the same log finishes; what went already counts as removed.
-  QDir(blocked).removeRecursively();
-  out = Run(i);
-  EXPECT_TRUE(out.complete);
-  EXPECT_FALSE(QFileInfo::exists(i.inst));
+    // Once the obstacle is gone the same log finishes; what went already counts as removed.
+    QDir(blocked).removeRecursively();
+    out = run();
+    EXPECT_TRUE(out.complete) << out.left.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(i.inst));
+    for (const SettingsRoot r : {SettingsRoot::CurrentUser, SettingsRoot::LocalMachine})
+      EXPECT_FALSE(settings.keyExists(r, product));
+  }
+}
+
+// The user whose folder it is renames it, or the folder above it, and puts a link to another
+// folder laid out the same way in its place while the removal runs: the removal goes on in the
+// folder it opened, and nothing of the other folder goes.
+TEST_F(Removal, AFolderSwappedForALinkMidwayRedirectsNothing) {
+  const struct {
+    const char* what;
+    bool parent;    // the folder above the install folder is swapped, else the folder itself
+    bool complete;  // the install folder itself can still be removed where it is
+  } cases[] = {
+      {"the folder above", true, true},
+      {"the install folder", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation i;
+    i.language();
+    const QString outside = i.env.path("outside");
+    const QString mirror = outside + "/" + test::kProduct;  // where the link leads the paths
+    QString files;
+    for (int n = 0; n < 20; ++n) {
+      const QString rel = QString("Data/f%1.bin").arg(n);
+      files += i.file(rel) + "=1\n";
+      test::writeFile(mirror + "/" + rel, "precious");
+    }
+    test::writeFile(mirror + "/instlng.lce", "precious");
+    test::writeFile(mirror + "/" + test::kProduct + ".ini", "precious");
+    i.log(QString("[Files]\n%1[Dir]\n0=%2/Data/\nInst=%2/\n[Dados]\nNome=%3\n")
+              .arg(files, i.inst, test::kProduct));
+    const auto before = test::Snapshot(outside);
+    const QString swapped = c.parent ? QFileInfo(i.inst).path() : i.inst;
+    const QString moved = swapped + ".moved";
+    const QString target = c.parent ? outside : mirror;
+
+    UninstallStart start = i.open();
+    ASSERT_EQ(start.state, StartState::Ready);
+    UninstallRun run(*start.log, start.places, i.settings, {});
+    bool swappedOnce = false;
+    run.progress = [&](int) {
+      if (std::exchange(swappedOnce, true))
+        return;
+      ASSERT_TRUE(QDir().rename(swapped, moved));
+      ASSERT_TRUE(QFile::link(target, swapped));
+    };
+    const UninstallOutcome out = run.run(false);
+
+    ASSERT_TRUE(swappedOnce);
+    EXPECT_EQ(test::Snapshot(outside), before);
+    EXPECT_EQ(out.complete, c.complete) << out.left.join('\n').toStdString();
+    // The removal went on in the real folder, wherever it now is.
+    const QString real = c.parent ? moved + "/" + test::kProduct : moved;
+    EXPECT_FALSE(QFileInfo::exists(real + "/Data")) << real.toStdString();
+    EXPECT_EQ(QFileInfo::exists(real), !c.complete);
+    if (!c.complete) {
+      EXPECT_EQ(out.left,
+                QStringList{i.inst + ": " +
+                            "outside this installation's folders or reached through a link"});
+    }
+  }
 }
 
 TEST_F(Removal, ProgressCountsEveryKey) {

@@ -114,6 +114,17 @@ TEST_F(UninstallWindowTest, UnusableLogsAndMissingTextsShowTheFailurePageOnly) {
     Child<QPushButton>(window, "removeButton").click();  // never offered; nothing happens
     EXPECT_TRUE(QFileInfo::exists(i.logPath));
   }
+  // A log that is not the user's alone is refused, saying why.
+  i.log(QString("[Dir]\nInst=%1/\n[Dados]\nNome=%2\n").arg(i.inst, test::kProduct));
+  const QString link = i.env.path("link.ini");
+  ASSERT_TRUE(QFile::link(i.logPath, link));
+  {
+    UninstallWindow window(OpenUninstall(link, QString(), i.settings), i.settings, {});
+    EXPECT_EQ(window.page(), UninstallPage::Failure);
+    EXPECT_TRUE(Child<QLabel>(window, "failureTitle").text().contains(link + " is a link"));
+    Child<QPushButton>(window, "removeButton").click();
+    EXPECT_TRUE(QFileInfo::exists(i.logPath));
+  }
 }
 
 }  // namespace
