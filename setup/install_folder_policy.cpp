@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,53 +43,43 @@ QString NearestExisting(QString path) {
   return path;
 }
 
-// As root: nobody but root may change `folder`. An ancestor may be world-writable when it is
-// root's and sticky (as /tmp): others cannot rename or remove what root made in it.
-FolderPolicy RootOnly(const QString& folder, bool isTarget) {
-  struct stat st {};
-  if (!Lstat(folder, st))
-    return FolderPolicy::NotWritable;
-  if (st.st_uid != 0)
-    return FolderPolicy::OwnedByAnother;
-  const bool sharedByGroup = (st.st_mode & S_IWGRP) && st.st_gid != 0;
-  const bool sharedByAll = st.st_mode & S_IWOTH;
-  if ((sharedByGroup || sharedByAll) && (isTarget || !(st.st_mode & S_ISVTX)))
-    return FolderPolicy::WritableByOthers;
-  return FolderPolicy::Ok;
-}
-
 }  // namespace
 
 FolderPolicyResult CheckFolderPolicy(const QString& folder, uid_t user) {
   const QString path = WithoutTrailingSlash(folder);
   struct stat st {};
-  const bool exists = Lstat(path, st);
-  if (exists && S_ISLNK(st.st_mode))
-    return {FolderPolicy::SymbolicLink, path};
-
-  const QString nearest = exists ? path : NearestExisting(ParentOf(path));
-  if (user != 0) {
-    if (::access(QFile::encodeName(nearest).constData(), W_OK | X_OK) != 0)
-      return {FolderPolicy::NotWritable, nearest};
-    return {};
-  }
+  if (Lstat(path, st) && S_ISLNK(st.st_mode))
+    return {FolderPolicy::SymbolicLink, path, user};
   // The chain as it really is: a link above the folder is followed once, then every folder
-  // from the real one up to "/" is checked.
-  const std::optional<QString> real = RealPath(nearest);
+  // from "/" down is judged as the install will find it.
+  const std::optional<QString> real = ResolveLinksAbove(path);
   if (!real)
-    return {FolderPolicy::NotWritable, nearest};
-  QString current = *real;
-  bool target = exists;
-  for (;;) {
-    const FolderPolicy verdict = RootOnly(current, target);
-    if (verdict != FolderPolicy::Ok)
-      return {verdict, current};
-    if (current == u"/")
+    return {FolderPolicy::NotWritable, NearestExisting(ParentOf(path)), user};
+  const TrustedFolder judged = OpenTrustedFolder(*real, user);
+  if (!judged.ok() && judged.verdict != FolderTrust::Missing)
+    return PolicyOf(judged, user);
+  // Every folder that exists passed; the first one missing would be made in the one above.
+  const QString nearest = judged.ok() ? *real : ParentOf(judged.folder);
+  if (::faccessat(AT_FDCWD, QFile::encodeName(nearest).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+    return {FolderPolicy::NotWritable, nearest, user};
+  return {FolderPolicy::Ok, QString(), user};
+}
+
+FolderPolicyResult PolicyOf(const TrustedFolder& judged, uid_t user) {
+  switch (judged.verdict) {
+    case FolderTrust::Trusted:
+      return {FolderPolicy::Ok, QString(), user};
+    case FolderTrust::WrongKind:
+      return {FolderPolicy::NotAFolder, judged.folder, user};
+    case FolderTrust::OwnedByAnother:
+      return {FolderPolicy::OwnedByAnother, judged.folder, user};
+    case FolderTrust::WritableByOthers:
+      return {FolderPolicy::WritableByOthers, judged.folder, user};
+    case FolderTrust::Missing:  // removed by someone else as it was made
+    case FolderTrust::Failed:
       break;
-    current = ParentOf(current);
-    target = false;
   }
-  return {};
+  return {FolderPolicy::NotWritable, judged.folder, user};
 }
 
 std::optional<QString> ResolveLinksAbove(const QString& folder) {
@@ -130,23 +121,24 @@ FolderChoice ChooseInstallFolder(const InstallRuleFile& rules, const QString& te
 }
 
 QString FolderPolicyText(const FolderPolicyResult& result) {
+  const QString forWhom = result.user == 0 ? QStringLiteral("installed for every user")
+                                           : QStringLiteral("installed for you");
   switch (result.verdict) {
     case FolderPolicy::Ok:
       return {};
     case FolderPolicy::SymbolicLink:
       return QStringLiteral("the install folder is a symbolic link: ") + result.folder;
     case FolderPolicy::OwnedByAnother:
-      return QStringLiteral(
-                 "installed for every user, no folder on the way may belong to "
-                 "another user: ") +
+      return forWhom + QStringLiteral(", no folder on the way may belong to another user: ") +
              result.folder;
     case FolderPolicy::WritableByOthers:
-      return QStringLiteral(
-                 "installed for every user, no folder on the way may be writable by "
-                 "other users: ") +
+      return forWhom + QStringLiteral(", no folder on the way may be writable by other users: ") +
              result.folder;
     case FolderPolicy::NotWritable:
       return QStringLiteral("the install folder cannot be written by you: ") + result.folder;
+    case FolderPolicy::NotAFolder:
+      return QStringLiteral("a link or a file stands where a folder of the install folder goes: ") +
+             result.folder;
   }
   return {};
 }

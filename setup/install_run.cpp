@@ -5,6 +5,10 @@
 #include "setup/common/path_checks.h"
 #include "setup/common/product_folder_lock.h"
 #include "setup/common/product_work_area.h"
+#include "setup/common/trusted_folder.h"
+#include "setup/install_folder_policy.h"
+#include "setup/install_payload.h"
+#include "setup/install_space.h"
 #include "setup/install_steps.h"
 #include "setup/private_temp_folder.h"
 #include "setup/system_routines.h"
@@ -13,9 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QStorageInfo>
 
-#include <algorithm>
+#include <unistd.h>
 
 namespace tvx::setup {
 namespace {
@@ -34,35 +37,6 @@ QString EntryProblem(ZipEntryStatus status) {
       break;
   }
   return {};
-}
-
-// The free bytes where the folder is or would be made.
-qint64 FreeBytesFor(const QString& folder) {
-  QString existing = QDir::cleanPath(folder);
-  while (!QFileInfo::exists(existing) && existing != QLatin1String("/"))
-    existing = QFileInfo(existing).absolutePath();
-  const QStorageInfo storage(existing);
-  return storage.isValid() ? storage.bytesAvailable() : -1;
-}
-
-// The bytes the payload adds to what is already where its files go (in the install folder, or
-// where a step moves them): a file it replaces frees its old copy's bytes, but only once the
-// new one is complete beside it, so the largest such overlap is needed on top.
-qint64 BytesNeeded(const ZipListing& listing, const QString& installFolder,
-                   const QHash<QString, QString>& finalPlaces) {
-  qint64 added = 0;
-  qint64 overlap = 0;
-  for (const ZipListEntry& e : listing.entries) {
-    if (e.type != ZipEntryType::File)
-      continue;
-    const QString extracted = PathInside(installFolder, e.name);
-    const QString path = finalPlaces.value(extracted, extracted);
-    const QFileInfo old(path);
-    const qint64 present = !path.isEmpty() && old.isFile() && !old.isSymLink() ? old.size() : 0;
-    added += std::max<qint64>(e.size - present, 0);
-    overlap = std::max(overlap, std::min<qint64>(e.size, present));
-  }
-  return added + overlap;
 }
 
 InstallRunResult Finished(QStringList failures, InstallOutcome outcome = InstallOutcome::Failed) {
@@ -99,41 +73,59 @@ InstallRunResult InstallRun::run() {
   const QString installFolder = WithTrailingSlash(QDir::cleanPath(state_.installFolder));
   if (!QDir::isAbsolutePath(installFolder) || installFolder == QLatin1String("/"))
     return Finished({QStringLiteral("no install folder was chosen")});
-  const qint64 free = freeBytes ? freeBytes(installFolder) : FreeBytesFor(installFolder);
-  QStringList payloadFiles;
-  for (const ZipListEntry& e : listing.entries) {
-    if (e.type == ZipEntryType::File)
-      payloadFiles << e.name;
-  }
-  const qint64 needed =
-      BytesNeeded(listing, installFolder,
-                  FinalPlacesOfMovedFiles(state_, system_.settings, installFolder, payloadFiles));
+  const QString logPath = PathInside(installFolder, rules.iniName + QStringLiteral(".ini"));
+  if (logPath.isEmpty() || QFileInfo(logPath).absolutePath() + u'/' != installFolder)
+    return Finished({QStringLiteral("the rules' log name is no file name: ") + rules.iniName});
+  if (const QString problem = PayloadNameProblem(listing, QFileInfo(logPath).fileName());
+      !problem.isEmpty())
+    return Finished({QStringLiteral("the payload cannot be installed: ") + problem});
+  const FreeSpace space = FreeSpaceFor(installFolder);
+  const qint64 free = freeBytes ? freeBytes(installFolder) : space.bytes;
+  const qint64 needed = BytesNeeded(listing, installFolder, logPath, space.blockSize);
   if (free >= 0 && free < needed)
     return Finished({QStringLiteral("not enough free space in %1: %2 bytes needed, %3 free")
                          .arg(installFolder)
                          .arg(needed)
                          .arg(free)});
+  // The update folder holds the uninstaller that root runs later: it follows the same rules.
+  const uid_t user = ::geteuid();
+  const QString updateFolder = UpdateFolderOf(system_.settings, state_.rootFolder);
+  if (const FolderPolicyResult policy = CheckFolderPolicy(updateFolder, user);
+      policy.verdict != FolderPolicy::Ok)
+    return Finished({FolderPolicyText(policy)}, InstallOutcome::FolderRefused);
 
-  CreateFolderPath(installFolder);
-  if (!QFileInfo(installFolder).isDir())
-    return Finished({QStringLiteral("the install folder cannot be made: ") + installFolder});
+  // Made here one folder at a time, each exclusively, or judged as it stands, through the
+  // descriptor that is then locked: a folder another user made or can change is never used,
+  // even one made while the choice was being checked.
+  TrustedFolder folder = MakeTrustedFolder(WithoutTrailingSlash(installFolder), user);
+  if (!folder.ok())
+    return Finished({FolderPolicyText(PolicyOf(folder, user))}, InstallOutcome::FolderRefused);
   // Held until the run ends: one installer, updater or uninstaller per folder at a time.
   ProductFolderLock folderLock;
-  if (const FolderLockStatus locked = folderLock.lock(installFolder);
-      locked != FolderLockStatus::Locked)
-    return Finished({FolderLockText(locked, installFolder)}, locked == FolderLockStatus::Busy
-                                                                 ? InstallOutcome::AnotherRun
-                                                                 : InstallOutcome::Failed);
+  if (const FolderLockStatus locked = folderLock.lock(std::move(folder.fd));
+      locked != FolderLockStatus::Locked) {
+    const InstallOutcome outcome = locked == FolderLockStatus::Busy ? InstallOutcome::AnotherRun
+                                   : locked == FolderLockStatus::NotWritable
+                                       ? InstallOutcome::FolderRefused
+                                       : InstallOutcome::Failed;
+    return Finished({FolderLockText(locked, installFolder)}, outcome);
+  }
+  // What an earlier log names must not be lost: one that cannot be read stops the run here.
+  const IniFile earlier(logPath, IniEncoding::Utf8, InstallLog::kMaxSize);
+  if (earlier.loadStatus() != IniStatus::Ok)
+    return Finished({QStringLiteral("the earlier install log cannot be read: ") + logPath});
+  if (const TrustedFolder update = MakeTrustedFolder(WithoutTrailingSlash(updateFolder), user);
+      !update.ok())
+    return Finished({FolderPolicyText(PolicyOf(update, user))}, InstallOutcome::FolderRefused);
   // An update interrupted in this folder is undone first, or its backups would later be put
   // back over the new files.
   if (const RecoveryResult recovered =
           ProductWorkArea(QFileInfo(installFolder).canonicalFilePath()).recover(QString());
       !recovered.ok())
     return Finished({recovered.detail + QStringLiteral(": ") + installFolder});
-  const QString logPath = PathInside(installFolder, rules.iniName + QStringLiteral(".ini"));
-  if (logPath.isEmpty() || QFileInfo(logPath).absolutePath() + u'/' != installFolder)
-    return Finished({QStringLiteral("the rules' log name is no file name: ") + rules.iniName});
-  // A new installation into this folder starts its own log.
+  // A new installation into this folder starts its own log, keeping what the earlier one names
+  // that is still there: files an update added, or that this run fails to write again, are
+  // still removed with the rest.
   QFile::remove(logPath);
   InstallLog log(logPath);
   RunContext run{.state = state_,
@@ -143,6 +135,9 @@ InstallRunResult InstallRun::run() {
                  .log = log,
                  .installFolder = installFolder,
                  .status = show};
+  if (log.keepExistingEntries(earlier) != IniStatus::Ok)
+    run.fail(QStringLiteral("the install log cannot name everything the earlier one named: ") +
+             logPath);
   if (!run.saveLog())
     return Finished(run.failures);
 

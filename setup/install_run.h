@@ -25,10 +25,11 @@ struct InstallSystem {
 };
 
 enum class InstallOutcome {
-  Succeeded,  // the success page
-  Failed,     // the failure page: a counted step, the extraction or the log failed
-  Cancelled,  // the product still ran and the user gave up waiting: nothing was written
-  AnotherRun,  // another installer, updater or uninstaller works in the folder: nothing written
+  Succeeded,      // the success page
+  Failed,         // the failure page: a counted step, the extraction or the log failed
+  Cancelled,      // the product still ran and the user gave up waiting: nothing was written
+  AnotherRun,     // another installer, updater or uninstaller works in the folder: nothing written
+  FolderRefused,  // the install or update folder breaks the folder rules now: nothing written
 };
 
 struct InstallRunResult {

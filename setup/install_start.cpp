@@ -8,6 +8,7 @@
 #include "setup/common/setup_language.h"
 #include "setup/common/setup_utilities.h"
 #include "setup/install_pages.h"
+#include "setup/install_payload.h"
 #include "setup/install_rules.h"
 
 #include <QDir>
@@ -44,8 +45,7 @@ bool ExtractFromPayload(const QString& payload, const QString& folder, const QSt
 }
 
 // The payload's whole listing is checked before anything is taken out of it.
-bool PayloadIsSafe(const QString& payload, QString& message) {
-  const ZipListing listing = ListZip(payload);
+bool PayloadIsSafe(const ZipListing& listing, QString& message) {
   switch (listing.status) {
     case ZipStatus::Ok:
       return true;
@@ -142,7 +142,8 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
   state.tempFolder = start.temp->path();
   state.payload = payload;
 
-  if (!PayloadIsSafe(payload, start.message) ||
+  const ZipListing listing = ListZip(payload);
+  if (!PayloadIsSafe(listing, start.message) ||
       !ExtractFromPayload(payload, state.tempFolder,
                           {QStringLiteral("instrec*.lce"), QString::fromLatin1(kRuleFileName)},
                           start.message))
@@ -175,6 +176,14 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
   if (!HandheldSync::isSafePathComponent(rules.productName)) {
     start.message =
         QStringLiteral("the product name cannot be a folder name: ") + rules.productName;
+    return start;
+  }
+
+  // Its log's name is known from here on: no payload file may take it, or another name the
+  // install folder keeps.
+  if (const QString problem = PayloadNameProblem(listing, rules.iniName + QStringLiteral(".ini"));
+      !problem.isEmpty()) {
+    start.message = QStringLiteral("the installer's files are unsafe: ") + problem;
     return start;
   }
 

@@ -149,45 +149,6 @@ QString GetUpdateFolder(RunContext& run) {
   return folder;
 }
 
-QHash<QString, QString> FinalPlacesOfMovedFiles(const InstallState& state,
-                                                const SettingsStore& settings,
-                                                const QString& installFolder,
-                                                const QStringList& payloadFiles) {
-  QHash<QString, QString> places;
-  auto add = [&places](const QString& extracted, const QString& final) {
-    if (!extracted.isEmpty() && !final.isEmpty())
-      places.insert(extracted, final);
-  };
-  const QString updateFolder = UpdateFolderOf(settings, state.rootFolder);
-  const QString uninstaller = QString::fromLatin1(kUninstallerName);
-  add(PathInside(installFolder, uninstaller), PathInside(updateFolder, uninstaller));
-  for (const QString& name : payloadFiles) {
-    if (name.compare(state.languageFileName, Qt::CaseInsensitive) == 0)
-      add(PathInside(installFolder, name),
-          PathInside(installFolder, QStringLiteral("instlng.lce")));
-  }
-  const IniFile& rules = state.ruleFile->file();
-  for (const auto& [key, value] : rules.entries(QStringLiteral("Mover"))) {
-    const MoveRule rule =
-        ParseMoveRule(key, value, installFolder, updateFolder, state.appDataFolder);
-    if (rule.status == EntryStatus::Ok)
-      add(rule.source, PathInside(rule.targetFolder, key));
-  }
-  const auto updates = rules.entries(QStringLiteral("Update"));
-  if (!updates.isEmpty()) {
-    const QString file = updates.last().first;
-    add(PathInside(installFolder, file), PathInside(RootUpdateFolder(state.rootFolder), file));
-  }
-  const QString serviceFolder = ServiceFolderOf(settings, state.rootFolder);
-  for (const auto& [key, value] : rules.entries(QStringLiteral("WinService"))) {
-    if (key.contains(QLatin1Char(';'))) {
-      const QString program = key.section(QLatin1Char(';'), 0, 0);
-      add(PathInside(installFolder, program), PathInside(serviceFolder, program));
-    }
-  }
-  return places;
-}
-
 void MoveRuleFiles(RunContext& run) {
   for (const auto& [key, value] : run.section(QStringLiteral("Mover"))) {
     const MoveRule rule =

@@ -6,7 +6,6 @@
 #include "setup/common/install_log.h"
 #include "setup/install_run.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -44,13 +43,6 @@ struct RunContext {
 // The update folder, with its trailing "/": the recorded one, else the root's; nothing written.
 QString UpdateFolderOf(const SettingsStore& settings, const QString& rootFolder);
 QString GetUpdateFolder(RunContext& run);
-// The payload files the steps move out of the install folder, each extracted path with the
-// path it ends at: the uninstaller, the chosen installer language file (as "instlng.lce") and
-// the files of the rules' `Mover`, `Update` and `WinService` entries. Nothing is written.
-QHash<QString, QString> FinalPlacesOfMovedFiles(const InstallState& state,
-                                                const SettingsStore& settings,
-                                                const QString& installFolder,
-                                                const QStringList& payloadFiles);
 void MoveRuleFiles(RunContext& run);
 void InstallSkins(RunContext& run);
 void CreateSendToLinks(RunContext& run);

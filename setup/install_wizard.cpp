@@ -738,6 +738,13 @@ void InstallWizard::install() {
       closeWithoutQuestion_ = true;
       close();
       return;
+    case InstallOutcome::FolderRefused:
+      // The folder passed its page but no longer passes the rules: told as the page tells it.
+      ask(QMessageBox::Warning, errorCaption_,
+          invalidFolderText_ + QStringLiteral("\n\n") + result.failures.join(u'\n'),
+          QMessageBox::Ok);
+      showPage(WizardPage::Failure);
+      return;
     case InstallOutcome::AnotherRun:
     case InstallOutcome::Failed:
       showPage(WizardPage::Failure);

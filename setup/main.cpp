@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
       return kExitProductRuns;
     case InstallOutcome::AnotherRun:
       return kExitAnotherCopy;
+    case InstallOutcome::FolderRefused:
+      return kExitFolderRefused;
     case InstallOutcome::Succeeded:
       return kExitSucceeded;
   }

@@ -171,6 +171,12 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
     return false;
   };
   const InstallRunResult result = run(state, hooks);
+  // Refused by the run as it made the folder: told as the folder's refusal above is.
+  if (result.outcome == InstallOutcome::FolderRefused) {
+    for (const QString& line : result.failures)
+      Say(invalidFolder + u' ' + line);
+    return kExitFolderRefused;
+  }
   for (const QString& line : result.failures)
     Say(line);
   switch (result.outcome) {
@@ -185,6 +191,8 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
       return kExitProductRuns;
     case InstallOutcome::AnotherRun:
       return kExitAnotherCopy;
+    case InstallOutcome::FolderRefused:
+      return kExitFolderRefused;
   }
   return kExitFailed;
 }

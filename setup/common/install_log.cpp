@@ -2,8 +2,12 @@
 
 #include "setup/common/path_checks.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -133,6 +137,42 @@ IniStatus InstallLog::writeProductData(const QString& name, const QString& versi
   const IniStatus a = write(QStringLiteral("Dados"), QStringLiteral("Nome"), name);
   const IniStatus b = write(QStringLiteral("Dados"), QString::fromUtf8("Versão"), version);
   return a != IniStatus::Ok ? a : b;
+}
+
+IniStatus InstallLog::keepExistingEntries(const IniFile& earlier) {
+  const auto exists = [](const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+  };
+  IniStatus result = IniStatus::Ok;
+  for (const char* name : {"Files", "Atalho", "Dlls", "WS"}) {
+    const QString section = QString::fromLatin1(name);
+    const bool byValue = section == u"WS";
+    QList<QPair<QString, QString>> kept;
+    for (const auto& [key, value] : earlier.entries(section)) {
+      if (!exists(byValue ? value : key))
+        continue;
+      if (ini_.canHold(key, value))
+        kept.append({key, value});
+      else
+        result = IniStatus::InvalidName;
+    }
+    if (const IniStatus written = ini_.writeStrings(section, kept); written != IniStatus::Ok)
+      result = written;
+  }
+  return result;
+}
+
+std::optional<std::pair<QString, QString>> InstallLog::FindSameKeyPair(const QStringList& paths) {
+  QHash<QString, QString> seen;
+  seen.reserve(paths.size());
+  for (const QString& path : paths) {
+    const QString key = path.toCaseFolded();
+    if (const auto it = seen.constFind(key); it != seen.constEnd())
+      return std::make_pair(*it, path);
+    seen.insert(key, path);
+  }
+  return std::nullopt;
 }
 
 IniStatus InstallLog::save() {

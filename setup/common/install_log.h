@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 namespace tvx::setup {
 
 class InstallLog {
@@ -45,6 +48,12 @@ class InstallLog {
   // [Dados]: product name and version.
   IniStatus writeProductData(const QString& name, const QString& version);
 
+  // Takes over the entries of `earlier`, an install log of the same folder, whose file still
+  // exists: [Files], [Atalho] and [Dlls] by their key, [WS] by its program. What they name is
+  // still installed (an update's files, or what a failed run did not write again), so a removal
+  // must still find it. An entry this log cannot hold is left out (InvalidName).
+  IniStatus keepExistingEntries(const IniFile& earlier);
+
   // Writes the log; the first failure (of a write or of save itself) stays in status().
   IniStatus save();
   IniStatus status() const { return failure_; }
@@ -52,6 +61,10 @@ class InstallLog {
   // Every folder between the install folder and the files below it, deepest first; equal depths
   // keep the order in which they were first met. Files outside the install folder add nothing.
   static QStringList BuildFolderList(const QStringList& files, const QString& installFolder);
+
+  // The first two of `paths` that the log would take for one key (its keys ignore letter
+  // case), or nothing when it can tell them all apart.
+  static std::optional<std::pair<QString, QString>> FindSameKeyPair(const QStringList& paths);
 
  private:
   IniStatus write(const QString& section, const QString& key, const QString& value);

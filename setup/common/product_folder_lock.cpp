@@ -66,6 +66,56 @@ LockFileOpen OpenLockFile(int folderFd, UniqueFd& out) {
   return OpenExistingLockFile(folderFd, out);
 }
 
+// One try at the open folder's lock file: Locked (`file` holds it), or why not; Gone when the
+// file went between two looks.
+enum class LockTry { Locked, Gone, Busy, NotWritable, Refused, Failed };
+
+LockTry TryLockAt(int folderFd, UniqueFd& file) {
+  // Asked first: a lock file of the user who may write here is no business of anyone else's.
+  if (::faccessat(folderFd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+    return errno == EACCES || errno == EPERM || errno == EROFS ? LockTry::NotWritable
+                                                               : LockTry::Failed;
+  switch (OpenLockFile(folderFd, file)) {
+    case LockFileOpen::Opened:
+      break;
+    case LockFileOpen::Gone:
+      return LockTry::Gone;
+    case LockFileOpen::NotWritable:
+      return LockTry::NotWritable;
+    case LockFileOpen::Refused:
+      return LockTry::Refused;
+    case LockFileOpen::Failed:
+      return LockTry::Failed;
+  }
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0)
+    return LockTry::Locked;
+  return errno == EWOULDBLOCK || errno == EINTR ? LockTry::Busy : LockTry::Failed;
+}
+
+FolderLockStatus StatusOf(LockTry tried) {
+  switch (tried) {
+    case LockTry::Locked:
+      return FolderLockStatus::Locked;
+    case LockTry::Busy:
+      return FolderLockStatus::Busy;
+    case LockTry::Gone:
+      return FolderLockStatus::Missing;
+    case LockTry::NotWritable:
+      return FolderLockStatus::NotWritable;
+    case LockTry::Refused:
+      return FolderLockStatus::Refused;
+    case LockTry::Failed:
+      break;
+  }
+  return FolderLockStatus::Failed;
+}
+
+// Whether the open folder was removed from its file system.
+bool Unlinked(int folderFd) {
+  struct stat st {};
+  return ::fstat(folderFd, &st) != 0 || st.st_nlink == 0;
+}
+
 }  // namespace
 
 ProductFolderLock::ProductFolderLock(ProductFolderLock&& other) noexcept
@@ -106,27 +156,15 @@ FolderLockStatus ProductFolderLock::lock(const QString& folder, int waitMs) {
     UniqueFd dir(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.ok())
       return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? FolderLockStatus::Missing
-                                                                    : FolderLockStatus::Failed;
-    // Asked first: a lock file of the user who may write here is no business of anyone else's.
-    if (::faccessat(dir.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
-      return errno == EACCES || errno == EPERM || errno == EROFS ? FolderLockStatus::NotWritable
-                                                                 : FolderLockStatus::Failed;
+                                                                   : FolderLockStatus::Failed;
     UniqueFd file;
-    switch (OpenLockFile(dir.get(), file)) {
-      case LockFileOpen::Opened:
-        break;
-      case LockFileOpen::Gone:
-        continue;  // its holder removed it as it let go: the next look finds the current one
-      case LockFileOpen::NotWritable:
-        return FolderLockStatus::NotWritable;
-      case LockFileOpen::Refused:
-        return FolderLockStatus::Refused;
-      case LockFileOpen::Failed:
-        return FolderLockStatus::Failed;
-    }
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+    const LockTry tried = TryLockAt(dir.get(), file);
+    if (tried == LockTry::Gone)
+      continue;  // its holder removed it as it let go: the next look finds the current one
+    if (tried == LockTry::Locked) {
       // A folder removed and made again while we waited is another folder: look again.
-      struct stat held {}, now {};
+      struct stat held {
+      }, now{};
       const bool sameFolder = ::fstat(dir.get(), &held) == 0 &&
                               ::lstat(path.constData(), &now) == 0 && SameFile(held, now);
       if (sameFolder && NamesFile(dir.get(), file.get())) {
@@ -138,12 +176,36 @@ FolderLockStatus ProductFolderLock::lock(const QString& folder, int waitMs) {
         continue;  // the holder before us removed the file we locked: take the current one
       if (waited >= waitMs)
         return FolderLockStatus::Missing;
-    } else {
-      if (errno != EWOULDBLOCK && errno != EINTR)
-        return FolderLockStatus::Failed;
-      if (waited >= waitMs)
-        return FolderLockStatus::Busy;
+    } else if (tried != LockTry::Busy || waited >= waitMs) {
+      return StatusOf(tried);
     }
+    QThread::msleep(50);
+    waited += 50;
+  }
+}
+
+FolderLockStatus ProductFolderLock::lock(UniqueFd folder, int waitMs) {
+  unlock();
+  if (!folder.ok())
+    return FolderLockStatus::Missing;
+  for (int waited = 0;;) {
+    UniqueFd file;
+    const LockTry tried = TryLockAt(folder.get(), file);
+    if (tried == LockTry::Gone ||
+        (tried == LockTry::Locked && !NamesFile(folder.get(), file.get()))) {
+      // The holder before us removed the file as it let go: take the current one, unless the
+      // folder itself went.
+      if (Unlinked(folder.get()))
+        return FolderLockStatus::Missing;
+      continue;
+    }
+    if (tried == LockTry::Locked) {
+      folderFd_ = folder.release();
+      fileFd_ = file.release();
+      return FolderLockStatus::Locked;
+    }
+    if (tried != LockTry::Busy || waited >= waitMs)
+      return StatusOf(tried);
     QThread::msleep(50);
     waited += 50;
   }

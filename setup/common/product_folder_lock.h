@@ -5,6 +5,8 @@
 // hold it and stop that user's work. It is made when missing, so an installation that never had
 // one gets one, and removed when the lock is let go; the lock ends with the process, also when
 // it is killed, and a file left by a killed process is simply taken over.
+#include "platform/unique_fd.h"
+
 #include <QString>
 
 namespace tvx::setup {
@@ -33,6 +35,9 @@ class ProductFolderLock {
   // Takes the lock of the existing folder `folder`, waiting at most `waitMs` for another
   // holder to let go. The path must still name the locked folder once held.
   FolderLockStatus lock(const QString& folder, int waitMs = 0);
+  // The same for a folder already open (and judged) as `folder`, which the lock keeps: the
+  // folder locked is the one that was judged, whatever its path names meanwhile.
+  FolderLockStatus lock(UniqueFd folder, int waitMs = 0);
   // Removes the lock file (when it is still the one held) and lets the lock go.
   void unlock();
   bool held() const { return fileFd_ >= 0; }

@@ -1,6 +1,8 @@
 #include "setup/install_run.h"
 #include "setup/system_routines.h"
 
+#include "maintenance/update/tests/folder_snapshot.h"
+
 #include "platform/desktop_places.h"
 #include "platform/instance_channel.h"
 #include "platform/places.h"
@@ -9,7 +11,11 @@
 #include "platform/tests/test_env.h"
 #include "platform/tests/zip_maker.h"
 #include "platform/zip.h"
+#include "setup/common/install_log.h"
+#include "setup/common/path_checks.h"
+#include "setup/common/product_work_area.h"
 #include "setup/common/setup_utilities.h"
+#include "setup/install_space.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -17,11 +23,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace tvx::setup {
 namespace {
@@ -148,6 +159,28 @@ class InstallRunTest : public ::testing::Test {
     r.status = [this](int n) { statuses_.push_back(n); };
     r.progress = [this](qint64 done, qint64 total) { lastProgress_ = {done, total}; };
     return r.run();
+  }
+  // A run that finds `free` bytes free where the install folder goes.
+  InstallRunResult runWithFree(qint64 free) {
+    InstallRun r(state_, {settings_, associations(), services_, dlls_});
+    r.freeBytes = [free](const QString&) { return free; };
+    return r.run();
+  }
+  // The room the run asks for as things stand: its answer to a full disk, -1 when it asks none.
+  qint64 bytesAsked() {
+    const InstallRunResult r = runWithFree(0);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("(\\d+) bytes needed")).match(r.failures.join('\n'));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+  }
+  // The built uninstaller, as the uninstall entry starts it; its exit code.
+  int removeSilently() {
+    QProcess removal;
+    removal.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    removal.start(QStringLiteral(TVX_DIST_DIR "/tvxremove"), {"--silent", logPath()});
+    if (!removal.waitForFinished(30000) || removal.exitStatus() != QProcess::NormalExit)
+      return -1;
+    return removal.exitCode();
   }
   QString inst(const QString& rel = {}) const { return state_.installFolder + rel; }
   QString logPath() const { return inst(kProductName + QStringLiteral(".ini")); }
@@ -656,9 +689,14 @@ TEST_F(InstallRunTest, ARepeatedRunUsesTheSameRulesAndLeavesOneLog) {
   prepare();
   test::writeFile(inst("kept.txt"), "the user's");
   ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
-  const QStringList first = log().keys("Files");
+  QStringList first = log().keys("Files");
   ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
-  EXPECT_EQ(log().keys("Files"), first);
+  // The same entries; those of files the first run logged but never made come after the kept
+  // ones.
+  QStringList second = log().keys("Files");
+  second.sort();
+  first.sort();
+  EXPECT_EQ(second, first);
   EXPECT_EQ(QDir(inst()).entryList({"*.ini"}), QStringList{kProductName + ".ini"});
   EXPECT_FALSE(log().keyExists("Files", inst("kept.txt")));
   EXPECT_EQ(test::readFile(inst("kept.txt")), "the user's");
@@ -693,66 +731,215 @@ TEST_F(InstallRunTest, RefusedRulesLeaveNothingInTheLogAndTheRemovalCompletes) {
   EXPECT_FALSE(QFileInfo::exists(inst()));
 }
 
-// The room asked for is what the payload adds to what the folder holds: a second run over an
-// installation (or a retry after a full disk) needs only the difference.
+// The room asked for is what the payload adds to what the folder holds, each file in whole
+// blocks of the file system: the run goes ahead at exactly that and is refused a byte short,
+// and a second run over an installation asks less.
 TEST_F(InstallRunTest, FreeSpaceCountsWhatTheFolderAlreadyHolds) {
   prepare();
-  const qint64 payload = ListZip(state_.payload).totalSize;
-  ASSERT_GT(payload, 20);
-  auto runWith = [&](qint64 free) {
-    InstallRun r(state_, {settings_, associations(), services_, dlls_});
-    r.freeBytes = [free](const QString&) { return free; };
-    return r.run();
-  };
-  // An empty folder needs the whole payload.
-  InstallRunResult r = runWith(payload - 1);
+  const qint64 block = FreeSpaceFor(inst()).blockSize;
+  ASSERT_GT(block, 0);
+  qint64 files = 0;
+  for (const ZipItem& item : BasePayload())
+    files += item.name.endsWith('/') ? 0 : 1;
+  const qint64 fresh = bytesAsked();
+  EXPECT_GE(fresh, files * block);
+  EXPECT_EQ(fresh % block, 0);
+  InstallRunResult r = runWithFree(fresh - 1);
   EXPECT_EQ(r.outcome, InstallOutcome::Failed);
   EXPECT_EQ(r.failures.filter("not enough free space").size(), 1);
   EXPECT_FALSE(QFileInfo::exists(inst()));
-  ASSERT_EQ(runWith(payload).outcome, InstallOutcome::Succeeded);
-  // Over it, the files already there count.
-  r = runWith(payload - 1);
+  r = runWithFree(fresh);
+  ASSERT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
+
+  const qint64 again = bytesAsked();
+  EXPECT_LT(again, fresh);
+  EXPECT_EQ(runWithFree(again - 1).failures.filter("not enough free space").size(), 1);
+  r = runWithFree(again);
   EXPECT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
-  // What the folder lacks is still needed.
-  r = runWith(1);
-  EXPECT_EQ(r.failures.filter("not enough free space").size(), 1);
 }
 
-// A reinstall adds nothing: every payload file is already where it goes, in the install folder
-// or where a step moved it (the uninstaller and a `Mover` file into the update folder, the
-// chosen language file as "instlng.lce"). It needs room for one copy of its largest file while
-// that is replaced, and for the installer's own files that are removed at the end.
-TEST_F(InstallRunTest, AReinstallCountsEveryFileAlreadyWhereItGoes) {
+// Extraction writes every payload file into the install folder first, also those a step then
+// moves elsewhere (the uninstaller into the update folder, a `Mover` file): a reinstall counts
+// them in full, though a copy of each already lies where it ends up.
+TEST_F(InstallRunTest, AReinstallCountsEachFileWhereItIsWrittenFirst) {
   writeRules("[Mover]\nmoved.dat=###;1\n");
-  const QByteArray large(5000, 'x');
-  std::vector<ZipItem> payload = BasePayload();
-  qint64 removedAtTheEnd = 0;
-  for (ZipItem& item : payload) {
-    if (item.name == "tvxremove" || item.name == "tvxdesk")
-      item.data = large;
-    if (item.name == "InstrecPT.lce" || item.name == "defregtvx.ini")
-      removedAtTheEnd += item.data.size();
-  }
-  payload.emplace_back("moved.dat", large);
-  prepare(false, payload);
-  auto runWith = [&](qint64 free) {
-    InstallRun r(state_, {settings_, associations(), services_, dlls_});
-    r.freeBytes = [free](const QString&) { return free; };
-    return r.run();
+  const qint64 block = FreeSpaceFor(env_.path()).blockSize;
+  const QByteArray large(int(5 * block + 1), 'x');
+  auto payloadWith = [](const QByteArray& moved) {
+    std::vector<ZipItem> payload = BasePayload();
+    for (ZipItem& item : payload) {
+      if (item.name == "tvxremove")
+        item.data = moved;
+    }
+    payload.emplace_back("moved.dat", moved);
+    return payload;
   };
-  ASSERT_EQ(runWith(qint64(1) << 40).outcome, InstallOutcome::Succeeded);
+  prepare(false, payloadWith(large));
+  ASSERT_EQ(runWithFree(qint64(1) << 40).outcome, InstallOutcome::Succeeded);
   ASSERT_EQ(test::readFile(updateFolder() + "tvxremove"), large);
   ASSERT_EQ(test::readFile(updateFolder() + "moved.dat"), large);
+  ASSERT_FALSE(QFileInfo::exists(inst("tvxremove")));
   ASSERT_FALSE(QFileInfo::exists(inst("moved.dat")));
 
-  const qint64 needed = large.size() + removedAtTheEnd;
-  InstallRunResult r = runWith(needed - 1);
-  EXPECT_EQ(r.outcome, InstallOutcome::Failed);
-  EXPECT_EQ(r.failures.filter(QString::number(needed) + " bytes needed").size(), 1)
-      << r.failures.join('\n').toStdString();
-  r = runWith(needed);
+  const qint64 withLarge = bytesAsked();
+  writePayload(payloadWith("small"));
+  const qint64 withSmall = bytesAsked();
+  // Six blocks against one, for each of the two files.
+  EXPECT_EQ(withLarge - withSmall, 2 * 5 * block);
+  writePayload(payloadWith(large));
+  const InstallRunResult r = runWithFree(withLarge);
   EXPECT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
   EXPECT_EQ(test::readFile(updateFolder() + "tvxremove"), large);
+}
+
+// A reinstall keeps what the earlier log names and is still there: the files an update added,
+// and the old copies of those this run fails to write again. The removal after it takes
+// everything, whether the reinstall succeeded or failed part way.
+TEST_F(InstallRunTest, AReinstallKeepsWhatTheEarlierLogNamesSoTheRemovalTakesEverything) {
+  const struct {
+    const char* what;
+    bool damaged;  // the reinstall's payload holds a damaged entry
+  } cases[] = {{"reinstalled", false}, {"failed part way", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempEnv env;
+    env.isolateSystemFolders();
+    state_ = {};
+    prepare();
+    ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
+    // An update added two files, one in a folder of its own, and logged them.
+    test::writeFile(inst("newfile.txt"), "added by an update");
+    test::writeFile(inst("Extras/more.txt"), "added by an update");
+    ASSERT_TRUE(AddFilesToInstallLog(logPath(), inst(), {"newfile.txt", "Extras/more.txt"}));
+
+    std::vector<ZipItem> payload = BasePayload();
+    if (c.damaged) {
+      for (ZipItem& item : payload) {
+        if (item.name == "Help/manual.pdf")
+          item = {"Help/manual.pdf", "%PDF, new", 0100644, std::nullopt, 0x12345678};
+      }
+    }
+    writePayload(payload);
+    const InstallRunResult r = run();
+    EXPECT_EQ(r.outcome, c.damaged ? InstallOutcome::Failed : InstallOutcome::Succeeded)
+        << r.failures.join('\n').toStdString();
+    const IniFile l = log();
+    for (const char* kept : {"newfile.txt", "Extras/more.txt", "Help/manual.pdf", "tvxdesk"})
+      EXPECT_EQ(l.readString("Files", inst(kept), {}), "1") << kept;
+    const auto folders = l.entries("Dir");
+    EXPECT_TRUE(std::any_of(folders.begin(), folders.end(),
+                            [&](const auto& e) { return e.second == inst("Extras/"); }));
+    EXPECT_EQ(test::readFile(inst("Help/manual.pdf")), "%PDF");  // the old copy, not rewritten
+    expectLogNamesExactlyTheFiles();
+
+    EXPECT_EQ(removeSilently(), 0);
+    EXPECT_FALSE(QFileInfo::exists(inst()));
+  }
+}
+
+// An earlier log the run cannot read could name files it would then lose track of: the run
+// stops before it writes anything, naming the log.
+TEST_F(InstallRunTest, AnEarlierLogThatCannotBeReadStopsTheRunWithNothingWritten) {
+  const struct {
+    const char* what;
+    std::function<bool(const QString& path)> make;
+  } cases[] = {
+      {"a folder at its name", [](const QString& p) { return QDir().mkpath(p + "/inside"); }},
+      {"larger than the installer reads",
+       [](const QString& p) {
+         QFile f(p);
+         return f.open(QIODevice::WriteOnly) && f.resize(InstallLog::kMaxSize + 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempEnv env;
+    env.isolateSystemFolders();
+    state_ = {};
+    prepare();
+    test::writeFile(inst("tvxdesk"), "the installed program");
+    ASSERT_TRUE(c.make(logPath()));
+    const test::FolderSnapshot before = test::Snapshot(state_.rootFolder);
+    const InstallRunResult r = run();
+    EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+    EXPECT_EQ(r.failures, QStringList{"the earlier install log cannot be read: " + logPath()});
+    EXPECT_EQ(test::Snapshot(state_.rootFolder), before);
+  }
+}
+
+// A payload is refused whole when it holds a name the install folder keeps (the updater's work
+// folder and lock, the install log) or two names the log could not tell apart.
+TEST_F(InstallRunTest, PayloadsWithNamesTheFolderKeepsOrTheLogConfusesAreRefusedWhole) {
+  const struct {
+    const char* what;
+    QByteArray name;
+  } cases[] = {
+      {"the lock file", ".tvxupdate.lock"},
+      {"the updater's work folder", ".tvxupdate/staged"},
+      {"the log", "Tarvix CAD for Palm.ini"},
+      {"the log in other letters", "tarvix cad for palm.INI"},
+      {"a name differing only in case", "TVXDESK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempEnv env;
+    env.isolateSystemFolders();
+    state_ = {};
+    std::vector<ZipItem> payload = BasePayload();
+    payload.emplace_back(c.name, "planted");
+    prepare(false, payload);
+    const InstallRunResult r = run();
+    EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+    ASSERT_EQ(r.failures.size(), 1);
+    EXPECT_TRUE(r.failures[0].startsWith("the payload cannot be installed: "))
+        << r.failures[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(inst()));
+  }
+}
+
+// The install folder and the update folder are made by the run itself, or judged as they stand
+// through the descriptor it then uses: one that another user owns or could change, on the way
+// or at the end, refuses the run before anything is written.
+TEST_F(InstallRunTest, FoldersAnotherUserOwnsOrCanChangeAreRefusedWithNothingWritten) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to make another user's folders";
+  constexpr uid_t kOther = 65534;
+  struct Fault {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    const char* says;
+  };
+  const Fault faults[] = {
+      {"owned by another user", kOther, 0, 0755, "belong to another user"},
+      {"writable by all", 0, 0, 0777, "writable by other users"},
+      {"writable by another group", 0, kOther, 0775, "writable by other users"},
+  };
+  enum Level { kInstallFolder, kItsParent, kUpdateFolder };
+  const char* const levelNames[] = {"install folder", "its parent", "update folder"};
+  for (const Fault& f : faults) {
+    for (const Level level : {kInstallFolder, kItsParent, kUpdateFolder}) {
+      SCOPED_TRACE(std::string(f.what) + ", " + levelNames[level]);
+      test::TempEnv env;
+      env.isolateSystemFolders();
+      state_ = {};
+      prepare(true);
+      const QString parent = QFileInfo(WithoutTrailingSlash(inst())).absolutePath();
+      const QString faulty = level == kInstallFolder ? inst()
+                             : level == kItsParent   ? parent
+                                                     : updateFolder();
+      ASSERT_TRUE(QDir().mkpath(faulty));
+      const QByteArray path = QFile::encodeName(WithoutTrailingSlash(faulty));
+      ASSERT_EQ(::chown(path.constData(), f.owner, f.group), 0);
+      ASSERT_EQ(::chmod(path.constData(), f.mode), 0);
+      const test::FolderSnapshot before = test::Snapshot(env.path());
+      const InstallRunResult r = run();
+      EXPECT_EQ(r.outcome, InstallOutcome::FolderRefused);
+      EXPECT_TRUE(r.failures.join('\n').contains(f.says)) << r.failures.join('\n').toStdString();
+      EXPECT_EQ(test::Snapshot(env.path()), before);
+    }
+  }
 }
 
 }  // namespace

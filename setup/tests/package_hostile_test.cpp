@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "maintenance/update/tests/folder_snapshot.h"
@@ -16,7 +19,9 @@
 #include <QDirIterator>
 
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <iostream>
 
 namespace tvx::setup {
 namespace {
@@ -93,6 +98,24 @@ TEST_F(PackageHostile, UnsafePayloadsEndTheStartUpWithNothingWritten) {
        }},
       {"a FIFO",
        [](const Sandbox&) { return test::MakeZip(WithRules({ZipItem("pipe", "", 010644)})); }},
+      // Names the install folder keeps: a payload file would replace the lock the installer
+      // holds, the updater's work, or the log itself.
+      {"the updater's lock file",
+       [](const Sandbox&) { return test::MakeZip(WithRules({ZipItem(".tvxupdate.lock", "")})); }},
+      {"the updater's work folder",
+       [](const Sandbox&) {
+         return test::MakeZip(WithRules({ZipItem(".tvxupdate/journal", "x")}));
+       }},
+      {"the install log",
+       [](const Sandbox&) {
+         return test::MakeZip(WithRules({ZipItem("Tarvix CAD for Palm.ini", "[Files]\n")}));
+       }},
+      // The log's keys ignore letter case: it would name only one of the two.
+      {"names differing only in case",
+       [](const Sandbox&) {
+         return test::MakeZip(
+             WithRules({ZipItem("Help/Read Me.txt", "a"), ZipItem("help/read me.TXT", "b")}));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,6 +195,159 @@ TEST_F(PackageHostile, RulePathsLeavingTheirFolderAreRefusedWithNothingWritten) 
       EXPECT_EQ(test::Snapshot(box.root()), before);
     }
   }
+}
+
+// A suite whose rules ask for nothing but its files: it installs wherever its folder is allowed.
+std::vector<ZipItem> SmallSuite() {
+  const QByteArray rules =
+      "[Principal]\nNome=Tarvix CAD for Palm\nPrinc=tvxdesk\nDir=Tarvix CAD for Palm\n"
+      "Ini=Tarvix CAD for Palm\nVer=2.0.4.3\nPastaIni=Tarvix\nClass=TFordeskmain\nPalm=False\n"
+      "Reboot=0\n";
+  return {ZipItem("defregtvx.ini", rules),
+          ZipItem("InstRecENG.lce", test::ReadAll(kDist + "/InstRecENG.lce")),
+          ZipItem("tvxdesk", "#!/bin/sh\n", 0100755), ZipItem("tvxremove", "#!/bin/sh\n", 0100755)};
+}
+
+// A folder of the install folder's chain, given another owner or mode than it should have.
+struct FolderFault {
+  const char* what;
+  bool otherOwner;  // owned by the other user
+  bool otherGroup;  // group-writable for the other user's group
+  mode_t mode;
+};
+
+// Every existing folder from the one installed into up to two above it must be the installing
+// user's or root's and writable by no one else: one that another user owns or can write is
+// refused with exit 3 and nothing written. Root installs for every user, so any other user is
+// "another"; a user installing for themselves trusts root's folders, not a third user's.
+TEST_F(PackageHostile, FoldersAnotherUserOwnsOrCanWriteAreRefusedAtEachLevel) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to give folders to other users";
+  constexpr uid_t kThirdUser = 4242;
+  const FolderFault faults[] = {
+      {"no fault", false, false, 0755},
+      {"owned by another user", true, false, 0755},
+      {"writable by all", false, false, 0777},
+      {"writable by another group", false, true, 0775},
+  };
+  const char* const levels[] = {"inst", "inst/..", "inst/../.."};
+  const QString package = Package("small-suite", test::MakeZip(SmallSuite()));
+  for (const bool machine : {true, false}) {
+    const uid_t installer = machine ? 0 : test::kOtherUser;
+    const uid_t other = machine ? test::kOtherUser : kThirdUser;
+    for (const FolderFault& f : faults) {
+      for (int level = 0; level < 3; ++level) {
+        if (!f.otherOwner && !f.otherGroup && f.mode == 0755 && level > 0)
+          continue;  // the case without a fault once is enough
+        SCOPED_TRACE(std::string(machine ? "root: " : "user: ") + f.what + " at " + levels[level]);
+        // Root's folder, reachable by everyone, holding the installing user's chain a/b/inst.
+        QTemporaryDir planted;
+        ASSERT_EQ(::chmod(QFile::encodeName(planted.path()).constData(), 0755), 0);
+        const QString inst = planted.path() + "/a/b/inst";
+        ASSERT_TRUE(QDir().mkpath(inst));
+        for (const QString& folder : {planted.path() + "/a", planted.path() + "/a/b", inst})
+          ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), installer, installer), 0);
+        const QByteArray faulty =
+            QFile::encodeName(QDir::cleanPath(planted.path() + "/a/b/" + levels[level]));
+        ASSERT_EQ(::chown(faulty.constData(), f.otherOwner ? other : installer,
+                          f.otherGroup ? other : installer),
+                  0);
+        ASSERT_EQ(::chmod(faulty.constData(), f.mode), 0);
+
+        Sandbox box(machine);
+        const auto before = test::Snapshot(planted.path());
+        const auto boxBefore = test::Snapshot(box.root());
+        const test::ProcessResult r = Sandbox::Run(
+            package, {"--unattended", "--users", "none", "--shortcuts", "none", "--folder", inst});
+        if (f.otherOwner || f.otherGroup || f.mode != 0755) {
+          EXPECT_EQ(r.code, 3) << r.err.toStdString();
+          EXPECT_TRUE(r.err.contains(QString::fromUtf8(faulty))) << r.err.toStdString();
+          EXPECT_EQ(test::Snapshot(planted.path()), before);
+          EXPECT_EQ(test::Snapshot(box.root()), boxBefore);
+        } else {
+          EXPECT_EQ(r.code, 0) << r.err.toStdString();
+          EXPECT_TRUE(QFileInfo(inst + "/tvxdesk").isFile());
+        }
+      }
+    }
+  }
+}
+
+// Another user making and removing the install folder in a loop, in a sticky folder of root's
+// as /tmp is, while root installs there: each run either refuses (exit 3) with nothing of
+// root's in that user's folder, or installs into a folder root made itself.
+TEST_F(PackageHostile, AFolderAnotherUserMakesInARaceIsNeverInstalledInto) {
+  ASSERT_TRUE(QFileInfo(test::kPackage).isFile());
+  if (!test::kInstallRunBuilt)
+    GTEST_SKIP() << "the install run is not built yet";
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "the race is against root's install";
+  constexpr int kAttempts = 12;
+  int refused = 0;
+  int installed = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    SCOPED_TRACE(attempt);
+    Sandbox box(true);
+    ASSERT_EQ(::chmod(QFile::encodeName(box.root()).constData(), 0755), 0);
+    const QString pub = box.path("pub");
+    ASSERT_TRUE(QDir().mkpath(pub));
+    ASSERT_EQ(::chmod(QFile::encodeName(pub).constData(), 01777), 0);
+    const QString folder = pub + "/tarvix";
+    const QByteArray target = QFile::encodeName(folder);
+    const auto before = test::Snapshot(box.root());
+
+    const pid_t racer = ::fork();
+    ASSERT_GE(racer, 0);
+    if (racer == 0) {
+      // Only calls that are safe after fork: the other user makes and removes the folder.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::setgroups(0, nullptr) != 0 ||
+          ::setresgid(test::kOtherGroup, test::kOtherGroup, test::kOtherGroup) != 0 ||
+          ::setresuid(test::kOtherUser, test::kOtherUser, test::kOtherUser) != 0)
+        ::_exit(1);
+      // Each attempt starts the loop at another point of the installer's start.
+      const timespec first{0, long(attempt) * 5000000};
+      const timespec made{0, 35000000};
+      const timespec gone{0, 25000000};
+      ::nanosleep(&first, nullptr);
+      for (int i = 0; i < 100000; ++i) {
+        ::mkdir(target.constData(), 0777);
+        ::nanosleep(&made, nullptr);
+        ::rmdir(target.constData());
+        ::nanosleep(&gone, nullptr);
+      }
+      ::_exit(0);
+    }
+    const test::ProcessResult r = Sandbox::Run(
+        test::kPackage,
+        {"--unattended", "--users", "none", "--shortcuts", "none", "--folder", folder});
+    ::kill(racer, SIGKILL);
+    ::waitpid(racer, nullptr, 0);
+
+    struct stat st {};
+    const bool exists = ::lstat(target.constData(), &st) == 0;
+    if (r.code == 3) {
+      ++refused;
+      // At most the other user's own empty folder is there; nothing else changed.
+      if (exists) {
+        EXPECT_EQ(st.st_uid, test::kOtherUser);
+        EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                         QDir::NoDotAndDotDot));
+        ASSERT_EQ(::rmdir(target.constData()), 0);
+      }
+      EXPECT_EQ(test::Snapshot(box.root()), before);
+    } else {
+      EXPECT_EQ(r.code, 0) << r.err.toStdString();
+      ++installed;
+      ASSERT_TRUE(exists);
+      EXPECT_EQ(st.st_uid, 0u);
+      EXPECT_EQ(st.st_mode & 07777, 0755u);
+      struct stat program {};
+      ASSERT_EQ(::lstat(QFile::encodeName(folder + "/tvxdesk").constData(), &program), 0);
+      EXPECT_EQ(program.st_uid, 0u);
+    }
+  }
+  std::cout << "refused " << refused << ", installed " << installed << " of " << kAttempts << "\n";
 }
 
 // Offset of a stored entry's data in `package` (the ZIP starts after the stub), or -1.

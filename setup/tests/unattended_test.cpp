@@ -355,6 +355,48 @@ TEST_F(Unattended, NamedHandheldUsersAreQueuedInTheListsOrder) {
   EXPECT_TRUE(home.tmpEntries().isEmpty());
 }
 
+// A reinstall given exactly the room it asks for goes through on a real file system: every
+// file is counted where extraction writes it, in whole blocks, also the uninstaller whose copy
+// already lies in the update folder.
+TEST_F(Unattended, AReinstallSucceedsWithExactlyTheRoomItAsksFor) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "mounting a small file system needs root";
+  if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+    GTEST_SKIP() << "unshare is not installed";
+  std::vector<tvx::test::ZipItem> entries = SmallSuite(Rules(false));
+  for (tvx::test::ZipItem& entry : entries) {
+    if (entry.name == "tvxremove")
+      entry.data = QByteArray(300000, 'r');
+  }
+  // Extracted after the uninstaller, replacing its installed copy.
+  entries.emplace_back("tvxsim", QByteArray(300000, 's'), 0100755);
+  const QString program = payload(entries);
+  const QString pub = home.env.path("pub");
+  ASSERT_TRUE(QDir().mkpath(pub));
+  // In a mount namespace of its own: a small file system, an install, the room the reinstall
+  // asks for once the disk is full, exactly that much free, and the reinstall.
+  const QString script = QStringLiteral(R"sh(
+pub=$1; program=$2; folder=$pub/tarvix
+install() { "$program" --unattended --folder "$folder" --shortcuts none --users none; }
+free() { stat -f -c '%a %S' "$pub" | awk '{ print $1 * $2 }'; }
+mount -t tmpfs -o size=8m,mode=0755 tvxtest "$pub" || exit 90
+install || exit 91
+head -c "$(free)" /dev/zero > "$pub/filler" 2>/dev/null
+asked=$(install 2>&1 | sed -n 's/.* \([0-9][0-9]*\) bytes needed.*/\1/p')
+[ -n "$asked" ] || exit 92
+rm "$pub/filler"
+head -c "$(( $(free) - asked ))" /dev/zero > "$pub/filler" || exit 93
+[ "$(free)" -eq "$asked" ] || exit 94
+install || exit 95
+[ "$(head -c 3 "$folder/tvxsim")" = sss ] || exit 96
+)sh");
+  const Ran ran =
+      RunProgram(QStringLiteral("unshare"), {"-m", "sh", "-c", script, "sh", pub, program});
+  if (ran.code == 90)
+    GTEST_SKIP() << "no file system can be mounted here: " << ran.err.toStdString();
+  EXPECT_EQ(ran.code, 0) << ran.err.toStdString();
+}
+
 // The sandbox as a snapshot, without the settings files every start-up probes for the
 // install root.
 tvx::test::FolderSnapshot SandboxSnapshot(const QString& root) {

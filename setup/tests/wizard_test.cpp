@@ -415,6 +415,25 @@ TEST_F(Wizard, RestartNoticeOnlyAfterSuccessAndCancelWhileTheProductRunsEnds) {
   EXPECT_FALSE(QFileInfo::exists(temp));
 }
 
+// A folder the run refuses as it makes it is told as the folder page tells a refusal, and the
+// run ends on the failure page.
+TEST_F(Wizard, AFolderTheRunRefusesIsToldAndEndsOnTheFailurePage) {
+  InstallerStart start = home.start(Rules(false));
+  auto w = open(start);
+  toShortcuts(*w);
+  Child<QPushButton>(*w, "shortcutsNext").click();
+  Child<QPushButton>(*w, "groupNext").click();
+  const QString refusal = QStringLiteral(
+      "installed for every user, no folder on the way may belong to another user (nobody): /x");
+  result = {InstallOutcome::FolderRefused, {refusal}, false};
+  Child<QPushButton>(*w, "installButton").click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes[0].text, "Invalid directory!\n\n" + refusal);
+  EXPECT_EQ(w->page(), WizardPage::Failure);
+  EXPECT_EQ(w->outcome(), InstallOutcome::FolderRefused);
+}
+
 TEST_F(Wizard, CancelAnsweredOkClosesAndRemovesThePrivateFolder) {
   InstallerStart start = home.start(Rules(false));
   const QString temp = start.temp->path();

@@ -3,6 +3,8 @@
 #include "platform/unique_fd.h"
 #include "platform/utf8_locale.h"
 #include "platform/zip.h"
+#include "setup/common/install_log.h"
+#include "setup/common/product_work_area.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +52,8 @@ bool ListFolder(const QByteArray& path, const QByteArray& prefix, std::set<Folde
     const QByteArray full = path + '/' + leaf;
     const QByteArray name = prefix.isEmpty() ? leaf : prefix + '/' + leaf;
     const QString shown = QString::fromUtf8(name);
-    if (!IsSafeEntryName(name, ZipLimits{}.maxNameLength)) {
+    if (!IsSafeEntryName(name, ZipLimits{}.maxNameLength) ||
+        !setup::ProductWorkArea::IsPlaceablePath(shown)) {
       out.error = QStringLiteral("%1: the installer would refuse this name").arg(shown);
       return false;
     }
@@ -186,8 +189,22 @@ PayloadListing ListPayload(const QString& folder) {
     return out;
   }
   std::set<FolderId> open{{st.st_dev, st.st_ino}};
-  if (!ListFolder(root, {}, open, out))
+  if (!ListFolder(root, {}, open, out)) {
     out.files.clear();
+    return out;
+  }
+  // The install log would name only one of two files whose names differ only in letter case.
+  QStringList names;
+  for (const PayloadFile& f : out.files)
+    names << QString::fromUtf8(f.name);
+  if (const auto pair = setup::InstallLog::FindSameKeyPair(names)) {
+    out.error = QStringLiteral(
+                    "%1 and %2: the installer would refuse names that differ only in "
+                    "letter case")
+                    .arg(pair->first, pair->second);
+    out.files.clear();
+    return out;
+  }
   std::sort(out.files.begin(), out.files.end(),
             [](const PayloadFile& a, const PayloadFile& b) { return a.name < b.name; });
   return out;

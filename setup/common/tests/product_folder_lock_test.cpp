@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +125,37 @@ TEST_F(ProductFolderLockTest, AWaitingProgramTakesOverWhenTheHolderLetsGo) {
   EXPECT_EQ(third.lock(product()), FolderLockStatus::Busy);
   second.unlock();
   EXPECT_EQ(third.lock(product()), FolderLockStatus::Locked);
+}
+
+// Locked through the descriptor it was judged by, the folder held is that folder whatever its
+// path names meanwhile; a lock of it by path waits on the holder, and a folder that is gone
+// cannot be locked.
+TEST_F(ProductFolderLockTest, AnOpenFolderIsLockedAsItWasOpened) {
+  const QString moved = dir_.path() + "/moved";
+  UniqueFd opened(
+      ::open(QFile::encodeName(product()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(opened.ok());
+  // Another folder takes its name after it was opened.
+  ASSERT_EQ(
+      ::rename(QFile::encodeName(product()).constData(), QFile::encodeName(moved).constData()), 0);
+  ASSERT_TRUE(QDir().mkpath(product()));
+  ProductFolderLock held;
+  ASSERT_EQ(held.lock(std::move(opened)), FolderLockStatus::Locked);
+  EXPECT_TRUE(QFileInfo::exists(moved + "/" + ProductFolderLock::kLockFileName));
+  EXPECT_FALSE(QFileInfo::exists(lockFile()));
+  ProductFolderLock byPath;
+  EXPECT_EQ(byPath.lock(moved, 100), FolderLockStatus::Busy);
+  EXPECT_EQ(byPath.lock(product()), FolderLockStatus::Locked);
+  byPath.unlock();
+  held.unlock();
+  EXPECT_FALSE(QFileInfo::exists(moved + "/" + ProductFolderLock::kLockFileName));
+
+  UniqueFd gone(::open(QFile::encodeName(moved).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(gone.ok());
+  ASSERT_TRUE(QDir(moved).removeRecursively());
+  EXPECT_EQ(held.lock(std::move(gone)), FolderLockStatus::Missing);
+  EXPECT_FALSE(held.held());
+  EXPECT_EQ(held.lock(UniqueFd()), FolderLockStatus::Missing);
 }
 
 }  // namespace

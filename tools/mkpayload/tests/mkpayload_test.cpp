@@ -130,6 +130,10 @@ TEST_F(MkPayloadTest, RefusedNamesAndBrokenTreesFailWithoutTouchingTheOutput) {
       {"broken link", "gone", "missing-target", "gone"},
       {"link loop", "loop", ".", "loop"},
       {"fifo", "pipe", {}, "not a file or folder", true},
+      // Beside sub/ok.txt: the install log would name only one of the two.
+      {"a name differing only in case", "OK.txt", {}, "differ only in letter case"},
+      {"the updater's lock file", "../.tvxupdate.lock", {}, "would refuse this name"},
+      {"a name of the updater's in other letters", "../.TVXupdate-old", {}, "would refuse"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
