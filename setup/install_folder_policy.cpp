@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 namespace tvx::setup {
 namespace {
@@ -24,23 +23,6 @@ bool Lstat(const QString& path, struct stat& st) {
 QString ParentOf(const QString& path) {
   const qsizetype slash = path.lastIndexOf(u'/');
   return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-std::optional<QString> RealPath(const QString& path) {
-  char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
-  if (!real)
-    return std::nullopt;
-  const QString out = QFile::decodeName(real);
-  std::free(real);
-  return out;
-}
-
-// The nearest folder of the chain that exists.
-QString NearestExisting(QString path) {
-  struct stat st {};
-  while (path != u"/" && !Lstat(path, st))
-    path = ParentOf(path);
-  return path;
 }
 
 }  // namespace

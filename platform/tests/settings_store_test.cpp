@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -158,15 +159,30 @@ TEST_F(SettingsStoreTest, DamagedFileIsReadAsFarAsPossibleAndKeptAsideOnWrite) {
   EXPECT_EQ(s.readText(kUser, kKey + "\\Config", "Language"), QString("Español"));
 }
 
-TEST_F(SettingsStoreTest, BinaryFileIsNotTakenForSettings) {
-  SettingsStore s;
+// A file that is not settings reads as nothing, and nothing replaces or removes it unseen: a
+// write and the removal of a root left empty both keep it aside.
+TEST_F(SettingsStoreTest, BinaryFileIsNotTakenForSettingsAndIsKeptAside) {
   QByteArray junk(4096, '\0');
   for (int i = 0; i < junk.size(); ++i)
     junk[i] = static_cast<char>(i * 37);
-  test::writeFile(s.fileOf(kUser), junk);
-  EXPECT_FALSE(s.keyExists(kUser, "Software"));
-  ASSERT_EQ(s.writeText(kUser, kKey, "a", "b"), SettingsStatus::Ok);
-  EXPECT_EQ(test::readFile(s.fileOf(kUser) + ".damaged"), junk);
+  const struct {
+    const char* what;
+    std::function<SettingsStatus(SettingsStore&)> change;
+    bool fileStays;
+  } cases[] = {
+      {"a write", [](SettingsStore& s) { return s.writeText(kMachine, kKey, "a", "b"); }, true},
+      {"a removal", [](SettingsStore& s) { return s.removeEmptyKeys(kMachine); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsStore s;
+    test::writeFile(s.fileOf(kMachine), junk);
+    QFile::remove(s.fileOf(kMachine) + ".damaged");
+    EXPECT_FALSE(s.keyExists(kMachine, "Software"));
+    ASSERT_EQ(c.change(s), SettingsStatus::Ok);
+    EXPECT_EQ(QFileInfo::exists(s.fileOf(kMachine)), c.fileStays);
+    EXPECT_EQ(test::readFile(s.fileOf(kMachine) + ".damaged"), junk);
+  }
 }
 
 TEST_F(SettingsStoreTest, ARootLeftEmptyGoesWithWhatKilledWritersLeft) {
@@ -205,19 +221,6 @@ TEST_F(SettingsStoreTest, ARootLeftEmptyGoesWithWhatKilledWritersLeft) {
     EXPECT_EQ(QFileInfo::exists(folder), c.valueLeft || c.besidesStays);
     QDir(folder).removeRecursively();
   }
-}
-
-// A file that reads as nothing holds nothing of ours to keep, but it is not removed unseen: it
-// stays aside as a write would keep it.
-TEST_F(SettingsStoreTest, AnUnreadableRootLeftEmptyIsKeptAsDamaged) {
-  SettingsStore s;
-  QByteArray junk(4096, '\0');
-  for (int i = 0; i < junk.size(); ++i)
-    junk[i] = static_cast<char>(i * 37);
-  test::writeFile(s.fileOf(kMachine), junk);
-  EXPECT_EQ(s.removeEmptyKeys(kMachine), SettingsStatus::Ok);
-  EXPECT_FALSE(QFileInfo::exists(s.fileOf(kMachine)));
-  EXPECT_EQ(test::readFile(s.fileOf(kMachine) + ".damaged"), junk);
 }
 
 // Writers killed at any moment (as the programs may be) leave nothing the clean-up misses, and

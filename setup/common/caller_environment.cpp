@@ -10,20 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 
 namespace tvx::setup {
 namespace {
-
-std::optional<QString> RealPath(const QString& path) {
-  char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
-  if (!real)
-    return std::nullopt;
-  const QString out = QFile::decodeName(real);
-  std::free(real);
-  return out;
-}
 
 // Every part of the path as it is written, each looked at without following it: links and
 // folders alike must be this user's or root's, folders writable by no one else.
@@ -50,10 +40,7 @@ bool EveryPartIsTrusted(const QString& path, uid_t user, bool strictLast) {
 // Whether `folder`, or where it would be made, is in this user's hands alone. `strictLast`:
 // the folder itself may not be shared (the temporary folder may be, as /tmp is).
 bool IsTrusted(const QString& folder, uid_t user, bool strictLast) {
-  QString existing = QDir::cleanPath(folder);
-  struct stat st {};
-  while (existing != u"/" && ::lstat(QFile::encodeName(existing).constData(), &st) != 0)
-    existing = QDir::cleanPath(existing + QStringLiteral("/.."));
+  const QString existing = NearestExisting(QDir::cleanPath(folder));
   if (!EveryPartIsTrusted(existing, user, strictLast))
     return false;
   const std::optional<QString> real = RealPath(existing);

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -114,6 +115,25 @@ FolderTrust JudgeFileAt(int folderFd, const QString& name, uid_t user, uid_t& ow
   if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != 0))
     return FolderTrust::WritableByOthers;
   return FolderTrust::Trusted;
+}
+
+std::optional<QString> RealPath(const QString& path) {
+  char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+  if (!real)
+    return std::nullopt;
+  const QString out = QFile::decodeName(real);
+  std::free(real);
+  return out;
+}
+
+QString NearestExisting(const QString& path) {
+  QString at = path;
+  struct stat st {};
+  while (at != u"/" && ::lstat(QFile::encodeName(at).constData(), &st) != 0) {
+    const qsizetype slash = at.lastIndexOf(u'/');
+    at = slash <= 0 ? QStringLiteral("/") : at.left(slash);
+  }
+  return at;
 }
 
 QString UserName(uid_t user) {

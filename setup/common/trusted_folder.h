@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -46,6 +48,13 @@ TrustedFolder MakeTrustedFolder(const QString& path, uid_t user, mode_t mode = 0
 // Judges a file in an open trusted folder, without following a link: a regular file of `user`
 // or root that no one else may write. `owner` receives its owner.
 FolderTrust JudgeFileAt(int folderFd, const QString& name, uid_t user, uid_t& owner);
+
+// `path` with every link resolved, when it exists.
+std::optional<QString> RealPath(const QString& path);
+
+// `path` (absolute and normalised) when something stands there, else the nearest folder above it
+// that exists; looked at without following a link.
+QString NearestExisting(const QString& path);
 
 // A user's name for messages ("nobody"), else the number.
 QString UserName(uid_t user);

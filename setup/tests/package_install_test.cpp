@@ -1,6 +1,6 @@
 // The real package, build/package/tvxsetup, installing unattended into temporary homes: as
 // root for the machine and for one user, then used, installed again and removed.
-#include "setup/tests/package_sandbox.h"
+#include "setup/tests/package_test.h"
 
 #include <gtest/gtest.h>
 
@@ -79,14 +79,8 @@ struct InstallCase {
   bool chosenFolder;         // --folder below the sandbox, else the default folder
 };
 
-class PackageTest : public ::testing::Test {
+class PackageTest : public test::PackageFixture {
  protected:
-  static void SetUpTestSuite() { test::ensureApplication<QCoreApplication>(); }
-  void SetUp() override {
-    ASSERT_TRUE(QFileInfo(test::kPackage).isExecutable()) << "the package is not built";
-    if (!test::kInstallRunBuilt)
-      GTEST_SKIP() << "the install run is not built yet";
-  }
 
   // Two handheld users and a running sync manager, as the HotSync software records them.
   void FakeSyncManager(const Sandbox& box) {

@@ -1,7 +1,7 @@
 // The real package installed for a user, then its updater and uninstaller under hostile
 // packages, a trickling server, a kill in the middle of a replacement and a second program in
 // the same folder from another session.
-#include "setup/tests/package_sandbox.h"
+#include "setup/tests/package_test.h"
 
 #include <gtest/gtest.h>
 
@@ -26,32 +26,22 @@ using test::Sandbox;
 
 const QString kProductKey = QStringLiteral("Software\\Tarvix\\Tarvix CAD for Palm");
 const QString kUpdateKey = QStringLiteral("Software\\Tarvix\\Update");
-constexpr char kNewer[] = "retorno=9.0.0.0&pack.zip&1 kb'";
 
 QString Text(int number) {
   CurrentSetupLanguage() = {QStringLiteral(TVX_DIST_DIR), QStringLiteral("InstRecENG.lce")};
   return ReadLanguageText(number);
 }
 
-test::HttpAnswer Zip(const char* fixture) {
-  return test::Answer(200,
-                      test::ReadAll(QStringLiteral(TVX_SOURCE_DIR "/maintenance/update/tests/data/") +
-                                    fixture),
-                      "Content-Type: application/zip\r\n");
-}
-
 QString Joined(const test::ProcessResult& r) {
   return QStringLiteral("exit %1\nout: %2\nerr: %3").arg(r.code).arg(r.out, r.err);
 }
 
-class PackageMaintenanceTest : public ::testing::Test {
+class PackageMaintenanceTest : public test::PackageFixture {
  protected:
-  static void SetUpTestSuite() { test::ensureApplication<QCoreApplication>(); }
-
   void SetUp() override {
-    ASSERT_TRUE(QFileInfo(test::kPackage).isExecutable()) << "the package is not built";
-    if (!test::kInstallRunBuilt)
-      GTEST_SKIP() << "the install run is not built yet";
+    PackageFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     box_ = std::make_unique<Sandbox>(false);
     folder_ = box_->path("home/.local/share/tarvix/") + test::kProduct;
     log_ = folder_ + "/" + test::kProduct + ".ini";
@@ -59,21 +49,10 @@ class PackageMaintenanceTest : public ::testing::Test {
     const test::ProcessResult r =
         Sandbox::Run(test::kPackage, {"--unattended", "--users", "none"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    server_ = std::make_unique<test::HttpTestServer>([this](const QByteArray& target) {
-      const QByteArray path = target.split('?').first();
-      if (path == "/site/tracker2.php")
-        return test::Answer(200, "<html><body>" + tracker_ + "</body></html>");
-      if (path == "/site/email.php")
-        return test::Answer(200, "ok");
-      if (path == "/atualizacao/pack.zip") {
-        ++packageRequests_;
-        return package_;
-      }
-      return test::Answer(404, "<html>not found</html>");
-    });
+    server_ = std::make_unique<test::UpdateServer>();
     SettingsStore settings;
     settings.writeText(SettingsRoot::CurrentUser, kUpdateKey, "Servidor",
-                       QString::fromLatin1(server_->base()));
+                       server_->base());
     settings.writeText(SettingsRoot::CurrentUser, kUpdateKey, "Prox", "2026-01-01");
     // Canaries beside the product, above it and outside the family's folders.
     for (const char* canary : {"home/.local/share/tarvix/canary.txt", "home/canary.txt",
@@ -107,11 +86,8 @@ class PackageMaintenanceTest : public ::testing::Test {
   }
 
   std::unique_ptr<Sandbox> box_;
-  std::unique_ptr<test::HttpTestServer> server_;
+  std::unique_ptr<test::UpdateServer> server_;
   QString folder_, log_, remover_;
-  QByteArray tracker_ = kNewer;
-  test::HttpAnswer package_;
-  int packageRequests_ = 0;
 };
 
 TEST_F(PackageMaintenanceTest, HostilePackagesTouchNothingAndFailNamed) {
@@ -122,7 +98,7 @@ TEST_F(PackageMaintenanceTest, HostilePackagesTouchNothingAndFailNamed) {
   const QString installed = version();
   for (const char* fixture : packages) {
     SCOPED_TRACE(fixture);
-    package_ = Zip(fixture);
+    server_->package = test::UpdatePackage(fixture);
     const test::ProcessResult r = update();
     EXPECT_EQ(r.code, 1) << Joined(r).toStdString();
     EXPECT_TRUE(r.err.contains(Text(message::installer::kPackageDamaged)))
@@ -136,13 +112,13 @@ TEST_F(PackageMaintenanceTest, HostilePackagesTouchNothingAndFailNamed) {
     EXPECT_EQ(nextCheck(), "2026-01-01");
     EXPECT_FALSE(QFileInfo::exists("/tvx-update-test-evil.txt"));
   }
-  EXPECT_EQ(packageRequests_, int(std::size(packages)));
+  EXPECT_EQ(server_->packageRequests, int(std::size(packages)));
 }
 
 TEST_F(PackageMaintenanceTest, ATricklingServerEndsInTheTimeOut) {
   SettingsStore().writeText(SettingsRoot::CurrentUser, kUpdateKey, "TempoLimite", "2");
-  package_ = Zip("good.zip");
-  package_.trickleMs = 10000;  // one byte every ten seconds
+  server_->package = test::UpdatePackage("good.zip");
+  server_->package.trickleMs = 10000;  // one byte every ten seconds
   const test::FolderSnapshot before = everything();
   QElapsedTimer clock;
   clock.start();
@@ -157,7 +133,7 @@ TEST_F(PackageMaintenanceTest, AnAnswerThatIsNotTheServersIsCouldNotCheck) {
   for (const QByteArray& answer : {QByteArray(), QByteArray("Service unavailable"),
                                    QByteArray("retorno=<b>9</b>'")}) {
     SCOPED_TRACE(answer.toStdString());
-    tracker_ = answer;
+    server_->tracker = answer;
     const test::ProcessResult r = update();
     EXPECT_EQ(r.code, 1) << Joined(r).toStdString();
     EXPECT_TRUE(r.err.contains(Text(message::installer::kNotAnUpdateAnswer)))
@@ -171,8 +147,8 @@ TEST_F(PackageMaintenanceTest, AnAnswerThatIsNotTheServersIsCouldNotCheck) {
 // A running updater, started in a session of its own, holds the folder: the uninstaller and a
 // second installer from this session are turned away, naming it.
 TEST_F(PackageMaintenanceTest, OneProgramPerProductFolderAcrossSessions) {
-  package_ = Zip("good.zip");
-  package_.trickleMs = 200;  // slow enough to hold the folder for a while
+  server_->package = test::UpdatePackage("good.zip");
+  server_->package.trickleMs = 200;  // slow enough to hold the folder for a while
   QProcess updater;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("XDG_RUNTIME_DIR", box_->path("run-other"));
@@ -183,9 +159,9 @@ TEST_F(PackageMaintenanceTest, OneProgramPerProductFolderAcrossSessions) {
   ASSERT_TRUE(updater.waitForStarted(10000));
   QElapsedTimer clock;
   clock.start();
-  while (packageRequests_ == 0 && clock.elapsed() < 20000)
+  while (server_->packageRequests == 0 && clock.elapsed() < 20000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  ASSERT_EQ(packageRequests_, 1);
+  ASSERT_EQ(server_->packageRequests, 1);
 
   const test::ProcessResult remove = Sandbox::Run(remover_, {"--silent", log_});
   EXPECT_NE(remove.code, 0) << Joined(remove).toStdString();
@@ -242,7 +218,7 @@ TEST_F(PackageMaintenanceTest, AJournalThatIsNoRegularFileIsRefusedByEveryProgra
       EXPECT_EQ(everything(), before);
     }
   }
-  EXPECT_EQ(packageRequests_, 0);
+  EXPECT_EQ(server_->packageRequests, 0);
 }
 
 // Holds a read lease on the journal: the updater's next open of it for writing waits until the
@@ -268,7 +244,7 @@ class KilledUpdateTest : public PackageMaintenanceTest {
   // Starts an update to the 400-file package and kills it with SIGKILL once about a quarter of
   // the files are in place. Empty when it was stopped in the middle, else what went otherwise.
   std::string killHalfway() {
-    package_ = Zip("many.zip");
+    server_->package = test::UpdatePackage("many.zip");
     const QString journal = folder_ + "/.tvxupdate/journal";
     // The break of a lease is told by a signal we do not need.
     std::signal(SIGIO, SIG_IGN);
@@ -314,7 +290,7 @@ TEST_F(KilledUpdateTest, TheNextRunWithNothingNewerPutsTheOldVersionBackAndRemov
   ASSERT_EQ(killHalfway(), "");
   ASSERT_NE(test::Snapshot(folder_), old);
 
-  tracker_ = "retorno=" + installed.toLatin1() + "&pack.zip&1 kb'";
+  server_->tracker = "retorno=" + installed.toLatin1() + "&pack.zip&1 kb'";
   const test::ProcessResult r = update();
   EXPECT_EQ(r.code, 0) << Joined(r).toStdString();
   EXPECT_EQ(test::Snapshot(folder_), old);
@@ -347,7 +323,7 @@ TEST_F(KilledUpdateTest, AJournalChangedAfterTheKillIsRefusedAndNothingIsDeleted
   ASSERT_EQ(
       killed.erase(QDir(box_->root()).relativeFilePath(folder_ + "/.tvxupdate.lock").toStdString()),
       1u);
-  tracker_ = "retorno=" + installed.toLatin1() + "&pack.zip&1 kb'";
+  server_->tracker = "retorno=" + installed.toLatin1() + "&pack.zip&1 kb'";
   const test::ProcessResult r = update();
   EXPECT_EQ(r.code, 1) << Joined(r).toStdString();
   EXPECT_TRUE(r.err.contains(Text(message::installer::kUpdateUnfinished).section('@', 0, 0)))
@@ -364,7 +340,7 @@ TEST_F(KilledUpdateTest, AJournalReplacingPackageKilledWhileUnpackedLeavesTheOld
   // The settings change: nothing newer moves the next check.
   const test::FolderSnapshot before = everything(false);
   const QString installed = version();
-  package_ = Zip("journal_many.zip");
+  server_->package = test::UpdatePackage("journal_many.zip");
   QProcess updater;
   updater.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
   updater.start(folder_ + "/tvxupdate", {"--silent"});
@@ -378,7 +354,7 @@ TEST_F(KilledUpdateTest, AJournalReplacingPackageKilledWhileUnpackedLeavesTheOld
   ::kill(pid_t(updater.processId()), SIGKILL);
   updater.waitForFinished(5000);
 
-  tracker_ = "retorno=" + installed.toLatin1() + "&pack.zip&1 kb'";
+  server_->tracker = "retorno=" + installed.toLatin1() + "&pack.zip&1 kb'";
   const test::ProcessResult r = update();
   EXPECT_EQ(r.code, 0) << Joined(r).toStdString();
   EXPECT_EQ(everything(false), before);
@@ -438,14 +414,12 @@ sys.stdin.read()
 
 // Root installs for the machine, installs again, updates and removes while another user holds
 // a lock on everything it can open of the installation and the folders around it: each succeeds.
-TEST(ForeignLocksTest, AnotherUsersLocksStopNoneOfRootsPrograms) {
+class ForeignLocksTest : public test::PackageFixture {};
+
+TEST_F(ForeignLocksTest, AnotherUsersLocksStopNoneOfRootsPrograms) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "another user's locks are tried against root's programs: run the tests as "
                     "root to check it";
-  ASSERT_TRUE(QFileInfo(test::kPackage).isExecutable()) << "the package is not built";
-  if (!test::kInstallRunBuilt)
-    GTEST_SKIP() << "the install run is not built yet";
-  test::ensureApplication<QCoreApplication>();
   Sandbox box(true);
   // The other user reaches every shared folder, as on a real machine.
   ASSERT_TRUE(QFile::setPermissions(
@@ -453,19 +427,7 @@ TEST(ForeignLocksTest, AnotherUsersLocksStopNoneOfRootsPrograms) {
                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
   const QString folder = box.path("opt/tarvix/") + test::kProduct;
   const QString log = folder + "/" + test::kProduct + ".ini";
-  int packageRequests = 0;
-  test::HttpTestServer server([&](const QByteArray& target) {
-    const QByteArray path = target.split('?').first();
-    if (path == "/site/tracker2.php")
-      return test::Answer(200, QByteArray("<html><body>") + kNewer + "</body></html>");
-    if (path == "/site/email.php")
-      return test::Answer(200, "ok");
-    if (path == "/atualizacao/pack.zip") {
-      ++packageRequests;
-      return Zip("good.zip");
-    }
-    return test::Answer(404, "<html>not found</html>");
-  });
+  test::UpdateServer server;
   auto withForeignLocks = [&](const QString& program, const QStringList& args) {
     const ForeignLocks locks(box.root());
     EXPECT_TRUE(locks.ready());
@@ -485,12 +447,12 @@ TEST(ForeignLocksTest, AnotherUsersLocksStopNoneOfRootsPrograms) {
   ASSERT_TRUE(QFileInfo::exists(log));
   SettingsStore machine = SettingsStore::forTheMachine();
   ASSERT_EQ(machine.writeText(SettingsRoot::LocalMachine, kUpdateKey, "Servidor",
-                              QString::fromLatin1(server.base())),
+                              server.base()),
             SettingsStatus::Ok);
 
   const test::ProcessResult updated = withForeignLocks(folder + "/tvxupdate", {"--silent"});
   EXPECT_EQ(updated.code, 0) << Joined(updated).toStdString();
-  EXPECT_EQ(packageRequests, 1);
+  EXPECT_EQ(server.packageRequests, 1);
   EXPECT_EQ(test::ReadAll(folder + "/a.txt"), "new a\n");
   EXPECT_EQ(machine.readText(SettingsRoot::LocalMachine, kProductKey, QString::fromUtf8("Versão")),
             "9.0.0.0");

@@ -1,12 +1,7 @@
 // What root's installer, updater and uninstaller take from the caller: another user's folders in
 // the environment are refused before anything is read or written, and the caller's umask does
 // not choose the modes of what a machine install and its update make.
-#include "setup/tests/package_sandbox.h"
-
-#include <gtest/gtest.h>
-
-#include "platform/tests/http_test_server.h"
-#include "platform/tests/test_env.h"
+#include "setup/tests/package_test.h"
 
 #include <QDirIterator>
 
@@ -19,7 +14,6 @@ namespace {
 using test::Sandbox;
 
 const QString kUpdateKey = QStringLiteral("Software\\Tarvix\\Update");
-constexpr char kNewer[] = "retorno=9.0.0.0&pack.zip&1 kb'";
 
 QString Joined(const test::ProcessResult& r) {
   return QStringLiteral("exit %1\nout: %2\nerr: %3").arg(r.code).arg(r.out, r.err);
@@ -37,40 +31,12 @@ void OpenToEveryone(const Sandbox& box) {
                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
 }
 
-// An update server whose package adds files and folders to the product.
-class UpdateServer {
- public:
-  UpdateServer()
-      : server_([this](const QByteArray& target) {
-          const QByteArray path = target.split('?').first();
-          if (path == "/site/tracker2.php")
-            return test::Answer(200, QByteArray("<html><body>") + kNewer + "</body></html>");
-          if (path == "/site/email.php")
-            return test::Answer(200, "ok");
-          if (path == "/atualizacao/pack.zip") {
-            ++packageRequests;
-            return test::Answer(
-                200, test::ReadAll(QStringLiteral(TVX_SOURCE_DIR "/maintenance/update/tests/data/good.zip")),
-                "Content-Type: application/zip\r\n");
-          }
-          return test::Answer(404, "<html>not found</html>");
-        }) {}
-  QString base() const { return QString::fromLatin1(server_.base()); }
-  int packageRequests = 0;
-
- private:
-  test::HttpTestServer server_;
-};
-
-class RootEnvironmentTest : public ::testing::Test {
+class RootEnvironmentTest : public test::PackageFixture {
  protected:
-  static void SetUpTestSuite() { test::ensureApplication<QCoreApplication>(); }
   void SetUp() override {
     if (::geteuid() != 0)
       GTEST_SKIP() << "root's programs are tried: run the tests as root to check them";
-    ASSERT_TRUE(QFileInfo(test::kPackage).isExecutable()) << "the package is not built";
-    if (!test::kInstallRunBuilt)
-      GTEST_SKIP() << "the install run is not built yet";
+    PackageFixture::SetUp();
   }
 };
 
@@ -87,7 +53,7 @@ TEST_F(RootEnvironmentTest, AnotherUsersFoldersInRootsEnvironmentAreRefused) {
   ASSERT_EQ(installed.code, 0) << Joined(installed).toStdString();
 
   // The other user's home, with settings that name the machine's product folder and his server.
-  UpdateServer server;
+  test::UpdateServer server;
   const QString other = box.path("other");
   for (const char* sub : {".config/tarvix", ".local/share/tarvix", "tmp", "xdg", "owned-by-root"})
     ASSERT_TRUE(QDir().mkpath(other + "/" + sub));
@@ -159,7 +125,7 @@ TEST_F(RootEnvironmentTest, AMachineInstallAndItsUpdateKeepTheirModesWhateverThe
     Sandbox box(true);
     OpenToEveryone(box);
     const QString folder = box.path("opt/tarvix/") + test::kProduct;
-    UpdateServer server;
+    test::UpdateServer server;
     const mode_t old = ::umask(mask);
     const test::ProcessResult installed =
         Sandbox::Run(test::kPackage, {"--unattended", "--users", "none"});

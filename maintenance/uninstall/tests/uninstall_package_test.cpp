@@ -1,7 +1,7 @@
 // The real installer package, build/package/tvxsetup, installs into a temporary sandbox and the
 // uninstaller it installed removes: through a link to the install folder's parent, and again
 // after a removal that an undeletable file stopped.
-#include "setup/tests/package_sandbox.h"
+#include "setup/tests/package_test.h"
 
 #include "maintenance/update/tests/folder_snapshot.h"
 #include "platform/tests/test_env.h"
@@ -26,15 +26,7 @@ using test::Sandbox;
 
 const QString kProductKey = QStringLiteral("Software\\Tarvix\\Tarvix CAD for Palm");
 
-class PackageRemoval : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { test::ensureApplication<QCoreApplication>(); }
-  void SetUp() override {
-    ASSERT_TRUE(QFileInfo(test::kPackage).isExecutable()) << "the package is not built";
-    if (!test::kInstallRunBuilt)
-      GTEST_SKIP() << "the install run is not built yet";
-  }
-};
+class PackageRemoval : public test::PackageFixture {};
 
 // Everything in the sandbox but folders and the settings file `settings`: an installation
 // removed whole leaves no more than this was before it.
