@@ -58,8 +58,7 @@ constexpr char kUnsavedMark[] = ".tvx-unsaved-";
 
 QString UnsavedPrefix(const QString& path) {
   const QFileInfo file(path);
-  return file.absolutePath() + QStringLiteral("/.") + file.fileName() +
-         QLatin1String(kUnsavedMark);
+  return file.absolutePath() + QStringLiteral("/.") + file.fileName() + QLatin1String(kUnsavedMark);
 }
 
 bool WriteWhole(const QString& path, const QByteArray& text) {
@@ -122,7 +121,7 @@ SettingsStatus modify(const QString& path, int lockWaitMs, bool forceWrite,
   if (change == Change::Remove) {
     // Under the lock no write is under way: what a killed writer left goes with the file.
     return QFile::remove(path) && RemoveUnfinishedWrites(path) ? SettingsStatus::Ok
-                                                                : SettingsStatus::AccessDenied;
+                                                               : SettingsStatus::AccessDenied;
   }
   if (!WriteWhole(path, settings::serialize(*l.root)))
     return SettingsStatus::AccessDenied;

@@ -114,7 +114,9 @@ InstallRunResult InstallRun::run() {
   const IniFile earlier(logPath, IniEncoding::Utf8, InstallLog::kMaxSize);
   if (earlier.loadStatus() != IniStatus::Ok)
     return Finished({QStringLiteral("the earlier install log cannot be read: ") + logPath});
-  if (const TrustedFolder update = MakeTrustedFolder(WithoutTrailingSlash(updateFolder), user);
+  // A link above it is followed once, as above the install folder.
+  if (const TrustedFolder update =
+          MakeTrustedFolder(ResolveLinksAbove(updateFolder).value_or(updateFolder), user);
       !update.ok())
     return Finished({FolderPolicyText(PolicyOf(update, user))}, InstallOutcome::FolderRefused);
   // An update interrupted in this folder is undone first, or its backups would later be put

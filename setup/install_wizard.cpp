@@ -609,7 +609,8 @@ void InstallWizard::browseForFolder() {
 
 void InstallWizard::acceptFolder() {
   InstallState& state = start_.state;
-  const FolderChoice folder = ChooseInstallFolder(*state.ruleFile, folderEdit_->text(), ::geteuid());
+  const FolderChoice folder =
+      ChooseInstallFolder(*state.ruleFile, folderEdit_->text(), ::geteuid());
   if (!folder.folder) {
     ask(QMessageBox::Warning, errorCaption_,
         folder.refusal.isEmpty() ? invalidFolderText_

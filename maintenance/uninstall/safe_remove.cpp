@@ -125,7 +125,11 @@ void SafeRemover::addPlace(const QString& folder) {
   place.openError = place.folder.ok() ? 0 : errno;
   if (place.folder.ok()) {
     const qsizetype slash = path.lastIndexOf(u'/');
-    Fd parent = OpenDirectoryNoFollow(slash == 0 ? QStringLiteral("/") : path.left(slash));
+    // Links above a place are followed as the place itself was opened; what counts is that
+    // the folder opened holds the very place.
+    Fd parent(
+        ::open(QFile::encodeName(slash == 0 ? QStringLiteral("/") : path.left(slash)).constData(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat opened {};
     struct stat named {};
     if (parent.ok() && ::fstat(place.folder.get(), &opened) == 0 &&

@@ -29,8 +29,7 @@ bool EveryPartIsTrusted(const QString& path, uid_t user, bool strictLast) {
       if (st.st_uid != 0 && st.st_uid != user)
         return false;
     } else if (S_ISDIR(st.st_mode) &&
-               JudgeFolder(st, user, strictLast && i + 1 == parts.size()) !=
-                   FolderTrust::Trusted) {
+               JudgeFolder(st, user, strictLast && i + 1 == parts.size()) != FolderTrust::Trusted) {
       return false;
     }
   }
@@ -79,6 +78,8 @@ QString ForeignHomeFolder() {
       {"XDG_DATA_DIRS", Places::firstDataDir(), true},
       // Private files are made there by name and read back by it.
       {"TMPDIR", QDir::tempPath(), false},
+      // The machine's programs go below it, into folders made there one at a time.
+      {"TVX_PROGRAM_FILES", Places::programFilesFolder(), false},
   };
   for (const Named& named : folders) {
     if (QDir::isAbsolutePath(named.folder) && !IsTrusted(named.folder, user, named.strict))

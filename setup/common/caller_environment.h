@@ -11,9 +11,10 @@ namespace tvx::setup {
 // private, whatever umask the caller had. Called first thing by each program.
 void UseOwnModes();
 
-// The variable naming a folder (HOME, an XDG folder or the temporary folder) that another user
-// controls: it, a folder above it or a link on its way belongs to someone other than this user
-// or root, or others may write it. Empty when none does.
+// The variable naming a folder (HOME, an XDG folder, the temporary folder or the machine's
+// program folder) that another user controls: it, a folder above it or a link on its way
+// belongs to someone other than this user or root, or others may write it. Empty when none
+// does.
 QString ForeignHomeFolder();
 
 // The refusal of such an environment, the same for every program; `program` is "installer",

@@ -27,7 +27,7 @@ class InstallLog {
   IniFile& ini() { return ini_; }
   const IniFile& ini() const { return ini_; }
 
-  IniStatus addFile(const QString& path, int value = 1);              // [Files]
+  IniStatus addFile(const QString& path, int value = 1);  // [Files]
   // [Files] at once; a path the log cannot name fails alone, the others are written.
   IniStatus addFiles(const QStringList& paths, int value = 1);
   IniStatus addShortcut(const QString& path);                         // [Atalho] = 0

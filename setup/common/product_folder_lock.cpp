@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QThread>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <utility>
 
@@ -36,8 +36,8 @@ bool NamesFile(int folderFd, int fileFd) {
 // Opens the folder's existing lock file: only a file no one else may open can be the lock.
 // Gone when it went between two looks.
 LockFileOpen OpenExistingLockFile(int folderFd, UniqueFd& out) {
-  switch (OpenPrivateFileAt(folderFd, ProductFolderLock::kLockFileName, O_RDONLY | O_NONBLOCK,
-                            out)) {
+  switch (
+      OpenPrivateFileAt(folderFd, ProductFolderLock::kLockFileName, O_RDONLY | O_NONBLOCK, out)) {
     case PrivateFileOpen::Opened:
       return LockFileOpen::Opened;
     case PrivateFileOpen::Missing:

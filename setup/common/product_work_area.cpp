@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -51,7 +51,8 @@ UniqueFd Dup(int fd) {
 
 // A real folder in the open folder; a link there is never opened.
 UniqueFd OpenFolderAt(int dirfd, const QString& name) {
-  return UniqueFd(::openat(dirfd, Name(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return UniqueFd(
+      ::openat(dirfd, Name(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // The folder made of the first `count` parts below `root`, each a real folder. Invalid with
@@ -213,8 +214,7 @@ QString ProductWorkArea::CaseOnlyClash(const QStringList& files) const {
 }
 
 bool ProductWorkArea::IsPlaceablePath(const QString& relative, const QStringList& reserved) {
-  if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) ||
-      relative.contains(QChar(0)))
+  if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QChar(0)))
     return false;
   const QStringList parts = relative.split(QLatin1Char('/'));
   for (const QString& part : parts)
@@ -289,8 +289,8 @@ bool ProductWorkArea::prepare(const QString& newVersion) {
   if (!openWorkFolder(true) || ::mkdirat(workFd_, kStaging, 0700) != 0 ||
       ::mkdirat(workFd_, kBackup, 0700) != 0)
     return false;
-  const UniqueFd fd(::openat(workFd_, kJournal, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0600));
+  const UniqueFd fd(
+      ::openat(workFd_, kJournal, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.ok())
     return false;
   const QByteArray head = QByteArray(kJournalHeader) + '\n' + FolderIdentity(folderFd_) + '\n' +
@@ -300,9 +300,7 @@ bool ProductWorkArea::prepare(const QString& newVersion) {
 }
 
 RecoveryResult ProductWorkArea::readJournal(Journal& out) const {
-  auto refuse = [](const QString& why) {
-    return RecoveryResult{RecoveryStatus::Refused, why};
-  };
+  auto refuse = [](const QString& why) { return RecoveryResult{RecoveryStatus::Refused, why}; };
   const QString path = folder_ + QLatin1Char('/') + QLatin1String(kWorkFolderName) +
                        QLatin1Char('/') + QLatin1String(kJournal);
   UniqueFd fd;
@@ -389,9 +387,9 @@ RecoveryResult ProductWorkArea::recover(const QString& currentVersion,
                                            QLatin1String(kWorkFolderName)};
   }
   if (!openWorkFolder(false))
-    return {RecoveryStatus::Refused,
-            QStringLiteral("the work folder is not the updater's own: ") + folder_ +
-                QLatin1Char('/') + QLatin1String(kWorkFolderName)};
+    return {RecoveryStatus::Refused, QStringLiteral("the work folder is not the updater's own: ") +
+                                         folder_ + QLatin1Char('/') +
+                                         QLatin1String(kWorkFolderName)};
   Journal j;
   const RecoveryResult read = readJournal(j);
   if (!read.ok())
@@ -500,9 +498,9 @@ PlaceResult ProductWorkArea::place(const QStringList& reserved) {
   if (files.isEmpty())
     return fail(PlaceStatus::Failed, QStringLiteral("nothing to place"));
   if (const QString clash = CaseOnlyClash(files); !clash.isEmpty())
-    return fail(PlaceStatus::Failed,
-                QStringLiteral("a name that differs only in case from one the folder holds: ") +
-                    clash);
+    return fail(
+        PlaceStatus::Failed,
+        QStringLiteral("a name that differs only in case from one the folder holds: ") + clash);
   for (const QString& rel : files) {
     if (!IsPlaceablePath(rel, reserved))
       return fail(PlaceStatus::Failed, QStringLiteral("a name the package may not write: ") + rel);
@@ -547,8 +545,8 @@ PlaceResult ProductWorkArea::place(const QStringList& reserved) {
         break;
       default: {
         const UniqueFd keep = MakePath(backup.get(), parts, parts.size() - 1);
-        if (!keep.ok() || ::renameat(parent.get(), Name(leaf).c_str(), keep.get(),
-                                        Name(leaf).c_str()) != 0)
+        if (!keep.ok() ||
+            ::renameat(parent.get(), Name(leaf).c_str(), keep.get(), Name(leaf).c_str()) != 0)
           return fail(PlaceStatus::CannotWrite, QStringLiteral("cannot replace ") + rel);
       }
     }
@@ -573,8 +571,7 @@ CommitStatus ProductWorkArea::commit(const QString& installLogPath) {
 CommitStatus ProductWorkArea::finish(const Journal& j, const QString& installLogPath) {
   // Recorded first: adding the same files again after an interruption changes nothing.
   const bool logged = AddFilesToInstallLog(installLogPath, folder_, j.files);
-  const bool cleared =
-      (j.committed || journal(QStringLiteral("committed"))) && removeWorkFolder();
+  const bool cleared = (j.committed || journal(QStringLiteral("committed"))) && removeWorkFolder();
   if (logged)
     return cleared ? CommitStatus::Ok : CommitStatus::WorkFolderStays;
   return cleared ? CommitStatus::NotLogged : CommitStatus::NeitherDone;

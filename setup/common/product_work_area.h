@@ -48,9 +48,7 @@ enum class CommitStatus {
 struct RecoveryResult {
   RecoveryStatus status = RecoveryStatus::Nothing;
   QString detail;
-  bool ok() const {
-    return status != RecoveryStatus::Refused && status != RecoveryStatus::Failed;
-  }
+  bool ok() const { return status != RecoveryStatus::Refused && status != RecoveryStatus::Failed; }
 };
 
 class ProductWorkArea {

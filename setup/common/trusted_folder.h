@@ -29,7 +29,7 @@ enum class FolderTrust {
 
 struct TrustedFolder {
   FolderTrust verdict = FolderTrust::Failed;
-  QString folder;  // the folder that broke the rule; the whole path when trusted
+  QString folder;   // the folder that broke the rule; the whole path when trusted
   uid_t owner = 0;  // that folder's owner
   UniqueFd fd;      // the open folder, when trusted
   bool ok() const { return verdict == FolderTrust::Trusted; }

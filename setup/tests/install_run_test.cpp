@@ -707,10 +707,10 @@ TEST_F(InstallRunTest, ARepeatedRunUsesTheSameRulesAndLeavesOneLog) {
 TEST_F(InstallRunTest, RefusedRulesLeaveNothingInTheLogAndTheRemovalCompletes) {
   QString rules = QString::fromUtf8(kRules);
   rules.replace("[Ini]\n",
-                "[Ini]\nFiles9=../../../outside.txt;1\nFiles8=" +
-                    env_.path("outside.txt") + ";1\n"
-                "Registry8=HKEY_CURRENT_USER\\Software\\Other Vendor;0\n"
-                "Registry9=HKEY_CURRENT_USER\\Software\\Tarvix\\..\\Other Vendor;0\n");
+                "[Ini]\nFiles9=../../../outside.txt;1\nFiles8=" + env_.path("outside.txt") +
+                    ";1\n"
+                    "Registry8=HKEY_CURRENT_USER\\Software\\Other Vendor;0\n"
+                    "Registry9=HKEY_CURRENT_USER\\Software\\Tarvix\\..\\Other Vendor;0\n");
   writeRules(".D/../../x=dxf_icon.png;1\n../../outside=dxf_icon.png;0\n", rules);
   prepare();
   const InstallRunResult r = run();

@@ -81,7 +81,6 @@ struct InstallCase {
 
 class PackageTest : public test::PackageFixture {
  protected:
-
   // Two handheld users and a running sync manager, as the HotSync software records them.
   void FakeSyncManager(const Sandbox& box) {
     SettingsStore store;
@@ -532,6 +531,39 @@ TEST_F(PackageTest, AFolderReachedThroughALinkIsInstalledAtItsRealPathAndRemoved
       std::ranges::set_difference(files(), before, std::inserter(left, left.end()));
       EXPECT_TRUE(left.empty()) << *left.begin();
     }
+  }
+}
+
+// The family's own folder reached through a link of the installing user's (a data folder or a
+// program folder set that way): the link is followed once, the product and its update folder
+// go where it leads, and the removal takes them again.
+TEST_F(PackageTest, AFamilyFolderReachedThroughALinkIsInstalledIntoAndRemovedWhole) {
+  for (const bool machine : {false, true}) {
+    if (machine && ::geteuid() != 0)
+      continue;  // only root installs for the machine
+    SCOPED_TRACE(machine ? "machine" : "user");
+    Sandbox box(machine);
+    ASSERT_TRUE(QDir().mkpath(box.path("real")));
+    ASSERT_TRUE(QFile::link(box.path("real"), box.path("linked")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(machine ? "TVX_PROGRAM_FILES" : "XDG_DATA_HOME", box.path("linked"));
+    const QString real = QFileInfo(box.path("real")).canonicalFilePath() + "/tarvix/";
+    const test::ProcessResult r =
+        Sandbox::RunWith(env, test::kPackage, {"--unattended", "--users", "none"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString log = real + test::kProduct + "/" + test::kProduct + ".ini";
+    ASSERT_TRUE(QFileInfo(log).isFile());
+    ASSERT_TRUE(QFileInfo(real + "Update/tvxremove").isFile());
+
+    const test::ProcessResult removed =
+        Sandbox::RunWith(env, real + "Update/tvxremove", {"--silent", log});
+    EXPECT_EQ(removed.code, 0) << removed.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(real)) << removed.err.toStdString();
+    EXPECT_TRUE(QFileInfo(box.path("linked")).isSymLink());
+    // Only the desktop's own folders stay, empty.
+    QDirIterator left(box.path("real"), QDir::Files | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
   }
 }
 

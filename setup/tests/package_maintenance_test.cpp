@@ -46,13 +46,11 @@ class PackageMaintenanceTest : public test::PackageFixture {
     folder_ = box_->path("home/.local/share/tarvix/") + test::kProduct;
     log_ = folder_ + "/" + test::kProduct + ".ini";
     remover_ = box_->path("home/.local/share/tarvix/Update/tvxremove");
-    const test::ProcessResult r =
-        Sandbox::Run(test::kPackage, {"--unattended", "--users", "none"});
+    const test::ProcessResult r = Sandbox::Run(test::kPackage, {"--unattended", "--users", "none"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     server_ = std::make_unique<test::UpdateServer>();
     SettingsStore settings;
-    settings.writeText(SettingsRoot::CurrentUser, kUpdateKey, "Servidor",
-                       server_->base());
+    settings.writeText(SettingsRoot::CurrentUser, kUpdateKey, "Servidor", server_->base());
     settings.writeText(SettingsRoot::CurrentUser, kUpdateKey, "Prox", "2026-01-01");
     // Canaries beside the product, above it and outside the family's folders.
     for (const char* canary : {"home/.local/share/tarvix/canary.txt", "home/canary.txt",
@@ -91,9 +89,8 @@ class PackageMaintenanceTest : public test::PackageFixture {
 };
 
 TEST_F(PackageMaintenanceTest, HostilePackagesTouchNothingAndFailNamed) {
-  const char* packages[] = {"journal.zip",     "journal_case.zip", "journal_old.zip",
-                            "work_backup.zip", "dotdot.zip",       "absolute.zip",
-                            "link.zip"};
+  const char* packages[] = {"journal.zip", "journal_case.zip", "journal_old.zip", "work_backup.zip",
+                            "dotdot.zip",  "absolute.zip",     "link.zip"};
   const test::FolderSnapshot before = everything();
   const QString installed = version();
   for (const char* fixture : packages) {
@@ -130,8 +127,8 @@ TEST_F(PackageMaintenanceTest, ATricklingServerEndsInTheTimeOut) {
 }
 
 TEST_F(PackageMaintenanceTest, AnAnswerThatIsNotTheServersIsCouldNotCheck) {
-  for (const QByteArray& answer : {QByteArray(), QByteArray("Service unavailable"),
-                                   QByteArray("retorno=<b>9</b>'")}) {
+  for (const QByteArray& answer :
+       {QByteArray(), QByteArray("Service unavailable"), QByteArray("retorno=<b>9</b>'")}) {
     SCOPED_TRACE(answer.toStdString());
     server_->tracker = answer;
     const test::ProcessResult r = update();
@@ -446,8 +443,7 @@ TEST_F(ForeignLocksTest, AnotherUsersLocksStopNoneOfRootsPrograms) {
   }
   ASSERT_TRUE(QFileInfo::exists(log));
   SettingsStore machine = SettingsStore::forTheMachine();
-  ASSERT_EQ(machine.writeText(SettingsRoot::LocalMachine, kUpdateKey, "Servidor",
-                              server.base()),
+  ASSERT_EQ(machine.writeText(SettingsRoot::LocalMachine, kUpdateKey, "Servidor", server.base()),
             SettingsStatus::Ok);
 
   const test::ProcessResult updated = withForeignLocks(folder + "/tvxupdate", {"--silent"});

@@ -74,6 +74,12 @@ TEST_F(RootEnvironmentTest, AnotherUsersFoldersInRootsEnvironmentAreRefused) {
       GiveToOtherUser(path);
   }
   GiveToOtherUser(other);
+  // A link of the other user's in a shared sticky folder, to root's own program folder.
+  const QString shared = box.path("pub");
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  ASSERT_TRUE(QFile::link(box.path("opt"), shared + "/opt"));
+  GiveToOtherUser(shared + "/opt");
 
   const struct {
     const char* variable;
@@ -86,6 +92,7 @@ TEST_F(RootEnvironmentTest, AnotherUsersFoldersInRootsEnvironmentAreRefused) {
       {"XDG_CONFIG_HOME", other + "/owned-by-root"},
       {"TMPDIR", other + "/tmp"},
       {"XDG_CONFIG_DIRS", other + "/xdg"},
+      {"TVX_PROGRAM_FILES", shared + "/opt"},
   };
   const QString programs[] = {folder + "/tvxupdate", box.path("opt/tarvix/Update/tvxremove"),
                               test::kPackage};
@@ -166,11 +173,11 @@ TEST_F(RootEnvironmentTest, AMachineInstallAndItsUpdateKeepTheirModesWhateverThe
     }
     EXPECT_GE(programs.size(), 4) << programs.join(' ').toStdString();
     for (const QString& program : programs) {
-      const test::ProcessResult r = Sandbox::RunWith(
-          QProcessEnvironment::systemEnvironment(), "setpriv",
-          {"--reuid=" + QString::number(test::kOtherUser),
-           "--regid=" + QString::number(test::kOtherGroup), "--clear-groups", "--", program,
-           "--version"});
+      const test::ProcessResult r =
+          Sandbox::RunWith(QProcessEnvironment::systemEnvironment(), "setpriv",
+                           {"--reuid=" + QString::number(test::kOtherUser),
+                            "--regid=" + QString::number(test::kOtherGroup), "--clear-groups", "--",
+                            program, "--version"});
       EXPECT_EQ(r.code, 0) << program.toStdString() << "\n" << Joined(r).toStdString();
     }
   }

@@ -32,7 +32,8 @@ struct ForeignKey {
 const ForeignKey kForeignKeys[] = {
     {tvx::SettingsRoot::CurrentUser, "Software\\Other Vendor\\Kept"},
     {tvx::SettingsRoot::LocalMachine, "Software\\Other Vendor\\Kept"},
-    {tvx::SettingsRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other"},
+    {tvx::SettingsRoot::CurrentUser,
+     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other"},
 };
 
 struct Layout {

@@ -567,8 +567,7 @@ TEST_F(UpdateRunTest, ASlowPackageEndsWithTheTimeOut) {
     const auto before = Snapshot(folder);
     t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "TempoLimite",
                       c.seconds);
-    t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "TaxaMinima",
-                      c.rate);
+    t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "TaxaMinima", c.rate);
     HttpAnswer slow = ZipAnswer("good.zip");
     slow.trickleMs = 100;  // ten bytes a second: never stalled, always too slow
     t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'";
@@ -656,7 +655,8 @@ TEST_F(UpdateRunTest, AFolderHeldByAnotherProgramIsNamedAndLeftAlone) {
   auto r = MakeRun(t);
   r->run->verify();
   ASSERT_EQ(r->view.problems.size(), 1);
-  EXPECT_TRUE(r->view.problems[0].startsWith("T198 " + folder)) << r->view.problems[0].toStdString();
+  EXPECT_TRUE(r->view.problems[0].startsWith("T198 " + folder))
+      << r->view.problems[0].toStdString();
   EXPECT_EQ(r->view.rows[0].Available, "T150");
   EXPECT_FALSE(r->view.rows[0].Checked);
   ASSERT_EQ(r->view.boxes.size(), 1u);

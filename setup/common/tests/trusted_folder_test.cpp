@@ -53,8 +53,8 @@ TEST_F(TrustedFolderTest, EveryFolderOnTheWayIsJudged) {
   } cases[] = {
       {"root's all the way", 0, 0, 0755, 0, 0755, FolderTrust::Trusted, FolderTrust::Trusted,
        nullptr},
-      {"the last one the other user's", 0, 0, 0755, kOtherUser, 0755,
-       FolderTrust::OwnedByAnother, FolderTrust::Trusted, "mid/last"},
+      {"the last one the other user's", 0, 0, 0755, kOtherUser, 0755, FolderTrust::OwnedByAnother,
+       FolderTrust::Trusted, "mid/last"},
       {"one on the way the other user's", kOtherUser, kOtherGroup, 0755, 0, 0755,
        FolderTrust::OwnedByAnother, FolderTrust::Trusted, "mid"},
       {"one on the way writable by all", 0, 0, 0777, 0, 0755, FolderTrust::WritableByOthers,
