@@ -1,12 +1,12 @@
 #include "platform/settings_store.h"
 
 #include "platform/places.h"
+#include "platform/settings_lock.h"
 #include "platform/settings_tree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QTemporaryFile>
 
 #include <sys/stat.h>
@@ -102,11 +102,14 @@ SettingsStatus modify(const QString& path, int lockWaitMs, bool forceWrite,
   const QFileInfo fi(path);
   if (!QDir().mkpath(fi.absolutePath()))
     return SettingsStatus::AccessDenied;
-  QLockFile lock(path + QStringLiteral(".lock"));
-  lock.setStaleLockTime(30000);
-  if (!lock.tryLock(lockWaitMs)) {
-    return lock.error() == QLockFile::LockFailedError ? SettingsStatus::Busy
-                                                      : SettingsStatus::AccessDenied;
+  settings::FileLock lock(path);
+  switch (lock.take(lockWaitMs)) {
+    case settings::LockStatus::Held:
+      break;
+    case settings::LockStatus::Busy:
+      return SettingsStatus::Busy;
+    case settings::LockStatus::Denied:
+      return SettingsStatus::AccessDenied;
   }
   Loaded l = load(path);
   Change change = Change::None;

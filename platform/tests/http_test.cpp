@@ -109,8 +109,12 @@ TEST_F(HttpTest, AnswersAndFailuresOfAPlainServer) {
       EXPECT_EQ(got, c.body);
     }
     EXPECT_EQ(r.succeeded(), c.outcome == HttpOutcome::Answered && c.code == 200);
-    // Exactly one request: a redirect is never followed.
-    EXPECT_EQ(server.targets, QList<QByteArray>{"/p?a=1"});
+    // Only the address asked for: a redirect is never followed. (Qt may send the request
+    // again when it sees the connection close before it reads the answer, as a loaded machine
+    // lets it.)
+    EXPECT_FALSE(server.targets.isEmpty());
+    for (const QByteArray& target : server.targets)
+      EXPECT_EQ(target, "/p?a=1");
   }
 }
 

@@ -1,18 +1,19 @@
 #include "platform/settings_store.h"
 
+#include "platform/settings_lock.h"
 #include "platform/tests/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -223,47 +224,64 @@ TEST_F(SettingsStoreTest, ARootLeftEmptyGoesWithWhatKilledWritersLeft) {
   }
 }
 
-// Writers killed at any moment (as the programs may be) leave nothing the clean-up misses, and
-// what they leave is found by the store's own name alone.
-TEST_F(SettingsStoreTest, WhatAKilledWriterLeavesGoesWithTheEmptyRoot) {
-  SettingsStore s;
-  const QString folder = QFileInfo(s.fileOf(kMachine)).absolutePath();
-  ASSERT_EQ(s.createKey(kMachine, kKey), SettingsStatus::Ok);
-  test::writeFile(folder + "/machine.reg.backup", "the user's own copy");
-  // The writer is stopped now and then; once it stands inside a write, it is killed there.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    SettingsStore writer;
-    for (int i = 0;; ++i)
-      writer.writeText(kMachine, kKey, "V", QString(QLatin1Char('x')).repeated(i % 200000));
+// Writers killed at any moment (as the programs may be): in the middle of a write, or anywhere
+// while they hold the lock. The next writer does not wait for them, and the removal of the
+// emptied root takes what they left, found by the store's own names alone.
+TEST_F(SettingsStoreTest, AWriterKilledAtAnyMomentNeitherBlocksNorLeavesAnything) {
+  const QString file = SettingsStore().fileOf(kMachine);
+  const QString folder = QFileInfo(file).absolutePath();
+  const struct {
+    const char* what;
+    std::function<bool()> killNow;  // asked while the writer is stopped
+  } cases[] = {
+      {"inside a write",
+       [&] {
+         return !QDir(folder).entryList({"*tvx-unsaved*"}, QDir::Files | QDir::Hidden).isEmpty();
+       }},
+      {"holding the lock",
+       [&] { return settings::FileLock(file).take(0) == settings::LockStatus::Busy; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SettingsStore s;
+    ASSERT_EQ(s.createKey(kMachine, kKey), SettingsStatus::Ok);
+    test::writeFile(folder + "/machine.reg.backup", "the user's own copy");
+    // The writer is stopped now and then, and killed where it stands once the moment is right.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SettingsStore writer;
+      for (int i = 0;; ++i)
+        writer.writeText(kMachine, kKey, "V", QString(QLatin1Char('x')).repeated(i % 200000));
+    }
+    bool killed = false;
+    for (int look = 0; look < 20000 && !killed; ++look) {
+      ::usleep(static_cast<useconds_t>(200 + look % 7 * 100));
+      ::kill(child, SIGSTOP);
+      killed = c.killNow();
+      ::kill(child, killed ? SIGKILL : SIGCONT);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(killed) << "the writer was never caught at that moment";
+    s.setLockWait(0);
+    ASSERT_EQ(s.deleteKey(kMachine, "Software"), SettingsStatus::Ok);
+    EXPECT_EQ(s.removeEmptyKeys(kMachine), SettingsStatus::Ok);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"machine.reg.backup"});
+    QFile::remove(folder + "/machine.reg.backup");
   }
-  QStringList leftovers;
-  for (int look = 0; look < 20000 && leftovers.isEmpty(); ++look) {
-    ::usleep(static_cast<useconds_t>(200 + look % 7 * 100));
-    ::kill(child, SIGSTOP);
-    leftovers = QDir(folder).entryList({"*tvx-unsaved*"}, QDir::Files | QDir::Hidden);
-    ::kill(child, leftovers.isEmpty() ? SIGCONT : SIGKILL);
-  }
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  QFile::remove(s.fileOf(kMachine) + ".lock");  // the killed holder's lock would make us wait
-  ASSERT_FALSE(leftovers.isEmpty()) << "no writer was killed mid-write";
-  ASSERT_EQ(s.deleteKey(kMachine, "Software"), SettingsStatus::Ok);
-  EXPECT_EQ(s.removeEmptyKeys(kMachine), SettingsStatus::Ok);
-  EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList{"machine.reg.backup"});
 }
 
 TEST_F(SettingsStoreTest, LockHeldElsewhereMakesAWriteWaitThenGiveUpUntouched) {
   SettingsStore s;
   ASSERT_EQ(s.writeText(kUser, kKey, "v", "old"), SettingsStatus::Ok);
-  QLockFile other(s.fileOf(kUser) + ".lock");
-  ASSERT_TRUE(other.tryLock(0));
+  auto other = std::make_unique<settings::FileLock>(s.fileOf(kUser));
+  ASSERT_EQ(other->take(0), settings::LockStatus::Held);
   s.setLockWait(50);
   EXPECT_EQ(s.writeText(kUser, kKey, "v", "new"), SettingsStatus::Busy);
   EXPECT_EQ(s.readText(kUser, kKey, "v"), QString("old"));  // reads do not wait
-  other.unlock();
+  other.reset();
   EXPECT_EQ(s.writeText(kUser, kKey, "v", "new"), SettingsStatus::Ok);
 }
 
