@@ -1,9 +1,8 @@
 #include "maintenance/update/package_extract.h"
 
 #include "platform/zip.h"
+#include "setup/common/install_log.h"
 #include "setup/common/product_work_area.h"
-
-#include <QSet>
 
 namespace tvx::update {
 namespace {
@@ -29,18 +28,14 @@ ExtractStatus ExtractPackage(const QString& zipPath, const QString& stagingFolde
 
   bool writeFailed = false;
   int files = 0;
-  QSet<QString> names;
+  QStringList names;
   for (const ZipEntryResult& e : result.entries) {
     QString name = e.name;
     while (name.endsWith(QLatin1Char('/')))
       name.chop(1);
-    // The install log names files without regard to case: two names it cannot tell apart
-    // would leave one file out of it.
-    const QString folded = name.toCaseFolded();
-    if (!LogCanHold(name) || names.contains(folded) ||
-        !setup::ProductWorkArea::IsPlaceablePath(name, reserved))
+    if (!LogCanHold(name) || !setup::ProductWorkArea::IsPlaceablePath(name, reserved))
       return ExtractStatus::Refused;
-    names.insert(folded);
+    names << name;
     switch (e.status) {
       case ZipEntryStatus::Extracted:
         files += e.isFolder ? 0 : 1;
@@ -52,6 +47,9 @@ ExtractStatus ExtractPackage(const QString& zipPath, const QString& stagingFolde
         return ExtractStatus::Refused;
     }
   }
+  // Two names the install log cannot tell apart would leave one file out of it.
+  if (setup::InstallLog::FindSameKeyPair(names))
+    return ExtractStatus::Refused;
   if (writeFailed)
     return ExtractStatus::CannotWrite;
   return files > 0 ? ExtractStatus::Ok : ExtractStatus::Refused;

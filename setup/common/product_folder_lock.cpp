@@ -163,8 +163,8 @@ FolderLockStatus ProductFolderLock::lock(const QString& folder, int waitMs) {
       continue;  // its holder removed it as it let go: the next look finds the current one
     if (tried == LockTry::Locked) {
       // A folder removed and made again while we waited is another folder: look again.
-      struct stat held {
-      }, now{};
+      struct stat held {};
+      struct stat now {};
       const bool sameFolder = ::fstat(dir.get(), &held) == 0 &&
                               ::lstat(path.constData(), &now) == 0 && SameFile(held, now);
       if (sameFolder && NamesFile(dir.get(), file.get())) {
