@@ -16,32 +16,27 @@
 namespace tvx::setup {
 namespace {
 
-bool Lstat(const QString& path, struct stat& st) {
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+// The folder judged as the install folder: links above it followed by the walk's rule, a link
+// as the folder itself refused.
+TrustedFolder JudgeInstallFolder(const QString& path, uid_t user) {
+  WalkRules rules;
+  rules.followLastLink = false;
+  return OpenTrustedFolder(path, user, rules);
 }
 
-QString ParentOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+bool IsLink(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 }  // namespace
 
 FolderPolicyResult CheckFolderPolicy(const QString& folder, uid_t user) {
-  const QString path = WithoutTrailingSlash(folder);
-  struct stat st {};
-  if (Lstat(path, st) && S_ISLNK(st.st_mode))
-    return {FolderPolicy::SymbolicLink, path, user};
-  // The chain as it really is: a link above the folder is followed once, then every folder
-  // from "/" down is judged as the install will find it.
-  const std::optional<QString> real = ResolveLinksAbove(path);
-  if (!real)
-    return {FolderPolicy::NotWritable, NearestExisting(ParentOf(path)), user};
-  const TrustedFolder judged = OpenTrustedFolder(*real, user);
+  const TrustedFolder judged = JudgeInstallFolder(WithoutTrailingSlash(folder), user);
   if (!judged.ok() && judged.verdict != FolderTrust::Missing)
     return PolicyOf(judged, user);
-  // Every folder that exists passed; the first one missing would be made in the one above.
-  const QString nearest = judged.ok() ? *real : ParentOf(judged.folder);
+  // Every folder that exists passed; the first one missing would be made in the deepest one.
+  const QString nearest = judged.ok() ? judged.folder : judged.existing;
   if (::faccessat(AT_FDCWD, QFile::encodeName(nearest).constData(), W_OK | X_OK, AT_EACCESS) != 0)
     return {FolderPolicy::NotWritable, nearest, user};
   return {FolderPolicy::Ok, QString(), user};
@@ -52,7 +47,8 @@ FolderPolicyResult PolicyOf(const TrustedFolder& judged, uid_t user) {
     case FolderTrust::Trusted:
       return {FolderPolicy::Ok, QString(), user};
     case FolderTrust::WrongKind:
-      return {FolderPolicy::NotAFolder, judged.folder, user};
+      return {IsLink(judged.folder) ? FolderPolicy::SymbolicLink : FolderPolicy::NotAFolder,
+              judged.folder, user};
     case FolderTrust::OwnedByAnother:
       return {FolderPolicy::OwnedByAnother, judged.folder, user};
     case FolderTrust::WritableByOthers:
@@ -64,23 +60,23 @@ FolderPolicyResult PolicyOf(const TrustedFolder& judged, uid_t user) {
   return {FolderPolicy::NotWritable, judged.folder, user};
 }
 
-std::optional<QString> ResolveLinksAbove(const QString& folder) {
-  const QString path = WithoutTrailingSlash(folder);
-  if (path == u"/")
-    return path;
-  const QString existing = NearestExisting(ParentOf(path));
-  const std::optional<QString> real = RealPath(existing);
-  if (!real)
-    return std::nullopt;
-  const QString rest = path.mid(existing == u"/" ? 1 : existing.size() + 1);
-  return *real == u"/" ? *real + rest : *real + u'/' + rest;
+std::optional<QString> RealFolder(const QString& folder, uid_t user) {
+  const TrustedFolder judged = JudgeInstallFolder(WithoutTrailingSlash(folder), user);
+  if (judged.ok() || (judged.verdict == FolderTrust::Missing && !judged.folder.isEmpty()))
+    return judged.folder;
+  return std::nullopt;
 }
 
 FolderChoice ChooseInstallFolder(const QString& text, const QString& logName, uid_t user) {
   const std::optional<QString> typed = CheckInstallFolder(text, logName);
   if (!typed)
     return {};
-  const std::optional<QString> resolved = ResolveLinksAbove(*typed);
+  // Judged first as typed: the links on the way are followed only when they are the user's or
+  // root's, and the folders they lead to are held to the same rule.
+  const FolderPolicyResult typedPolicy = CheckFolderPolicy(*typed, user);
+  if (typedPolicy.verdict != FolderPolicy::Ok)
+    return {std::nullopt, FolderPolicyText(typedPolicy)};
+  const std::optional<QString> resolved = RealFolder(*typed, user);
   if (!resolved)
     return {std::nullopt, QStringLiteral("the install folder's real path cannot be found: ") +
                               WithoutTrailingSlash(*typed)};

@@ -8,7 +8,7 @@
 // A symbolic link as the install folder is refused for everyone: the log would name a folder
 // the removal could not trust. A link above it is followed once, before anything is written:
 // the policy, the files and the log all see the real path.
-#include "setup/common/trusted_folder.h"
+#include "platform/trusted_folder.h"
 
 #include <QString>
 
@@ -42,10 +42,10 @@ FolderPolicyResult PolicyOf(const TrustedFolder& judged, uid_t user);
 // One line naming the rule and the folder, for the message and standard error.
 QString FolderPolicyText(const FolderPolicyResult& result);
 
-// `folder` (absolute and normalised) with the links above it resolved: the real path of the
-// nearest folder above it that exists, then the parts still to be made. Its own last part is
-// kept, so a link there is still seen. Nothing when the real path cannot be found.
-std::optional<QString> ResolveLinksAbove(const QString& folder);
+// `folder` (absolute and normalised) with the links above it followed by the walk: its real
+// path, the parts still to be made included. Nothing when the walk refuses it (a link as the
+// folder itself among the reasons) or the real path cannot be told.
+std::optional<QString> RealFolder(const QString& folder, uid_t user);
 
 // The install folder a typed text leads to, or why it is refused.
 struct FolderChoice {

@@ -1,11 +1,11 @@
 #include "setup/install_run.h"
 
 #include "engine/message_numbers.h"
+#include "platform/trusted_folder.h"
 #include "platform/zip.h"
 #include "setup/common/path_checks.h"
 #include "setup/common/product_folder_lock.h"
 #include "setup/common/product_work_area.h"
-#include "setup/common/trusted_folder.h"
 #include "setup/install_folder_policy.h"
 #include "setup/install_payload.h"
 #include "setup/install_space.h"
@@ -97,32 +97,46 @@ InstallRunResult InstallRun::run() {
   // Made here one folder at a time, each exclusively, or judged as it stands, through the
   // descriptor that is then locked: a folder another user made or can change is never used,
   // even one made while the choice was being checked.
-  TrustedFolder folder = MakeTrustedFolder(WithoutTrailingSlash(installFolder), user);
+  TrustedFolder folder = MakeTrustedFolder(WithoutTrailingSlash(installFolder), user, 0755,
+                                           {.followLastLink = false});
+  MadeFolders made = folder.made;
+  // A run refused here has written nothing: the folders it made go again.
+  const auto refused = [&](const QString& why) {
+    RemoveMadeFolders(made, user);
+    return Finished({why}, InstallOutcome::FolderRefused);
+  };
   if (!folder.ok())
-    return Finished({FolderPolicyText(PolicyOf(folder, user))}, InstallOutcome::FolderRefused);
+    return refused(FolderPolicyText(PolicyOf(folder, user)));
+  // The folder checked is the folder installed into, whatever a link on the way says meanwhile.
+  if (WithTrailingSlash(folder.folder) != installFolder)
+    return refused(QStringLiteral("the install folder moved while it was checked: ") +
+                   installFolder);
   // Held until the run ends: one installer, updater or uninstaller per folder at a time.
   ProductFolderLock folderLock;
   if (const FolderLockStatus locked = folderLock.lock(std::move(folder.fd));
       locked != FolderLockStatus::Locked) {
-    const InstallOutcome outcome = locked == FolderLockStatus::Busy ? InstallOutcome::AnotherRun
-                                   : locked == FolderLockStatus::NotWritable
-                                       ? InstallOutcome::FolderRefused
-                                       : InstallOutcome::Failed;
-    return Finished({FolderLockText(locked, installFolder)}, outcome);
+    if (locked == FolderLockStatus::NotWritable)
+      return refused(FolderLockText(locked, installFolder));
+    return Finished({FolderLockText(locked, installFolder)}, locked == FolderLockStatus::Busy
+                                                                 ? InstallOutcome::AnotherRun
+                                                                 : InstallOutcome::Failed);
   }
   // What an earlier log names must not be lost: one that cannot be read stops the run here.
   const IniFile earlier(logPath, IniEncoding::Utf8, InstallLog::kMaxSize);
   if (earlier.loadStatus() != IniStatus::Ok)
     return Finished({QStringLiteral("the earlier install log cannot be read: ") + logPath});
-  // A link above it is followed once, as above the install folder.
-  if (const TrustedFolder update =
-          MakeTrustedFolder(ResolveLinksAbove(updateFolder).value_or(updateFolder), user);
-      !update.ok())
-    return Finished({FolderPolicyText(PolicyOf(update, user))}, InstallOutcome::FolderRefused);
+  // A link above it is followed by the same rule as above the install folder.
+  const TrustedFolder update =
+      MakeTrustedFolder(RealFolder(updateFolder, user).value_or(updateFolder), user);
+  made << update.made;
+  if (!update.ok()) {
+    folderLock.unlock();
+    return refused(FolderPolicyText(PolicyOf(update, user)));
+  }
   // An update interrupted in this folder is undone first, or its backups would later be put
   // back over the new files.
   if (const RecoveryResult recovered =
-          ProductWorkArea(QFileInfo(installFolder).canonicalFilePath()).recover(QString());
+          ProductWorkArea(folder.folder).recover(QString());
       !recovered.ok())
     return Finished({recovered.detail + QStringLiteral(": ") + installFolder});
   // A new installation into this folder starts its own log, keeping what the earlier one names

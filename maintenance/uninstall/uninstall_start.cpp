@@ -6,7 +6,7 @@
 #include "setup/common/path_checks.h"
 #include "setup/common/setup_language.h"
 #include "setup/common/setup_utilities.h"
-#include "setup/common/trusted_folder.h"
+#include "platform/trusted_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,29 +24,29 @@ namespace {
 QString ForeignLogText(const QString& folder, const QString& name) {
   const uid_t user = ::geteuid();
   const QString log = QDir(folder).filePath(name);
-  const setup::TrustedFolder trusted = setup::OpenTrustedFolder(folder, user);
-  setup::FolderTrust verdict = trusted.verdict;
+  const TrustedFolder trusted = OpenTrustedFolder(folder, user);
+  FolderTrust verdict = trusted.verdict;
   QString what = trusted.folder;
   uid_t owner = trusted.owner;
   if (trusted.ok()) {
-    verdict = setup::JudgeFileAt(trusted.fd.get(), name, user, owner);
+    verdict = JudgeFileAt(trusted.fd.get(), name, user, owner);
     what = log;
   }
   switch (verdict) {
-    case setup::FolderTrust::Trusted:
+    case FolderTrust::Trusted:
       return {};
-    case setup::FolderTrust::OwnedByAnother:
+    case FolderTrust::OwnedByAnother:
       return QStringLiteral("the install log %1 is not used: %2 belongs to another user (%3)")
-          .arg(log, what, setup::UserName(owner));
-    case setup::FolderTrust::WritableByOthers:
+          .arg(log, what, UserName(owner));
+    case FolderTrust::WritableByOthers:
       return QStringLiteral(
                  "the install log %1 is not used: %2 belongs to %3 and other users can write it")
-          .arg(log, what, setup::UserName(owner));
-    case setup::FolderTrust::WrongKind:
+          .arg(log, what, UserName(owner));
+    case FolderTrust::WrongKind:
       return QStringLiteral("the install log %1 is not used: %2 is a link or not a %3")
           .arg(log, what, what == log ? QStringLiteral("file") : QStringLiteral("folder"));
-    case setup::FolderTrust::Missing:
-    case setup::FolderTrust::Failed:
+    case FolderTrust::Missing:
+    case FolderTrust::Failed:
       break;
   }
   return QStringLiteral("the install log %1 is not used: %2 cannot be opened").arg(log, what);

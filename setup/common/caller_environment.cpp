@@ -1,57 +1,24 @@
 #include "setup/common/caller_environment.h"
 
 #include "platform/places.h"
-#include "setup/common/trusted_folder.h"
+#include "platform/trusted_folder.h"
 
 #include <QDir>
-#include <QFile>
-#include <QStringList>
-
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <optional>
 
 namespace tvx::setup {
 namespace {
 
-// Every part of the path as it is written, each looked at without following it: links and
-// folders alike must be this user's or root's, folders writable by no one else.
-bool EveryPartIsTrusted(const QString& path, uid_t user, bool strictLast) {
-  const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
-  QString walked;
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    walked += u'/' + parts[i];
-    struct stat st {};
-    if (::lstat(QFile::encodeName(walked).constData(), &st) != 0)
-      return false;
-    if (S_ISLNK(st.st_mode)) {
-      if (st.st_uid != 0 && st.st_uid != user)
-        return false;
-    } else if (S_ISDIR(st.st_mode) &&
-               JudgeFolder(st, user, strictLast && i + 1 == parts.size()) != FolderTrust::Trusted) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Whether `folder`, or where it would be made, is in this user's hands alone. `strictLast`:
-// the folder itself may not be shared (the temporary folder may be, as /tmp is).
+// Whether `folder`, or where it would be made, is in this user's hands alone: the walk follows
+// only the user's or root's links and judges where they lead. `strictLast`: the folder itself
+// may not be shared (the temporary folder may be, as /tmp is).
 bool IsTrusted(const QString& folder, uid_t user, bool strictLast) {
-  const QString existing = NearestExisting(QDir::cleanPath(folder));
-  if (!EveryPartIsTrusted(existing, user, strictLast))
-    return false;
-  const std::optional<QString> real = RealPath(existing);
-  if (!real)
-    return false;
-  struct stat target {};
-  if (::stat(QFile::encodeName(*real).constData(), &target) != 0 || !S_ISDIR(target.st_mode))
-    return true;  // nothing can be made below a file
-  // Where the links lead must hold too: the folder root will really act in.
-  const QString parent = QDir::cleanPath(*real + QStringLiteral("/.."));
-  const TrustedFolder chain = OpenTrustedFolder(parent, user);
-  return chain.ok() && JudgeFolder(target, user, strictLast) == FolderTrust::Trusted;
+  WalkRules rules;
+  rules.lastMayBeShared = !strictLast;
+  const TrustedFolder judged = OpenTrustedFolder(QDir::cleanPath(folder), user, rules);
+  return judged.verdict != FolderTrust::OwnedByAnother &&
+         judged.verdict != FolderTrust::WritableByOthers;
 }
 
 }  // namespace

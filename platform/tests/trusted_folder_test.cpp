@@ -1,16 +1,17 @@
-#include "setup/common/trusted_folder.h"
+#include "platform/trusted_folder.h"
 
 #include "platform/tests/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tvx::setup {
+namespace tvx {
 namespace {
 
 constexpr uid_t kOtherUser = 65534;
@@ -85,11 +86,16 @@ TEST_F(TrustedFolderTest, EveryFolderOnTheWayIsJudged) {
   }
 }
 
-TEST_F(TrustedFolderTest, ALinkOnTheWayIsNeverFollowed) {
+// A link is followed only when it is the user's or root's; where it leads is judged the same.
+TEST_F(TrustedFolderTest, OnlyTheUsersOrRootsLinksAreFollowed) {
   ASSERT_TRUE(QFile::link(path("mid"), path("link")));
   const TrustedFolder through = OpenTrustedFolder(path("link/last"), 0);
-  EXPECT_EQ(through.verdict, FolderTrust::WrongKind);
-  EXPECT_EQ(through.folder, path("link"));
+  ASSERT_TRUE(through.ok()) << TrustText(through).toStdString();
+  EXPECT_EQ(through.folder, QFileInfo(path("mid/last")).canonicalFilePath());
+  ASSERT_EQ(::lchown(QFile::encodeName(path("link")).constData(), kOtherUser, kOtherGroup), 0);
+  const TrustedFolder foreign = OpenTrustedFolder(path("link/last"), 0);
+  EXPECT_EQ(foreign.verdict, FolderTrust::OwnedByAnother);
+  EXPECT_EQ(foreign.folder, QFileInfo(path("link")).absoluteFilePath());
   EXPECT_EQ(OpenTrustedFolder(path("none/last"), 0).verdict, FolderTrust::Missing);
 }
 
@@ -144,4 +150,4 @@ TEST_F(TrustedFolderTest, FilesAreTheUsersOrRootsAndWritableByNoOneElse) {
 }
 
 }  // namespace
-}  // namespace tvx::setup
+}  // namespace tvx
