@@ -4,8 +4,8 @@
 // place behind another user's link, or in a folder another user controls, is refused), and
 // every path is walked from that open folder one component at a time without following links
 // (openat with O_NOFOLLOW); the last component is removed with unlinkat: a link is removed as a
-// link, never its target, and a link on the way refuses the entry. A folder renamed or replaced by a link while the removal runs cannot send it
-// anywhere else.
+// link, never its target, and a link on the way refuses the entry. A folder renamed or replaced by
+// a link while the removal runs cannot send it anywhere else.
 #include "platform/unique_fd.h"
 
 #include <QString>

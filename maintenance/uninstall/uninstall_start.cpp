@@ -80,8 +80,8 @@ UninstallStart OpenUninstall(const QString& logPath, const QString& programFolde
   // back, whatever link of this user's or root's it was named through. A log that is itself a
   // link is not used.
   const QString named = QDir::cleanPath(QFileInfo(logPath).absoluteFilePath());
-  const TrustedFile walked = OpenTrustedFile(named, ::geteuid(), O_RDONLY,
-                                             {.followLastLink = false});
+  const TrustedFile walked =
+      OpenTrustedFile(named, ::geteuid(), O_RDONLY, {.followLastLink = false});
   if (walked.verdict == FolderTrust::Missing)
     return start;
   start.problem = ForeignLogText(named, walked);

@@ -1,8 +1,8 @@
 // Logs that name what is not ours: nothing outside the installation's places is deleted or run,
 // the removal ends on its failure page and the log stays.
 #include "engine/message_numbers.h"
-#include "maintenance/uninstall/tests/uninstall_test_support.h"
 #include "maintenance/uninstall/safe_remove.h"
+#include "maintenance/uninstall/tests/uninstall_test_support.h"
 #include "maintenance/uninstall/uninstall_run.h"
 
 #include <gtest/gtest.h>
