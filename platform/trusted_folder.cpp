@@ -446,8 +446,8 @@ void RemoveMadeFolders(const MadeFolders& made, uid_t user) {
   }
 }
 
-TrustedFile OpenTrustedFile(const QString& path, uid_t user, int flags) {
-  WalkResult walked = Walk(user, {}, Want::File, false, 0, flags).run(path);
+TrustedFile OpenTrustedFile(const QString& path, uid_t user, int flags, WalkRules rules) {
+  WalkResult walked = Walk(user, rules, Want::File, false, 0, flags).run(path);
   TrustedFile out;
   out.verdict = walked.verdict;
   out.path = walked.place;

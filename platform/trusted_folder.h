@@ -77,9 +77,9 @@ struct TrustedFile {
 };
 
 // Opens the regular file `path` with `flags` (O_RDONLY, O_RDWR...; never created here): its
-// folders walked as above, a link at its name followed by the same rule, and the file judged
-// by the descriptor opened.
-TrustedFile OpenTrustedFile(const QString& path, uid_t user, int flags);
+// folders walked as above, a link at its name followed by the same rule (unless `rules` refuse
+// it), and the file judged by the descriptor opened.
+TrustedFile OpenTrustedFile(const QString& path, uid_t user, int flags, WalkRules rules = {});
 
 // Judges what `fd` (an open folder or file) says of itself against the rule; `onTheWay`: a
 // folder passed through, not acted in.

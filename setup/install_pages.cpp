@@ -2,6 +2,7 @@
 
 #include "platform/handheld_sync.h"
 #include "platform/places.h"
+#include "platform/trusted_folder.h"
 #include "setup/common/path_checks.h"
 #include "setup/common/product_folder_lock.h"
 #include "setup/common/setup_language.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <unistd.h>
 
 namespace tvx::setup {
 
@@ -21,11 +24,18 @@ bool HasUnusableCharacter(const QString& text) {
   return false;
 }
 
+// The real path the walk finds for `path` (or would give it when missing); empty when the walk
+// refuses it, which the folder rules then do too.
+QString WalkedPath(const QString& path) {
+  const TrustedFolder walked = OpenTrustedFolder(QDir::cleanPath(path), ::geteuid());
+  return walked.ok() || walked.verdict == FolderTrust::Missing ? walked.folder : QString();
+}
+
 bool SameFolder(const QString& a, const QString& b) {
   if (QDir::cleanPath(a) == QDir::cleanPath(b))
     return true;
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+  const QString real = WalkedPath(a);
+  return !real.isEmpty() && real == WalkedPath(b);
 }
 
 }  // namespace

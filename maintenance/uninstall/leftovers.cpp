@@ -1,5 +1,6 @@
 #include "maintenance/uninstall/leftovers.h"
 
+#include "platform/trusted_folder.h"
 #include "platform/unique_fd.h"
 
 #include <QFile>
@@ -77,10 +78,11 @@ bool IsHalfWrittenName(const QString& name, const QString& logName) {
 
 Leftovers FindLeftovers(const QString& installFolder, const QString& logName) {
   Leftovers found;
-  UniqueFd root(::open(QFile::encodeName(installFolder).constData(),
-                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // Looked into only as the walk opens it: nothing behind another user's link is listed.
+  const TrustedFolder root =
+      OpenTrustedFolder(installFolder, ::geteuid(), {.followLastLink = false});
   if (root.ok())
-    Walk(root.get(), installFolder, logName, 0, found);
+    Walk(root.fd.get(), installFolder, logName, 0, found);
   found.files.sort();
   return found;
 }

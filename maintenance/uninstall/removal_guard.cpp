@@ -1,15 +1,23 @@
 #include "maintenance/uninstall/removal_guard.h"
 
+#include "platform/trusted_folder.h"
 #include "setup/common/product_work_area.h"
 
-#include <QFileInfo>
+#include <unistd.h>
 
 namespace tvx {
 
 RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& settings) {
   RemovalGuard guard;
   const QString folder = start.places.installFolder;
-  const setup::FolderLockStatus locked = guard.lock.lock(folder, 1000);
+  // The folder locked and worked in is the one the walk opened: it is the log's real folder, so
+  // a link put in its place meanwhile is refused.
+  TrustedFolder opened = OpenTrustedFolder(folder, ::geteuid(), {.followLastLink = false});
+  if (!opened.ok() && opened.verdict != FolderTrust::Missing) {
+    guard.problem = TrustText(opened);
+    return guard;
+  }
+  const setup::FolderLockStatus locked = guard.lock.lock(std::move(opened.fd), 1000);
   if (locked != setup::FolderLockStatus::Locked) {
     guard.problem = setup::FolderLockText(locked, folder);
     return guard;
@@ -22,7 +30,7 @@ RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& sett
   for (SettingsRoot root : {SettingsRoot::CurrentUser, SettingsRoot::LocalMachine})
     if (version.isEmpty() && !product.isEmpty())
       version = settings.readText(root, key, QStringLiteral("Versão"), QString());
-  setup::ProductWorkArea area(QFileInfo(folder).canonicalFilePath());
+  setup::ProductWorkArea area(opened.folder);
   const setup::RecoveryResult recovered = area.recover(version, start.log->path());
   if (!recovered.ok())
     guard.problem = QStringLiteral("an interrupted update in %1 cannot be finished or undone: %2")

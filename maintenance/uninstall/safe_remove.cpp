@@ -1,5 +1,6 @@
 #include "maintenance/uninstall/safe_remove.h"
 
+#include "platform/trusted_folder.h"
 #include "setup/common/path_checks.h"
 
 #include <QFile>
@@ -28,11 +29,6 @@ QStringList ComponentsBelow(const QString& place, const QString& path) {
 
 Fd OpenDirectoryNoFollow(int at, const std::string& name) {
   return Fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-Fd OpenDirectoryNoFollow(const QString& path) {
-  return Fd(
-      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -120,22 +116,23 @@ void SafeRemover::addPlace(const QString& folder) {
     return;
   Place place;
   place.path = path;
-  // The place is ours by configuration; its own last component must not be a link either.
-  place.folder = OpenDirectoryNoFollow(path);
-  place.openError = place.folder.ok() ? 0 : errno;
-  if (place.folder.ok()) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    // Links above a place are followed as the place itself was opened; what counts is that
-    // the folder opened holds the very place.
-    Fd parent(
-        ::open(QFile::encodeName(slash == 0 ? QStringLiteral("/") : path.left(slash)).constData(),
-               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat opened {};
+  // Reached by the walk as this user: links on the way only when this user's or root's, every
+  // folder from "/" this user's or root's and closed to others; the place's own last component
+  // must not be a link.
+  TrustedFolder opened = OpenTrustedFolder(path, user_, {.followLastLink = false});
+  place.missing = opened.verdict == FolderTrust::Missing;
+  if (opened.ok()) {
+    place.folder = std::move(opened.fd);
+    // The folder that holds it, reached from the place itself; kept only while it holds the
+    // very place under its last name.
+    Fd parent(::openat(place.folder.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QString real = opened.folder;
+    struct stat held {};
     struct stat named {};
-    if (parent.ok() && ::fstat(place.folder.get(), &opened) == 0 &&
-        ::fstatat(parent.get(), QFile::encodeName(path.mid(slash + 1)).constData(), &named,
-                  AT_SYMLINK_NOFOLLOW) == 0 &&
-        SameFile(opened, named))
+    if (parent.ok() && ::fstat(place.folder.get(), &held) == 0 &&
+        ::fstatat(parent.get(), QFile::encodeName(real.mid(real.lastIndexOf(u'/') + 1)).constData(),
+                  &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(held, named))
       place.parent = std::move(parent);
   }
   places_.push_back(std::move(place));
@@ -172,7 +169,7 @@ SafeRemover::Reached SafeRemover::reach(const QString& path) const {
   if (!place)
     return out;
   if (!place->folder.ok()) {
-    out.error = place->openError == ENOENT ? RemoveResult::Gone : RemoveResult::Refused;
+    out.error = place->missing ? RemoveResult::Gone : RemoveResult::Refused;
     return out;
   }
   const QStringList parts = ComponentsBelow(place->path, clean);
@@ -246,7 +243,7 @@ RemoveResult SafeRemover::remove(const QString& path, Target target) const {
   if (target == Target::File)
     return RemoveResult::Refused;
   if (!own->folder.ok())
-    return own->openError == ENOENT ? RemoveResult::Gone : RemoveResult::Refused;
+    return own->missing ? RemoveResult::Gone : RemoveResult::Refused;
   if (!own->parent.ok())
     return RemoveResult::Refused;
   const std::string name = QFile::encodeName(clean.mid(clean.lastIndexOf(u'/') + 1)).toStdString();

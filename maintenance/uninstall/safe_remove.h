@@ -1,14 +1,17 @@
 #pragma once
 // Deleting what a text file names, without ever reaching past the places we own. Each place is
-// opened once, when it is added, and every path is walked from that open folder one component
-// at a time without following links (openat with O_NOFOLLOW); the last component is removed
-// with unlinkat: a link is removed as a link, never its target, and a link on the way refuses
-// the entry. A folder renamed or replaced by a link while the removal runs cannot send it
-// anywhere else.
+// opened once, when it is added, by the walk of platform/trusted_folder.h for the acting user (a
+// place behind another user's link, or in a folder another user controls, is refused), and
+// every path is walked from that open folder one component at a time without following links
+// (openat with O_NOFOLLOW); the last component is removed with unlinkat: a link is removed as a
+// link, never its target, and a link on the way refuses the entry. A folder renamed or replaced by
+// a link while the removal runs cannot send it anywhere else.
 #include "platform/unique_fd.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -26,9 +29,10 @@ enum class RemoveResult {
 
 class SafeRemover {
  public:
-  // Places are absolute folders; each is normalised and opened here (its own last component
-  // not through a link), with the folder holding it. A place that is not a clean absolute path
-  // is dropped; one that is missing now stays missing for this remover.
+  // Places are absolute folders; each is normalised and opened here by the walk (its own last
+  // component not through a link), with the folder holding it. A place that is not a clean
+  // absolute path is dropped; one that is missing now stays missing for this remover; one the
+  // walk refuses refuses everything in it.
   void addPlace(const QString& folder);
   const QStringList& places() const { return paths_; }
 
@@ -56,8 +60,8 @@ class SafeRemover {
 
   struct Place {
     QString path;
-    UniqueFd folder;    // the place, opened once
-    int openError = 0;  // why it could not be opened
+    UniqueFd folder;       // the place, opened once
+    bool missing = false;  // not opened because nothing stands there
     UniqueFd parent;    // the folder holding it, when that held this very folder
   };
 
@@ -76,6 +80,7 @@ class SafeRemover {
 
   std::vector<Place> places_;
   QStringList paths_;
+  uid_t user_ = ::geteuid();  // the user the places are judged for
 };
 
 // True when every entry was removed or already gone.

@@ -12,39 +12,33 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tvx {
 
 namespace {
 
-// Why the user running the removal may not act on the log `name` in `folder` (a real path);
-// empty when it may. Whoever else can change the log or a folder above it could make it name
-// anything, so the owner is named.
-QString ForeignLogText(const QString& folder, const QString& name) {
-  const uid_t user = ::geteuid();
-  const QString log = QDir(folder).filePath(name);
-  const TrustedFolder trusted = OpenTrustedFolder(folder, user);
-  FolderTrust verdict = trusted.verdict;
-  QString what = trusted.folder;
-  uid_t owner = trusted.owner;
-  if (trusted.ok()) {
-    verdict = JudgeFileAt(trusted.fd.get(), name, user, owner);
-    what = log;
-  }
-  switch (verdict) {
+// Why the user running the removal may not act on the log named `log`; empty when it may. The
+// refusal names the place that broke the rule and its owner: whoever else can change the log or
+// a folder above it could make it name anything.
+QString ForeignLogText(const QString& log, const TrustedFile& walked) {
+  const QString& what = walked.path;
+  switch (walked.verdict) {
     case FolderTrust::Trusted:
       return {};
     case FolderTrust::OwnedByAnother:
       return QStringLiteral("the install log %1 is not used: %2 belongs to another user (%3)")
-          .arg(log, what, UserName(owner));
+          .arg(log, what, UserName(walked.owner));
     case FolderTrust::WritableByOthers:
       return QStringLiteral(
                  "the install log %1 is not used: %2 belongs to %3 and other users can write it")
-          .arg(log, what, UserName(owner));
-    case FolderTrust::WrongKind:
+          .arg(log, what, UserName(walked.owner));
+    case FolderTrust::WrongKind: {
+      const bool isTheLog = what.mid(what.lastIndexOf(u'/') + 1) == QFileInfo(log).fileName();
       return QStringLiteral("the install log %1 is not used: %2 is a link or not a %3")
-          .arg(log, what, what == log ? QStringLiteral("file") : QStringLiteral("folder"));
+          .arg(log, what, isTheLog ? QStringLiteral("file") : QStringLiteral("folder"));
+    }
     case FolderTrust::Missing:
     case FolderTrust::Failed:
       break;
@@ -80,21 +74,24 @@ UninstallStart OpenUninstall(const QString& logPath, const QString& programFolde
   const QString beside = QDir(programFolder).filePath(QStringLiteral("instlng.lce"));
   if (!programFolder.isEmpty() && QFileInfo(beside).isFile())
     start.languageFile = beside;  // texts for a log that cannot be used
-  const QFileInfo logInfo(logPath);
-  if (logPath.isEmpty() || !logInfo.isFile())
+  if (logPath.isEmpty())
     return start;
-  // Resolved once: the log is read, judged and finally removed at its real path, whatever
-  // link it was named through.
-  const QString logFolder = logInfo.absoluteDir().canonicalPath();
-  if (logFolder.isEmpty())
+  // Walked once: the log is read, judged and finally removed at the real path the walk hands
+  // back, whatever link of this user's or root's it was named through. A log that is itself a
+  // link is not used.
+  const QString named = QDir::cleanPath(QFileInfo(logPath).absoluteFilePath());
+  const TrustedFile walked =
+      OpenTrustedFile(named, ::geteuid(), O_RDONLY, {.followLastLink = false});
+  if (walked.verdict == FolderTrust::Missing)
     return start;
-  start.problem = ForeignLogText(logFolder, logInfo.fileName());
+  start.problem = ForeignLogText(named, walked);
   if (!start.problem.isEmpty()) {
     start.state = StartState::Refused;
     return start;
   }
-  start.log = std::make_unique<IniFile>(QDir(logFolder).filePath(logInfo.fileName()),
-                                        IniEncoding::Utf8, setup::InstallLog::kMaxSize);
+  const QString logFolder = QFileInfo(walked.path).path();
+  start.log =
+      std::make_unique<IniFile>(walked.path, IniEncoding::Utf8, setup::InstallLog::kMaxSize);
   if (start.log->loadStatus() != IniStatus::Ok)
     return start;
 

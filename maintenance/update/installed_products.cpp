@@ -1,8 +1,9 @@
 #include "maintenance/update/installed_products.h"
 
+#include "platform/trusted_folder.h"
 #include "setup/common/setup_utilities.h"
 
-#include <QFileInfo>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -16,10 +17,12 @@ QString ProductKey(const QString& name) {
   return SettingsStore::join(QString::fromLatin1(kTarvixKey), name);
 }
 
-// An existing folder's canonical path; empty otherwise.
-QString CanonicalFolder(const QString& path) {
-  const QFileInfo info(path);
-  return info.isDir() ? info.canonicalFilePath() : QString();
+// The real path of a folder that passes the walk for this user; empty otherwise.
+QString RealFolder(const QString& path) {
+  if (path.isEmpty())
+    return {};
+  const TrustedFolder folder = OpenTrustedFolder(path, ::geteuid());
+  return folder.ok() ? folder.folder : QString();
 }
 
 QString UpdateValue(const SettingsStore& store, SettingsRoot root, const QString& name) {
@@ -77,9 +80,9 @@ void SyncMachineVersions(SettingsStore& store, std::vector<InstalledProduct>& pr
       continue;
     const QString machineVersion =
         store.readText(machine, key, kVersion, QStringLiteral("0.0.0.0"));
-    const QString machineFolder = CanonicalFolder(store.readText(machine, key, kFolder, QString()));
+    const QString machineFolder = RealFolder(store.readText(machine, key, kFolder, QString()));
     const QString userFolder =
-        CanonicalFolder(store.readText(SettingsRoot::CurrentUser, key, kFolder, QString()));
+        RealFolder(store.readText(SettingsRoot::CurrentUser, key, kFolder, QString()));
     if (setup::CompareVersions(p.CurrentVersion, machineVersion) != setup::VersionOrder::Equal &&
         !machineFolder.isEmpty() && machineFolder == userFolder) {
       if (store.writeText(SettingsRoot::CurrentUser, key, kVersion, machineVersion) ==

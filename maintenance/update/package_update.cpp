@@ -2,6 +2,7 @@
 
 #include "maintenance/update/install_log_update.h"
 #include "maintenance/update/package_extract.h"
+#include "platform/trusted_folder.h"
 #include "setup/common/product_folder_lock.h"
 #include "setup/common/product_work_area.h"
 
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <unistd.h>
 
 namespace tvx::update {
 namespace {
@@ -19,12 +22,20 @@ using setup::ProductFolderLock;
 using setup::ProductWorkArea;
 using setup::RecoveryResult;
 
-// The product folder as an existing absolute folder's canonical path; empty otherwise.
-QString ProductFolder(const QString& folder) {
-  if (folder.isEmpty() || QDir::isRelativePath(folder))
-    return {};
-  const QFileInfo info(folder);
-  return info.isDir() ? info.canonicalFilePath() : QString();
+// The product folder reached by the walk, for this user: its real path and descriptor when it
+// passes; Missing when there is none (or no absolute folder is recorded).
+TrustedFolder ProductFolder(const QString& folder) {
+  if (folder.isEmpty() || QDir::isRelativePath(folder)) {
+    TrustedFolder none;
+    none.verdict = FolderTrust::Missing;
+    return none;
+  }
+  return OpenTrustedFolder(folder, ::geteuid());
+}
+
+// A product folder that breaks the rule is neither checked nor updated.
+UpdateOutcome Refused(const TrustedFolder& folder) {
+  return {DownloadResult::Failed, UpdateFault::Other, 0, TrustText(folder)};
 }
 
 UpdateOutcome Failure(DownloadResult status, UpdateFault fault, const QString& detail = {}) {
@@ -62,9 +73,10 @@ UpdateOutcome OfTransfer(const HttpResult& got) {
 
 // Takes the folder's lock and finishes what an interrupted run left there. A folder this user
 // cannot change is fine to check, unless an interrupted run waits there, but not to update.
-UpdateOutcome LockAndRecover(const InstalledProduct& product, const QString& folder,
+UpdateOutcome LockAndRecover(const InstalledProduct& product, TrustedFolder& opened,
                              ProductFolderLock& lock, bool toUpdate) {
-  const FolderLockStatus locked = lock.lock(folder, 1000);
+  const QString& folder = opened.folder;
+  const FolderLockStatus locked = lock.lock(std::move(opened.fd), 1000);
   if (locked == FolderLockStatus::Busy)
     return Failure(DownloadResult::Failed, UpdateFault::Busy,
                    setup::FolderLockText(locked, folder));
@@ -113,22 +125,27 @@ QUrl ServerUrl(const QString& server, const QString& pathAndQuery) {
 }
 
 UpdateOutcome RecoverProduct(const InstalledProduct& product) {
-  const QString folder = ProductFolder(product.Folder);
-  if (folder.isEmpty())
+  TrustedFolder folder = ProductFolder(product.Folder);
+  if (folder.verdict == FolderTrust::Missing)
     return {DownloadResult::Updated, UpdateFault::None, 0, {}};
+  if (!folder.ok())
+    return Refused(folder);
   ProductFolderLock lock;
   return LockAndRecover(product, folder, lock, false);
 }
 
 UpdateOutcome UpdateProduct(const InstalledProduct& product, PackageUpdateContext& context) {
-  const QString folder = ProductFolder(product.Folder);
-  if (folder.isEmpty())
+  TrustedFolder opened = ProductFolder(product.Folder);
+  if (opened.verdict == FolderTrust::Missing)
     return Failure(DownloadResult::Failed, UpdateFault::Other, QStringLiteral("no product folder"));
+  if (!opened.ok())
+    return Refused(opened);
+  const QString folder = opened.folder;
   if (product.CheckMalformed)
     return Failure(DownloadResult::Failed, UpdateFault::Digest,
                    QStringLiteral("the announced digest is damaged"));
   ProductFolderLock lock;
-  if (const UpdateOutcome recovered = LockAndRecover(product, folder, lock, true);
+  if (const UpdateOutcome recovered = LockAndRecover(product, opened, lock, true);
       recovered.fault != UpdateFault::None)
     return recovered;
 

@@ -1,9 +1,11 @@
 #include "setup/common/product_work_area.h"
 
+#include "platform/trusted_folder.h"
 #include "setup/common/install_log.h"
 #include "setup/common/path_checks.h"
 #include "setup/common/private_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QUrl>
@@ -239,9 +241,13 @@ ProductWorkArea::~ProductWorkArea() {
 }
 
 bool ProductWorkArea::openFolder() {
-  if (folderFd_ < 0)
-    folderFd_ = ::open(QFile::encodeName(folder_).constData(),
-                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folderFd_ < 0) {
+    // Reached by the walk, and only at the very path named: a link on the way that is not this
+    // user's or root's, or one put at the folder's own name, opens nothing.
+    TrustedFolder opened = OpenTrustedFolder(folder_, ::geteuid(), {.followLastLink = false});
+    if (opened.ok() && opened.folder == QDir::cleanPath(folder_))
+      folderFd_ = opened.fd.release();
+  }
   return folderFd_ >= 0;
 }
 

@@ -61,7 +61,8 @@ class ProductWorkArea {
   // folder or anything starting with its name, and `reserved`, all compared ignoring case).
   static bool IsPlaceablePath(const QString& relative, const QStringList& reserved = {});
 
-  // `productFolder` must be the canonical path of an existing folder.
+  // `productFolder` must be the real path of an existing folder that passes the walk of
+  // platform/trusted_folder.h for this process's user; another opens nothing.
   explicit ProductWorkArea(QString productFolder);
   ~ProductWorkArea();
   ProductWorkArea(const ProductWorkArea&) = delete;

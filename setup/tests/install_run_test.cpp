@@ -942,5 +942,28 @@ TEST_F(InstallRunTest, FoldersAnotherUserOwnsOrCanChangeAreRefusedWithNothingWri
   }
 }
 
+// The update folder is judged again once the install folder is made: one refused then (here a
+// link of root's that leads through the new install folder to another user's folder, which
+// could not be seen before that folder existed) refuses the run, and every folder the run made
+// goes again.
+TEST_F(InstallRunTest, AnUpdateFolderRefusedAfterTheInstallFolderWasMadeLeavesNoFolderMade) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to make another user's folder";
+  prepare(true);
+  state_.installFolder = state_.rootFolder + QStringLiteral("/a/b/") + kProductName + u'/';
+  ASSERT_TRUE(QDir().mkpath(state_.rootFolder + "/theirs"));
+  ASSERT_EQ(::chown(QFile::encodeName(state_.rootFolder + "/theirs").constData(), 65534, 65534), 0);
+  ASSERT_TRUE(QFile::link("a/../theirs", state_.rootFolder + "/hop"));
+  settings_.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update",
+                      QStringLiteral("Diret\u00f3rio"), state_.rootFolder + "/hop/Update");
+  const test::FolderSnapshot before = test::Snapshot(env_.path());
+  const InstallRunResult r = run();
+  EXPECT_EQ(r.outcome, InstallOutcome::FolderRefused);
+  EXPECT_TRUE(r.failures.join('\n').contains("belong to another user"))
+      << r.failures.join('\n').toStdString();
+  EXPECT_FALSE(QFileInfo::exists(state_.rootFolder + "/a"));
+  EXPECT_EQ(test::Snapshot(env_.path()), before);
+}
+
 }  // namespace
 }  // namespace tvx::setup

@@ -1,10 +1,14 @@
 // Logs that name what is not ours: nothing outside the installation's places is deleted or run,
 // the removal ends on its failure page and the log stays.
 #include "engine/message_numbers.h"
+#include "maintenance/uninstall/safe_remove.h"
 #include "maintenance/uninstall/tests/uninstall_test_support.h"
 #include "maintenance/uninstall/uninstall_run.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -200,6 +204,56 @@ TEST(HostileLogStart, ALogIsUsedAtItsRealPathOnly) {
     if (c.state == StartState::Refused) {
       EXPECT_TRUE(start.problem.contains(i.env.path("log.ini") + " is a link"))
           << start.problem.toStdString();
+    }
+  }
+}
+
+// A place reached through another user's link, or lying in a folder another user owns, could
+// be anything that user chose: nothing in it is removed. Root's own link is followed.
+TEST(HostilePlaces, APlaceBehindAnotherUsersLinkOrFolderIsRefused) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "run as root: the link and the folder are given to another user";
+  constexpr uid_t kOther = 65534;
+  const struct {
+    const char* what;
+    bool throughLink;  // the place is named through pub/lnk, else by its real path
+    uid_t owner;       // of the link, or of the folder above the place
+    RemoveResult result;
+  } cases[] = {
+      {"root's link", true, 0, RemoveResult::Removed},
+      {"another user's link", true, kOther, RemoveResult::Refused},
+      {"a folder of another user's above the place", false, kOther, RemoveResult::Refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempEnv env;
+    const QString real = env.path("real");
+    test::writeFile(real + "/inst/file.txt", "precious");
+    test::writeFile(real + "/inst/sub/deep.txt", "precious too");
+    const QString pub = env.path("pub");
+    ASSERT_TRUE(QDir().mkpath(pub));
+    ASSERT_EQ(::chmod(QFile::encodeName(pub).constData(), 01777), 0);
+    QString place = real + "/inst";
+    if (c.throughLink) {
+      ASSERT_TRUE(QFile::link(real, pub + "/lnk"));
+      ASSERT_EQ(::lchown(QFile::encodeName(pub + "/lnk").constData(), c.owner, c.owner), 0);
+      place = pub + "/lnk/inst";
+    } else {
+      ASSERT_EQ(::chown(QFile::encodeName(real).constData(), c.owner, c.owner), 0);
+    }
+    const auto before = test::Snapshot(env.path());
+
+    SafeRemover remover;
+    remover.addPlace(place);
+    EXPECT_EQ(remover.removeFile(place + "/file.txt"), c.result);
+    EXPECT_EQ(remover.removeTree(place + "/sub"), c.result);
+    EXPECT_EQ(remover.namesIn(place).has_value(), c.result == RemoveResult::Removed);
+    if (c.result == RemoveResult::Removed) {
+      EXPECT_EQ(remover.removeFolder(place), RemoveResult::Removed);
+      EXPECT_FALSE(QFileInfo::exists(real + "/inst"));
+    } else {
+      EXPECT_EQ(remover.removeFolder(place), RemoveResult::Refused);
+      EXPECT_EQ(test::Snapshot(env.path()), before);
     }
   }
 }

@@ -149,5 +149,43 @@ TEST_F(RemoveProgram, RootRefusesALogAnotherUserCouldHaveWritten) {
   }
 }
 
+// Root given a log named through a link in a shared sticky folder, as /tmp is: the link is
+// followed only when it is root's own. Another user's link could lead anywhere, so the removal
+// is refused before anything is deleted; root's leads to the installation, which goes whole.
+TEST_F(RemoveProgram, RootFollowsALinkToTheLogOnlyWhenItIsRoots) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "run as root: the link is given to another user";
+  for (const uid_t owner : {uid_t(65534), uid_t(0)}) {
+    SCOPED_TRACE(owner == 0 ? "root's link" : "another user's link");
+    Installation root;
+    const QString inst = root.env.path("real/inst");
+    const QString log = inst + "/that.ini";
+    test::writeFile(inst + "/instlng.lce", test::UninstallLanguageFile());
+    test::writeFile(inst + "/tvxdesk", "program");
+    test::writeFile(log, QString("[Files]\n%1/tvxdesk=1\n[Dir]\nInst=%1/\n[Dados]\nNome=Simfile\n")
+                             .arg(inst)
+                             .toUtf8());
+    const QString pub = root.env.path("pub");
+    ASSERT_TRUE(QDir().mkpath(pub));
+    ASSERT_EQ(::chmod(QFile::encodeName(pub).constData(), 01777), 0);
+    const QString link = pub + "/lnk";
+    ASSERT_TRUE(QFile::link(root.env.path("real"), link));
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), owner, owner), 0);
+    const auto before = test::Snapshot(root.env.path());
+
+    const Result r = RunRemove({"--silent", link + "/inst/that.ini"});
+    if (owner != 0) {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_TRUE(r.err.contains("belongs to another user (nobody)")) << r.err.toStdString();
+      EXPECT_TRUE(r.err.contains(link)) << r.err.toStdString();
+      EXPECT_EQ(test::Snapshot(root.env.path()), before);
+    } else {
+      EXPECT_EQ(r.code, 0) << r.err.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(inst));
+      EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tvx
