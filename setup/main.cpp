@@ -71,6 +71,10 @@ int Unattended(const CommandLine& options) {
 
 int main(int argc, char** argv) {
   UseOwnModes();
+  if (UseRootsOwnEnvironment() == EnvironmentStatus::Failed) {
+    std::fprintf(stderr, "tvxsetup: cannot set up root's own environment\n");
+    return kExitStartupError;
+  }
   QCoreApplication::setApplicationVersion(QStringLiteral(TVX_PRODUCT_VERSION));
   QCommandLineParser parser;
   AddInstallerOptions(parser);

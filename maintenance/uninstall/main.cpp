@@ -79,6 +79,10 @@ int Silent(UninstallStart start, const RemovalGuard& guard, SettingsStore& setti
 
 int main(int argc, char** argv) {
   setup::UseOwnModes();
+  if (setup::UseRootsOwnEnvironment() == setup::EnvironmentStatus::Failed) {
+    std::fprintf(stderr, "tvxremove: cannot set up root's own environment\n");
+    return 2;
+  }
   QCoreApplication::setApplicationVersion(QStringLiteral(TVX_PRODUCT_VERSION));
   QCommandLineParser parser;
   parser.setApplicationDescription(

@@ -19,6 +19,10 @@
 
 int main(int argc, char* argv[]) {
   tvx::setup::UseOwnModes();
+  if (tvx::setup::UseRootsOwnEnvironment() == tvx::setup::EnvironmentStatus::Failed) {
+    std::fprintf(stderr, "tvxupdate: cannot set up root's own environment\n");
+    return 2;
+  }
   QCoreApplication::setApplicationVersion(QStringLiteral(TVX_PRODUCT_VERSION));
   QCommandLineParser parser;
   parser.setApplicationDescription(

@@ -7,6 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
 namespace tvx::setup {
 namespace {
 
@@ -21,10 +32,48 @@ bool IsTrusted(const QString& folder, uid_t user, bool strictLast) {
          judged.verdict != FolderTrust::WritableByOthers;
 }
 
+// What root keeps of a caller's environment: where to show and in which language, and the
+// folders the programs act in, which ForeignHomeFolder judges before anything is read there.
+bool RootKeeps(std::string_view name) {
+  static constexpr std::string_view kKept[] = {
+      // The display and the language.
+      "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM", "LANG",
+      "LANGUAGE", "TZ", "TERM",
+      // The folders.
+      "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
+      "XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "TMPDIR", "TVX_PROGRAM_FILES"};
+  return std::ranges::find(kKept, name) != std::end(kKept) || name.starts_with("LC_");
+}
+
+// Helpers started by name are looked for here alone.
+constexpr char kSystemPath[] = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
 }  // namespace
 
 void UseOwnModes() {
   ::umask(022);
+}
+
+EnvironmentStatus UseRootsOwnEnvironment() {
+  if (::geteuid() != 0)
+    return EnvironmentStatus::Ready;
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text(*entry);
+    const size_t equals = text.find('=');
+    if (equals != std::string_view::npos && RootKeeps(text.substr(0, equals)))
+      kept.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+  }
+  // Rebuilt from nothing, so no entry is left behind, not even one without a usable name.
+  if (::clearenv() != 0)
+    return EnvironmentStatus::Failed;
+  // A name given twice keeps its first value, the one getenv answered.
+  for (const auto& [name, value] : kept) {
+    if (::setenv(name.c_str(), value.c_str(), 0) != 0)
+      return EnvironmentStatus::Failed;
+  }
+  return ::setenv("PATH", kSystemPath, 1) == 0 ? EnvironmentStatus::Ready
+                                               : EnvironmentStatus::Failed;
 }
 
 QString ForeignHomeFolder() {

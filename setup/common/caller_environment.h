@@ -11,6 +11,16 @@ namespace tvx::setup {
 // private, whatever umask the caller had. Called first thing by each program.
 void UseOwnModes();
 
+enum class EnvironmentStatus { Ready, Failed };
+
+// Run by root, keeps of the caller's environment only the display, the locale, the time zone,
+// the terminal and the folders ForeignHomeFolder judges, and sets PATH to the system's folders:
+// Qt's plugins and the helper programs then come from the system, never from folders a
+// caller's variables name. Others' runs keep their environment. Called first thing by each
+// program, before Qt or any library reads a variable; Failed when the environment could not be
+// rebuilt, and the program must not go on.
+EnvironmentStatus UseRootsOwnEnvironment();
+
 // The variable naming a folder (HOME, an XDG folder, the temporary folder or the machine's
 // program folder) that another user controls: it, a folder above it or a link on its way
 // belongs to someone other than this user or root, or others may write it. Empty when none

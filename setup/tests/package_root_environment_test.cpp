@@ -1,12 +1,15 @@
 // What root's installer, updater and uninstaller take from the caller: another user's folders in
-// the environment are refused before anything is read or written, and the caller's umask does
-// not choose the modes of what a machine install and its update make.
+// the environment are refused before anything is read or written, the caller's umask does not
+// choose the modes of what a machine install and its update make, and no plugin or helper
+// program comes from folders the caller's variables name.
 #include "setup/tests/package_test.h"
 
 #include <QDirIterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace tvx::setup {
 namespace {
@@ -29,6 +32,84 @@ void OpenToEveryone(const Sandbox& box) {
   ASSERT_TRUE(QFile::setPermissions(
       box.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                       QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+}
+
+// The marker plugins: each adds the path of the program that loads it to "loaded" beside itself.
+// The image format is looked for as a PNG picture is read, the theme as a window application
+// starts on the offscreen platform.
+const QString kImagePlugin = QStringLiteral(TVX_MARKER_IMAGE_PLUGIN);
+const QString kThemePlugin = QStringLiteral(TVX_MARKER_THEME_PLUGIN);
+
+// The helper programs the three programs start by name, and the one those start.
+const char* const kHelpers[] = {"xdg-icon-resource",       "xdg-mime",
+                                "update-desktop-database", "update-mime-database",
+                                "gtk-update-icon-cache",   "systemctl"};
+
+// Puts the marker plugin of `kind` ("imageformats" or "platformthemes") into the plugin folder
+// `folder`; the marker it writes when loaded.
+QString PlacePlugin(const QString& folder, const QString& kind) {
+  const QString plugin = kind == u"imageformats" ? kImagePlugin : kThemePlugin;
+  const QString target = folder + u'/' + kind;
+  EXPECT_TRUE(QDir().mkpath(target));
+  EXPECT_TRUE(QFile::copy(plugin, target + u'/' + QFileInfo(plugin).fileName()));
+  return target + QStringLiteral("/loaded");
+}
+
+// A caller's folders below `folder`: `plugins`, named by QT_PLUGIN_PATH, with both marker plugins,
+// and `bin`, first on PATH, with a script for each helper that adds its name to "ran" there.
+struct CallersFolders {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QString imageLoaded, themeLoaded, helperRan;
+  QStringList markers() const { return {imageLoaded, themeLoaded, helperRan}; }
+};
+
+CallersFolders OfferCallersFolders(const QString& folder) {
+  CallersFolders offered;
+  offered.imageLoaded = PlacePlugin(folder + "/plugins", "imageformats");
+  offered.themeLoaded = PlacePlugin(folder + "/plugins", "platformthemes");
+  const QString bin = folder + "/bin";
+  for (const char* helper : kHelpers) {
+    const QString script = bin + u'/' + QLatin1String(helper);
+    EXPECT_TRUE(test::WriteAll(script, "#!/bin/sh\necho \"${0##*/}\" >> \"${0%/*}/ran\"\n"));
+    EXPECT_TRUE(QFile::setPermissions(
+        script, QFile::permissions(script) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+  }
+  offered.helperRan = bin + "/ran";
+  offered.env.insert("QT_PLUGIN_PATH", folder + "/plugins");
+  offered.env.insert("PATH", bin + u':' + offered.env.value("PATH"));
+  return offered;
+}
+
+struct WindowRun {
+  bool open = false;  // still open when a marker was written
+  QString err;
+};
+
+// Starts a window and waits until one of `markers` is written or the window ends, then stops it.
+// The time-out only guards against a hang.
+WindowRun RunWindowUntilMarked(const QProcessEnvironment& env, const QString& program,
+                               const QStringList& args, const QStringList& markers) {
+  QProcess window;
+  window.setProcessEnvironment(env);
+  window.start(program, args);
+  WindowRun run;
+  if (!window.waitForStarted(10000))
+    return run;
+  auto marked = [&markers] {
+    return std::ranges::any_of(markers, [](const QString& m) { return QFileInfo::exists(m); });
+  };
+  QElapsedTimer clock;
+  clock.start();
+  while (!marked() && window.state() != QProcess::NotRunning && clock.elapsed() < 60000)
+    window.waitForFinished(20);
+  run.open = marked() && window.state() == QProcess::Running;
+  window.terminate();
+  if (!window.waitForFinished(10000)) {
+    window.kill();
+    window.waitForFinished(5000);
+  }
+  run.err = QString::fromLocal8Bit(window.readAllStandardError());
+  return run;
 }
 
 class RootEnvironmentTest : public test::PackageFixture {
@@ -181,6 +262,96 @@ TEST_F(RootEnvironmentTest, AMachineInstallAndItsUpdateKeepTheirModesWhateverThe
       EXPECT_EQ(r.code, 0) << program.toStdString() << "\n" << Joined(r).toStdString();
     }
   }
+}
+
+// The way the test below tells a plugin was loaded or a helper run: a caller who is not root
+// gets his own plugins and helpers, in an install and in the installer's window.
+TEST_F(RootEnvironmentTest, ACallersOwnRunsTakeThePluginsAndHelpersHisVariablesName) {
+  Sandbox box(false);
+  const CallersFolders offered = OfferCallersFolders(box.path("theirs"));
+  const test::ProcessResult installed =
+      Sandbox::RunWith(offered.env, test::kPackage, {"--unattended", "--users", "none"});
+  EXPECT_EQ(installed.code, 0) << Joined(installed).toStdString();
+  EXPECT_TRUE(QFileInfo::exists(offered.imageLoaded));
+  const QByteArray ran = test::ReadAll(offered.helperRan);
+  EXPECT_TRUE(ran.contains("xdg-icon-resource")) << ran.data();
+
+  const WindowRun window =
+      RunWindowUntilMarked(offered.env, test::kPackage, {}, {offered.themeLoaded});
+  EXPECT_TRUE(window.open) << window.err.toStdString();
+  EXPECT_EQ(test::ReadAll(offered.themeLoaded).toStdString(), test::kPackage.toStdString() + "\n");
+}
+
+// Root started with a caller's QT_PLUGIN_PATH and a PATH that first names folders of another
+// user's (as `su` without "-" or `sudo -E` leave them): no program loads a plugin or runs a
+// helper from there, and each still installs, opens its window, updates and removes. A
+// program's own folder holds the marker plugin it is known to look for, so the run shows it
+// looked (and a window, that it has come up).
+TEST_F(RootEnvironmentTest, RootsProgramsTakeNoPluginOrHelperFromACallersFolders) {
+  Sandbox box(true);
+  OpenToEveryone(box);
+  const CallersFolders offered = OfferCallersFolders(box.path("theirs"));
+  QDirIterator it(box.path("theirs"), QDir::AllEntries | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    GiveToOtherUser(it.next());
+  GiveToOtherUser(box.path("theirs"));
+  // Each run on its own: a marker found is named, then removed.
+  auto expectNothingOfTheirs = [&offered] {
+    for (const QString& marker : offered.markers()) {
+      EXPECT_FALSE(QFileInfo::exists(marker)) << marker.toStdString() << ":\n"
+                                              << test::ReadAll(marker).data();
+      QFile::remove(marker);
+    }
+  };
+  // Its own copy of the package, in a folder where it may hold a plugin of root's.
+  const QString package = box.path("package/tvxsetup");
+  ASSERT_TRUE(QDir().mkpath(box.path("package")));
+  ASSERT_TRUE(QFile::copy(test::kPackage, package));
+
+  const QString folder = box.path("opt/tarvix/") + test::kProduct;
+  const QString log = folder + "/" + test::kProduct + ".ini";
+  const QString remover = box.path("opt/tarvix/Update/tvxremove");
+  test::UpdateServer server;
+  ASSERT_EQ(SettingsStore::forTheMachine().writeText(SettingsRoot::LocalMachine, kUpdateKey,
+                                                     "Servidor", server.base()),
+            SettingsStatus::Ok);
+  const struct {
+    const char* run;
+    QString program;
+    QStringList args;
+    const char* looksFor;  // the plugin folder the run is known to look in; null for none
+    bool window;
+  } runs[] = {
+      {"install", package, {"--unattended", "--users", "none"}, "imageformats", false},
+      {"installer window", package, {}, "platformthemes", true},
+      {"updater window", folder + "/tvxupdate", {}, "platformthemes", true},
+      {"uninstaller window", remover, {log}, "platformthemes", true},
+      {"update", folder + "/tvxupdate", {"--silent"}, nullptr, false},
+      {"removal", remover, {"--silent", log}, nullptr, false},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.run);
+    const QString own = QFileInfo(r.program).path();
+    const QString looked = r.looksFor ? PlacePlugin(own, r.looksFor) : QString();
+    if (r.window) {
+      const WindowRun window =
+          RunWindowUntilMarked(offered.env, r.program, r.args, offered.markers() << looked);
+      EXPECT_TRUE(window.open) << window.err.toStdString();
+      EXPECT_FALSE(window.err.contains(QFileInfo(r.program).fileName() + ": "))
+          << window.err.toStdString();
+    } else {
+      const test::ProcessResult ended = Sandbox::RunWith(offered.env, r.program, r.args);
+      EXPECT_EQ(ended.code, 0) << Joined(ended).toStdString();
+    }
+    if (r.looksFor) {
+      EXPECT_EQ(test::ReadAll(looked).toStdString(), r.program.toStdString() + "\n");
+      EXPECT_TRUE(QDir(own + u'/' + QLatin1String(r.looksFor)).removeRecursively());
+    }
+    expectNothingOfTheirs();
+  }
+  EXPECT_EQ(server.packageRequests, 1);
+  EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 }  // namespace
