@@ -3,7 +3,8 @@
 // a file private to its owner, so no other user can hold it. Its holder removes it as it lets
 // go, and a waiter checks that the file it locked is still the one at that name. The lock ends
 // with its holder, a killed one too: what a killed holder leaves is an unheld file that the
-// next writer simply takes over.
+// next writer simply takes over. The lock file is made and removed in the settings file's
+// folder as already opened, never through a path looked up again.
 #include "platform/unique_fd.h"
 
 #include <QString>
@@ -14,7 +15,10 @@ enum class LockStatus { Held, Busy, Denied };
 
 class FileLock {
  public:
-  explicit FileLock(QString settingsFile);
+  // The lock of `settingsName` in the open folder `folderFd` (kept open by the lock).
+  FileLock(int folderFd, const QString& settingsName);
+  // The same for a settings file's path, its folder reached by the walk as this user.
+  explicit FileLock(const QString& settingsFile);
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   // Removes the lock file while it is still held, then lets go.
@@ -24,7 +28,8 @@ class FileLock {
   LockStatus take(int waitMs);
 
  private:
-  QString path_;
+  UniqueFd folder_;
+  QByteArray name_;
   UniqueFd fd_;
 };
 

@@ -3,17 +3,19 @@
 #include "platform/places.h"
 #include "platform/settings_lock.h"
 #include "platform/settings_tree.h"
+#include "platform/trusted_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-
+#include <cerrno>
 #include <functional>
 
 namespace tvx {
@@ -29,14 +31,50 @@ struct Loaded {
   bool damaged = false;
 };
 
-Loaded load(const QString& path) {
-  QFile f(path);
-  if (!f.exists())
-    return {std::make_unique<Node>(), false};
-  if (f.size() > kMaxFileSize || !f.open(QIODevice::ReadOnly))
+// The settings in the open file `fd`; one too large to be ours is damaged.
+Loaded Parse(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size > kMaxFileSize)
     return {std::make_unique<Node>(), true};
-  settings::ParseResult r = settings::parse(f.readAll());
+  QByteArray text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return {std::make_unique<Node>(), true};
+    if (got == 0)
+      break;
+    text.append(buffer, got);
+    if (text.size() > kMaxFileSize)
+      return {std::make_unique<Node>(), true};
+  }
+  settings::ParseResult r = settings::parse(text);
   return {std::move(r.root), r.damaged};
+}
+
+QString AbsolutePath(const QString& path) {
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString ParentOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString NameOf(const QString& path) {
+  return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// A file another user controls, or that is not a file, reads as an unreadable one: nothing.
+Loaded load(const QString& path) {
+  const TrustedFile file = OpenTrustedFile(AbsolutePath(path), ::geteuid(), O_RDONLY);
+  if (file.verdict == FolderTrust::Missing)
+    return {std::make_unique<Node>(), false};
+  if (!file.ok())
+    return {std::make_unique<Node>(), true};
+  return Parse(file.fd.get());
 }
 
 const Node* find(const Node& root, const QStringList& parts) {
@@ -55,79 +93,211 @@ enum class Change { None, Write, Remove };
 // A write goes to a temporary file beside the settings file, named by this mark no one else
 // would choose, and is renamed over it; a writer killed on the way leaves that file behind.
 constexpr char kUnsavedMark[] = ".tvx-unsaved-";
+constexpr int kUnsavedRandom = 6;
 
-QString UnsavedPrefix(const QString& path) {
-  const QFileInfo file(path);
-  return file.absolutePath() + QStringLiteral("/.") + file.fileName() + QLatin1String(kUnsavedMark);
+QByteArray UnsavedPrefix(const QString& name) {
+  return '.' + QFile::encodeName(name) + kUnsavedMark;
 }
 
-bool WriteWhole(const QString& path, const QByteArray& text) {
-  QTemporaryFile out(UnsavedPrefix(path) + QStringLiteral("XXXXXX"));
-  // Read by every user of a machine, written by its owner alone, whatever the umask.
-  if (!out.open() || ::fchmod(out.handle(), 0644) != 0)
-    return false;
-  if (out.write(text) != text.size() || !out.flush() || ::fsync(out.handle()) != 0)
-    return false;
-  if (std::rename(QFile::encodeName(out.fileName()).constData(),
-                  QFile::encodeName(path).constData()) != 0)
-    return false;
-  out.setAutoRemove(false);
+bool WriteAll(int fd, const QByteArray& bytes) {
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t put = ::write(fd, bytes.constData() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0)
+      return false;
+    done += put;
+  }
   return true;
 }
 
-// The temporary files of writes killed on the way: only the store's own names.
-bool RemoveUnfinishedWrites(const QString& path) {
-  const QFileInfo prefix(UnsavedPrefix(path));
-  bool ok = true;
-  for (const QFileInfo& f : QDir(prefix.absolutePath())
-                                .entryInfoList({prefix.fileName() + QStringLiteral("??????")},
-                                               QDir::Files | QDir::Hidden | QDir::System)) {
-    if (!f.isSymLink() && f.ownerId() == ::geteuid())
-      ok = QFile::remove(f.absoluteFilePath()) && ok;
+// A new file of ours in the folder, made where nothing stands: never through a link.
+UniqueFd MakeFileAt(int folderFd, const QByteArray& name) {
+  return UniqueFd(::openat(folderFd, name.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
+
+bool WriteWhole(int folderFd, const QString& name, const QByteArray& text) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int tries = 0; tries < 100; ++tries) {
+    QByteArray unsaved = UnsavedPrefix(name);
+    for (int i = 0; i < kUnsavedRandom; ++i)
+      unsaved += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    const UniqueFd out = MakeFileAt(folderFd, unsaved);
+    if (!out.ok() && errno == EEXIST)
+      continue;
+    if (!out.ok())
+      return false;
+    // Read by every user of a machine, written by its owner alone, whatever the umask.
+    const bool written =
+        ::fchmod(out.get(), 0644) == 0 && WriteAll(out.get(), text) && ::fsync(out.get()) == 0 &&
+        ::renameat(folderFd, unsaved.constData(), folderFd, QFile::encodeName(name).constData()) ==
+            0;
+    if (!written)
+      ::unlinkat(folderFd, unsaved.constData(), 0);
+    return written;
   }
+  return false;
+}
+
+// The temporary files of writes killed on the way: only the store's own names, and only the
+// user's own files.
+bool RemoveUnfinishedWrites(int folderFd, const QString& name, uid_t user) {
+  DIR* folder = ::fdopendir(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+  if (!folder)
+    return false;
+  ::rewinddir(folder);
+  const QByteArray prefix = UnsavedPrefix(name);
+  bool ok = true;
+  while (const dirent* entry = ::readdir(folder)) {
+    const QByteArray found(entry->d_name);
+    if (found.size() != prefix.size() + kUnsavedRandom || !found.startsWith(prefix))
+      continue;
+    struct stat st {};
+    if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == user)
+      ok = ::unlinkat(folderFd, entry->d_name, 0) == 0 && ok;
+  }
+  ::closedir(folder);
   return ok;
 }
 
 // A file that cannot be read whole is kept aside before anything replaces or removes it.
-bool KeepDamagedCopy(const QString& path) {
-  const QString aside = path + QStringLiteral(".damaged");
-  QFile::remove(aside);
-  return QFile::copy(path, aside);
+bool KeepDamagedCopy(int folderFd, const QString& name, int sourceFd) {
+  const QByteArray aside = QFile::encodeName(name + QStringLiteral(".damaged"));
+  if (::unlinkat(folderFd, aside.constData(), 0) != 0 && errno != ENOENT)
+    return false;
+  struct stat st {};
+  const UniqueFd out = MakeFileAt(folderFd, aside);
+  if (!out.ok() || ::fstat(sourceFd, &st) != 0 || ::fchmod(out.get(), st.st_mode & 0755) != 0)
+    return false;
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(sourceFd, buffer, sizeof buffer, at);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return false;
+    if (got == 0)
+      return true;
+    if (!WriteAll(out.get(), QByteArray::fromRawData(buffer, got)))
+      return false;
+    at += got;
+  }
 }
 
-// Read-modify-write of one root under its lock. `edit` answers whether the tree changed;
-// `forceWrite` writes even an unchanged tree (to prove the file can be written).
-SettingsStatus modify(const QString& path, int lockWaitMs, bool forceWrite,
+// The settings file in its open folder, for a writer.
+struct FileAt {
+  FolderTrust verdict = FolderTrust::Failed;  // Trusted: `fd` is open; Missing: nothing there
+  UniqueFd fd;
+};
+
+// Only a regular file of the user's or root's that no one else may write; a link at its name
+// is followed when it is the user's or root's (the rename replaces the link, not where it
+// leads), by the walk.
+FileAt OpenFileAt(int folderFd, const QString& folder, const QString& name, uid_t user) {
+  const QByteArray local = QFile::encodeName(name);
+  struct stat named {};
+  if (::fstatat(folderFd, local.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+    return {errno == ENOENT ? FolderTrust::Missing : FolderTrust::Failed, UniqueFd()};
+  if (S_ISLNK(named.st_mode)) {
+    if (named.st_uid != user && named.st_uid != 0)
+      return {FolderTrust::OwnedByAnother, UniqueFd()};
+    TrustedFile linked = OpenTrustedFile(folder + u'/' + name, user, O_RDONLY);
+    return {linked.verdict, std::move(linked.fd)};
+  }
+  if (!S_ISREG(named.st_mode))
+    return {FolderTrust::WrongKind, UniqueFd()};
+  UniqueFd file(::openat(folderFd, local.constData(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat opened {};
+  if (!file.ok() || ::fstat(file.get(), &opened) != 0)
+    return {FolderTrust::Failed, UniqueFd()};
+  if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino || !S_ISREG(opened.st_mode))
+    return {FolderTrust::WrongKind, UniqueFd()};
+  const FolderTrust verdict = JudgeOpen(file.get(), user);
+  return {verdict, verdict == FolderTrust::Trusted ? std::move(file) : UniqueFd()};
+}
+
+// Removes the settings folder when it is empty: the one this writer had open, found again in
+// its parent.
+void RemoveFolderIfEmpty(const TrustedFolder& folder, uid_t user) {
+  const TrustedFolder parent = OpenTrustedFolder(ParentOf(folder.folder), user);
+  const QByteArray name = QFile::encodeName(NameOf(folder.folder));
+  struct stat held {};
+  struct stat named {};
+  if (parent.ok() && ::fstat(folder.fd.get(), &held) == 0 &&
+      ::fstatat(parent.fd.get(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+    ::unlinkat(parent.fd.get(), name.constData(), AT_REMOVEDIR);
+}
+
+// Whether a write may make the settings folder, or only acts on a file already there.
+enum class Reach { MakeFolder, ExistingFile };
+
+// Read-modify-write of one root under its lock, everything done in the settings folder as the
+// walk opened it: a folder or file another user controls is neither read nor written. `edit`
+// answers whether the tree changed; `forceWrite` writes even an unchanged tree (to prove the
+// file can be written).
+SettingsStatus modify(const QString& path, int lockWaitMs, Reach reach, bool forceWrite,
                       const std::function<SettingsStatus(Node&, Change&)>& edit) {
-  const QFileInfo fi(path);
-  if (!QDir().mkpath(fi.absolutePath()))
-    return SettingsStatus::AccessDenied;
-  settings::FileLock lock(path);
-  switch (lock.take(lockWaitMs)) {
-    case settings::LockStatus::Held:
-      break;
-    case settings::LockStatus::Busy:
-      return SettingsStatus::Busy;
-    case settings::LockStatus::Denied:
-      return SettingsStatus::AccessDenied;
-  }
-  Loaded l = load(path);
-  Change change = Change::None;
-  const SettingsStatus s = edit(*l.root, change);
-  if (s != SettingsStatus::Ok)
-    return s;
-  if (change == Change::None && !forceWrite)
+  const uid_t user = ::geteuid();
+  const QString absolute = AbsolutePath(path);
+  const QString name = NameOf(absolute);
+  TrustedFolder folder = reach == Reach::MakeFolder ? MakeTrustedFolder(ParentOf(absolute), user)
+                                                    : OpenTrustedFolder(ParentOf(absolute), user);
+  if (reach == Reach::ExistingFile && folder.verdict == FolderTrust::Missing)
     return SettingsStatus::Ok;
-  // Rewriting or removing drops what could not be read: the old file is kept aside first.
-  if (l.damaged && !KeepDamagedCopy(path))
+  if (!folder.ok()) {
+    RemoveMadeFolders(folder.made, user);
     return SettingsStatus::AccessDenied;
-  if (change == Change::Remove) {
-    // Under the lock no write is under way: what a killed writer left goes with the file.
-    return QFile::remove(path) && RemoveUnfinishedWrites(path) ? SettingsStatus::Ok
-                                                               : SettingsStatus::AccessDenied;
   }
-  if (!WriteWhole(path, settings::serialize(*l.root)))
+  // Judged before anything is made beside it, and again once it is ours to read.
+  const FolderTrust first = OpenFileAt(folder.fd.get(), folder.folder, name, user).verdict;
+  if (first == FolderTrust::Missing && reach == Reach::ExistingFile)
+    return SettingsStatus::Ok;
+  if (first != FolderTrust::Missing && first != FolderTrust::Trusted)
     return SettingsStatus::AccessDenied;
+  bool removed = false;
+  {
+    settings::FileLock lock(folder.fd.get(), name);
+    switch (lock.take(lockWaitMs)) {
+      case settings::LockStatus::Held:
+        break;
+      case settings::LockStatus::Busy:
+        return SettingsStatus::Busy;
+      case settings::LockStatus::Denied:
+        return SettingsStatus::AccessDenied;
+    }
+    const FileAt file = OpenFileAt(folder.fd.get(), folder.folder, name, user);
+    if (file.verdict == FolderTrust::Missing && reach == Reach::ExistingFile)
+      return SettingsStatus::Ok;
+    if (file.verdict != FolderTrust::Missing && file.verdict != FolderTrust::Trusted)
+      return SettingsStatus::AccessDenied;
+    Loaded l = file.fd.ok() ? Parse(file.fd.get()) : Loaded{std::make_unique<Node>(), false};
+    Change change = Change::None;
+    const SettingsStatus s = edit(*l.root, change);
+    if (s != SettingsStatus::Ok)
+      return s;
+    if (change == Change::None && !forceWrite)
+      return SettingsStatus::Ok;
+    // Rewriting or removing drops what could not be read: the old file is kept aside first.
+    if (l.damaged && !KeepDamagedCopy(folder.fd.get(), name, file.fd.get()))
+      return SettingsStatus::AccessDenied;
+    if (change == Change::Remove) {
+      // Under the lock no write is under way: what a killed writer left goes with the file.
+      if ((::unlinkat(folder.fd.get(), QFile::encodeName(name).constData(), 0) != 0 &&
+           errno != ENOENT) ||
+          !RemoveUnfinishedWrites(folder.fd.get(), name, user))
+        return SettingsStatus::AccessDenied;
+      removed = true;
+    } else if (!WriteWhole(folder.fd.get(), name, settings::serialize(*l.root))) {
+      return SettingsStatus::AccessDenied;
+    }
+  }
+  if (removed)
+    RemoveFolderIfEmpty(folder, user);  // once the lock is let go
   return SettingsStatus::Ok;
 }
 
@@ -175,28 +345,30 @@ SettingsStatus SettingsStore::createKey(SettingsRoot root, const QString& key) {
   const QStringList parts = settings::splitKey(key);
   if (parts.isEmpty())
     return SettingsStatus::InvalidName;
-  return modify(fileOf(root), lockWaitMs_, false, [&](Node& tree, Change& change) {
-    if (find(tree, parts))
-      return SettingsStatus::Ok;
-    Node* n = &tree;
-    for (const QString& p : parts)
-      n = n->addChild(p);
-    change = Change::Write;
-    return SettingsStatus::Ok;
-  });
+  return modify(fileOf(root), lockWaitMs_, Reach::MakeFolder, false,
+                [&](Node& tree, Change& change) {
+                  if (find(tree, parts))
+                    return SettingsStatus::Ok;
+                  Node* n = &tree;
+                  for (const QString& p : parts)
+                    n = n->addChild(p);
+                  change = Change::Write;
+                  return SettingsStatus::Ok;
+                });
 }
 
 SettingsStatus SettingsStore::deleteKey(SettingsRoot root, const QString& key) {
   const QStringList parts = settings::splitKey(key);
   if (parts.isEmpty())
     return SettingsStatus::InvalidName;
-  return modify(fileOf(root), lockWaitMs_, false, [&](Node& tree, Change& change) {
-    Node* parent = const_cast<Node*>(find(tree, parts.mid(0, parts.size() - 1)));
-    if (!parent || !parent->removeChild(parts.last()))
-      return SettingsStatus::NotFound;
-    change = Change::Write;
-    return SettingsStatus::Ok;
-  });
+  return modify(fileOf(root), lockWaitMs_, Reach::MakeFolder, false,
+                [&](Node& tree, Change& change) {
+                  Node* parent = const_cast<Node*>(find(tree, parts.mid(0, parts.size() - 1)));
+                  if (!parent || !parent->removeChild(parts.last()))
+                    return SettingsStatus::NotFound;
+                  change = Change::Write;
+                  return SettingsStatus::Ok;
+                });
 }
 
 namespace {
@@ -217,24 +389,17 @@ bool PruneEmpty(Node& n, bool& changed) {
 }  // namespace
 
 SettingsStatus SettingsStore::removeEmptyKeys(SettingsRoot root) {
-  const QString path = fileOf(root);
-  if (!QFileInfo::exists(path))
-    return SettingsStatus::Ok;
-  bool removed = false;
-  const SettingsStatus s = modify(path, lockWaitMs_, false, [&](Node& tree, Change& change) {
-    bool changed = false;
-    if (!PruneEmpty(tree, changed)) {
-      if (changed)
-        change = Change::Write;
-      return SettingsStatus::Ok;
-    }
-    change = Change::Remove;
-    removed = true;
-    return SettingsStatus::Ok;
-  });
-  if (removed && s == SettingsStatus::Ok)
-    QDir().rmdir(QFileInfo(path).absolutePath());  // once the lock is let go
-  return s;
+  return modify(fileOf(root), lockWaitMs_, Reach::ExistingFile, false,
+                [&](Node& tree, Change& change) {
+                  bool changed = false;
+                  if (!PruneEmpty(tree, changed)) {
+                    if (changed)
+                      change = Change::Write;
+                    return SettingsStatus::Ok;
+                  }
+                  change = Change::Remove;
+                  return SettingsStatus::Ok;
+                });
 }
 
 QStringList SettingsStore::subkeys(SettingsRoot root, const QString& key) const {
@@ -279,17 +444,18 @@ SettingsStatus SettingsStore::writeText(SettingsRoot root, const QString& key, c
   const QStringList parts = settings::splitKey(key);
   if (parts.isEmpty() || !settings::validValueName(name))
     return SettingsStatus::InvalidName;
-  return modify(fileOf(root), lockWaitMs_, false, [&](Node& tree, Change& change) {
-    Node* n = &tree;
-    for (const QString& p : parts)
-      n = n->addChild(p);
-    settings::Value& v = n->setValue(name);
-    v.binary = false;
-    v.bytes.clear();
-    v.text = value;
-    change = Change::Write;
-    return SettingsStatus::Ok;
-  });
+  return modify(fileOf(root), lockWaitMs_, Reach::MakeFolder, false,
+                [&](Node& tree, Change& change) {
+                  Node* n = &tree;
+                  for (const QString& p : parts)
+                    n = n->addChild(p);
+                  settings::Value& v = n->setValue(name);
+                  v.binary = false;
+                  v.bytes.clear();
+                  v.text = value;
+                  change = Change::Write;
+                  return SettingsStatus::Ok;
+                });
 }
 
 std::optional<std::uint32_t> SettingsStore::readBinary32(SettingsRoot root, const QString& key,
@@ -313,27 +479,28 @@ SettingsStatus SettingsStore::writeBinary32(SettingsRoot root, const QString& ke
   const QStringList parts = settings::splitKey(key);
   if (parts.isEmpty() || !settings::validValueName(name))
     return SettingsStatus::InvalidName;
-  return modify(fileOf(root), lockWaitMs_, false, [&](Node& tree, Change& change) {
-    Node* n = &tree;
-    for (const QString& p : parts)
-      n = n->addChild(p);
-    settings::Value& v = n->setValue(name);
-    v.binary = true;
-    v.text.clear();
-    v.bytes = QByteArray(4, '\0');
-    for (int i = 0; i < 4; ++i)
-      v.bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
-    change = Change::Write;
-    return SettingsStatus::Ok;
-  });
+  return modify(fileOf(root), lockWaitMs_, Reach::MakeFolder, false,
+                [&](Node& tree, Change& change) {
+                  Node* n = &tree;
+                  for (const QString& p : parts)
+                    n = n->addChild(p);
+                  settings::Value& v = n->setValue(name);
+                  v.binary = true;
+                  v.text.clear();
+                  v.bytes = QByteArray(4, '\0');
+                  for (int i = 0; i < 4; ++i)
+                    v.bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+                  change = Change::Write;
+                  return SettingsStatus::Ok;
+                });
 }
 
 bool SettingsStore::canCreateMachineKey(const QString& key) {
   const QStringList parts = settings::splitKey(key);
   if (parts.isEmpty())
     return false;
-  const SettingsStatus s = modify(fileOf(SettingsRoot::LocalMachine), lockWaitMs_, true,
-                                  [&](Node& tree, Change& change) {
+  const SettingsStatus s = modify(fileOf(SettingsRoot::LocalMachine), lockWaitMs_,
+                                  Reach::MakeFolder, true, [&](Node& tree, Change& change) {
                                     Node* n = &tree;
                                     for (const QString& p : parts)
                                       n = n->addChild(p);
@@ -344,16 +511,35 @@ bool SettingsStore::canCreateMachineKey(const QString& key) {
 }
 
 bool SettingsStore::canWrite(SettingsRoot root) const {
-  QFileInfo at(fileOf(root));
-  if (at.exists())
-    return at.isFile() && ::access(QFile::encodeName(at.filePath()).constData(), W_OK) == 0 &&
-           ::access(QFile::encodeName(at.absolutePath()).constData(), W_OK | X_OK) == 0;
-  for (QString folder = at.absolutePath();; folder = QFileInfo(folder).absolutePath()) {
-    const QFileInfo f(folder);
-    if (f.exists())
-      return f.isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
-    if (folder == QLatin1String("/"))
-      return false;
+  const QString path = AbsolutePath(fileOf(root));
+  const uid_t user = ::geteuid();
+  const TrustedFolder folder = OpenTrustedFolder(ParentOf(path), user);
+  if (folder.verdict == FolderTrust::Missing)
+    return !folder.existing.isEmpty() &&
+           ::access(QFile::encodeName(folder.existing).constData(), W_OK | X_OK) == 0;
+  if (!folder.ok())
+    return false;
+  const QString name = NameOf(path);
+  const FileAt file = OpenFileAt(folder.fd.get(), folder.folder, name, user);
+  if (file.verdict != FolderTrust::Missing && file.verdict != FolderTrust::Trusted)
+    return false;
+  return ::faccessat(folder.fd.get(), ".", W_OK | X_OK, 0) == 0 &&
+         (file.verdict == FolderTrust::Missing ||
+          ::faccessat(folder.fd.get(), QFile::encodeName(name).constData(), W_OK, 0) == 0);
+}
+
+QString SettingsStore::foreignPlace(SettingsRoot root) const {
+  const uid_t user = ::geteuid();
+  const TrustedFile file = OpenTrustedFile(AbsolutePath(fileOf(root)), user, O_RDONLY);
+  const bool another = file.owner != user && file.owner != 0;
+  switch (file.verdict) {
+    case FolderTrust::OwnedByAnother:
+    case FolderTrust::WritableByOthers:
+      return TrustText(file.verdict, file.path, file.owner);
+    case FolderTrust::WrongKind:
+      return another ? TrustText(FolderTrust::OwnedByAnother, file.path, file.owner) : QString();
+    default:
+      return {};
   }
 }
 

@@ -3,6 +3,11 @@
 // binary, key and value names match regardless of letter case. Each root is one .reg-like text
 // file, rewritten atomically (temporary file + rename) under a lock file, since the desktop
 // program and the simulator read and write the same user file.
+//
+// Each file is reached by the walk (platform/trusted_folder.h) as the running user: a file, or
+// a folder on its way, that another user controls is neither read (it reads as an unreadable
+// file: nothing) nor written (AccessDenied), and everything beside it (the lock, the temporary
+// file, the damaged copy) is made in the folder the walk opened.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,7 +23,7 @@ enum class SettingsStatus {
   Ok,
   NotFound,      // the key or value does not exist
   InvalidName,   // an empty path or a name with a control character
-  AccessDenied,  // the root's file or folder cannot be written
+  AccessDenied,  // the root's file or folder cannot be written, or another user controls it
   Busy,          // another program holds the lock beyond the wait
   WrongType,     // the value exists with another type
 };
@@ -66,6 +71,10 @@ class SettingsStore {
   // Whether the root's file could be written, without writing anything: the file, or the
   // nearest folder that exists on its way, is writable.
   bool canWrite(SettingsRoot root) const;
+  // The place of the root's file that another user controls (the file, a link at its name or a
+  // folder on its way), as one line for messages; empty when it is the running user's or
+  // root's alone, or would be made so.
+  QString foreignPlace(SettingsRoot root) const;
 
   // How long a write waits for another program's lock.
   void setLockWait(int milliseconds) { lockWaitMs_ = milliseconds; }

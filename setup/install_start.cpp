@@ -132,6 +132,10 @@ InstallerStart StartInstaller(SettingsStore& settings, const QString& payload) {
       return start;
     }
   }
+  if (const QString place = ForeignSettingsPlace(); !place.isEmpty()) {
+    start.message = ForeignSettingsText(place, QStringLiteral("installer"));
+    return start;
+  }
 
   start.temp = PrivateTempFolder::make();
   if (!start.temp) {

@@ -109,6 +109,11 @@ int main(int argc, char** argv) {
     if (const QString foreign = setup::ForeignHomeFolder(); !foreign.isEmpty())
       refusal = setup::ForeignHomeText(foreign, QStringLiteral("uninstaller"));
   }
+  // Nor, for anyone, from settings files another user controls.
+  if (refusal.isEmpty()) {
+    if (const QString place = setup::ForeignSettingsPlace(); !place.isEmpty())
+      refusal = setup::ForeignSettingsText(place, QStringLiteral("uninstaller"));
+  }
   if (!refusal.isEmpty())
     std::fprintf(stderr, "tvxremove: %s\n", refusal.toLocal8Bit().constData());
   if (!refusal.isEmpty() && silent)

@@ -45,14 +45,21 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName(QStringLiteral("Tarvix Update"));
 
   // Root updates the machine's installations: never from settings another user controls.
+  QString refusal;
   if (::geteuid() == 0) {
-    if (const QString foreign = tvx::setup::ForeignHomeFolder(); !foreign.isEmpty()) {
-      const QString text = tvx::setup::ForeignHomeText(foreign, QStringLiteral("updater"));
-      std::fprintf(stderr, "tvxupdate: %s\n", text.toLocal8Bit().constData());
-      if (!silent)
-        QMessageBox::critical(nullptr, QStringLiteral("Tarvix Update"), text);
-      return 2;
-    }
+    if (const QString foreign = tvx::setup::ForeignHomeFolder(); !foreign.isEmpty())
+      refusal = tvx::setup::ForeignHomeText(foreign, QStringLiteral("updater"));
+  }
+  // Nor, for anyone, from settings files another user controls.
+  if (refusal.isEmpty()) {
+    if (const QString place = tvx::setup::ForeignSettingsPlace(); !place.isEmpty())
+      refusal = tvx::setup::ForeignSettingsText(place, QStringLiteral("updater"));
+  }
+  if (!refusal.isEmpty()) {
+    std::fprintf(stderr, "tvxupdate: %s\n", refusal.toLocal8Bit().constData());
+    if (!silent)
+      QMessageBox::critical(nullptr, QStringLiteral("Tarvix Update"), refusal);
+    return 2;
   }
 
   // The installer family's texts, from the program's own folder.

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -271,6 +275,118 @@ TEST_F(SettingsStoreTest, AWriterKilledAtAnyMomentNeitherBlocksNorLeavesAnything
               QStringList{"machine.reg.backup"});
     QFile::remove(folder + "/machine.reg.backup");
   }
+}
+
+// Each entry below `root` with its type, mode, owner, size, change time and inode.
+std::map<QString, QByteArray> Snapshot(const QString& root) {
+  std::map<QString, QByteArray> out;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    out[path] = QByteArray::number(st.st_mode, 8) + ' ' + QByteArray::number(st.st_uid) + ' ' +
+                QByteArray::number(qint64(st.st_size)) + ' ' +
+                QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' +
+                QByteArray::number(qint64(st.st_ctim.tv_nsec)) + ' ' +
+                QByteArray::number(qulonglong(st.st_ino));
+  }
+  return out;
+}
+
+constexpr uid_t kNobody = 65534;
+
+bool GiveToNobody(const QString& path) {
+  return ::lchown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0;
+}
+
+// Root's programs read the machine's settings: a settings folder or file another user controls
+// is neither read (a value planted there is not returned) nor written, nor written through.
+TEST_F(SettingsStoreTest, AMachineSettingsPlaceAnotherUserControlsIsNeitherReadNorWritten) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "another user's files are made as root: run the tests as root";
+  const QString planted = QStringLiteral("http://planted.example/");
+  const struct {
+    const char* what;
+    std::function<bool(const QString& folder, const QString& file, const QString& aside)> hand;
+  } cases[] = {
+      {"nobody owns the tarvix folder",
+       [](const QString& folder, const QString&, const QString&) { return GiveToNobody(folder); }},
+      {"nobody owns the file",
+       [](const QString&, const QString& file, const QString&) { return GiveToNobody(file); }},
+      {"the file is writable by another group",
+       [](const QString&, const QString& file, const QString&) {
+         return ::chown(QFile::encodeName(file).constData(), 0, kNobody) == 0 &&
+                ::chmod(QFile::encodeName(file).constData(), 0664) == 0;
+       }},
+      {"the file is writable by everyone",
+       [](const QString&, const QString& file, const QString&) {
+         return ::chmod(QFile::encodeName(file).constData(), 0646) == 0;
+       }},
+      {"an ACL entry lets nobody write the file",
+       [](const QString&, const QString& file, const QString&) {
+         return std::system(("setfacl -m u:nobody:rw '" + file.toStdString() + "'").c_str()) == 0;
+       }},
+      {"a link of nobody's to a file of root's",
+       [](const QString&, const QString& file, const QString& target) {
+         // The file it leads to holds the planted value and must stay as it is.
+         return QDir().mkpath(QFileInfo(target).absolutePath()) && QFile::rename(file, target) &&
+                QFile::link(target, file) && GiveToNobody(file);
+       }},
+      {"a FIFO of nobody's",
+       [](const QString&, const QString& file, const QString&) {
+         return QFile::remove(file) && ::mkfifo(QFile::encodeName(file).constData(), 0644) == 0 &&
+                GiveToNobody(file);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempEnv fresh;
+    SettingsStore s;
+    const QString file = s.fileOf(kMachine);
+    const QString folder = QFileInfo(file).absolutePath();
+    ASSERT_EQ(s.writeText(kMachine, "Software\\Tarvix\\Update", "Servidor", planted),
+              SettingsStatus::Ok);
+    ASSERT_EQ(s.readText(kMachine, "Software\\Tarvix\\Update", "Servidor"), planted);
+    const QString aside = fresh.path("root-only/machine.reg");
+    ASSERT_TRUE(c.hand(folder, file, aside));
+    const auto before = Snapshot(fresh.path());
+    const QByteArray kept = test::readFile(aside);
+
+    EXPECT_EQ(s.readText(kMachine, "Software\\Tarvix\\Update", "Servidor"), std::nullopt);
+    EXPECT_FALSE(s.keyExists(kMachine, "Software\\Tarvix"));
+    EXPECT_TRUE(s.subkeys(kMachine, "Software\\Tarvix").isEmpty());
+    EXPECT_EQ(s.writeText(kMachine, "Software\\Tarvix\\Update", "Servidor", "x"),
+              SettingsStatus::AccessDenied);
+    EXPECT_EQ(s.writeBinary32(kMachine, kKey, "HKEY", 1), SettingsStatus::AccessDenied);
+    EXPECT_EQ(s.createKey(kMachine, kKey), SettingsStatus::AccessDenied);
+    EXPECT_EQ(s.deleteKey(kMachine, "Software\\Tarvix\\Update"), SettingsStatus::AccessDenied);
+    EXPECT_EQ(s.removeEmptyKeys(kMachine), SettingsStatus::AccessDenied);
+    EXPECT_FALSE(s.canCreateMachineKey());
+    EXPECT_FALSE(s.canWrite(kMachine));
+    EXPECT_FALSE(s.foreignPlace(kMachine).isEmpty());
+    EXPECT_EQ(Snapshot(fresh.path()), before);
+    EXPECT_EQ(test::readFile(aside), kept);
+    // The user's own root beside it is untouched by the refusal.
+    EXPECT_TRUE(s.foreignPlace(kUser).isEmpty());
+    EXPECT_EQ(s.writeText(kUser, kKey, "v", "1"), SettingsStatus::Ok);
+  }
+}
+
+// The user's own settings reached through a link of the user's (as a dotfiles folder makes)
+// are read, and written by replacing the link, as before.
+TEST_F(SettingsStoreTest, ALinkOfTheUsersOwnAtTheFileIsFollowed) {
+  SettingsStore s;
+  const QString elsewhere = env.path("dotfiles/user.reg");
+  test::writeFile(elsewhere, "[Software\\Tarvix]\n\"Language\"=\"English\"\n");
+  QDir().mkpath(QFileInfo(s.fileOf(kUser)).absolutePath());
+  ASSERT_TRUE(QFile::link(elsewhere, s.fileOf(kUser)));
+  EXPECT_TRUE(s.foreignPlace(kUser).isEmpty());
+  EXPECT_EQ(s.readText(kUser, "Software\\Tarvix", "Language"), QString("English"));
+  EXPECT_EQ(s.writeText(kUser, "Software\\Tarvix", "Other", "1"), SettingsStatus::Ok);
+  EXPECT_EQ(s.readText(kUser, "Software\\Tarvix", "Language"), QString("English"));
+  EXPECT_EQ(s.readText(kUser, "Software\\Tarvix", "Other"), QString("1"));
 }
 
 TEST_F(SettingsStoreTest, LockHeldElsewhereMakesAWriteWaitThenGiveUpUntouched) {

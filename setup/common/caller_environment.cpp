@@ -1,6 +1,7 @@
 #include "setup/common/caller_environment.h"
 
 #include "platform/places.h"
+#include "platform/settings_store.h"
 #include "platform/trusted_folder.h"
 
 #include <QDir>
@@ -106,6 +107,29 @@ QString ForeignHomeFolder() {
 QString ForeignHomeText(const QString& variable, const QString& program) {
   return variable + QStringLiteral(" belongs to another user; run the ") + program +
          QStringLiteral(" with that user's own environment");
+}
+
+QString ForeignSettingsPlace() {
+  const SettingsStore own;
+  const SettingsStore machine = SettingsStore::forTheMachine();
+  struct Root {
+    const SettingsStore* store;
+    SettingsRoot root;
+  };
+  std::vector<Root> roots{{&own, SettingsRoot::CurrentUser}, {&own, SettingsRoot::ClassesRoot}};
+  if (::geteuid() == 0)
+    roots.insert(roots.end(),
+                 {{&machine, SettingsRoot::LocalMachine}, {&machine, SettingsRoot::ClassesRoot}});
+  for (const Root& r : roots) {
+    if (const QString place = r.store->foreignPlace(r.root); !place.isEmpty())
+      return place;
+  }
+  return {};
+}
+
+QString ForeignSettingsText(const QString& place, const QString& program) {
+  return QStringLiteral("settings another user controls are not used (") + place +
+         QStringLiteral("); the ") + program + QStringLiteral(" does not run with them");
 }
 
 }  // namespace tvx::setup

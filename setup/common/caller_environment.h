@@ -31,4 +31,12 @@ QString ForeignHomeFolder();
 // "updater" or "uninstaller".
 QString ForeignHomeText(const QString& variable, const QString& program);
 
+// The place of a settings file this run would read or write that another user controls (see
+// SettingsStore::foreignPlace): the user's own files, and for root the machine's too. Empty
+// when none is.
+QString ForeignSettingsPlace();
+
+// The refusal of such settings, the same for every program.
+QString ForeignSettingsText(const QString& place, const QString& program);
+
 }  // namespace tvx::setup

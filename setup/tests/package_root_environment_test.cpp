@@ -205,6 +205,71 @@ TEST_F(RootEnvironmentTest, AnotherUsersFoldersInRootsEnvironmentAreRefused) {
   EXPECT_TRUE(QFileInfo::exists(log));
 }
 
+// Root's machine settings in a place another user controls: the user has pointed the updater at
+// his own server and the uninstaller's folder at one of root's elsewhere. Every program refuses
+// before it reads them, names the place, and nothing anywhere changes.
+TEST_F(RootEnvironmentTest, MachineSettingsAnotherUserControlsAreRefused) {
+  const struct {
+    const char* what;
+    const char* handed;  // below etc/xdg: what the other user is given
+  } cases[] = {
+      {"nobody owns the settings folder", "tarvix"},
+      {"nobody owns the settings file", "tarvix/machine.reg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box(true);
+    OpenToEveryone(box);
+    const QString folder = box.path("opt/tarvix/") + test::kProduct;
+    const QString log = folder + "/" + test::kProduct + ".ini";
+    const test::ProcessResult installed =
+        Sandbox::Run(test::kPackage, {"--unattended", "--users", "none"});
+    ASSERT_EQ(installed.code, 0) << Joined(installed).toStdString();
+
+    // Root's own files in a folder of root's elsewhere, which the planted folder names.
+    const QString elsewhere = box.path("elsewhere");
+    ASSERT_TRUE(test::WriteAll(elsewhere + "/tvxremove", "root's own program"));
+    ASSERT_TRUE(test::WriteAll(elsewhere + "/instlng.lce", "root's own texts"));
+    test::UpdateServer server;
+    {
+      SettingsStore machine = SettingsStore::forTheMachine();
+      ASSERT_EQ(
+          machine.writeText(SettingsRoot::LocalMachine, kUpdateKey, "Servidor", server.base()),
+          SettingsStatus::Ok);
+      ASSERT_EQ(machine.writeText(SettingsRoot::LocalMachine, kUpdateKey,
+                                  QString::fromUtf8("Diretório"), elsewhere),
+                SettingsStatus::Ok);
+    }
+    const QString handed = box.path("etc/xdg/") + c.handed;
+    GiveToOtherUser(handed);
+
+    const QString programs[] = {folder + "/tvxupdate", box.path("opt/tarvix/Update/tvxremove"),
+                                test::kPackage};
+    for (const QString& program : programs) {
+      SCOPED_TRACE(program.toStdString());
+      auto fingerprint = [&box] {
+        auto all = test::Fingerprint(box.root());
+        std::erase_if(all, [&](const auto& e) { return e.first.startsWith(box.path("run")); });
+        return all;
+      };
+      const auto before = fingerprint();
+      QStringList args{"--silent"};
+      if (program.endsWith("tvxremove"))
+        args << log;
+      if (program == test::kPackage)
+        args = {"--unattended", "--users", "none"};
+      const test::ProcessResult r = Sandbox::Run(program, args);
+      EXPECT_EQ(r.code, 2) << Joined(r).toStdString();
+      EXPECT_TRUE(r.err.contains("settings another user controls are not used"))
+          << r.err.toStdString();
+      EXPECT_TRUE(r.err.contains(handed)) << r.err.toStdString();
+      EXPECT_EQ(fingerprint(), before);
+    }
+    EXPECT_EQ(server.requests, 0);
+    EXPECT_TRUE(QFileInfo::exists(log));
+  }
+}
+
 // What root's programs make is theirs to shape: under umask 000 nothing becomes writable by
 // others, under umask 077 nothing becomes unusable by them.
 TEST_F(RootEnvironmentTest, AMachineInstallAndItsUpdateKeepTheirModesWhateverTheUmask) {

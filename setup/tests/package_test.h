@@ -40,6 +40,7 @@ class UpdateServer {
       : tracker(std::move(trackerAnswer)),
         package(std::move(packageAnswer)),
         server_([this](const QByteArray& target) {
+          ++requests;
           const QByteArray path = target.split('?').first();
           if (path == "/site/tracker2.php")
             return Answer(200, "<html><body>" + tracker + "</body></html>");
@@ -56,6 +57,7 @@ class UpdateServer {
   QByteArray tracker;
   HttpAnswer package;
   int packageRequests = 0;
+  int requests = 0;  // of any kind
 
  private:
   HttpTestServer server_;
