@@ -21,6 +21,21 @@ constexpr int kMaxLinks = 40;
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// A group's members are also the users whose primary group it is, though it does not list
+// them. Users that cannot be read to the end are not taken for none.
+bool IsAnotherUsersPrimaryGroup(gid_t group, uid_t user) {
+  std::vector<char> buffer(16384);
+  struct passwd account {};
+  struct passwd* found = nullptr;
+  int read = 0;
+  bool another = false;
+  ::setpwent();
+  while (!another && (read = ::getpwent_r(&account, buffer.data(), buffer.size(), &found)) == 0)
+    another = account.pw_gid == group && account.pw_uid != user;
+  ::endpwent();
+  return another || read != ENOENT;
+}
+
 bool IsPrivateGroupOf(gid_t group, uid_t user) {
   std::vector<char> buffer(16384);
   struct passwd account {};
@@ -39,7 +54,7 @@ bool IsPrivateGroupOf(gid_t group, uid_t user) {
     if (name != *member)
       return false;
   }
-  return true;
+  return !IsAnotherUsersPrimaryGroup(group, user);
 }
 
 // A group whose write is the user's own: the user's private group, or root's.

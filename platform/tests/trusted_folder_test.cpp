@@ -1,17 +1,31 @@
 #include "platform/trusted_folder.h"
 
+#include "platform/tests/test_accounts.h"
 #include "platform/tests/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
+
 namespace tvx {
+
+// Verdicts by name in failures.
+void PrintTo(FolderTrust verdict, std::ostream* out) {
+  static const char* const kNames[] = {"Trusted",        "Missing",          "WrongKind",
+                                       "OwnedByAnother", "WritableByOthers", "Failed"};
+  *out << kNames[static_cast<int>(verdict)];
+}
+
 namespace {
 
 constexpr uid_t kOtherUser = 65534;
@@ -26,6 +40,16 @@ struct stat Stat(const QString& path) {
 void Own(const QString& path, uid_t user, gid_t group, mode_t mode) {
   ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), user, group), 0) << path.toStdString();
   ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+// Runs setfacl with `args` on `path`; its complaint, empty when it did it.
+std::string SetFacl(const QStringList& args, const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("setfacl"), QStringList(args) << path);
+  if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return "setfacl " + args.join(' ').toStdString() + " " + path.toStdString() + ": " +
+           p.readAllStandardError().toStdString();
+  return {};
 }
 
 class TrustedFolderTest : public ::testing::Test {
@@ -147,6 +171,144 @@ TEST_F(TrustedFolderTest, FilesAreTheUsersOrRootsAndWritableByNoOneElse) {
   EXPECT_EQ(JudgeFileAt(folder.fd.get(), "link", 0, owner), FolderTrust::WrongKind);
   EXPECT_EQ(JudgeFileAt(folder.fd.get(), "none", 0, owner), FolderTrust::Missing);
   EXPECT_EQ(UserName(0), "root");
+}
+
+// Write granted by an entry of the access ACL is write by others, through the mask, unless
+// the entry is the acting user's, root's or their private group's; a default ACL grants no
+// write to the folder itself. Each place judged: a folder above, one on the way, the last one
+// and the file in it, for root and for a user of its own.
+TEST_F(TrustedFolderTest, AnAccessAclEntryGrantingWriteIsWriteByOthers) {
+  test::TestAccounts accounts;
+  const std::optional<test::Account> self = accounts.addUser("tvxself", {"-M", "-U"});
+  ASSERT_TRUE(self) << accounts.error().toStdString();
+  const std::optional<test::Account> other = accounts.addUser("tvxother", {"-M", "-U"});
+  ASSERT_TRUE(other) << accounts.error().toStdString();
+  const std::optional<gid_t> group = accounts.addGroup("tvxgroup");
+  ASSERT_TRUE(group) << accounts.error().toStdString();
+  const QString groupName = QString::fromLocal8Bit(::getgrgid(*group)->gr_name);
+  const struct {
+    const char* what;
+    const char* entries;  // for setfacl -m; @SELF@ is the acting user, @OTHER@ another one
+    bool foldersOnly;
+    FolderTrust verdict;
+  } cases[] = {
+      {"another user", "u:@OTHER@:rwx", false, FolderTrust::WritableByOthers},
+      {"another user, write only", "u:@OTHER@:w", false, FolderTrust::WritableByOthers},
+      {"a group", "g:@GROUP@:rwx", false, FolderTrust::WritableByOthers},
+      {"another user's private group", "g:@OTHER@:rwx", false, FolderTrust::WritableByOthers},
+      {"another user, the mask without write", "u:@OTHER@:rwx,m::rx", false, FolderTrust::Trusted},
+      {"a group, the mask without write", "g:@GROUP@:rwx,m::r", false, FolderTrust::Trusted},
+      {"another user without write", "u:@OTHER@:rx", false, FolderTrust::Trusted},
+      {"the acting user", "u:@SELF@:rwx", false, FolderTrust::Trusted},
+      {"root", "u:root:rwx", false, FolderTrust::Trusted},
+      {"the acting user's private group", "g:@SELF@:rwx", false, FolderTrust::Trusted},
+      {"root's group", "g:root:rwx", false, FolderTrust::Trusted},
+      {"a default ACL only", "d:u:@OTHER@:rwx,d:g:@GROUP@:rwx", true, FolderTrust::Trusted},
+  };
+  const char* const places[] = {"", "mid", "mid/last", "mid/last/file"};
+  test::writeFile(path("mid/last/file"), "x");
+  for (const test::Account& acting : {test::Account{"root", 0, 0}, *self}) {
+    Own(path("mid"), acting.uid, acting.gid, 0755);
+    Own(path("mid/last"), acting.uid, acting.gid, 0755);
+    Own(path("mid/last/file"), acting.uid, acting.gid, 0644);
+    for (const auto& c : cases) {
+      for (const char* place : places) {
+        const bool isFile = QByteArray(place).endsWith("file");
+        if (isFile && c.foldersOnly)
+          continue;
+        SCOPED_TRACE(acting.name.toStdString() + ": " + c.what + " on \"" + place + "\"");
+        QString entries = QString::fromLatin1(c.entries);
+        entries.replace("@SELF@", acting.name).replace("@OTHER@", other->name);
+        entries.replace("@GROUP@", groupName);
+        ASSERT_EQ(SetFacl({"-m", entries}, path(place)), "");
+        const QString at = QDir::cleanPath(path(place));
+        const FolderTrust forFolder = isFile ? FolderTrust::Trusted : c.verdict;
+
+        const TrustedFolder folder = OpenTrustedFolder(path("mid/last"), acting.uid);
+        EXPECT_EQ(folder.verdict, forFolder);
+        if (forFolder != FolderTrust::Trusted) {
+          EXPECT_EQ(folder.folder.toStdString(), at.toStdString());
+        }
+        const TrustedFile file = OpenTrustedFile(path("mid/last/file"), acting.uid, O_RDONLY);
+        EXPECT_EQ(file.verdict, c.verdict);
+        EXPECT_EQ(file.fd.ok(), c.verdict == FolderTrust::Trusted);
+        if (c.verdict != FolderTrust::Trusted) {
+          EXPECT_EQ(file.path.toStdString(), at.toStdString());
+        }
+        if (isFile) {
+          const UniqueFd last(::open(QFile::encodeName(path("mid/last")).constData(),
+                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+          uid_t owner = 1;
+          EXPECT_EQ(JudgeFileAt(last.get(), "file", acting.uid, owner), c.verdict);
+          EXPECT_EQ(owner, acting.uid);
+        }
+        ASSERT_EQ(SetFacl({"-b", "-k"}, path(place)), "");
+      }
+    }
+  }
+}
+
+// Write by a user's private group (named as the user, its primary group, with no other member)
+// is the user's own, as for the folders made under a umask of 002; a group another user is in,
+// listed or by its primary group, is not.
+TEST_F(TrustedFolderTest, WriteByTheUsersPrivateGroupIsTheUsersOwn) {
+  const struct {
+    const char* what;
+    // Gives `self`'s private group another member made here, or makes the group the folder is
+    // given; the group's id.
+    std::function<std::optional<gid_t>(test::TestAccounts&, const test::Account& self)> group;
+    FolderTrust verdict;
+  } cases[] = {
+      {"the user's private group",
+       [](test::TestAccounts&, const test::Account& self) { return self.gid; },
+       FolderTrust::Trusted},
+      {"the user's private group listing another member",
+       [](test::TestAccounts& accounts, const test::Account& self) -> std::optional<gid_t> {
+         const std::optional<test::Account> member = accounts.addUser("tvxmember", {"-M", "-U"});
+         if (!member || !accounts.addMember(member->name, self.name))
+           return std::nullopt;
+         return self.gid;
+       },
+       FolderTrust::WritableByOthers},
+      {"the user's private group, another user's primary group",
+       [](test::TestAccounts& accounts, const test::Account& self) -> std::optional<gid_t> {
+         if (!accounts.addUser("tvxmember", {"-M", "-N", "-g", self.name}))
+           return std::nullopt;
+         return self.gid;
+       },
+       FolderTrust::WritableByOthers},
+      {"another user's private group",
+       [](test::TestAccounts& accounts, const test::Account&) -> std::optional<gid_t> {
+         const std::optional<test::Account> another = accounts.addUser("tvxanother", {"-M", "-U"});
+         return another ? std::optional<gid_t>(another->gid) : std::nullopt;
+       },
+       FolderTrust::WritableByOthers},
+      {"a group named as no user",
+       [](test::TestAccounts& accounts, const test::Account&) { return accounts.addGroup("tvxg"); },
+       FolderTrust::WritableByOthers},
+  };
+  test::writeFile(path("mid/last/file"), "x");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestAccounts accounts;
+    const std::optional<test::Account> self = accounts.addUser("tvxself", {"-M", "-U"});
+    ASSERT_TRUE(self) << accounts.error().toStdString();
+    const std::optional<gid_t> group = c.group(accounts, *self);
+    ASSERT_TRUE(group) << accounts.error().toStdString();
+    Own(path("mid"), self->uid, *group, 0775);
+    Own(path("mid/last"), self->uid, self->gid, 0755);
+    Own(path("mid/last/file"), self->uid, *group, 0664);
+
+    const TrustedFolder folder = OpenTrustedFolder(path("mid/last"), self->uid);
+    EXPECT_EQ(folder.verdict, c.verdict);
+    if (c.verdict != FolderTrust::Trusted) {
+      EXPECT_EQ(folder.folder.toStdString(), path("mid").toStdString());
+    }
+    const UniqueFd last(::open(QFile::encodeName(path("mid/last")).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    uid_t owner = 0;
+    EXPECT_EQ(JudgeFileAt(last.get(), "file", self->uid, owner), c.verdict);
+  }
 }
 
 }  // namespace
