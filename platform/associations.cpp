@@ -94,7 +94,8 @@ bool Associations::installIcon(const QString& extension, const QString& icon) {
   if (picture.isNull())
     return true;  // not a picture the theme could hold
   for (const int size : FreedesktopTools::iconSizes()) {
-    if (!placed(tools_.installIcon(picture, QStringLiteral("mimetypes"), size, iconName(extension))))
+    if (!placed(
+            tools_.installIcon(picture, QStringLiteral("mimetypes"), size, iconName(extension))))
       return false;
   }
   return true;
@@ -108,7 +109,8 @@ bool Associations::refreshCaches() {
       {tools_.refreshIcons(), QStringLiteral("gtk-update-icon-cache")}};
   const QStringList folders{places().mimeFolder(), places().applications(), places().iconTheme()};
   for (qsizetype i = 0; i < runs.size(); ++i) {
-    const QString why = FreedesktopTools::describeRefresh(runs[i].first, runs[i].second, folders[i]);
+    const QString why =
+        FreedesktopTools::describeRefresh(runs[i].first, runs[i].second, folders[i]);
     if (!why.isEmpty()) {
       problem_ = why;
       return false;
@@ -166,8 +168,8 @@ AssociationStatus Associations::registerFileType(const QString& extension, const
   entry.mimeTypes = {mime};
   entry.noDisplay = true;
   const QString id = handlerId(extension);
-  if (!placed(WritePlaceFile(places().applications(), id,
-                             DesktopFiles::render(entry).toUtf8(), ::geteuid())))
+  if (!placed(WritePlaceFile(places().applications(), id, DesktopFiles::render(entry).toUtf8(),
+                             ::geteuid())))
     return AssociationStatus::HandlerFailed;
 
   std::optional<IniFile> defaults = readDefaults();

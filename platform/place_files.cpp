@@ -52,7 +52,8 @@ PlaceFileResult Failure(const QString& what, const QString& path, int error) {
 bool WriteWhole(int fd, const QByteArray& bytes) {
   qsizetype done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    const ssize_t n =
+        ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -227,9 +228,8 @@ QStringList RemoveCacheTree(const QString& folder, const QStringList& caches, co
     return {QStringLiteral("cannot be removed: ") + real};
   for (QString above = ParentOf(folder); above.startsWith(stop + u'/'); above = ParentOf(above)) {
     const TrustedFolder holder = OpenTrustedFolder(ParentOf(above), user);
-    if (!holder.ok() ||
-        ::unlinkat(holder.fd.get(), QFile::encodeName(NameOf(above)).constData(), AT_REMOVEDIR) !=
-            0)
+    if (!holder.ok() || ::unlinkat(holder.fd.get(), QFile::encodeName(NameOf(above)).constData(),
+                                   AT_REMOVEDIR) != 0)
       break;
   }
   return {};

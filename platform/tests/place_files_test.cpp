@@ -47,8 +47,7 @@ TEST_F(PlaceFilesTest, AnotherUsersFolderIsRefusedAndItsLinkNeverFollowed) {
   PlantForeignLink(folder, "icon-theme.cache");
   const QString named = "belongs to another user (nobody): " + folder;
 
-  const PlaceFileResult written =
-      WritePlaceFile(folder, "icon-theme.cache", "ours", ::geteuid());
+  const PlaceFileResult written = WritePlaceFile(folder, "icon-theme.cache", "ours", ::geteuid());
   EXPECT_EQ(written.status, PlaceFileStatus::Refused);
   EXPECT_EQ(written.problem, named);
   const PlaceFileResult removed = RemovePlaceFile(folder + "/icon-theme.cache", ::geteuid());
@@ -80,9 +79,9 @@ TEST_F(PlaceFilesTest, AFileReplacesALinkAndKeepsItsModes) {
   EXPECT_FALSE(QFileInfo(folder + "/tarvix-dxf.xml").isSymLink());
   EXPECT_EQ(test::readFile(folder + "/tarvix-dxf.xml"), "<xml/>");
   EXPECT_EQ(test::readFile(folder + "/new/deeper/tarvix-dwg.xml"), "<dwg/>");
-  for (const auto& [file, mode] : {std::pair{folder + "/tarvix-dxf.xml", 0100644u},
-                                   std::pair{folder + "/new", 040755u},
-                                   std::pair{folder + "/new/deeper", 040755u}}) {
+  for (const auto& [file, mode] :
+       {std::pair{folder + "/tarvix-dxf.xml", 0100644u}, std::pair{folder + "/new", 040755u},
+        std::pair{folder + "/new/deeper", 040755u}}) {
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode, mode) << file.toStdString();
@@ -118,8 +117,7 @@ TEST_F(PlaceFilesTest, CacheTreesGoOnlyWhenTheyHoldNothingElse) {
   EXPECT_TRUE(QFileInfo::exists(data));
   EXPECT_TRUE(RemoveCacheTree(data + "/b/hicolor", caches, data, ::geteuid()).isEmpty());
   EXPECT_TRUE(QFileInfo(data + "/b/hicolor/icon-theme.cache").isFile());
-  EXPECT_TRUE(RemoveCacheTree(data + "/applications", caches, data, ::geteuid(),
-                              CacheFolder::Keep)
+  EXPECT_TRUE(RemoveCacheTree(data + "/applications", caches, data, ::geteuid(), CacheFolder::Keep)
                   .isEmpty());
   EXPECT_EQ(EntriesOf(data + "/applications"), QStringList{"sub"});
 }

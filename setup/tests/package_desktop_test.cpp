@@ -109,14 +109,15 @@ TEST_F(PackageDesktop, AHomeWithASpaceAndAccentsGetsItsFileTypesAndLosesThemOnRe
   const QString list = home.config() + "/mimeapps.list";
   QStringList icons;
   for (const char* icon : {"mimetypes/tarvix-dxf.png", "mimetypes/gnome-mime-tarvix-dxf.png",
-                              "apps/tarvix-tvxdesk.png"})
+                           "apps/tarvix-tvxdesk.png"})
     icons << data + "/icons/hicolor/48x48/" + icon;
   EXPECT_TRUE(test::ReadAll(package).contains("<glob pattern=\"*.dxf\"/>"));
   for (const QString& icon : icons)
     EXPECT_FALSE(QImage(icon).isNull()) << icon.toStdString();
   EXPECT_TRUE(test::ReadAll(handler).contains("\nMimeType=image/vnd.dxf;\n"));
-  EXPECT_EQ(IniFile(list, IniEncoding::Utf8).readString("Default Applications", "image/vnd.dxf", ""),
-            "tarvix-dxffile.desktop");
+  EXPECT_EQ(
+      IniFile(list, IniEncoding::Utf8).readString("Default Applications", "image/vnd.dxf", ""),
+      "tarvix-dxffile.desktop");
   // The caches the desktop reads, rebuilt over these folders.
   EXPECT_TRUE(test::ReadAll(data + "/mime/globs2").contains(":image/vnd.dxf:*.dxf"));
   EXPECT_TRUE(test::ReadAll(data + "/applications/mimeinfo.cache").contains("tarvix-dxffile"));
@@ -129,8 +130,7 @@ TEST_F(PackageDesktop, AHomeWithASpaceAndAccentsGetsItsFileTypesAndLosesThemOnRe
   EXPECT_FALSE(QFileInfo::exists(data + "/mime"));
   EXPECT_FALSE(QFileInfo::exists(data + "/icons"));
   EXPECT_EQ(
-      IniFile(list, IniEncoding::Utf8).readString("Default Applications", "image/vnd.dxf", ""),
-      "");
+      IniFile(list, IniEncoding::Utf8).readString("Default Applications", "image/vnd.dxf", ""), "");
 }
 
 TEST_F(PackageDesktop, AFileTypeThatCannotBeRegisteredFailsTheRunByName) {
