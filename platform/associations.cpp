@@ -1,15 +1,16 @@
 #include "platform/associations.h"
 
 #include "platform/desktop_entry.h"
-#include "platform/ini_file.h"
 #include "platform/places.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMimeDatabase>
-#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <utility>
 
 namespace tvx {
 namespace {
@@ -63,12 +64,13 @@ QStringList Associations::filesOf(const QString& extension) const {
   return files;
 }
 
+bool Associations::placed(const PlaceFileResult& result) {
+  if (!result.ok())
+    problem_ = result.problem;
+  return result.ok();
+}
+
 bool Associations::installMimePackage(const QString& mime, const QString& extension) {
-  // The tool copies the package under its own name.
-  const QTemporaryDir folder;
-  if (!folder.isValid())
-    return false;
-  const QString file = folder.filePath(packageName(extension));
   const QString xml =
       QStringLiteral(
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -80,8 +82,7 @@ bool Associations::installMimePackage(const QString& mime, const QString& extens
           "  </mime-type>\n"
           "</mime-info>\n")
           .arg(mime, extension.toUpper(), extension.toLower(), iconName(extension));
-  return DesktopFiles::writeReplacing(file, xml.toUtf8()) &&
-         tools_.installMimePackage(file) == DesktopToolStatus::Ok;
+  return placed(tools_.installMimePackage(packageName(extension), xml.toUtf8()));
 }
 
 bool Associations::installIcon(const QString& extension, const QString& icon) {
@@ -92,30 +93,54 @@ bool Associations::installIcon(const QString& extension, const QString& icon) {
   const QImage picture(icon);
   if (picture.isNull())
     return true;  // not a picture the theme could hold
-  const QTemporaryDir folder;
-  if (!folder.isValid())
-    return false;
   for (const int size : FreedesktopTools::iconSizes()) {
-    const QString file =
-        folder.filePath(QStringLiteral("%1-%2.png").arg(iconName(extension)).arg(size));
-    if (!picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-             .save(file, "PNG") ||
-        tools_.installIcon(file, QStringLiteral("mimetypes"), size, iconName(extension)) !=
-            DesktopToolStatus::Ok)
+    if (!placed(
+            tools_.installIcon(picture, QStringLiteral("mimetypes"), size, iconName(extension))))
       return false;
   }
   return true;
 }
 
-void Associations::refreshCaches() {
+bool Associations::refreshCaches() {
   // The caches are rebuilt where the tools are there; without them the files still count.
-  tools_.refreshMimeDatabase();
-  tools_.refreshDesktopDatabase();
-  tools_.refreshIcons();
+  const QList<std::pair<DesktopToolStatus, QString>> runs{
+      {tools_.refreshMimeDatabase(), QStringLiteral("update-mime-database")},
+      {tools_.refreshDesktopDatabase(), QStringLiteral("update-desktop-database")},
+      {tools_.refreshIcons(), QStringLiteral("gtk-update-icon-cache")}};
+  const QStringList folders{places().mimeFolder(), places().applications(), places().iconTheme()};
+  for (qsizetype i = 0; i < runs.size(); ++i) {
+    const QString why =
+        FreedesktopTools::describeRefresh(runs[i].first, runs[i].second, folders[i]);
+    if (!why.isEmpty()) {
+      problem_ = why;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<IniFile> Associations::readDefaults() {
+  const TrustedFile file = OpenTrustedFile(places().mimeDefaults(), ::geteuid(), O_RDONLY);
+  if (!file.ok() && file.verdict != FolderTrust::Missing) {
+    problem_ = TrustText(file.verdict, file.path, file.owner);
+    return std::nullopt;
+  }
+  // Read where the walk found it: every folder on the way is trusted, so it stays there.
+  IniFile defaults(file.ok() ? file.path : places().mimeDefaults(), IniEncoding::Utf8);
+  if (defaults.loadStatus() != IniStatus::Ok) {
+    problem_ = QStringLiteral("cannot be read: ") + places().mimeDefaults();
+    return std::nullopt;
+  }
+  return defaults;
+}
+
+bool Associations::writeDefaults(const IniFile& defaults) {
+  return placed(WritePlaceFile(places().mimeDefaults(), defaults.contents(), ::geteuid()));
 }
 
 AssociationStatus Associations::registerFileType(const QString& extension, const QString& program,
                                                  const QString& icon) {
+  problem_.clear();
   if (!plainExtension(extension))
     return AssociationStatus::InvalidName;
   const QString type = extension + QStringLiteral("file");
@@ -127,8 +152,10 @@ AssociationStatus Associations::registerFileType(const QString& extension, const
       settings_.writeText(root, type + QStringLiteral("\\DefaultIcon"), QString(), icon) !=
           SettingsStatus::Ok ||
       settings_.writeText(root, type + QStringLiteral("\\shell\\open\\command"), QString(),
-                          command) != SettingsStatus::Ok)
+                          command) != SettingsStatus::Ok) {
+    problem_ = QStringLiteral("the classes-root records cannot be written");
     return AssociationStatus::SettingsFailed;
+  }
 
   const QString mime = mimeTypeOf(extension);
   if (!installMimePackage(mime, extension) || !installIcon(extension, icon))
@@ -141,20 +168,24 @@ AssociationStatus Associations::registerFileType(const QString& extension, const
   entry.mimeTypes = {mime};
   entry.noDisplay = true;
   const QString id = handlerId(extension);
-  if (DesktopFiles::write(places().applications(), id.chopped(8), entry).isEmpty())
+  if (!placed(WritePlaceFile(places().applications(), id, DesktopFiles::render(entry).toUtf8(),
+                             ::geteuid())))
     return AssociationStatus::HandlerFailed;
 
-  IniFile defaults(places().mimeDefaults(), IniEncoding::Utf8);
-  if (defaults.writeString(QLatin1String(kDefaults), mime, id) != IniStatus::Ok)
+  std::optional<IniFile> defaults = readDefaults();
+  if (!defaults)
     return AssociationStatus::DefaultFailed;
-  QDir().mkpath(places().configFolder);
-  if (defaults.save() != IniStatus::Ok)
+  if (defaults->writeString(QLatin1String(kDefaults), mime, id) != IniStatus::Ok) {
+    problem_ = QStringLiteral("the default cannot be written into ") + places().mimeDefaults();
     return AssociationStatus::DefaultFailed;
-  refreshCaches();
-  return AssociationStatus::Ok;
+  }
+  if (!writeDefaults(*defaults))
+    return AssociationStatus::DefaultFailed;
+  return refreshCaches() ? AssociationStatus::Ok : AssociationStatus::HandlerFailed;
 }
 
 AssociationStatus Associations::unregisterFileType(const QString& classesKey) {
+  problem_.clear();
   const SettingsRoot root = SettingsRoot::ClassesRoot;
   if (!classesKey.startsWith(QLatin1Char('.'))) {
     if (classesKey.isEmpty() || classesKey.contains(QLatin1Char('\\')))
@@ -172,23 +203,30 @@ AssociationStatus Associations::unregisterFileType(const QString& classesKey) {
     return AssociationStatus::SettingsFailed;
 
   const QString mime = mimeTypeOf(ext);
-  IniFile defaults(places().mimeDefaults(), IniEncoding::Utf8);
-  if (defaults.readString(QLatin1String(kDefaults), mime, QString()) == handlerId(ext)) {
-    defaults.deleteKey(QLatin1String(kDefaults), mime);
+  std::optional<IniFile> defaults = readDefaults();
+  if (!defaults)
+    return AssociationStatus::DefaultFailed;
+  if (defaults->readString(QLatin1String(kDefaults), mime, QString()) == handlerId(ext)) {
+    defaults->deleteKey(QLatin1String(kDefaults), mime);
     // A defaults file that held only ours goes with it.
-    const bool empty = defaults.keys(QLatin1String(kDefaults)).isEmpty() &&
-                       defaults.sections() == QStringList{QLatin1String(kDefaults)};
-    if (empty ? !QFile::remove(places().mimeDefaults()) : defaults.save() != IniStatus::Ok)
+    const bool empty = defaults->keys(QLatin1String(kDefaults)).isEmpty() &&
+                       defaults->sections() == QStringList{QLatin1String(kDefaults)};
+    if (empty ? !placed(RemovePlaceFile(places().mimeDefaults(), ::geteuid()))
+              : !writeDefaults(*defaults))
       return AssociationStatus::DefaultFailed;
   }
   // What the install log did not already take away.
   for (const QString& file : filesOf(ext)) {
-    const QFileInfo info(file);
-    if ((info.isSymLink() || info.isFile()) && !QFile::remove(file))
+    if (!placed(RemovePlaceFile(file, ::geteuid())))
       return AssociationStatus::HandlerFailed;
   }
-  refreshCaches();
-  tools_.removeEmptyPlaces();
+  if (!refreshCaches())
+    return AssociationStatus::HandlerFailed;
+  const QStringList left = RemoveEmptyDesktopPlaces(places());
+  if (!left.isEmpty()) {
+    problem_ = left.join(QStringLiteral("; "));
+    return AssociationStatus::HandlerFailed;
+  }
   return AssociationStatus::Ok;
 }
 

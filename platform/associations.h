@@ -3,13 +3,17 @@
 // writes (kept in the settings, where the installer and the uninstaller look for them), a MIME
 // package naming the type's glob and icon, the icon in the hicolor theme, a handler desktop
 // entry that takes the type's MIME type, and the default in mimeapps.list, where every other
-// line stays as it was. All of it in one set of desktop places: the user's or the machine's.
+// line stays as it was. All of it in one set of desktop places: the user's or the machine's,
+// written and removed through the trusted walk for this program's effective user.
 #include "platform/desktop_places.h"
 #include "platform/freedesktop_tools.h"
+#include "platform/ini_file.h"
 #include "platform/process_control.h"
 #include "platform/settings_store.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace tvx {
 
@@ -32,6 +36,9 @@ class Associations {
   // Every file registerFileType writes for the extension, for the install log.
   QStringList filesOf(const QString& extension) const;
 
+  // What the last registration or removal that failed could not do, naming the place.
+  const QString& problem() const { return problem_; }
+
   // Undoes what registerFileType wrote for a classes-root key: the extension key (".dxf") with
   // our default in mimeapps.list and our own MIME type, or the type key ("dxffile"). Another
   // program's default stays. Ok when there was nothing to undo.
@@ -52,13 +59,19 @@ class Associations {
   static QString packageName(const QString& extension);
 
  private:
+  // Each false with problem_ set.
   bool installMimePackage(const QString& mime, const QString& extension);
   bool installIcon(const QString& extension, const QString& icon);
-  void refreshCaches();
+  bool refreshCaches();
+  bool placed(const PlaceFileResult& result);
+  // mimeapps.list, its folders judged by the walk first; nullopt when they are refused.
+  std::optional<IniFile> readDefaults();
+  bool writeDefaults(const IniFile& defaults);
 
   SettingsStore& settings_;
   ProcessControl& processes_;
   FreedesktopTools tools_;
+  QString problem_;
 };
 
 }  // namespace tvx

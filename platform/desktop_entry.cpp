@@ -1,10 +1,10 @@
 #include "platform/desktop_entry.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include "platform/place_files.h"
 
-#include <cstdio>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 namespace tvx::DesktopFiles {
 
@@ -89,23 +89,10 @@ QString safeFileName(const QString& name) {
 }
 
 bool writeReplacing(const QString& path, const QByteArray& bytes) {
-  const QFileInfo info(path);
-  QTemporaryFile tmp(info.absolutePath() + QStringLiteral("/.tvx-XXXXXX"));
-  if (!tmp.open() || tmp.write(bytes) != bytes.size() || !tmp.flush())
-    return false;
-  tmp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                     QFileDevice::ReadOther);
-  // rename() replaces a link standing at the path, never what it points to.
-  if (std::rename(QFile::encodeName(tmp.fileName()).constData(),
-                  QFile::encodeName(path).constData()) != 0)
-    return false;
-  tmp.setAutoRemove(false);
-  return true;
+  return WritePlaceFile(QFileInfo(path).absoluteFilePath(), bytes, ::geteuid()).ok();
 }
 
 QString write(const QString& folder, const QString& fileName, const DesktopEntry& entry) {
-  if (!QDir().mkpath(folder))
-    return {};
   const QString path =
       folder + QLatin1Char('/') + safeFileName(fileName) + QStringLiteral(".desktop");
   return writeReplacing(path, render(entry).toUtf8()) ? path : QString();

@@ -2,7 +2,7 @@
 // Freedesktop desktop entries (.desktop files), in place of shell links: values escaped as the
 // freedesktop desktop-entry rules say, names made into safe file names, files written under a
 // temporary name and renamed over whatever stood there (a link there is replaced, never
-// followed).
+// followed), in folders the trusted walk reaches.
 #include <QString>
 #include <QStringList>
 
@@ -37,7 +37,8 @@ QString safeFileName(const QString& name);
 // written, or empty on failure.
 QString write(const QString& folder, const QString& fileName, const DesktopEntry& entry);
 
-// Writes bytes to path through a temporary file in the same folder and a rename.
+// Writes bytes to path as WritePlaceFile does for this program's effective user: through a
+// temporary file in the same folder and a rename, the folder made and reached by the walk.
 bool writeReplacing(const QString& path, const QByteArray& bytes);
 
 }  // namespace DesktopFiles

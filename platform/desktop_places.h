@@ -26,8 +26,6 @@ struct DesktopPlaces {
   QString mimePackages() const { return dataFolder + QStringLiteral("/mime/packages"); }
   QString iconTheme() const { return dataFolder + QStringLiteral("/icons/hicolor"); }
   QString mimeDefaults() const { return configFolder + QStringLiteral("/mimeapps.list"); }
-  // The freedesktop tools' --mode argument.
-  QString toolMode() const { return machine ? QStringLiteral("system") : QStringLiteral("user"); }
 };
 
 // Whether this program runs for the machine: its effective user is root.

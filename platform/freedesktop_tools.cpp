@@ -1,11 +1,11 @@
 #include "platform/freedesktop_tools.h"
 
-#include "platform/desktop_entry.h"
-
-#include <QDir>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace tvx {
 namespace {
@@ -17,36 +17,10 @@ QString BaseName(const QString& path) {
   return QFileInfo(path).fileName();
 }
 
-// Everything below `folder` (links not followed) but folders and the files named in `caches`.
-bool HoldsOnly(const QString& folder, const QStringList& caches) {
-  const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                           QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& e : entries) {
-    if (e.isDir() && !e.isSymLink()) {
-      if (!HoldsOnly(e.filePath(), caches))
-        return false;
-    } else if (!caches.contains(e.fileName())) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Removes the tree when HoldsOnly says so; then its parents while they are empty, below `stop`.
-void RemoveCacheTree(const QString& folder, const QStringList& caches, const QString& stop) {
-  const QFileInfo info(folder);
-  if (!info.isDir() || info.isSymLink() || !HoldsOnly(folder, caches))
-    return;
-  if (!QDir(folder).removeRecursively())
-    return;
-  for (QString parent = info.absolutePath(); parent.startsWith(stop + QLatin1Char('/'));
-       parent = QFileInfo(parent).absolutePath()) {
-    if (!QDir().rmdir(parent))
-      break;
-  }
-}
-
 }  // namespace
+
+FreedesktopTools::FreedesktopTools(ProcessControl& processes, DesktopPlaces places)
+    : processes_(processes), places_(std::move(places)), user_(::geteuid()) {}
 
 const QList<int>& FreedesktopTools::iconSizes() {
   static const QList<int> sizes{16, 22, 24, 32, 48, 64, 128};
@@ -62,6 +36,31 @@ DesktopToolStatus FreedesktopTools::run(const char* tool, const QStringList& arg
                                                                 : DesktopToolStatus::Failed;
 }
 
+DesktopToolStatus FreedesktopTools::refresh(const char* tool, QStringList args,
+                                            const QString& folder) {
+  const TrustedFolder place = OpenTrustedFolder(folder, user_);
+  if (place.verdict == FolderTrust::Missing)
+    return DesktopToolStatus::Ok;
+  if (!place.ok())
+    return DesktopToolStatus::Refused;
+  // The tools write their caches by path: the real one, whose every folder was just judged.
+  return run(tool, args << place.folder);
+}
+
+QString FreedesktopTools::describeRefresh(DesktopToolStatus status, const QString& tool,
+                                          const QString& folder) {
+  switch (status) {
+    case DesktopToolStatus::Ok:
+    case DesktopToolStatus::Missing:
+      return {};
+    case DesktopToolStatus::Refused:
+      return tool + QStringLiteral(" not run: the folder is not one to act in: ") + folder;
+    case DesktopToolStatus::Failed:
+      break;
+  }
+  return tool + QStringLiteral(" failed over ") + folder;
+}
+
 QString FreedesktopTools::iconPath(const QString& context, int size, const QString& name) const {
   return places_.iconTheme() + QStringLiteral("/%1x%1/").arg(size) + context + QLatin1Char('/') +
          name + QStringLiteral(".png");
@@ -75,37 +74,40 @@ QStringList FreedesktopTools::iconFiles(const QString& context, int size,
   return files;
 }
 
-DesktopToolStatus FreedesktopTools::installIcon(const QString& file, const QString& context,
-                                                int size, const QString& name) {
-  // In the machine's places the tool takes the first data folder whose theme folder exists.
-  QDir().mkpath(places_.iconTheme());
-  return run("xdg-icon-resource",
-             {QStringLiteral("install"), QStringLiteral("--noupdate"), QStringLiteral("--mode"),
-              places_.toolMode(), QStringLiteral("--context"), context, QStringLiteral("--size"),
-              QString::number(size), file, name});
+PlaceFileResult FreedesktopTools::installIcon(const QImage& picture, const QString& context,
+                                              int size, const QString& name) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) ||
+      !picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+           .save(&buffer, "PNG"))
+    return {PlaceFileStatus::Failed, QStringLiteral("the icon cannot be made: ") + name};
+  for (const QString& file : iconFiles(context, size, name)) {
+    const PlaceFileResult written = WritePlaceFile(file, png, user_);
+    if (!written.ok())
+      return written;
+  }
+  return {PlaceFileStatus::Ok, {}};
 }
 
 DesktopToolStatus FreedesktopTools::refreshIcons() {
-  if (!QFileInfo(places_.iconTheme()).isDir())
-    return DesktopToolStatus::Ok;
-  return run("xdg-icon-resource",
-             {QStringLiteral("forceupdate"), QStringLiteral("--mode"), places_.toolMode()});
+  // -t: a theme folder of the user's own holds no index.theme.
+  return refresh("gtk-update-icon-cache",
+                 {QStringLiteral("-f"), QStringLiteral("-t"), QStringLiteral("-q")},
+                 places_.iconTheme());
 }
 
 QString FreedesktopTools::mimePackagePath(const QString& fileName) const {
   return places_.mimePackages() + QLatin1Char('/') + fileName;
 }
 
-DesktopToolStatus FreedesktopTools::installMimePackage(const QString& file) {
-  QDir().mkpath(places_.mimePackages());
-  return run("xdg-mime",
-             {QStringLiteral("install"), QStringLiteral("--mode"), places_.toolMode(), file});
+PlaceFileResult FreedesktopTools::installMimePackage(const QString& fileName,
+                                                     const QByteArray& xml) {
+  return WritePlaceFile(places_.mimePackages(), fileName, xml, user_);
 }
 
 DesktopToolStatus FreedesktopTools::refreshMimeDatabase() {
-  if (!QFileInfo(places_.mimeFolder()).isDir())
-    return DesktopToolStatus::Ok;
-  return run("update-mime-database", {places_.mimeFolder()});
+  return refresh("update-mime-database", {}, places_.mimeFolder());
 }
 
 QString FreedesktopTools::menuFilePath(const QString& fileName) const {
@@ -122,14 +124,15 @@ QString FreedesktopTools::mergedMenuPath(const QStringList& directoryFiles) cons
          QStringLiteral(".menu");
 }
 
-DesktopToolStatus FreedesktopTools::installMenu(const QStringList& directoryFiles,
-                                                const QStringList& entries) {
+PlaceFileResult FreedesktopTools::installMenu(const QStringList& directoryFiles,
+                                              const QStringList& entries) {
   // Written here rather than by xdg-desktop-menu, which also copies each entry into the
   // legacy ~/.gnome/apps and, for the machine, picks the first data folder it may write to.
-  auto copy = [](const QString& from, const QString& to) {
+  auto copy = [this](const QString& from) -> PlaceFileResult {
     QFile in(from);
-    return QDir().mkpath(QFileInfo(to).absolutePath()) && in.open(QIODevice::ReadOnly) &&
-           DesktopFiles::writeReplacing(to, in.readAll());
+    if (!in.open(QIODevice::ReadOnly))
+      return {PlaceFileStatus::Failed, QStringLiteral("cannot be read: ") + from};
+    return WritePlaceFile(menuFilePath(from), in.readAll(), user_);
   };
   QString menu = QStringLiteral(
       "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
@@ -137,8 +140,8 @@ DesktopToolStatus FreedesktopTools::installMenu(const QStringList& directoryFile
       "<Menu>\n  <Name>Applications</Name>\n");
   QString indent = QStringLiteral("  ");
   for (const QString& file : directoryFiles) {
-    if (!copy(file, menuFilePath(file)))
-      return DesktopToolStatus::Failed;
+    if (const PlaceFileResult copied = copy(file); !copied.ok())
+      return copied;
     menu += indent + QStringLiteral("<Menu>\n") + indent + QStringLiteral("  <Name>") +
             BaseName(file).section(QLatin1Char('.'), 0, 0).toHtmlEscaped() +
             QStringLiteral("</Name>\n") + indent + QStringLiteral("  <Directory>") +
@@ -147,8 +150,8 @@ DesktopToolStatus FreedesktopTools::installMenu(const QStringList& directoryFile
   }
   menu += indent + QStringLiteral("<Include>\n");
   for (const QString& file : entries) {
-    if (!copy(file, menuFilePath(file)))
-      return DesktopToolStatus::Failed;
+    if (const PlaceFileResult copied = copy(file); !copied.ok())
+      return copied;
     menu += indent + QStringLiteral("  <Filename>") + BaseName(file).toHtmlEscaped() +
             QStringLiteral("</Filename>\n");
   }
@@ -158,17 +161,14 @@ DesktopToolStatus FreedesktopTools::installMenu(const QStringList& directoryFile
     menu += indent + QStringLiteral("</Menu>\n");
   }
   menu += QStringLiteral("</Menu>\n");
-  const QString merged = mergedMenuPath(directoryFiles);
-  return QDir().mkpath(places_.mergedMenus()) && DesktopFiles::writeReplacing(merged, menu.toUtf8())
-             ? DesktopToolStatus::Ok
-             : DesktopToolStatus::Failed;
+  return WritePlaceFile(mergedMenuPath(directoryFiles), menu.toUtf8(), user_);
 }
 
-void FreedesktopTools::removeEmptyPlaces() const {
-  RemoveEmptyDesktopPlaces(places_);
+DesktopToolStatus FreedesktopTools::refreshDesktopDatabase() {
+  return refresh("update-desktop-database", {}, places_.applications());
 }
 
-void RemoveEmptyDesktopPlaces(const DesktopPlaces& places) {
+QStringList RemoveEmptyDesktopPlaces(const DesktopPlaces& places) {
   // What update-mime-database and the icon cache write.
   static const QStringList mimeCaches{QStringLiteral("XMLnamespaces"), QStringLiteral("aliases"),
                                       QStringLiteral("generic-icons"), QStringLiteral("globs"),
@@ -176,23 +176,17 @@ void RemoveEmptyDesktopPlaces(const DesktopPlaces& places) {
                                       QStringLiteral("magic"),         QStringLiteral("mime.cache"),
                                       QStringLiteral("subclasses"),    QStringLiteral("treemagic"),
                                       QStringLiteral("types"),         QStringLiteral("version")};
+  const uid_t user = ::geteuid();
   const QString data = places.dataFolder;
   const QString config = places.configFolder;
-  RemoveCacheTree(places.mimeFolder(), mimeCaches, data);
+  QStringList left = RemoveCacheTree(places.mimeFolder(), mimeCaches, data, user);
   // The applications folder is everyone's standard place: only its cache of nothing goes.
-  const QString handlers = places.applications() + QStringLiteral("/mimeinfo.cache");
-  if (QFileInfo(handlers).isFile() &&
-      HoldsOnly(places.applications(), {QStringLiteral("mimeinfo.cache")}))
-    QFile::remove(handlers);
-  RemoveCacheTree(places.iconTheme(), {QStringLiteral("icon-theme.cache")}, data);
-  RemoveCacheTree(places.desktopDirectories(), {}, data);
-  RemoveCacheTree(places.mergedMenus(), {}, config);
-}
-
-DesktopToolStatus FreedesktopTools::refreshDesktopDatabase() {
-  if (!QFileInfo(places_.applications()).isDir())
-    return DesktopToolStatus::Ok;
-  return run("update-desktop-database", {places_.applications()});
+  left << RemoveCacheTree(places.applications(), {QStringLiteral("mimeinfo.cache")}, data, user,
+                          CacheFolder::Keep);
+  left << RemoveCacheTree(places.iconTheme(), {QStringLiteral("icon-theme.cache")}, data, user);
+  left << RemoveCacheTree(places.desktopDirectories(), {}, data, user);
+  left << RemoveCacheTree(places.mergedMenus(), {}, config, user);
+  return left;
 }
 
 }  // namespace tvx

@@ -1,22 +1,31 @@
 #pragma once
-// The freedesktop tools Debian ships (xdg-utils, shared-mime-info, desktop-file-utils, the GTK
-// icon cache), run as program and argument list with the XDG variables of this process, each
-// against one set of desktop places. A tool that is missing or fails is said so; the files it
-// writes are named here so the install log can record them.
+// The menus, icons and file types of one set of desktop places, written here through the
+// trusted walk for this program's effective user, and the caches the freedesktop tools Debian
+// ships (shared-mime-info, desktop-file-utils, the GTK icon cache) rebuild over them. A tool
+// that is missing or fails is said so; the files written are named here so the install log can
+// record them.
 #include "platform/desktop_places.h"
+#include "platform/place_files.h"
 #include "platform/process_control.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 namespace tvx {
 
-enum class DesktopToolStatus { Ok, Missing, Failed };
+enum class DesktopToolStatus {
+  Ok,
+  Missing,  // the tool is not installed: the files are in place, their cache is not rebuilt
+  Failed,
+  Refused,  // the folder it would rebuild is not one this user may act in
+};
 
 class FreedesktopTools {
  public:
-  FreedesktopTools(ProcessControl& processes, DesktopPlaces places)
-      : processes_(processes), places_(std::move(places)) {}
+  FreedesktopTools(ProcessControl& processes, DesktopPlaces places);
 
   const DesktopPlaces& places() const { return places_; }
 
@@ -24,19 +33,21 @@ class FreedesktopTools {
   static const QList<int>& iconSizes();
   // Where installIcon puts an icon.
   QString iconPath(const QString& context, int size, const QString& name) const;
-  // Every file installIcon makes: the icon, and for a file type the link older GNOME desktops
+  // Every file installIcon makes: the icon, and for a file type the copy older GNOME desktops
   // look for.
   QStringList iconFiles(const QString& context, int size, const QString& name) const;
-  // xdg-icon-resource install: `file` as icon `name` of `size` pixels in the context ("apps",
-  // "mimetypes") of the hicolor theme; the cache is refreshed by refreshIcons.
-  DesktopToolStatus installIcon(const QString& file, const QString& context, int size,
-                                const QString& name);
+  // `picture` scaled to `size` pixels as icon `name` of the context ("apps", "mimetypes") of
+  // the hicolor theme: every file iconFiles names. The cache is rebuilt by refreshIcons.
+  PlaceFileResult installIcon(const QImage& picture, const QString& context, int size,
+                              const QString& name);
+  // gtk-update-icon-cache over the places' theme folder, when there is one.
   DesktopToolStatus refreshIcons();
 
   // Where installMimePackage puts a package.
   QString mimePackagePath(const QString& fileName) const;
-  // xdg-mime install: the package into the places' MIME folder, the database rebuilt.
-  DesktopToolStatus installMimePackage(const QString& file);
+  // The package `xml` as `fileName` in the places' MIME packages folder; the database is
+  // rebuilt by refreshMimeDatabase.
+  PlaceFileResult installMimePackage(const QString& fileName, const QByteArray& xml);
   // update-mime-database over the places' MIME folder, when there is one.
   DesktopToolStatus refreshMimeDatabase();
 
@@ -45,22 +56,29 @@ class FreedesktopTools {
   QString mergedMenuPath(const QStringList& directoryFiles) const;
   // The submenu nested as `directoryFiles` say, holding `entries`: the files copied into the
   // places' menus and a merge file that the desktop menu reads.
-  DesktopToolStatus installMenu(const QStringList& directoryFiles, const QStringList& entries);
+  PlaceFileResult installMenu(const QStringList& directoryFiles, const QStringList& entries);
 
   // update-desktop-database over the places' applications folder, when there is one.
   DesktopToolStatus refreshDesktopDatabase();
 
-  void removeEmptyPlaces() const;
+  // The tool each refresh runs, and a line for a refresh that did not rebuild its cache.
+  static QString describeRefresh(DesktopToolStatus status, const QString& tool,
+                                 const QString& folder);
 
  private:
   DesktopToolStatus run(const char* tool, const QStringList& args);
+  // Runs `tool` with `args` and the real path of `folder` when the walk passes it; Ok when it
+  // does not exist.
+  DesktopToolStatus refresh(const char* tool, QStringList args, const QString& folder);
 
   ProcessControl& processes_;
   DesktopPlaces places_;
+  uid_t user_;  // who acts in the places: this program's effective user
 };
 
 // After a removal: the folders the tools write into that hold nothing but the caches of
-// nothing go, caches and all, up to the data and config folders themselves.
-void RemoveEmptyDesktopPlaces(const DesktopPlaces& places);
+// nothing go, caches and all, up to the data and config folders themselves; through the walk
+// for this program's effective user. Names each folder left because another user controls it.
+QStringList RemoveEmptyDesktopPlaces(const DesktopPlaces& places);
 
 }  // namespace tvx

@@ -309,13 +309,17 @@ IniStatus IniFile::writeBool(const QString& section, const QString& key, bool va
   return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-IniStatus IniFile::save() {
-  if (loadStatus_ != IniStatus::Ok)
-    return IniStatus::NotLoaded;
+QByteArray IniFile::contents() const {
   QString text;
   for (const Line& l : lines_)
     text += l.text + lineBreak_;
-  const QByteArray bytes = encode(text, encoding_);
+  return encode(text, encoding_);
+}
+
+IniStatus IniFile::save() {
+  if (loadStatus_ != IniStatus::Ok)
+    return IniStatus::NotLoaded;
+  const QByteArray bytes = contents();
   QSaveFile out(path_);
   // Unbuffered: a short write of a small file (a full disk) shows here instead of vanishing in
   // the buffer's flush, and the old file stays.

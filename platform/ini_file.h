@@ -70,6 +70,8 @@ class IniFile {
 
   // Writes the whole file through a temporary file renamed into place.
   IniStatus save();
+  // The whole file as save() would write it, for a caller that writes it another way.
+  QByteArray contents() const;
 
   // Decimal text as the profile routines read it, for values read elsewhere.
   static std::optional<int> parseInteger(const QString& text);

@@ -233,20 +233,17 @@ void InstallProgramIcon(RunContext& run, const QString& program) {
   }
   FreedesktopTools& tools = run.system.associations.tools();
   for (const int size : FreedesktopTools::iconSizes()) {
-    const QString file =
-        QDir(run.state.tempFolder).filePath(QStringLiteral("%1-%2.png").arg(name).arg(size));
-    const QString target = tools.iconPath(QStringLiteral("apps"), size, name);
-    // Named in the log before it is made.
-    if (!run.logFile(target, 1))
-      return;
-    if (!image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-             .save(file, "PNG") ||
-        tools.installIcon(file, QStringLiteral("apps"), size, name) != DesktopToolStatus::Ok) {
+    // Named in the log before they are made.
+    for (const QString& target : tools.iconFiles(QStringLiteral("apps"), size, name)) {
+      if (!run.logFile(target, 1))
+        return;
+    }
+    const PlaceFileResult placed = tools.installIcon(image, QStringLiteral("apps"), size, name);
+    if (!placed.ok()) {
       run.fail(QStringLiteral("the icon ") + name + QStringLiteral(" cannot be put into ") +
-               tools.places().iconTheme());
+               tools.places().iconTheme() + QStringLiteral(": ") + placed.problem);
       return;
     }
-    QFile::remove(file);
   }
 }
 
@@ -364,14 +361,20 @@ void InstallProgramMenu(RunContext& run) {
     if (!run.logFile(placed, 1))
       return;
   }
-  if (tools.installMenu(directories, entries) != DesktopToolStatus::Ok) {
+  if (const PlaceFileResult placed = tools.installMenu(directories, entries); !placed.ok()) {
     run.fail(QStringLiteral("the program group cannot be put into ") +
-             tools.places().applications());
+             tools.places().applications() + QStringLiteral(": ") + placed.problem);
     return;
   }
   QDir(folder).removeRecursively();
-  tools.refreshDesktopDatabase();
-  tools.refreshIcons();
+  const auto refreshed = [&run](DesktopToolStatus status, const char* tool, const QString& place) {
+    const QString why = FreedesktopTools::describeRefresh(status, QLatin1String(tool), place);
+    if (!why.isEmpty())
+      run.fail(why);
+  };
+  refreshed(tools.refreshDesktopDatabase(), "update-desktop-database",
+            tools.places().applications());
+  refreshed(tools.refreshIcons(), "gtk-update-icon-cache", tools.places().iconTheme());
 }
 
 bool RegisterRuleDlls(RunContext& run) {
@@ -626,7 +629,8 @@ void RegisterRuleAssociations(RunContext& run) {
     }
     if (RegisterFileType(run.system.associations, rule.extension, program, icon) !=
         AssociationStatus::Ok)
-      run.fail(QStringLiteral("Assoc ") + key + QStringLiteral(": cannot be registered"));
+      run.fail(QStringLiteral("Assoc ") + key + QStringLiteral(": cannot be registered: ") +
+               run.system.associations.problem());
   }
 }
 

@@ -126,7 +126,8 @@ UninstallOutcome UninstallRun::run(bool removeUserData) {
     this->removeUserData();
   if (system_.refreshDesktop)
     system_.refreshDesktop(places_.desktop);
-  RemoveEmptyDesktopPlaces(places_.desktop);
+  for (const QString& why : RemoveEmptyDesktopPlaces(places_.desktop))
+    leave(QStringLiteral("a desktop folder"), why);
   finish();
   return outcome_;
 }
