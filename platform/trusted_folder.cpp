@@ -180,6 +180,9 @@ class Walk {
     while (!parts_.empty()) {
       const QString part = parts_.front();
       parts_.pop_front();
+      partFromLink_ = fromLink_ > 0;
+      if (partFromLink_)
+        --fromLink_;
       if (part.isEmpty() || part == u".")
         continue;
       if (part == u"..") {
@@ -317,7 +320,9 @@ class Walk {
       return false;
     }
     const QString to = QFile::decodeName(QByteArray(target.data(), size));
+    const qsizetype before = parts_.size();
     queue(to);
+    fromLink_ += parts_.size() - before;
     if (to.startsWith(u'/') && !restartAtRoot()) {
       fail(FolderTrust::Failed, QStringLiteral("/"));
       return false;
@@ -373,7 +378,8 @@ class Walk {
       if (!p.isEmpty() && p != u".")
         would = Joined(would, p);
     }
-    out_.place = would.isEmpty() ? here : would;
+    // Through a link that leads nowhere the path it would have cannot be told either.
+    out_.place = partFromLink_ ? QString() : would;
     if (want_ == Want::File && lastPart()) {
       if (const FolderTrust own = JudgeOpen(at, user_, false); own != FolderTrust::Trusted) {
         failAt(own, real_, at);
@@ -413,6 +419,8 @@ class Walk {
   MadeFolders made_;
   QString justMade_;  // made by the step before, its mode still to be set
   int links_ = 0;
+  qsizetype fromLink_ = 0;     // how many of the first parts come from links' targets
+  bool partFromLink_ = false;  // the part being walked is one of them
   WalkResult out_;
 };
 

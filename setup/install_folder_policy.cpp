@@ -54,6 +54,8 @@ FolderPolicyResult PolicyOf(const TrustedFolder& judged, uid_t user) {
     case FolderTrust::WritableByOthers:
       return {FolderPolicy::WritableByOthers, judged.folder, user};
     case FolderTrust::Missing:  // removed by someone else as it was made
+      return {FolderPolicy::NotWritable, judged.folder.isEmpty() ? judged.existing : judged.folder,
+              user};
     case FolderTrust::Failed:
       break;
   }

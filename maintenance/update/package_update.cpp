@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tvx::update {
@@ -140,6 +141,13 @@ UpdateOutcome UpdateProduct(const InstalledProduct& product, PackageUpdateContex
     return Failure(DownloadResult::Failed, UpdateFault::Other, QStringLiteral("no product folder"));
   if (!opened.ok())
     return Refused(opened);
+  // The log the update adds to, and the uninstaller reads later, must be no one else's either.
+  if (!product.LogName.isEmpty()) {
+    const TrustedFile log = OpenTrustedFile(InstallLogPath(product), ::geteuid(), O_RDONLY);
+    if (!log.ok() && log.verdict != FolderTrust::Missing)
+      return Failure(DownloadResult::Failed, UpdateFault::Other,
+                     TrustText(log.verdict, log.path, log.owner));
+  }
   const QString folder = opened.folder;
   if (product.CheckMalformed)
     return Failure(DownloadResult::Failed, UpdateFault::Digest,

@@ -197,12 +197,15 @@ TEST_F(RootMaintenanceAclTest, TheUninstallerRefusesAPlaceAnAclLetsAnotherUserWr
   }
 }
 
-// The same for the program folder or a folder above it before an update: root's updater
-// fetches nothing and changes nothing.
-TEST_F(RootMaintenanceAclTest, TheUpdaterRefusesAProgramFolderAnAclLetsAnotherUserWrite) {
+// The same for the program folder, a folder above it, the product's folders or its log before
+// an update: root's updater fetches nothing and changes nothing.
+TEST_F(RootMaintenanceAclTest, TheUpdaterRefusesAPlaceAnAclLetsAnotherUserWrite) {
   const AclPlace places[] = {
       {"TVX_PROGRAM_FILES", programs_, 2, "TVX_PROGRAM_FILES"},
       {"a folder above it", box_->path("machine"), 2, "TVX_PROGRAM_FILES"},
+      {"the family's folder", programs_ + "/tarvix", 1, programs_ + "/tarvix"},
+      {"the install folder", folder_, 1, folder_},
+      {"the install log", log_, 1, log_},
   };
   for (const auto& entry : kEntries) {
     for (const AclPlace& place : places) {
