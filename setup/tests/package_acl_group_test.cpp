@@ -349,19 +349,30 @@ TEST_F(PrivateGroupTest, TheUserInstallsUpdatesAndRemoves) {
   EXPECT_FALSE(SettingsStore().keyExists(SettingsRoot::CurrentUser, kProductKey));
 }
 
-// The same group listing another member is no longer the user's alone: the install is refused
-// at ~/.local, with nothing written.
+// The same group listing another member is no longer the user's alone: the settings folder it
+// can write stops the installer from starting, and with that folder the user's alone the install
+// folder's way is refused at ~/.local; nothing is written either way.
 TEST_F(PrivateGroupTest, AnotherMemberOfTheGroupIsAnotherUser) {
   const std::optional<test::Account> member = accounts_.addUser("tvxmember", {"-M", "-U"});
   ASSERT_TRUE(member) << accounts_.error().toStdString();
   ASSERT_TRUE(accounts_.addMember(member->name, user_.name)) << accounts_.error().toStdString();
-  const test::FolderSnapshot before = home();
-  const test::ProcessResult r = runAsUser(test::kPackage, {"--unattended", "--users", "none"});
-  EXPECT_EQ(r.code, 3) << Joined(r).toStdString();
-  EXPECT_TRUE(
-      r.err.contains("no folder on the way may be writable by other users: " + home_ + "/.local"))
-      << Joined(r).toStdString();
-  EXPECT_EQ(Changed(before, home()), std::set<std::string>());
+  const struct {
+    mode_t configMode;
+    int code;
+    QString says;
+  } cases[] = {
+      {0775, 2, "other users can write it: " + home_ + "/.config"},
+      {0755, 3, "no folder on the way may be writable by other users: " + home_ + "/.local"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_EQ(::chmod(QFile::encodeName(home_ + "/.config").constData(), c.configMode), 0);
+    const test::FolderSnapshot before = home();
+    const test::ProcessResult r = runAsUser(test::kPackage, {"--unattended", "--users", "none"});
+    EXPECT_EQ(r.code, c.code) << Joined(r).toStdString();
+    EXPECT_TRUE(r.err.contains(c.says)) << Joined(r).toStdString();
+    EXPECT_EQ(Changed(before, home()), std::set<std::string>());
+  }
 }
 
 }  // namespace

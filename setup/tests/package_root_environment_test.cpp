@@ -95,8 +95,9 @@ WindowRun RunWindowUntilMarked(const QProcessEnvironment& env, const QString& pr
   WindowRun run;
   if (!window.waitForStarted(10000))
     return run;
+  // A marker counts once written, not as soon as it is made: the window is stopped right after.
   auto marked = [&markers] {
-    return std::ranges::any_of(markers, [](const QString& m) { return QFileInfo::exists(m); });
+    return std::ranges::any_of(markers, [](const QString& m) { return QFileInfo(m).size() > 0; });
   };
   QElapsedTimer clock;
   clock.start();
@@ -339,7 +340,7 @@ TEST_F(RootEnvironmentTest, ACallersOwnRunsTakeThePluginsAndHelpersHisVariablesN
   EXPECT_EQ(installed.code, 0) << Joined(installed).toStdString();
   EXPECT_TRUE(QFileInfo::exists(offered.imageLoaded));
   const QByteArray ran = test::ReadAll(offered.helperRan);
-  EXPECT_TRUE(ran.contains("xdg-icon-resource")) << ran.data();
+  EXPECT_TRUE(ran.contains("update-mime-database")) << ran.data();
 
   const WindowRun window =
       RunWindowUntilMarked(offered.env, test::kPackage, {}, {offered.themeLoaded});
