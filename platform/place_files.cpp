@@ -1,7 +1,6 @@
 #include "platform/place_files.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,32 +46,6 @@ PlaceFileResult Refusal(const TrustedFolder& folder) {
 PlaceFileResult Failure(const QString& what, const QString& path, int error) {
   return {PlaceFileStatus::Failed, what + QStringLiteral(": ") + path + QStringLiteral(" (") +
                                        ErrorText(error) + QLatin1Char(')')};
-}
-
-bool WriteWhole(int fd, const QByteArray& bytes) {
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n =
-        ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += n;
-  }
-  return true;
-}
-
-// A new file of our own in the folder, under a name no one else chose.
-UniqueFd MakeTemporaryFile(int folderFd, QByteArray& name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = ".tvx-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-    UniqueFd fd(::openat(folderFd, name.constData(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.ok() || errno != EEXIST)
-      return fd;
-  }
-  return UniqueFd();
 }
 
 // The names in an open folder, "." and ".." aside; nullopt when it cannot be read.
@@ -166,18 +139,9 @@ PlaceFileResult WritePlaceFile(const QString& folder, const QString& name, const
   if (!place.ok())
     return Refusal(place);
   const int at = place.fd.get();
-  QByteArray temporary;
-  const UniqueFd file = MakeTemporaryFile(at, temporary);
-  if (!file.ok())
-    return Failure(QStringLiteral("cannot be written"), Joined(place.folder, name), errno);
-  const QByteArray local = QFile::encodeName(name);
   // The mode whatever the umask: every user's desktop reads these files.
-  if (!WriteWhole(file.get(), bytes) || ::fchmod(file.get(), 0644) != 0 ||
-      ::renameat(at, temporary.constData(), at, local.constData()) != 0) {
-    const int error = errno;
-    ::unlinkat(at, temporary.constData(), 0);
+  if (const int error = ReplaceFileAt(at, name, bytes, 0644, ".tvx-"); error != 0)
     return Failure(QStringLiteral("cannot be written"), Joined(place.folder, name), error);
-  }
   uid_t owner = 0;
   if (JudgeFileAt(at, name, user, owner) != FolderTrust::Trusted)
     return {PlaceFileStatus::Failed,

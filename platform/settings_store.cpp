@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -93,22 +92,10 @@ enum class Change { None, Write, Remove };
 // A write goes to a temporary file beside the settings file, named by this mark no one else
 // would choose, and is renamed over it; a writer killed on the way leaves that file behind.
 constexpr char kUnsavedMark[] = ".tvx-unsaved-";
-constexpr int kUnsavedRandom = 6;
+constexpr int kUnsavedRandom = 6;  // the letters ReplaceFileAt adds to the prefix
 
 QByteArray UnsavedPrefix(const QString& name) {
   return '.' + QFile::encodeName(name) + kUnsavedMark;
-}
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-  for (qsizetype done = 0; done < bytes.size();) {
-    const ssize_t put = ::write(fd, bytes.constData() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return false;
-    done += put;
-  }
-  return true;
 }
 
 // A new file of ours in the folder, made where nothing stands: never through a link.
@@ -118,27 +105,8 @@ UniqueFd MakeFileAt(int folderFd, const QByteArray& name) {
 }
 
 bool WriteWhole(int folderFd, const QString& name, const QByteArray& text) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  for (int tries = 0; tries < 100; ++tries) {
-    QByteArray unsaved = UnsavedPrefix(name);
-    for (int i = 0; i < kUnsavedRandom; ++i)
-      unsaved += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-    const UniqueFd out = MakeFileAt(folderFd, unsaved);
-    if (!out.ok() && errno == EEXIST)
-      continue;
-    if (!out.ok())
-      return false;
-    // Read by every user of a machine, written by its owner alone, whatever the umask.
-    const bool written =
-        ::fchmod(out.get(), 0644) == 0 && WriteAll(out.get(), text) && ::fsync(out.get()) == 0 &&
-        ::renameat(folderFd, unsaved.constData(), folderFd, QFile::encodeName(name).constData()) ==
-            0;
-    if (!written)
-      ::unlinkat(folderFd, unsaved.constData(), 0);
-    return written;
-  }
-  return false;
+  // Read by every user of a machine, written by its owner alone, whatever the umask.
+  return ReplaceFileAt(folderFd, name, text, 0644, UnsavedPrefix(name)) == 0;
 }
 
 // The temporary files of writes killed on the way: only the store's own names, and only the

@@ -1,6 +1,7 @@
 #include "platform/trusted_folder.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <acl/libacl.h>
 #include <fcntl.h>
@@ -500,6 +501,43 @@ FolderTrust JudgeFileAt(int folderFd, const QString& name, uid_t user, uid_t& ow
     return FolderTrust::WrongKind;
   owner = opened.st_uid;
   return JudgeOpen(file.get(), user, false);
+}
+
+bool WriteAll(int fd, const QByteArray& bytes) {
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t put = ::write(fd, bytes.constData() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0)
+      return false;
+    done += put;
+  }
+  return true;
+}
+
+int ReplaceFileAt(int folderFd, const QString& name, const QByteArray& bytes, mode_t mode,
+                  const QByteArray& prefix) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int tries = 0; tries < 100; ++tries) {
+    QByteArray temporary = prefix;
+    for (int i = 0; i < 6; ++i)
+      temporary += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    const UniqueFd out(::openat(folderFd, temporary.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.ok() && errno == EEXIST)
+      continue;
+    if (!out.ok())
+      return errno;
+    if (::fchmod(out.get(), mode) == 0 && WriteAll(out.get(), bytes) && ::fsync(out.get()) == 0 &&
+        ::renameat(folderFd, temporary.constData(), folderFd, QFile::encodeName(name).constData()) ==
+            0)
+      return 0;
+    const int error = errno;
+    ::unlinkat(folderFd, temporary.constData(), 0);
+    return error;
+  }
+  return EEXIST;
 }
 
 QString UserName(uid_t user) {

@@ -89,6 +89,16 @@ FolderTrust JudgeOpen(int fd, uid_t user, bool onTheWay = false);
 // or root that no one else may write. `owner` receives its owner.
 FolderTrust JudgeFileAt(int folderFd, const QString& name, uid_t user, uid_t& owner);
 
+// Writes all of `bytes` to `fd`; false when a write fails.
+bool WriteAll(int fd, const QByteArray& bytes);
+
+// Writes `bytes` as the file `name` of the open folder `folderFd`, with `mode` whatever the
+// umask: into a new file named `prefix` and six random letters, made where nothing stands, then
+// renamed over `name`; a reader finds the old file or the new one whole, and no link at either
+// name is followed. 0, or the errno of the step that failed (the new file then removed again).
+int ReplaceFileAt(int folderFd, const QString& name, const QByteArray& bytes, mode_t mode,
+                  const QByteArray& prefix);
+
 // A user's name for messages ("nobody"), else the number.
 QString UserName(uid_t user);
 
