@@ -1,7 +1,7 @@
 #pragma once
 // Users and groups made for one test with the machine's own tools (useradd, groupadd, gpasswd)
 // and removed when it ends, however it ends: tests do not rely on the accounts a machine
-// happens to have, and leave none behind. Needs root.
+// happens to have, and leave none behind. Needs root. Also the ACL entries tests give places.
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tvx::test {
@@ -112,5 +113,15 @@ class TestAccounts {
   int count_ = 0;
   QString error_;
 };
+
+// Runs setfacl with `args` on `path`; its complaint, empty when it did it.
+inline std::string SetFacl(const QStringList& args, const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("setfacl"), QStringList(args) << path);
+  if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return "setfacl " + args.join(' ').toStdString() + " " + path.toStdString() + ": " +
+           p.readAllStandardError().toStdString();
+  return {};
+}
 
 }  // namespace tvx::test

@@ -42,16 +42,6 @@ void Own(const QString& path, uid_t user, gid_t group, mode_t mode) {
   ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
 }
 
-// Runs setfacl with `args` on `path`; its complaint, empty when it did it.
-std::string SetFacl(const QStringList& args, const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("setfacl"), QStringList(args) << path);
-  if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return "setfacl " + args.join(' ').toStdString() + " " + path.toStdString() + ": " +
-           p.readAllStandardError().toStdString();
-  return {};
-}
-
 class TrustedFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -220,7 +210,7 @@ TEST_F(TrustedFolderTest, AnAccessAclEntryGrantingWriteIsWriteByOthers) {
         QString entries = QString::fromLatin1(c.entries);
         entries.replace("@SELF@", acting.name).replace("@OTHER@", other->name);
         entries.replace("@GROUP@", groupName);
-        ASSERT_EQ(SetFacl({"-m", entries}, path(place)), "");
+        ASSERT_EQ(test::SetFacl({"-m", entries}, path(place)), "");
         const QString at = QDir::cleanPath(path(place));
         const FolderTrust forFolder = isFile ? FolderTrust::Trusted : c.verdict;
 
@@ -242,7 +232,7 @@ TEST_F(TrustedFolderTest, AnAccessAclEntryGrantingWriteIsWriteByOthers) {
           EXPECT_EQ(JudgeFileAt(last.get(), "file", acting.uid, owner), c.verdict);
           EXPECT_EQ(owner, acting.uid);
         }
-        ASSERT_EQ(SetFacl({"-b", "-k"}, path(place)), "");
+        ASSERT_EQ(test::SetFacl({"-b", "-k"}, path(place)), "");
       }
     }
   }

@@ -27,16 +27,6 @@ QString Joined(const test::ProcessResult& r) {
   return QStringLiteral("exit %1\nout: %2\nerr: %3").arg(r.code).arg(r.out, r.err);
 }
 
-// Runs setfacl with `args` on `path`; its complaint, empty when it did it.
-std::string SetFacl(const QStringList& args, const QString& path) {
-  QProcess p;
-  p.start(QStringLiteral("setfacl"), QStringList(args) << path);
-  if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return "setfacl " + args.join(' ').toStdString() + " " + path.toStdString() + ": " +
-           p.readAllStandardError().toStdString();
-  return {};
-}
-
 // The paths added, changed or gone since `before`.
 std::set<std::string> Changed(const test::FolderSnapshot& before,
                               const test::FolderSnapshot& after) {
@@ -140,14 +130,14 @@ TEST_F(RootAclTest, TheInstallerRefusesAPlaceAnAclLetsAnotherUserWrite) {
   for (const auto& entry : kEntries) {
     for (const AclPlace& place : places) {
       SCOPED_TRACE(std::string(entry.what) + " on " + place.what);
-      ASSERT_EQ(SetFacl({"-m", entry.entry}, place.path), "");
+      ASSERT_EQ(test::SetFacl({"-m", entry.entry}, place.path), "");
       const test::FolderSnapshot before = everything();
       const test::ProcessResult r =
           Sandbox::Run(test::kPackage, {"--unattended", "--users", "none"});
       EXPECT_EQ(r.code, place.code) << Joined(r).toStdString();
       EXPECT_TRUE(r.err.contains(place.named)) << Joined(r).toStdString();
       EXPECT_EQ(Changed(before, everything()), std::set<std::string>());
-      ASSERT_EQ(SetFacl({"-b"}, place.path), "");
+      ASSERT_EQ(test::SetFacl({"-b"}, place.path), "");
     }
   }
 }
@@ -186,13 +176,13 @@ TEST_F(RootMaintenanceAclTest, TheUninstallerRefusesAPlaceAnAclLetsAnotherUserWr
   for (const auto& entry : kEntries) {
     for (const AclPlace& place : places) {
       SCOPED_TRACE(std::string(entry.what) + " on " + place.what);
-      ASSERT_EQ(SetFacl({"-m", entry.entry}, place.path), "");
+      ASSERT_EQ(test::SetFacl({"-m", entry.entry}, place.path), "");
       const test::FolderSnapshot before = everything();
       const test::ProcessResult removed = Sandbox::Run(remover, {"--silent", log_});
       EXPECT_EQ(removed.code, place.code) << Joined(removed).toStdString();
       EXPECT_TRUE(removed.err.contains(place.named)) << Joined(removed).toStdString();
       EXPECT_EQ(Changed(before, everything()), std::set<std::string>());
-      ASSERT_EQ(SetFacl({"-b"}, place.path), "");
+      ASSERT_EQ(test::SetFacl({"-b"}, place.path), "");
     }
   }
 }
@@ -210,13 +200,13 @@ TEST_F(RootMaintenanceAclTest, TheUpdaterRefusesAPlaceAnAclLetsAnotherUserWrite)
   for (const auto& entry : kEntries) {
     for (const AclPlace& place : places) {
       SCOPED_TRACE(std::string(entry.what) + " on " + place.what);
-      ASSERT_EQ(SetFacl({"-m", entry.entry}, place.path), "");
+      ASSERT_EQ(test::SetFacl({"-m", entry.entry}, place.path), "");
       const test::FolderSnapshot before = everything();
       const test::ProcessResult updated = Sandbox::Run(folder_ + "/tvxupdate", {"--silent"});
       EXPECT_EQ(updated.code, place.code) << Joined(updated).toStdString();
       EXPECT_TRUE(updated.err.contains(place.named)) << Joined(updated).toStdString();
       EXPECT_EQ(Changed(before, everything()), std::set<std::string>());
-      ASSERT_EQ(SetFacl({"-b"}, place.path), "");
+      ASSERT_EQ(test::SetFacl({"-b"}, place.path), "");
     }
   }
   EXPECT_EQ(server_->packageRequests, 0);
