@@ -122,6 +122,32 @@ class RootEnvironmentTest : public test::PackageFixture {
   }
 };
 
+// One of root's three programs run as the refusal tests run it: the updater and the
+// uninstaller silent, the installer unattended; whether the sandbox stayed as it was, the
+// runtime folder aside, where the installer claims its single copy before it looks.
+struct RefusedRun {
+  test::ProcessResult ran;
+  bool unchanged = false;
+};
+RefusedRun RunRefused(const Sandbox& box, const QProcessEnvironment& env, const QString& program,
+                      const QString& log) {
+  auto fingerprint = [&box] {
+    auto all = test::Fingerprint(box.root());
+    std::erase_if(all, [&](const auto& e) { return e.first.startsWith(box.path("run")); });
+    return all;
+  };
+  const auto before = fingerprint();
+  QStringList args{"--silent"};
+  if (program.endsWith("tvxremove"))
+    args << log;
+  if (program == test::kPackage)
+    args = {"--unattended", "--users", "none"};
+  RefusedRun out;
+  out.ran = Sandbox::RunWith(env, program, args);
+  out.unchanged = fingerprint() == before;
+  return out;
+}
+
 // Root with another user's HOME, XDG folder or temporary folder (as `su` without "-" or
 // `sudo -E` leave them): the user's settings would send root's updater to the user's server
 // and into the machine's program folder. Every program refuses, and nothing anywhere changes.
@@ -183,23 +209,11 @@ TEST_F(RootEnvironmentTest, AnotherUsersFoldersInRootsEnvironmentAreRefused) {
       SCOPED_TRACE(QStringLiteral("%1=%2, %3").arg(c.variable, c.value, program).toStdString());
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
       env.insert(c.variable, c.value);
-      // The installer claims its single copy in the runtime folder before it looks.
-      auto fingerprint = [&box] {
-        auto all = test::Fingerprint(box.root());
-        std::erase_if(all, [&](const auto& e) { return e.first.startsWith(box.path("run")); });
-        return all;
-      };
-      const auto before = fingerprint();
-      QStringList args{"--silent"};
-      if (program.endsWith("tvxremove"))
-        args << log;
-      if (program == test::kPackage)
-        args = {"--unattended", "--users", "none"};
-      const test::ProcessResult r = Sandbox::RunWith(env, program, args);
-      EXPECT_EQ(r.code, 2) << Joined(r).toStdString();
-      EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.variable) + " belongs to another user"))
-          << r.err.toStdString();
-      EXPECT_EQ(fingerprint(), before);
+      const RefusedRun r = RunRefused(box, env, program, log);
+      EXPECT_EQ(r.ran.code, 2) << Joined(r.ran).toStdString();
+      EXPECT_TRUE(r.ran.err.contains(QString::fromLatin1(c.variable) + " belongs to another user"))
+          << r.ran.err.toStdString();
+      EXPECT_TRUE(r.unchanged);
     }
   }
   EXPECT_EQ(server.packageRequests, 0);
@@ -248,23 +262,13 @@ TEST_F(RootEnvironmentTest, MachineSettingsAnotherUserControlsAreRefused) {
                                 test::kPackage};
     for (const QString& program : programs) {
       SCOPED_TRACE(program.toStdString());
-      auto fingerprint = [&box] {
-        auto all = test::Fingerprint(box.root());
-        std::erase_if(all, [&](const auto& e) { return e.first.startsWith(box.path("run")); });
-        return all;
-      };
-      const auto before = fingerprint();
-      QStringList args{"--silent"};
-      if (program.endsWith("tvxremove"))
-        args << log;
-      if (program == test::kPackage)
-        args = {"--unattended", "--users", "none"};
-      const test::ProcessResult r = Sandbox::Run(program, args);
-      EXPECT_EQ(r.code, 2) << Joined(r).toStdString();
-      EXPECT_TRUE(r.err.contains("settings another user controls are not used"))
-          << r.err.toStdString();
-      EXPECT_TRUE(r.err.contains(handed)) << r.err.toStdString();
-      EXPECT_EQ(fingerprint(), before);
+      const RefusedRun r =
+          RunRefused(box, QProcessEnvironment::systemEnvironment(), program, log);
+      EXPECT_EQ(r.ran.code, 2) << Joined(r.ran).toStdString();
+      EXPECT_TRUE(r.ran.err.contains("settings another user controls are not used"))
+          << r.ran.err.toStdString();
+      EXPECT_TRUE(r.ran.err.contains(handed)) << r.ran.err.toStdString();
+      EXPECT_TRUE(r.unchanged);
     }
     EXPECT_EQ(server.requests, 0);
     EXPECT_TRUE(QFileInfo::exists(log));
