@@ -141,10 +141,11 @@ UpdateOutcome UpdateProduct(const InstalledProduct& product, PackageUpdateContex
     return Failure(DownloadResult::Failed, UpdateFault::Other, QStringLiteral("no product folder"));
   if (!opened.ok())
     return Refused(opened);
-  // The log the update adds to, and the uninstaller reads later, must be no one else's either.
+  // The log the update adds to, and the uninstaller reads later, must be no one else's either;
+  // one that cannot take the added files for another reason is named beside the update.
   if (!product.LogName.isEmpty()) {
     const TrustedFile log = OpenTrustedFile(InstallLogPath(product), ::geteuid(), O_RDONLY);
-    if (!log.ok() && log.verdict != FolderTrust::Missing)
+    if (log.verdict == FolderTrust::OwnedByAnother || log.verdict == FolderTrust::WritableByOthers)
       return Failure(DownloadResult::Failed, UpdateFault::Other,
                      TrustText(log.verdict, log.path, log.owner));
   }
