@@ -198,6 +198,9 @@ TEST_F(RootEnvironmentTest, AnotherUsersFoldersInRootsEnvironmentAreRefused) {
       EXPECT_EQ(r.code, 2) << Joined(r).toStdString();
       EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.variable) + " belongs to another user"))
           << r.err.toStdString();
+      // How to start it with root's own environment, not the other user's.
+      EXPECT_TRUE(r.err.contains("from a root login shell (su -) or with sudo without -E"))
+          << r.err.toStdString();
       EXPECT_EQ(fingerprint(), before);
     }
   }
