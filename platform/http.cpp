@@ -20,6 +20,10 @@ bool isSuccess(int code) {
   return code >= 200 && code < 300;
 }
 
+// What the network layer may hold for us unread: without a bound its thread reads an endless
+// body faster than the limit below is checked, and memory grows until the request ends.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
 QNetworkRequest makeRequest(const QUrl& url) {
   QNetworkRequest request(url);
   request.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
@@ -103,6 +107,7 @@ HttpResult Http::get(const QUrl& url, const HttpLimits& limits, const Sink& sink
   cancelled_ = false;
 
   QNetworkReply* reply = manager_->get(makeRequest(url));
+  reply->setReadBufferSize(kReadBufferBytes);
   reply_ = reply;
   QEventLoop loop;
   bool decided = false;  // the outcome was set here, not by the network layer
@@ -212,6 +217,11 @@ HttpResult Http::get(const QUrl& url, const HttpLimits& limits, const Sink& sink
     report(false);
   };
   connect(reply, &QNetworkReply::readyRead, this, onData);
+  // Counts what arrived, read or not, so the limit holds before the bytes are handed on.
+  connect(reply, &QNetworkReply::downloadProgress, this, [&](qint64 arrived, qint64) {
+    if (!decided && headersSeen && arrived > limits.maxBytes)
+      stop(HttpOutcome::TooLarge, QStringLiteral("more data than allowed"));
+  });
   connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
   connectTimer.start(limits.connectMs);

@@ -442,6 +442,11 @@ InstallWizard::InstallWizard(InstallerStart& start, RunInstall runInstall, QWidg
     item->setCheckState(Qt::Checked);
   }
   handheldNote_->setVisible(state.handheld);
+  // A machine install puts no link on anyone's desktop: not offered, so never listed.
+  if (start_.machineInstall) {
+    desktopBox_->setChecked(false);
+    desktopBox_->setVisible(false);
+  }
   successPicture_->setPixmap(welcomePicture_->pixmap());
   failurePicture_->setPixmap(welcomePicture_->pixmap());
   languageBox_->setCurrentIndex(state.languageIndex);

@@ -1,5 +1,6 @@
 #include "maintenance/uninstall/removal_guard.h"
 
+#include "engine/message_numbers.h"
 #include "platform/trusted_folder.h"
 #include "setup/common/product_work_area.h"
 
@@ -20,6 +21,13 @@ RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& sett
   const setup::FolderLockStatus locked = guard.lock.lock(std::move(opened.fd), 1000);
   if (locked != setup::FolderLockStatus::Locked) {
     guard.problem = setup::FolderLockText(locked, folder);
+    // The machine's installation, seen by a user: only the administrator can remove it.
+    if (locked == setup::FolderLockStatus::NotWritable) {
+      if (const QString ask =
+              UninstallText(start.languageFile, message::installer::kUpdateIncompleteLine3);
+          !ask.isEmpty())
+        guard.problem += QStringLiteral(". ") + ask;
+    }
     return guard;
   }
   // The version the settings record decides whether an update had finished.

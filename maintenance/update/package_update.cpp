@@ -43,6 +43,8 @@ UpdateOutcome Failure(DownloadResult status, UpdateFault fault, const QString& d
   return {status, fault, 0, detail};
 }
 
+}  // namespace
+
 UpdateOutcome OfTransfer(const HttpResult& got) {
   switch (got.outcome) {
     case HttpOutcome::Answered: {
@@ -71,6 +73,8 @@ UpdateOutcome OfTransfer(const HttpResult& got) {
   }
   return Failure(DownloadResult::Failed, UpdateFault::Other, got.detail);
 }
+
+namespace {
 
 // Takes the folder's lock and finishes what an interrupted run left there. A folder this user
 // cannot change is fine to check, unless an interrupted run waits there, but not to update.

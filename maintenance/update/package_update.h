@@ -71,6 +71,9 @@ UpdateOutcome UpdateProduct(const InstalledProduct& product, PackageUpdateContex
 // the folder is sound (or missing: nothing to do), else Busy or Unfinished with the detail.
 UpdateOutcome RecoverProduct(const InstalledProduct& product);
 
+// What a failed transfer means for an update: the fault and the network layer's words.
+UpdateOutcome OfTransfer(const HttpResult& got);
+
 // The cause of a fault in words of the language file: `texts` gives the text of a number.
 QString FaultText(const UpdateOutcome& outcome, const std::function<QString(int)>& texts,
                   const QString& folder);

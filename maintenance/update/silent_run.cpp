@@ -21,6 +21,10 @@ class SilentView : public UpdateView {
     out_ << text << Qt::endl;
     return false;
   }
+  // The check's error message follows; its cause is told here.
+  void checkFailed(const InstalledProduct& p, const QString& cause) override {
+    err_ << "tvxupdate: " << p.ProductName << ": " << cause << Qt::endl;
+  }
   // Told in the check's error message.
   void productProblem(const InstalledProduct&, const QString&) override { failed_ = true; }
   void productDone(const InstalledProduct& p, DownloadResult status,

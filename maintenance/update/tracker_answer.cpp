@@ -2,6 +2,8 @@
 
 #include "engine/model/text_routines.h"
 
+#include <QStringList>
+
 #include <charconv>
 #include <string>
 
@@ -74,12 +76,23 @@ bool IsAcceptablePackageName(const QString& name) {
 }
 
 bool IsVersionText(const QString& text) {
-  if (text.isEmpty() || text.size() > 64 || text.startsWith(QLatin1Char('.')) ||
-      text.endsWith(QLatin1Char('.')) || text.contains(QStringLiteral("..")))
+  // Exactly what the products' versions are compared as: a fifth part or a number past 16 bits
+  // would be ignored or wrap there, and an update would pass for none.
+  const QStringList parts = text.split(QLatin1Char('.'));
+  if (parts.size() != 4)
     return false;
-  for (QChar c : text)
-    if (!(c.unicode() == '.' || (c.unicode() >= '0' && c.unicode() <= '9')))
+  for (const QString& part : parts) {
+    if (part.isEmpty() || part.size() > 5)
       return false;
+    int value = 0;
+    for (QChar c : part) {
+      if (c.unicode() < '0' || c.unicode() > '9')
+        return false;
+      value = value * 10 + (c.unicode() - '0');
+    }
+    if (value > 65535)
+      return false;
+  }
   return true;
 }
 

@@ -27,7 +27,7 @@ struct TrackerAnswer {
   // and could not be read, which no package can then satisfy.
   std::optional<PackageCheck> check;
   bool checkMalformed = false;
-  // "retorno=" was there and what follows it is empty or a version (digits and dots),
+  // "retorno=" was there and what follows it is empty or a version (IsVersionText),
   // optionally with an acceptable package name.
   bool understood = false;
 };
@@ -37,7 +37,8 @@ TrackerAnswer ParseTrackerAnswer(const QByteArray& page);
 // A package name the updater will ask for: [a-z0-9._-], not starting with ".", at most 128.
 bool IsAcceptablePackageName(const QString& name);
 
-// Digits separated by single dots, at most 64 characters.
+// Four decimal numbers of 0 to 65535 separated by single dots: a version the updater can
+// compare with the installed one.
 bool IsVersionText(const QString& text);
 
 }  // namespace tvx::update

@@ -58,8 +58,14 @@ void UpdateRun::queryUpdateServer(InstalledProduct& product) {
                                           QStringLiteral("&chave2=") + Encoded(customerCode_) +
                                           QStringLiteral("&chave3=0"));
   QByteArray page;
-  if (aborted_ || !http_.get(url, queryLimits, page).succeeded()) {
+  if (aborted_) {
     product.QueryFailed = true;
+    return;
+  }
+  if (const HttpResult got = http_.get(url, queryLimits, page); !got.succeeded()) {
+    product.QueryFailed = true;
+    if (!aborted_)
+      view_.checkFailed(product, FaultText(OfTransfer(got), texts_, QString()));
     return;
   }
   const TrackerAnswer answer = ParseTrackerAnswer(page);
@@ -153,10 +159,19 @@ void UpdateRun::verify() {
                   text(queryFailed ? message::installer::kCannotConnect
                                    : message::installer::kNotAnUpdateAnswer));
   } else if (!unsound && !anyChecked()) {
-    ScheduleNextCheck(store_, installRoot_, 15);
+    const SettingsStatus scheduled = ScheduleNextCheck(store_, installRoot_, 15);
     view_.showBox(BoxKind::Information, text(message::installer::kUpdaterCaption),
                   text(message::installer::kNoUpdateAvailable));
+    showUnscheduled(scheduled);
   }
+}
+
+void UpdateRun::showUnscheduled(SettingsStatus scheduled) {
+  if (scheduled == SettingsStatus::Ok)
+    return;
+  view_.showBox(BoxKind::Error, text(message::installer::kError),
+                QStringLiteral("the next check date (Prox) cannot be written to ") +
+                    store_.fileOf(installRoot_));
 }
 
 UpdateOutcome UpdateRun::updateOne(InstalledProduct& product) {
@@ -241,7 +256,7 @@ void UpdateRun::update() {
   if (attempted) {
     // A failed product stays due: the next check is moved only when every one succeeded.
     if (!cannotWrite && !otherFailure)
-      ScheduleNextCheck(store_, installRoot_, 15);
+      showUnscheduled(ScheduleNextCheck(store_, installRoot_, 15));
     if (updated) {
       view_.showStatus(text(message::installer::kUpdateDone) + QLatin1Char('.'));
       view_.showBox(BoxKind::Information, text(message::installer::kUpdaterCaption),

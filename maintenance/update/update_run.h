@@ -40,6 +40,8 @@ class UpdateView {
                            const QString& /*cause*/) {}
   // A product that cannot be checked or updated now, and why.
   virtual void productProblem(const InstalledProduct& /*product*/, const QString& /*cause*/) {}
+  // The server could not be asked about a product, and why.
+  virtual void checkFailed(const InstalledProduct& /*product*/, const QString& /*cause*/) {}
 };
 
 class UpdateRun {
@@ -73,6 +75,8 @@ class UpdateRun {
   void recoverInterrupted(InstalledProduct& product);
   void queryUpdateServer(InstalledProduct& product);
   void sendReport(const InstalledProduct& product);
+  // Names a next check date that could not be written (nothing when `scheduled` is Ok).
+  void showUnscheduled(SettingsStatus scheduled);
   UpdateOutcome updateOne(InstalledProduct& product);
   QString text(int number) const { return texts_(number); }
 

@@ -257,6 +257,11 @@ void UpdateWindow::productDone(const InstalledProduct& product, DownloadResult,
     showBox(BoxKind::Error, product.ProductName, cause);
 }
 
+void UpdateWindow::checkFailed(const InstalledProduct& product, const QString& cause) {
+  // Shown as the row's tip beside the check's error message.
+  causes_.insert(product.ProductName, cause);
+}
+
 void UpdateWindow::productProblem(const InstalledProduct& product, const QString& cause) {
   causes_.insert(product.ProductName, cause);
   if (!cause.isEmpty())

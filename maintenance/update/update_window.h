@@ -51,6 +51,7 @@ class UpdateWindow : public QMainWindow, public UpdateView {
   void productDone(const InstalledProduct& product, DownloadResult status,
                    const QString& cause) override;
   void productProblem(const InstalledProduct& product, const QString& cause) override;
+  void checkFailed(const InstalledProduct& product, const QString& cause) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

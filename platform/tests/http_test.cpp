@@ -1,6 +1,7 @@
 #include "platform/http.h"
 
 #include "platform/tests/http_test_server.h"
+#include "platform/tests/test_certificate.h"
 #include "platform/tests/test_env.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,9 @@ namespace {
 using test::Answer;
 using test::HttpAnswer;
 using test::HttpTestServer;
+using test::MakeCertificate;
+using test::TestCertificate;
+using test::TlsServer;
 
 class HttpTest : public ::testing::Test {
  protected:
@@ -64,6 +68,11 @@ TEST_F(HttpTest, PlainHttpBeyondLoopbackIsRefusedBeforeConnecting) {
 
 TEST_F(HttpTest, AnswersAndFailuresOfAPlainServer) {
   const QByteArray body(1000, 'a');
+  // A body that never ends, in chunks or not, answered or as an error page.
+  const QByteArray chunk = "1000\r\n" + QByteArray(4096, 'c') + "\r\n";
+  auto endless = [&](const QByteArray& head, const QByteArray& piece) {
+    return HttpAnswer{head, false, 0, false, 1, piece};
+  };
   const struct {
     const char* name;
     HttpAnswer answer;
@@ -88,6 +97,21 @@ TEST_F(HttpTest, AnswersAndFailuresOfAPlainServer) {
        Answer(200, QByteArray(5000, 'b'), {}, false),
        HttpOutcome::TooLarge,
        200,
+       {}},
+      {"endless chunked",
+       endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunk),
+       HttpOutcome::TooLarge,
+       200,
+       {}},
+      {"endless without length",
+       endless("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", QByteArray(4096, 'e')),
+       HttpOutcome::TooLarge,
+       200,
+       {}},
+      {"endless chunked error page",
+       endless("HTTP/1.1 500 X\r\nTransfer-Encoding: chunked\r\n\r\n", chunk),
+       HttpOutcome::TooLarge,
+       500,
        {}},
       {"redirect is an answer",
        Answer(302, "moved", "Location: http://127.0.0.2:1/x\r\n"),
@@ -270,38 +294,6 @@ TEST_F(HttpTest, ProgressRunsFromZeroToTheTotalAndCancelStops) {
   // A sink that cannot store ends the request.
   r = http.get(QUrl(server.base() + "/"), limits, [](QByteArrayView) { return false; });
   EXPECT_EQ(r.outcome, HttpOutcome::SinkFailed);
-}
-
-// A self-signed certificate for `altName` (an "IP:" or "DNS:" subject name) made with openssl.
-struct TestCertificate {
-  QSslCertificate certificate;
-  QSslKey key;
-};
-
-TestCertificate MakeCertificate(const QString& altName) {
-  QTemporaryDir dir;
-  QProcess p;
-  p.start("openssl",
-          {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-           "-days", "2", "-subj", "/CN=tvx test", "-addext", "subjectAltName=" + altName, "-keyout",
-           dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
-  p.waitForFinished(20000);
-  TestCertificate t;
-  const QList<QSslCertificate> certs = QSslCertificate::fromPath(dir.filePath("cert.pem"));
-  if (!certs.isEmpty())
-    t.certificate = certs.first();
-  t.key = QSslKey(test::readFile(dir.filePath("key.pem")), QSsl::Ec);
-  return t;
-}
-
-std::unique_ptr<QTcpServer> TlsServer(const TestCertificate& t) {
-  auto server = std::make_unique<QSslServer>();
-  QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-  conf.setLocalCertificate(t.certificate);
-  conf.setPrivateKey(t.key);
-  conf.setPeerVerifyMode(QSslSocket::VerifyNone);
-  server->setSslConfiguration(conf);
-  return server;
 }
 
 // Trusts a certificate for the life of the object, as a system-wide authority would be.

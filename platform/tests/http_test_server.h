@@ -22,6 +22,8 @@ struct HttpAnswer {
   int trickleMs = 0;    // send `chunk` bytes per tick instead of all at once
   bool silent = false;  // send nothing and keep the connection open
   int chunk = 1;
+  // Sent again and again after `bytes` for as long as the client reads (an endless body).
+  QByteArray endless = {};
 };
 
 // A whole answer with Content-Length (unless `withLength` is false) and extra header lines.
@@ -80,6 +82,17 @@ class HttpTestServer : public QObject {
   void send(QTcpSocket* s, const HttpAnswer& a) {
     if (a.silent)
       return;
+    if (!a.endless.isEmpty()) {
+      // Topped up as it drains, so the server itself stays small.
+      auto more = [s, piece = a.endless] {
+        while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < (1 << 20))
+          s->write(piece);
+      };
+      connect(s, &QTcpSocket::bytesWritten, s, more);
+      s->write(a.bytes);
+      more();
+      return;
+    }
     if (a.trickleMs <= 0) {
       s->write(a.bytes);
       if (a.hangUp)

@@ -105,8 +105,9 @@ QString ForeignHomeFolder() {
 }
 
 QString ForeignHomeText(const QString& variable, const QString& program) {
-  return variable + QStringLiteral(" belongs to another user; run the ") + program +
-         QStringLiteral(" with that user's own environment");
+  // Both keep root's own environment; `sudo -E` and a plain `su` keep the caller's.
+  return variable + QStringLiteral(" belongs to another user; start the ") + program +
+         QStringLiteral(" from a root login shell (su -) or with sudo without -E");
 }
 
 QString ForeignSettingsPlace() {

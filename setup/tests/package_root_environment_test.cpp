@@ -213,6 +213,9 @@ TEST_F(RootEnvironmentTest, AnotherUsersFoldersInRootsEnvironmentAreRefused) {
       EXPECT_EQ(r.ran.code, 2) << Joined(r.ran).toStdString();
       EXPECT_TRUE(r.ran.err.contains(QString::fromLatin1(c.variable) + " belongs to another user"))
           << r.ran.err.toStdString();
+      // How to start it with root's own environment, not the other user's.
+      EXPECT_TRUE(r.ran.err.contains("from a root login shell (su -) or with sudo without -E"))
+          << r.ran.err.toStdString();
       EXPECT_TRUE(r.unchanged);
     }
   }

@@ -275,6 +275,23 @@ TEST_F(Wizard, NoShortcutPlacesSkipsTheGroupAndTheSummaryNamesNone) {
   EXPECT_EQ(w->state().groupName, "Tools/Tarvix");
 }
 
+// A machine install makes no desktop link: the box is not there and the summary names none.
+TEST_F(Wizard, AMachineInstallOffersNoDesktopShortcut) {
+  for (const bool machine : {false, true}) {
+    SCOPED_TRACE(machine ? "machine" : "user");
+    InstallerStart start = home.start(Rules(false));
+    start.machineInstall = machine;
+    auto w = open(start);
+    toShortcuts(*w);
+    EXPECT_EQ(Child<QCheckBox>(*w, "desktopBox").isVisible(), !machine);
+    Child<QPushButton>(*w, "shortcutsNext").click();
+    Child<QPushButton>(*w, "groupNext").click();
+    ASSERT_EQ(w->page(), WizardPage::Summary);
+    EXPECT_EQ(Child<QPlainTextEdit>(*w, "summaryMemo").toPlainText().contains("Desktop"), !machine);
+    EXPECT_EQ(w->state().shortcutPlaces.desktop, !machine);
+  }
+}
+
 TEST_F(Wizard, UnsafeGroupNamesAreRefusedAndAChosenGroupIsTaken) {
   InstallerStart start = home.start(Rules(false));
   start.programGroups = {"Accessories", "Tarvix"};

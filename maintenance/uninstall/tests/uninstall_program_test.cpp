@@ -63,6 +63,38 @@ TEST_F(RemoveProgram, SilentRemovalOfAnInstallationKeepsTheUsersDrawings) {
   EXPECT_FALSE(QFileInfo::exists(i.update));
 }
 
+// A user asking to remove the machine's installation, whose folder only root may change: told
+// so and, as the updater does, to ask the administrator; nothing goes.
+TEST_F(RemoveProgram, AUserIsToldToAskTheAdministratorForTheMachinesInstallation) {
+  Installation i;
+  const QString program = i.file("tvxdesk");
+  ASSERT_TRUE(QFile::copy(TVX_DIST_DIR "/InstRecENG.lce", i.inst + "/instlng.lce"));
+  i.log(QString("[Files]\n%1=1\n[Dir]\nInst=%2/\n[Dados]\nNome=%3\n")
+            .arg(program, i.inst, test::kProduct));
+  // Root's folders, open for the user to read; the user's own home beside them.
+  const QString user = i.env.path("user");
+  ASSERT_TRUE(QDir().mkpath(user));
+  ASSERT_EQ(::chown(QFile::encodeName(user).constData(), 65534, 65534), 0);
+  for (QString folder = i.inst; folder.startsWith(i.env.path()); folder = QFileInfo(folder).path())
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                           "XDG_RUNTIME_DIR", "TMPDIR"})
+    env.insert(name, user);
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                      TVX_DIST_DIR "/tvxremove", "--silent", i.logPath});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+  EXPECT_TRUE(err.contains("this user cannot change the folder " + i.inst +
+                           ". Get in touch with the administrator of the computer."))
+      << err.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(program));
+  EXPECT_TRUE(QFileInfo::exists(i.logPath));
+}
+
 TEST_F(RemoveProgram, RemovingUserDataToo) {
   Installation i;
   i.language();

@@ -32,6 +32,13 @@ TEST(TrackerAnswerTest, ReadsTheThreeFieldsAfterRetorno) {
       {"retorno=2.0.4.-1&odd.zip&1 mb'", "2.0.4.-1", "odd.zip", "1 mb", false},
       {"retorno=<script>x</script>'", "<script>x</script>", "", "", false},
       {"retorno=2..0&a.zip&1'", "2..0", "a.zip", "1", false},
+      // Only what the installed version can be compared with: four parts of 16 bits.
+      {"retorno=2.0.65535.0&a.zip&1'", "2.0.65535.0", "a.zip", "1", true},
+      {"retorno=2.0.65536.0&a.zip&1'", "2.0.65536.0", "a.zip", "1", false},
+      {"retorno=2.0.99999999999999999999999999.0&a.zip&1'",
+       "2.0.99999999999999999999999999.0", "a.zip", "1", false},
+      {"retorno=2.0.4.3.0&a.zip&1'", "2.0.4.3.0", "a.zip", "1", false},
+      {"retorno=2.0.4&a.zip&1'", "2.0.4", "a.zip", "1", false},
       // Names the updater will not ask for count as no file named, and as no answer.
       {"retorno=2.0.5.0&../etc/passwd&1'", "2.0.5.0", "", "1", false},
       {"retorno=2.0.5.0&.hidden.zip&1'", "2.0.5.0", "", "1", false},

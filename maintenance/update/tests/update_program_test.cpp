@@ -3,12 +3,21 @@
 #include "maintenance/update/tests/update_test_env.h"
 
 #include "engine/message_numbers.h"
+#include "platform/settings_lock.h"
 #include "setup/common/setup_language.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace tvx::update {
 namespace {
@@ -58,6 +67,43 @@ class UpdateProgramTest : public ::testing::Test {
     r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     r.errors = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
     return r;
+  }
+
+  struct Measured {
+    int exitCode = -1;
+    QStringList errors;
+    long peakKb = 0;  // the program's largest resident size
+  };
+  // Runs the program as runSilently does, and measures its memory as the kernel counted it.
+  static Measured runMeasured(const QString& program, const QString& errorFile) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const QByteArray errorPath = QFile::encodeName(errorFile);
+    posix_spawn_file_actions_addopen(&actions, 2, errorPath.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QByteArray path = QFile::encodeName(program);
+    QByteArray silent = "--silent";
+    char* argv[] = {path.data(), silent.data(), nullptr};
+    pid_t pid = 0;
+    Measured m;
+    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+      return m;
+    QElapsedTimer clock;
+    clock.start();
+    rusage usage{};
+    int status = 0;
+    while (::wait4(pid, &status, WNOHANG, &usage) != pid) {
+      if (clock.elapsed() > 120000)
+        ::kill(pid, SIGKILL);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m.errors = QString::fromUtf8(test::readFile(errorFile)).split('\n', Qt::SkipEmptyParts);
+    m.peakKb = usage.ru_maxrss;
+    return m;
   }
 
   static QString text(int number) {
@@ -137,6 +183,72 @@ TEST_F(UpdateProgramTest, SilentRunNamesAnInstallLogThatCannotTakeTheAddedFiles)
   EXPECT_EQ(t.version(kProduct), "2.0.5.0");
   EXPECT_TRUE(QFileInfo(log).isDir());
   EXPECT_FALSE(QFileInfo::exists(folder + ".tvxupdate"));
+}
+
+// A server that never ends its answer, in chunks or plain, to the query or to the download:
+// the updater stops at the limit with its memory near it, and says why.
+TEST_F(UpdateProgramTest, AnEndlessAnswerEndsAtTheLimitWithMemoryBounded) {
+  const QByteArray chunk = "10000\r\n" + QByteArray(65536, 'c') + "\r\n";
+  auto endless = [](const QByteArray& head, const QByteArray& piece) {
+    return test::HttpAnswer{head, false, 0, false, 1, piece};
+  };
+  const test::HttpAnswer chunked =
+      endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunk);
+  const test::HttpAnswer plain =
+      endless("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", QByteArray(65536, 'p'));
+  // A package announced larger than the memory allowed, so only a bounded reader stays below.
+  const QByteArray announced = "bytes=" + QByteArray::number(160 << 20) + "&sha256=" +
+                               QByteArray(64, 'a') + "'";
+  const struct {
+    const char* what;
+    const test::HttpAnswer* query;  // the tracker's answer; null for the usual one
+    const test::HttpAnswer* package;
+  } cases[] = {
+      {"chunked query", &chunked, nullptr},
+      {"plain query", &plain, nullptr},
+      {"chunked package", nullptr, &chunked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UpdateTestEnv t;
+    const QString folder = t.install(kProduct, 7, "2.0.4.3");
+    const QString program = placeUpdater(t);
+    const auto before = test::Snapshot(folder);
+    t.trackerAnswers["7"] = "retorno=2.0.5.0&pack205.zip&1 kb'" + announced;
+    if (c.package)
+      t.packages["/atualizacao/pack205.zip"] = *c.package;
+    if (c.query)
+      t.serveWith([&](const QByteArray&) { return *c.query; });
+    const Measured m = runMeasured(program, t.env.path("stderr.txt"));
+    EXPECT_EQ(m.exitCode, 1);
+    EXPECT_GT(m.peakKb, 0);
+    EXPECT_LT(m.peakKb, 100 * 1024) << "peak resident size in KB";
+    EXPECT_TRUE(m.errors.contains("tvxupdate: " + kProduct + ": " +
+                                  text(message::installer::kWrongSize) +
+                                  " (more data than allowed)"))
+        << m.errors.join("|").toStdString();
+    EXPECT_EQ(test::Snapshot(folder), before);
+    EXPECT_EQ(t.nextCheck(), "2026-01-01");
+  }
+}
+
+// The check found nothing newer but could not move the next check date: named, exit 1.
+TEST_F(UpdateProgramTest, ANextCheckDateThatCannotBeWrittenEndsInFailure) {
+  UpdateTestEnv t;
+  t.install(kProduct, 7, "2.0.4.3");
+  const QString program = placeUpdater(t);
+  t.trackerAnswers["7"] = "retorno=2.0.4.3&pack.zip&1 kb'";
+  const QString settings = t.store.fileOf(SettingsRoot::CurrentUser);
+  settings::FileLock held(settings);
+  ASSERT_EQ(held.take(0), settings::LockStatus::Held);
+  const Ran r = runSilently(program);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.lines.contains(text(message::installer::kNoUpdateAvailable)))
+      << r.lines.join("|").toStdString();
+  EXPECT_TRUE(r.errors.contains("tvxupdate: the next check date (Prox) cannot be written to " +
+                                settings))
+      << r.errors.join("|").toStdString();
+  EXPECT_EQ(t.nextCheck(), "2026-01-01");
 }
 
 TEST_F(UpdateProgramTest, WithoutItsTextsTheUpdaterStillReachesTheServer) {

@@ -2,6 +2,8 @@
 
 #include "maintenance/update/tests/update_test_env.h"
 #include "platform/instance_channel.h"
+#include "platform/settings_lock.h"
+#include "platform/tests/test_certificate.h"
 #include "setup/common/install_log.h"
 #include "setup/common/product_folder_lock.h"
 #include "setup/common/product_work_area.h"
@@ -133,12 +135,73 @@ TEST_F(UpdateRunTest, AServerThatCannotBeAskedEndsVerifyWithTheErrorAndKeepsTheD
   }
 }
 
+// Each way the tracker query fails says why, beside the one error message of the check.
+TEST_F(UpdateRunTest, AFailedQueryNamesItsCause) {
+  const test::TestCertificate untrusted = test::MakeCertificate("IP:127.0.0.1");
+  ASSERT_FALSE(untrusted.certificate.isNull());
+  const QByteArray chunk = "1000\r\n" + QByteArray(4096, 'c') + "\r\n";
+  const struct {
+    const char* what;
+    HttpAnswer answer;
+    bool tls;
+    const char* cause;  // how the cause begins
+  } cases[] = {
+      {"redirect", Answer(302, "moved", "Location: http://127.0.0.1:1/x\r\n"), false, "T194 302"},
+      {"silent server", HttpAnswer{{}, false, 0, true}, false, "T193 ("},
+      {"over the limit", Answer(200, QByteArray(kMaxAnswerBytes + 1, 'a')), false, "T195 ("},
+      {"endless chunked",
+       HttpAnswer{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", false, 0, false, 1,
+                  chunk},
+       false,
+       "T195 ("},
+      {"bad certificate", Answer(200, "retorno=2.0.5.0&pack.zip&1'"), true, "T192 ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UpdateTestEnv t;
+    t.install(kProduct, 7, "2.0.4.3");
+    t.server = std::make_unique<test::HttpTestServer>(
+        [&](const QByteArray&) { return c.answer; },
+        c.tls ? test::TlsServer(untrusted) : nullptr);
+    t.store.writeText(SettingsRoot::CurrentUser, "Software\\Tarvix\\Update", "Servidor",
+                      QString::fromLatin1(t.server->base(c.tls ? "https" : "http")));
+    auto r = MakeRun(t);
+    r->run->verify();
+    ASSERT_EQ(r->view.checkCauses.size(), 1);
+    EXPECT_TRUE(r->view.checkCauses[0].startsWith(c.cause)) << r->view.checkCauses[0].toStdString();
+    EXPECT_EQ(r->view.boxes, std::vector<ShownBox>({{BoxKind::Error, "T150", "T163"}}));
+    EXPECT_EQ(t.nextCheck(), "2026-01-01");
+  }
+}
+
+// Nothing newer, but the next check date cannot be written: said, as a failure.
+TEST_F(UpdateRunTest, ANextCheckDateThatCannotBeWrittenIsNamed) {
+  UpdateTestEnv t;
+  t.install(kProduct, 7, "2.0.4.3");
+  t.trackerAnswers["7"] = "retorno=2.0.4.3&pack.zip&1 mb'";
+  t.store.setLockWait(0);
+  settings::FileLock held(t.store.fileOf(SettingsRoot::CurrentUser));
+  ASSERT_EQ(held.take(0), settings::LockStatus::Held);
+  auto r = MakeRun(t);
+  r->run->verify();
+  ASSERT_EQ(r->view.boxes.size(), 2u);
+  EXPECT_EQ(r->view.boxes[0], (ShownBox{BoxKind::Information, "T158", "T161"}));
+  EXPECT_EQ(r->view.boxes[1],
+            (ShownBox{BoxKind::Error, "T150",
+                      "the next check date (Prox) cannot be written to " +
+                          t.store.fileOf(SettingsRoot::CurrentUser)}));
+  EXPECT_EQ(t.nextCheck(), "2026-01-01");
+}
+
 TEST_F(UpdateRunTest, AnAnswerThatIsNotTheServersIsCouldNotCheck) {
   const QByteArray binary("\x00\xff\x10retorno\x00='", 13);
   for (const QByteArray& page :
        {QByteArray(), QByteArray("<html><body>Service unavailable</body></html>"),
         QByteArray("no answer here"), QByteArray("retorno=2.0.4.-1&odd.zip&1 mb'"),
         QByteArray("retorno=<b>9.9</b>&pack.zip&1'"), QByteArray("retorno=9.0&../pack.zip&1'"),
+        // Versions the installed one cannot be compared with.
+        QByteArray("retorno=2.0.99999999999999999999999999.0&pack.zip&1'"),
+        QByteArray("retorno=2.0.4.3.0&pack.zip&1'"), QByteArray("retorno=2.0.65536.0&pack.zip&1'"),
         binary}) {
     SCOPED_TRACE(page.toStdString());
     UpdateTestEnv t;

@@ -60,6 +60,9 @@ class RecordingView : public update::UpdateView {
   void productProblem(const update::InstalledProduct&, const QString& cause) override {
     problems.append(cause);
   }
+  void checkFailed(const update::InstalledProduct&, const QString& cause) override {
+    checkCauses.append(cause);
+  }
   QStringList statuses;
   std::vector<update::UpdateRow> rows;
   std::vector<std::pair<qint64, qint64>> progress;
@@ -67,6 +70,7 @@ class RecordingView : public update::UpdateView {
   QStringList asked;
   QStringList causes;    // of each product's update, empty on success
   QStringList problems;  // products that could not be checked or updated
+  QStringList checkCauses;  // why the server could not be asked
   std::function<void(qint64)> onProgress;
 };
 
