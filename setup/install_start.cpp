@@ -5,11 +5,14 @@
 #include "platform/places.h"
 #include "platform/zip.h"
 #include "setup/common/caller_environment.h"
+#include "setup/common/path_checks.h"
 #include "setup/common/setup_language.h"
 #include "setup/common/setup_utilities.h"
+#include "setup/install_folder_policy.h"
 #include "setup/install_pages.h"
 #include "setup/install_payload.h"
 #include "setup/install_rules.h"
+#include "setup/install_steps.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +61,30 @@ bool PayloadIsSafe(const ZipListing& listing, QString& message) {
   }
 }
 
+// The installation the settings name, else the one in the default folder: only a folder that
+// holds the product's log counts.
+void FindExistingInstall(const SettingsStore& settings, const QString& recorded,
+                         InstallerStart& start) {
+  const InstallState& state = start.state;
+  const InstallRules& rules = state.ruleFile->values();
+  const QString logName = rules.iniName + QStringLiteral(".ini");
+  for (const QString& folder :
+       {WithoutTrailingSlash(recorded),
+        WithoutTrailingSlash(DefaultInstallFolder(state.rootFolder, rules.folderName))}) {
+    if (!IsAbsoluteNormalised(folder) || folder == u"/")
+      continue;
+    const QString real = RealFolder(folder, ::geteuid()).value_or(folder);
+    const QString log = QDir(real).filePath(logName);
+    if (QFileInfo(log).isFile()) {
+      start.existingFolder = real;
+      start.existingRemoval = QStringLiteral("\"%1%2\" \"%3\"")
+                                  .arg(UpdateFolderOf(settings, state.rootFolder),
+                                       QString::fromLatin1(kUninstallerName), log);
+      return;
+    }
+  }
+}
+
 void LoadPreviousInstall(SettingsStore& settings, InstallerStart& start) {
   InstallState& state = start.state;
   const QString tarvix = QStringLiteral("Software\\Tarvix");
@@ -66,6 +93,7 @@ void LoadPreviousInstall(SettingsStore& settings, InstallerStart& start) {
   if (settings.keyExists(state.installRoot, product))
     previous =
         settings.readText(state.installRoot, product, QStringLiteral("Diret\u00f3rio"), QString());
+  FindExistingInstall(settings, previous, start);
   // A per-user installation never offers the machine's program folder.
   if (!start.machineInstall && previous.toLower().contains(Places::programFilesFolder().toLower()))
     previous.clear();
@@ -88,6 +116,15 @@ void ListHandheldUsers(InstallerStart& start) {
 }
 
 }  // namespace
+
+QString InstalledElsewhereRefusal(const InstallerStart& start, const QString& folder) {
+  if (start.existingFolder.isEmpty() || WithoutTrailingSlash(folder) == start.existingFolder)
+    return {};
+  return QStringLiteral(
+             "%1 is already installed in %2: install it into that folder again, or "
+             "remove that installation first with %3")
+      .arg(start.state.ruleFile->values().productName, start.existingFolder, start.existingRemoval);
+}
 
 QString InstallRootFolder(bool machineInstall) {
   return machineInstall ? QDir(Places::programFilesFolder()).filePath(QStringLiteral("tarvix"))

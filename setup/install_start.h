@@ -28,6 +28,10 @@ struct InstallerStart {
   QString message;  // the failure's own words for the start-up error
   InstallState state;
   QString previousFolder;     // `Diretório` of an earlier installation of the product
+  // The real folder of an installation of the product that holds its log: the recorded one, or
+  // the default one; empty when there is none.
+  QString existingFolder;
+  QString existingRemoval;    // the command that removes it
   QStringList handheldUsers;  // the users the queue library listed
   QStringList programGroups;  // for the group page's list
   bool machineInstall = false;
@@ -47,6 +51,11 @@ inline constexpr char kInstallerMutex[] = "MyTarvixInstalador";
 
 // `payload` is the installer's own program file, the ZIP appended to it.
 InstallerStart StartInstaller(SettingsStore& settings, const QString& payload);
+
+// Why the install folder `folder` (real, with or without its trailing "/") is refused while
+// the product is installed elsewhere: installing there would leave that installation without
+// its uninstaller. Empty when it may be installed into.
+QString InstalledElsewhereRefusal(const InstallerStart& start, const QString& folder);
 
 // Root folder: the machine's program folder + "/tarvix", else the user's data folder.
 QString InstallRootFolder(bool machineInstall);

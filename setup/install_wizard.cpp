@@ -623,6 +623,14 @@ void InstallWizard::acceptFolder() {
         QMessageBox::Ok);
     return;
   }
+  // Another folder while the product is installed would leave that installation without its
+  // uninstaller.
+  if (const QString elsewhere = InstalledElsewhereRefusal(start_, *folder.folder);
+      !elsewhere.isEmpty()) {
+    ask(QMessageBox::Warning, errorCaption_,
+        invalidFolderText_ + QStringLiteral("\n\n") + elsewhere, QMessageBox::Ok);
+    return;
+  }
   state.installFolder = *folder.folder;
   showPage(WizardPage::Shortcuts);
 }

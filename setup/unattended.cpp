@@ -128,6 +128,11 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
     Say(invalidFolder + u' ' + (folder.refusal.isEmpty() ? typed : folder.refusal));
     return kExitFolderRefused;
   }
+  if (const QString elsewhere = InstalledElsewhereRefusal(start, *folder.folder);
+      !elsewhere.isEmpty()) {
+    Say(invalidFolder + u' ' + elsewhere);
+    return kExitFolderRefused;
+  }
   state.installFolder = *folder.folder;
 
   state.shortcutPlaces = options.shortcuts;

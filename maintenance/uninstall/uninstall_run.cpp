@@ -367,7 +367,12 @@ void UninstallRun::removeFamily() {
                               QStringLiteral("Versão")))
       return;  // another product still uses the update folder and the keys
   }
-  if (!places_.updateFolder.isEmpty()) {
+  if (!places_.updateFolder.isEmpty() && places_.updateFolderByLayout &&
+      anotherInstallationBeside()) {
+    leave(places_.updateFolder,
+          QStringLiteral("the settings cannot tell whether the installation beside it still "
+                         "uses it; kept"));
+  } else if (!places_.updateFolder.isEmpty()) {
     // Only the files the installer put there; the folder goes when nothing else is in it.
     for (const char* name : {"tvxremove", "instlng.lce"}) {
       const RemoveResult r =
@@ -381,11 +386,14 @@ void UninstallRun::removeFamily() {
     // The family's root folder, made by the first install, when nothing else is in it.
     familyFolder_.removeFolder(ParentOf(places_.updateFolder));
   }
-  // Every key of the family in the root the installation used, the machine-wide language the
-  // programs write when root starts them included. In the user's own root the desktop's
-  // settings are the user's: they went above when the user data was to go.
+  // The keys the suite's programs write in the root the installation used, the machine-wide
+  // language the programs write when root starts them included; any other key under the
+  // family's name stays. In the user's own root the desktop's settings are the user's: they
+  // went above when the user data was to go.
   for (const QString& name : settings_.subkeys(installRoot, family)) {
     const QString key = SettingsStore::join(family, name);
+    if (!isSuiteKey(installRoot, key))
+      continue;
     if (installRoot == SettingsRoot::CurrentUser &&
         key.compare(QLatin1String(kDesktopSettingsKey), Qt::CaseInsensitive) == 0)
       continue;
@@ -400,6 +408,36 @@ void UninstallRun::removeFamily() {
     if (settings_.canWrite(root) && settings_.removeEmptyKeys(root) != SettingsStatus::Ok)
       leave(settings_.fileOf(root), QStringLiteral("its empty keys could not be removed"));
   }
+}
+
+bool UninstallRun::anotherInstallationBeside() const {
+  const QString family = ParentOf(places_.updateFolder);
+  const QString update = QFileInfo(places_.updateFolder).fileName();
+  const std::optional<QStringList> names = familyFolder_.namesIn(family);
+  if (!names)
+    return true;  // unread: nothing tells it is the last
+  for (const QString& name : *names) {
+    if (name == update)
+      continue;
+    const std::optional<QStringList> inside = familyFolder_.namesIn(family + u'/' + name);
+    if (inside && std::any_of(inside->cbegin(), inside->cend(), [](const QString& file) {
+          return file.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive);
+        }))
+      return true;
+  }
+  return false;
+}
+
+bool UninstallRun::isSuiteKey(SettingsRoot root, const QString& key) const {
+  const QString name = key.mid(key.lastIndexOf(u'\\') + 1);
+  const QString programs = QString::fromLatin1(kDesktopSettingsKey);
+  for (const QString& own : {QStringLiteral("Update"), QStringLiteral("WS"),
+                             programs.mid(programs.lastIndexOf(u'\\') + 1), productName()}) {
+    if (!own.isEmpty() && name.compare(own, Qt::CaseInsensitive) == 0)
+      return true;
+  }
+  // Every product's key holds the install root the installer recorded.
+  return settings_.valueExists(root, key, QStringLiteral("HKEY"));
 }
 
 SettingsRoot UninstallRun::familyRoot() const {

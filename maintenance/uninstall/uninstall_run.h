@@ -17,7 +17,10 @@ namespace tvx {
 // Where an installation may have put things.
 struct UninstallPlaces {
   QString installFolder;       // `Inst`, the folder holding the log
-  QString updateFolder;        // recorded in the settings; may be empty
+  QString updateFolder;        // recorded in the settings, else found by the layout; may be empty
+  // The settings did not record the update folder: it was found where the installer puts it,
+  // and whether another product of the family still uses it is told by the folders alone.
+  bool updateFolderByLayout = false;
   QString serviceFolder;       // recorded in the settings; may be empty
   QString productDataFolder;   // the "#A#" folder: user data folder + product name
   QString userDataFolder;      // $XDG_DATA_HOME/tarvix: user data lives here
@@ -74,6 +77,12 @@ class UninstallRun {
   // When no product of the family is left in the root the installation used: the update
   // folder's own files, the family's keys.
   void removeFamily();
+  // Whether a folder beside the update folder holds an install log: with an update folder the
+  // settings did not record, another installation may still use it.
+  bool anotherInstallationBeside() const;
+  // Whether `key`, right below the family's key, is one the suite's programs write: a
+  // product's, the updater's, the service's or the programs' own settings.
+  bool isSuiteKey(SettingsRoot root, const QString& key) const;
   // The settings root the installation wrote the family's keys to.
   SettingsRoot familyRoot() const;
   void removeHalfWritten();

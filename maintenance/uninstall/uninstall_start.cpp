@@ -46,6 +46,27 @@ QString ForeignLogText(const QString& log, const TrustedFile& walked) {
   return QStringLiteral("the install log %1 is not used: %2 cannot be opened").arg(log, what);
 }
 
+// The family's update folder by the installation's own layout, for settings that cannot tell:
+// `Update` in the family's root folder (where the installer puts it when nothing is recorded),
+// or beside the install folder. Only a folder that holds the uninstaller or the language file
+// the installer put there counts.
+QString UpdateFolderByLayout(const QString& inst, bool machine) {
+  const QString root = machine
+                           ? QDir(Places::programFilesFolder()).filePath(QStringLiteral("tarvix"))
+                           : Places::userDataFolder();
+  const QString parent = QFileInfo(inst).path();
+  for (const QString& family : {QDir::cleanPath(root), parent}) {
+    const QString folder = QDir(family).filePath(QStringLiteral("Update"));
+    for (const char* name : {"tvxremove", "instlng.lce"}) {
+      const TrustedFile ours = OpenTrustedFile(QDir(folder).filePath(QString::fromLatin1(name)),
+                                               ::geteuid(), O_RDONLY, {.followLastLink = false});
+      if (ours.ok())
+        return QFileInfo(ours.path).path();  // the real path, as the log's folders are
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 QString UninstallText(const QString& languageFile, int id) {
@@ -108,6 +129,10 @@ UninstallStart OpenUninstall(const QString& logPath, const QString& programFolde
   places.installFolder = inst;
   places.updateFolder = setup::RecordedFolder(settings, SettingsRoot::CurrentUser,
                                               QStringLiteral("Software\\Tarvix\\Update"));
+  if (places.updateFolder.isEmpty()) {
+    places.updateFolder = UpdateFolderByLayout(inst, machine);
+    places.updateFolderByLayout = !places.updateFolder.isEmpty();
+  }
   places.serviceFolder = setup::RecordedFolder(settings, SettingsRoot::CurrentUser,
                                                QStringLiteral("Software\\Tarvix\\WS"));
   places.userDataFolder = Places::userDataFolder();

@@ -240,6 +240,57 @@ TEST_F(Unattended, StartupFindsRulesFoldersAndAnEarlierInstallation) {
             "concluded.");
 }
 
+// An installation of the product is found where the settings name it, else in the default
+// folder, and only where its log is; another folder is then refused naming it, its own is not.
+TEST_F(Unattended, StartupFindsTheInstallationThatHoldsItsLog) {
+  const QString program = payload(StartEntries(Rules(true)));
+  const struct {
+    const char* what;
+    const char* recorded;  // the settings' folder, below the home; nullptr: none
+    const char* logIn;     // where the product's log lies; nullptr: nowhere
+    const char* found;     // the installation found; nullptr: none
+  } cases[] = {
+      {"the recorded folder", "earlier", "earlier", "earlier"},
+      {"the recorded folder without its log", "earlier", nullptr, nullptr},
+      {"the default folder, nothing recorded", nullptr, "default", "default"},
+      {"nothing anywhere", nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstallerHome here;
+    SettingsStore settings;
+    const bool machine = ::geteuid() == 0;
+    const QString root =
+        machine ? here.env.path("opt/tarvix") : here.env.path("home/.local/share/tarvix");
+    const auto place = [&](const char* name) {
+      return QString(name) == "default" ? root + "/" + kProduct : here.env.path(name);
+    };
+    if (c.recorded)
+      settings.writeText(machine ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser,
+                         QString("Software\\Tarvix\\") + kProduct, QStringLiteral("Diret\u00f3rio"),
+                         place(c.recorded));
+    if (c.logIn)
+      writeFile(place(c.logIn) + "/" + kProduct + ".ini", "[Dir]\n");
+    InstallerStart start = StartInstaller(settings, program);
+    ASSERT_EQ(start.status, StartStatus::Ready) << start.message.toStdString();
+    if (!c.found) {
+      EXPECT_EQ(start.existingFolder, "");
+      EXPECT_EQ(InstalledElsewhereRefusal(start, here.env.path("other/")), "");
+      continue;
+    }
+    const QString found = place(c.found);
+    EXPECT_EQ(start.existingFolder, found);
+    EXPECT_EQ(start.existingRemoval,
+              "\"" + root + "/Update/tvxremove\" \"" + found + "/" + kProduct + ".ini\"");
+    EXPECT_EQ(InstalledElsewhereRefusal(start, found + "/"), "");
+    EXPECT_EQ(InstalledElsewhereRefusal(start, here.env.path("other/")),
+              QString(kProduct) + " is already installed in " + found +
+                  ": install it into that folder again, or remove that installation first "
+                  "with " +
+                  start.existingRemoval);
+  }
+}
+
 TEST_F(Unattended, RootRefusesAnotherUsersHome) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "only root installs into a home it does not own";

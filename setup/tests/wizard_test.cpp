@@ -193,6 +193,34 @@ TEST_F(Wizard, AsRootAFolderOfAnotherUserIsRefusedWithTheRule) {
   EXPECT_TRUE(QDir(other).isEmpty());
 }
 
+// With the product installed in one folder, another folder is refused on the folder page as the
+// unattended install refuses it, naming that installation and the command that removes it;
+// its own folder passes.
+TEST_F(Wizard, AnotherFolderWhileTheProductIsInstalledIsRefusedNamingTheInstallation) {
+  InstallerStart start = home.start(Rules(false));
+  const QString earlier = home.env.path("earlier");
+  start.existingFolder = earlier;
+  start.existingRemoval = "\"/u/Update/tvxremove\" \"" + earlier + "/" + kProduct + ".ini\"";
+  auto w = open(start);
+  Child<QPushButton>(*w, "welcomeNext").click();
+  const QString other = home.env.path("other");
+  Child<QLineEdit>(*w, "folderEdit").setText(other);
+  Child<QPushButton>(*w, "folderNext").click();
+  EXPECT_EQ(w->page(), WizardPage::Folder);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes[0].text, "Invalid directory!\n\n" + InstalledElsewhereRefusal(start, other));
+  EXPECT_TRUE(boxes[0].text.contains("already installed in " + earlier + ": "))
+      << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.contains(start.existingRemoval)) << boxes[0].text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(other));
+
+  Child<QLineEdit>(*w, "folderEdit").setText(earlier);
+  Child<QPushButton>(*w, "folderNext").click();
+  EXPECT_EQ(w->page(), WizardPage::Shortcuts);
+  EXPECT_EQ(w->state().installFolder, earlier + "/");
+}
+
 // A rules path that leaves its folder is refused on the folder page, naming the rule, whatever
 // folder is typed.
 TEST_F(Wizard, ARulePathLeavingItsFolderIsRefusedWithTheRule) {

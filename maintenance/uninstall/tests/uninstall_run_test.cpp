@@ -270,6 +270,48 @@ TEST_F(Removal, TheLastProductTakesTheFamilysKeysFromItsRoot) {
   }
 }
 
+// The last product takes only the keys the suite's programs write under the family's key: the
+// products', the updater's, the service's and the programs' own settings. A key some other
+// program put there stays, and with it the settings file that holds it.
+TEST_F(Removal, TheLastProductKeepsKeysNoProgramOfTheSuiteWrites) {
+  const QString foreign = QStringLiteral("Software\\Tarvix\\Other Product");
+  const QStringList ours = {QStringLiteral("Software\\Tarvix\\Update"),
+                            QStringLiteral("Software\\Tarvix\\WS"),
+                            QStringLiteral("Software\\Tarvix\\Tarvix CAD\\Config"),
+                            QStringLiteral("Software\\Tarvix\\Earlier Product")};
+  const struct {
+    const char* what;
+    std::uint32_t installRoot;
+    SettingsRoot root;  // where the installation's family keys are
+  } cases[] = {
+      {"machine install", 0x80000002, SettingsRoot::LocalMachine},
+      {"per-user install", 0x80000001, SettingsRoot::CurrentUser},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation i;
+    i.language();
+    i.installRoot(c.installRoot);
+    i.settings.writeText(c.root, foreign, "Nota", "keep me");
+    for (const QString& key : ours)
+      i.settings.writeText(c.root, key, "v", "1");
+    // A product key left by an earlier installation: it holds the recorded install root.
+    i.settings.writeBinary32(c.root, ours.last(), "HKEY", c.installRoot);
+    i.log(QString("[Registry]\nHKEY_CURRENT_USER\\Software\\Tarvix\\%1=0\n[Dir]\nInst=%2/\n"
+                  "[Dados]\nNome=%1\n")
+              .arg(test::kProduct, i.inst));
+
+    const UninstallOutcome out = Run(i, true);
+    EXPECT_TRUE(out.complete) << out.left.join("\n").toStdString();
+    EXPECT_EQ(i.settings.readText(c.root, foreign, "Nota", {}), "keep me");
+    for (const QString& key : ours)
+      EXPECT_FALSE(i.settings.keyExists(c.root, key)) << key.toStdString();
+    EXPECT_FALSE(
+        i.settings.keyExists(c.root, QStringLiteral("Software\\Tarvix\\") + test::kProduct));
+    EXPECT_TRUE(QFileInfo::exists(i.settings.fileOf(c.root)));
+  }
+}
+
 TEST_F(Removal, OtherProgramsMenuIconAndTypeFilesStay) {
   Installation i;
   i.language();
