@@ -6,8 +6,21 @@
 #include <unistd.h>
 
 namespace tvx {
+namespace {
 
-RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& settings) {
+QString StillRunsText(const QList<RunningProgram>& running) {
+  QStringList named;
+  for (const RunningProgram& r : running)
+    named << RunningProgramText(r);
+  const QString text = QStringLiteral(
+      "the product still runs (%1): nothing was removed; close it and run the removal again");
+  return text.arg(named.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& settings,
+                          const ProcessControl& processes) {
   RemovalGuard guard;
   const QString folder = start.places.installFolder;
   // The folder locked and worked in is the one the walk opened: it is the log's real folder, so
@@ -20,6 +33,12 @@ RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& sett
   const setup::FolderLockStatus locked = guard.lock.lock(std::move(opened.fd), 1000);
   if (locked != setup::FolderLockStatus::Locked) {
     guard.problem = setup::FolderLockText(locked, folder);
+    return guard;
+  }
+  // Checked with the folder locked, so no update puts files in place meanwhile.
+  if (const QList<RunningProgram> running = processes.findRunningIn(opened.folder);
+      !running.isEmpty()) {
+    guard.problem = StillRunsText(running);
     return guard;
   }
   // The version the settings record decides whether an update had finished.
