@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
     return Unattended(*options);
   }
 
+  if (!DisplayAvailable())
+    return RefuseWithoutDisplay(QStringLiteral("tvxsetup"), QStringLiteral("--unattended"));
   QApplication app(argc, argv);
   SettingsStore settings = SettingsForThisRun();
   InstallerStart start = Start(settings);

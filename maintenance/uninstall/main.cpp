@@ -132,6 +132,8 @@ int main(int argc, char** argv) {
                   removeUserData);
   }
 
+  if (!DisplayAvailable())
+    return RefuseWithoutDisplay(QStringLiteral("tvxremove"), QStringLiteral("--silent"));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TVX UnInstall"));
   if (!refusal.isEmpty()) {
