@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "platform/trusted_folder.h"
 
 namespace tvx {
 namespace {
@@ -143,6 +144,25 @@ bool OnOurDisplay(pid_t pid) {
   return true;
 }
 
+// The program file a process runs, as the kernel shows it (" (deleted)" once it was replaced);
+// nothing when the process is gone or not ours to look at.
+std::optional<std::string> ProgramOf(pid_t pid) {
+  const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+  char link[4096];
+  const ssize_t n = ::readlink(exe.c_str(), link, sizeof link);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof link)
+    return std::nullopt;
+  return std::string(link, static_cast<size_t>(n));
+}
+
+std::optional<uid_t> OwnerOf(pid_t pid) {
+  struct stat st {};
+  const std::string dir = "/proc/" + std::to_string(pid);
+  if (::stat(dir.c_str(), &st) != 0)
+    return std::nullopt;
+  return st.st_uid;
+}
+
 // Asks each of `pids` to end, waits, then kills what is left.
 void EndProcesses(const ProgramFile& file, const QList<qint64>& pids, int waitMs) {
   for (qint64 pid : pids)
@@ -218,6 +238,40 @@ int ProcessControl::endAllOnThisDisplay(const QString& program, int waitMs) {
     return 0;
   EndProcesses(ProgramFile(program), pids, waitMs);
   return static_cast<int>(pids.size());
+}
+
+QList<RunningProgram> ProcessControl::findRunningIn(const QString& folder) const {
+  QList<RunningProgram> found;
+  const QString clean = QDir::cleanPath(folder);
+  if (!QDir::isAbsolutePath(clean) || clean == QLatin1String("/"))
+    return found;
+  const std::string prefix = QFile::encodeName(clean).toStdString() + '/';
+  DIR* proc = ::opendir("/proc");
+  if (!proc)
+    return found;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(proc)) {
+    const std::optional<pid_t> pid = PidOfEntry(entry->d_name);
+    if (!pid || *pid == self)
+      continue;
+    const std::optional<std::string> program = ProgramOf(*pid);
+    const std::optional<uid_t> owner = OwnerOf(*pid);
+    if (program && owner && program->compare(0, prefix.size(), prefix) == 0)
+      found.append({*pid, *owner, QFile::decodeName(QByteArray::fromStdString(*program))});
+  }
+  ::closedir(proc);
+  return found;
+}
+
+QString RunningProgramText(const RunningProgram& running) {
+  return QStringLiteral("%1 (process %2 of %3)")
+      .arg(running.program)
+      .arg(running.pid)
+      .arg(UserName(running.user));
+}
+
+QList<RunningProgram> FakeProcessControl::findRunningIn(const QString& /*folder*/) const {
+  return runningIn;
 }
 
 QList<qint64> FakeProcessControl::findRunningOnThisDisplay(const QString& program) const {

@@ -2,15 +2,28 @@
 // Starting, waiting for, finding and ending programs, in place of creating, enumerating and
 // terminating processes. A program is started from its file with an argument list, never
 // through a shell; every wait is bounded; only this user's processes of the very program file
-// asked for are ever ended. Tests hand a FakeProcessControl to code that takes a
-// ProcessControl&.
+// asked for are ever ended, though any user's programs of a folder can be seen. Tests hand a
+// FakeProcessControl to code that takes a ProcessControl&.
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 #include <cstdint>
 
 namespace tvx {
+
+// A process running a program file of a folder, whoever runs it.
+struct RunningProgram {
+  qint64 pid = 0;
+  uid_t user = 0;
+  QString program;  // the program file's path as the system shows it
+  bool operator==(const RunningProgram&) const = default;
+};
+
+// "<program> (process <pid> of <user>)", for messages.
+QString RunningProgramText(const RunningProgram& running);
 
 class ProcessControl {
  public:
@@ -43,6 +56,11 @@ class ProcessControl {
   virtual QList<qint64> findRunningOnThisDisplay(const QString& program) const;
   // endAll for those only.
   virtual int endAllOnThisDisplay(const QString& program, int waitMs = kEndWaitMs);
+
+  // The processes of any user whose program file lies in `folder` (a real path) or below it,
+  // this process left out. Another user's show only where the system lets this user see what
+  // they run: root sees them all, a user only his own.
+  virtual QList<RunningProgram> findRunningIn(const QString& folder) const;
 };
 
 // Records what was asked instead of doing it; `running` is what findRunning reports, and
@@ -62,10 +80,13 @@ class FakeProcessControl : public ProcessControl {
   // The fake has one display: the same as findRunning and endAll.
   QList<qint64> findRunningOnThisDisplay(const QString& program) const override;
   int endAllOnThisDisplay(const QString& program, int waitMs = kEndWaitMs) override;
+  // `runningIn`, whatever the folder.
+  QList<RunningProgram> findRunningIn(const QString& folder) const override;
 
   QList<Call> started;   // by startDetached and runAndWait
   QList<QString> ended;  // the program of each endAll call
   QList<qint64> running;
+  QList<RunningProgram> runningIn;
   bool startFails = false;
   std::uint32_t exitCode = 0;
 };

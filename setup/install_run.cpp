@@ -6,6 +6,7 @@
 #include "setup/common/path_checks.h"
 #include "setup/common/product_folder_lock.h"
 #include "setup/common/product_work_area.h"
+#include "setup/common/running_product.h"
 #include "setup/install_folder_policy.h"
 #include "setup/install_payload.h"
 #include "setup/install_space.h"
@@ -61,7 +62,9 @@ InstallRunResult InstallRun::run() {
     return Finished({QStringLiteral("no install rules were read")});
   const InstallRules& rules = state_.ruleFile->values();
 
-  while (WindowClassExists(rules.windowClass)) {
+  // Whoever runs it: root's install must not replace a program another user has running.
+  const ProcessControl processes;
+  while (ProductRuns(processes, rules.windowClass, state_.installFolder)) {
     if (!askProductClosed || !askProductClosed())
       return Finished({}, InstallOutcome::Cancelled);
   }

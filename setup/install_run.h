@@ -46,7 +46,8 @@ class InstallRun {
   std::function<void(int textNumber)> status;
   // Bytes extracted so far of the payload's total.
   std::function<void(qint64 done, qint64 total)> progress;
-  // Asked while a window of the rules' `Class` exists: true looks again, false gives up.
+  // Asked while the product runs (a window of the rules' `Class` of this user, or a program of
+  // the install folder of anyone's): true looks again, false gives up.
   std::function<bool()> askProductClosed;
   // Free bytes where a folder is or would be made; the file system's answer when unset.
   std::function<qint64(const QString& folder)> freeBytes;

@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
     return Unattended(*options);
   }
 
+  if (!DisplayAvailable())
+    return RefuseWithoutDisplay(QStringLiteral("tvxsetup"), QStringLiteral("--unattended"));
   QApplication app(argc, argv);
   SettingsStore settings = SettingsForThisRun();
   InstallerStart start = Start(settings);
@@ -114,17 +116,5 @@ int main(int argc, char** argv) {
   RestartNotice restartNotice;
   window.show();
   app.exec();
-  switch (window.outcome().value_or(InstallOutcome::Succeeded)) {
-    case InstallOutcome::Failed:
-      return kExitFailed;
-    case InstallOutcome::Cancelled:
-      return kExitProductRuns;
-    case InstallOutcome::AnotherRun:
-      return kExitAnotherCopy;
-    case InstallOutcome::FolderRefused:
-      return kExitFolderRefused;
-    case InstallOutcome::Succeeded:
-      return kExitSucceeded;
-  }
-  return kExitSucceeded;
+  return ExitCodeOf(window.outcome());
 }

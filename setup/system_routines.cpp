@@ -1,7 +1,6 @@
 #include "setup/system_routines.h"
 
 #include "platform/desktop_entry.h"
-#include "platform/instance_channel.h"
 #include "platform/places.h"
 
 #include <QDir>
@@ -258,10 +257,6 @@ bool MoveFolderTree(const QString& source, const QString& target) {
   }
   QDir().rmdir(source);
   return ok;
-}
-
-bool WindowClassExists(const QString& windowClass) {
-  return InstanceChannel::exists(windowClass);
 }
 
 }  // namespace tvx::setup

@@ -91,7 +91,4 @@ bool ReplaceFile(const QString& source, const QString& target);
 // False when anything stayed behind.
 bool MoveFolderTree(const QString& source, const QString& target);
 
-// Whether a program of this user runs with a window of that class.
-bool WindowClassExists(const QString& windowClass);
-
 }  // namespace tvx::setup

@@ -110,6 +110,24 @@ std::optional<CommandLine> ParseCommandLine(const QStringList& arguments, QStrin
   return ReadCommandLine(parser, error);
 }
 
+int ExitCodeOf(const std::optional<InstallOutcome>& outcome) {
+  if (!outcome)
+    return kExitCancelled;
+  switch (*outcome) {
+    case InstallOutcome::Succeeded:
+      return kExitSucceeded;
+    case InstallOutcome::Failed:
+      return kExitFailed;
+    case InstallOutcome::Cancelled:
+      return kExitProductRuns;
+    case InstallOutcome::AnotherRun:
+      return kExitAnotherCopy;
+    case InstallOutcome::FolderRefused:
+      return kExitFolderRefused;
+  }
+  return kExitFailed;
+}
+
 int RunUnattended(const CommandLine& options, InstallerStart& start, const RunInstall& run) {
   InstallState& state = start.state;
   const InstallRules& rules = state.ruleFile->values();

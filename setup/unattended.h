@@ -21,7 +21,11 @@ enum ExitCode {
   kExitFolderRefused = 3,  // the install folder or the program group was refused
   kExitProductRuns = 4,    // the product still runs
   kExitAnotherCopy = 5,    // another installer runs
+  kExitCancelled = 6,      // the window was cancelled or closed before any install ran
 };
+
+// The exit code of the last run's outcome; none (no run) is kExitCancelled.
+int ExitCodeOf(const std::optional<InstallOutcome>& outcome);
 
 struct CommandLine {
   bool unattended = false;

@@ -85,6 +85,20 @@ QStringList WithoutQtOptions(const QStringList& arguments) {
   return out;
 }
 
+bool DisplayAvailable() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+int RefuseWithoutDisplay(const QString& name, const QString& windowless) {
+  Print(stderr, name + QStringLiteral(": there is no display to show the window on (neither "
+                                      "DISPLAY nor WAYLAND_DISPLAY is set); run %1 %2 to work "
+                                      "without a window\n")
+                           .arg(name, windowless));
+  return kExitBadCommandLine;
+}
+
 QStringList ArgumentsOf(int argc, char** argv) {
   QStringList out;
   for (int i = 0; i < argc; ++i)

@@ -35,6 +35,14 @@ QString UsageText(const QCommandLineParser& parser, const QString& programName);
 // check the rest before it makes that object.
 QStringList WithoutQtOptions(const QStringList& arguments);
 
+// Whether a window application can be made: a display is named (DISPLAY or WAYLAND_DISPLAY) or
+// a window platform chosen (QT_QPA_PLATFORM). Without any, Qt's application object aborts.
+bool DisplayAvailable();
+
+// Says on standard error that `name` has no display to show its window on and that the option
+// `windowless` runs it without one; answers the exit code to end with, kExitBadCommandLine.
+int RefuseWithoutDisplay(const QString& name, const QString& windowless);
+
 // The raw arguments, program file first.
 QStringList ArgumentsOf(int argc, char** argv);
 

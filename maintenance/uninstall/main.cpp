@@ -31,14 +31,14 @@ void PrintLeft(const QStringList& left) {
 // The start, once the folder is locked and left wholly one version; `problem` when it cannot be
 // or the log is not this user's to act on.
 UninstallStart GuardedStart(const QString& log, SettingsStore& settings, bool machine,
-                            RemovalGuard& guard) {
+                            const ProcessControl& processes, RemovalGuard& guard) {
   UninstallStart start =
       OpenUninstall(log, QCoreApplication::applicationDirPath(), settings, machine);
   if (start.state == StartState::Refused)
     guard.problem = start.problem;
   if (start.state != StartState::Ready)
     return start;
-  guard = GuardRemoval(start, settings);
+  guard = GuardRemoval(start, settings, processes);
   if (guard.logChanged)
     start = OpenUninstall(log, QCoreApplication::applicationDirPath(), settings, machine);
   return start;
@@ -127,11 +127,13 @@ int main(int argc, char** argv) {
     SettingsStore settings = machine ? SettingsStore::forTheMachine() : SettingsStore();
     ProcessControl processes;
     RemovalGuard guard;
-    UninstallStart start = GuardedStart(log, settings, machine, guard);
+    UninstallStart start = GuardedStart(log, settings, machine, processes, guard);
     return Silent(std::move(start), guard, settings, MakeUninstallSystem(processes, settings),
                   removeUserData);
   }
 
+  if (!DisplayAvailable())
+    return RefuseWithoutDisplay(QStringLiteral("tvxremove"), QStringLiteral("--silent"));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TVX UnInstall"));
   if (!refusal.isEmpty()) {
@@ -141,7 +143,7 @@ int main(int argc, char** argv) {
   SettingsStore settings = machine ? SettingsStore::forTheMachine() : SettingsStore();
   ProcessControl processes;
   RemovalGuard guard;
-  UninstallStart start = GuardedStart(log, settings, machine, guard);
+  UninstallStart start = GuardedStart(log, settings, machine, processes, guard);
   if (!guard.problem.isEmpty()) {
     std::fprintf(stderr, "tvxremove: %s\n", guard.problem.toLocal8Bit().constData());
     QMessageBox::critical(nullptr, QStringLiteral("TVX UnInstall"), guard.problem);

@@ -7,8 +7,21 @@
 #include <unistd.h>
 
 namespace tvx {
+namespace {
 
-RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& settings) {
+QString StillRunsText(const QList<RunningProgram>& running) {
+  QStringList named;
+  for (const RunningProgram& r : running)
+    named << RunningProgramText(r);
+  const QString text = QStringLiteral(
+      "the product still runs (%1): nothing was removed; close it and run the removal again");
+  return text.arg(named.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& settings,
+                          const ProcessControl& processes) {
   RemovalGuard guard;
   const QString folder = start.places.installFolder;
   // The folder locked and worked in is the one the walk opened: it is the log's real folder, so
@@ -28,6 +41,12 @@ RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& sett
           !ask.isEmpty())
         guard.problem += QStringLiteral(". ") + ask;
     }
+    return guard;
+  }
+  // Checked with the folder locked, so no update puts files in place meanwhile.
+  if (const QList<RunningProgram> running = processes.findRunningIn(opened.folder);
+      !running.isEmpty()) {
+    guard.problem = StillRunsText(running);
     return guard;
   }
   // The version the settings record decides whether an update had finished.

@@ -1,8 +1,9 @@
 #pragma once
-// Before a removal: the install folder's lock, held until the program ends, and any update
-// interrupted there finished or undone, so the folder is wholly one version and the log lists
-// what it holds.
+// Before a removal: the install folder's lock, held until the program ends, no program of the
+// installation running, whoever runs it, and any update interrupted there finished or undone, so
+// the folder is wholly one version and the log lists what it holds.
 #include "maintenance/uninstall/uninstall_start.h"
+#include "platform/process_control.h"
 #include "platform/settings_store.h"
 #include "setup/common/product_folder_lock.h"
 
@@ -17,6 +18,7 @@ struct RemovalGuard {
 };
 
 // `start` is ready: its log is at its real path.
-RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& settings);
+RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& settings,
+                          const ProcessControl& processes);
 
 }  // namespace tvx

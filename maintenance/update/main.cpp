@@ -36,6 +36,8 @@ int main(int argc, char* argv[]) {
                                                               QStringLiteral("tvxupdate"), 0))
     return *code;
   const bool silent = parser.isSet(silentOption);
+  if (!silent && !tvx::DisplayAvailable())
+    return tvx::RefuseWithoutDisplay(QStringLiteral("tvxupdate"), QStringLiteral("--silent"));
 
   std::unique_ptr<QCoreApplication> app;
   if (silent)

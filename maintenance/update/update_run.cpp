@@ -1,7 +1,7 @@
 #include "maintenance/update/update_run.h"
 
 #include "engine/message_numbers.h"
-#include "platform/instance_channel.h"
+#include "setup/common/running_product.h"
 #include "setup/common/setup_utilities.h"
 
 #include <QUrl>
@@ -207,15 +207,14 @@ void UpdateRun::update() {
       continue;
     attempted = true;
     view_.showStatus(WithName(text(message::installer::kDownloading), p.ProductName));
+    // A copy any user runs keeps its files in place.
     bool skip = false;
-    if (!p.WindowClass.isEmpty()) {
-      while (!skip && InstanceChannel::exists(p.WindowClass))
-        skip = !view_.askToClose(
-            text(message::installer::kUpdaterCaption),
-            WithName(text(message::installer::kProductRunsLine1) + QLatin1Char(' ') +
-                         text(message::installer::kProductRunsLine2),
-                     p.ProductName));
-    }
+    while (!skip && setup::ProductRuns(processes_, p.WindowClass, p.Folder))
+      skip = !view_.askToClose(
+          text(message::installer::kUpdaterCaption),
+          WithName(text(message::installer::kProductRunsLine1) + QLatin1Char(' ') +
+                       text(message::installer::kProductRunsLine2),
+                   p.ProductName));
     if (skip)
       continue;
 

@@ -4,6 +4,7 @@
 #include "maintenance/update/installed_products.h"
 #include "maintenance/update/package_update.h"
 #include "platform/http.h"
+#include "platform/process_control.h"
 #include "platform/settings_store.h"
 
 #include <QString>
@@ -85,6 +86,7 @@ class UpdateRun {
   UpdateView& view_;
   Texts texts_;
   Http http_;
+  ProcessControl processes_;
   QString server_;
   QString customerCode_;
   std::vector<InstalledProduct> products_;

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace tvx {
@@ -205,6 +206,59 @@ TEST_F(ProcessControlTest, EndingIsBoundedForAProgramThatIgnoresTheRequest) {
   EXPECT_LT(t.elapsed(), 5000);
   EXPECT_TRUE(control_.findRunning(stubborn).isEmpty());
   EXPECT_TRUE(WaitUntil([&] { return ProcessGone(pid); }));
+}
+
+// Every program of a folder is seen whoever runs it, also after its file was replaced; one of a
+// folder whose name only begins the same, or of another folder, is not.
+TEST_F(ProcessControlTest, SeesEveryUsersProgramsOfAFolder) {
+  const bool asRoot = ::geteuid() == 0;
+  const QString folder = dir_.filePath("inst");
+  const QString desk = Program("/usr/bin/sleep", "inst/tvxdesk");
+  const QString nested = Program("/usr/bin/sleep", "inst/bin/tvxsim");
+  const QString sibling = Program("/usr/bin/sleep", "inst2/tvxdesk");
+  const QString outside = Program("/usr/bin/sleep", "outside/tvxdesk");
+  for (const QString& program : {desk, nested, sibling, outside})
+    ASSERT_TRUE(control_.startDetached(program, {"60"}));
+  QList<qint64> others;
+  if (asRoot) {
+    // Another user's copy, started from a folder that user can reach.
+    const auto everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    for (const QString& path : {dir_.path(), folder, desk})
+      ASSERT_TRUE(QFile::setPermissions(path, everyone));
+    ASSERT_TRUE(control_.startDetached("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534",
+                                                            "--clear-groups", "--", desk, "60"}));
+  }
+  const auto users = [&] {
+    QList<uid_t> seen;
+    for (const RunningProgram& r : control_.findRunningIn(folder))
+      seen.append(r.user);
+    std::sort(seen.begin(), seen.end());
+    return seen;
+  };
+  const QList<uid_t> expected =
+      asRoot ? QList<uid_t>{0, 0, 65534} : QList<uid_t>{::getuid(), ::getuid()};
+  ASSERT_TRUE(WaitUntil([&] { return users() == expected; })) << users().size();
+  for (const RunningProgram& r : control_.findRunningIn(folder)) {
+    EXPECT_TRUE(r.program == desk || r.program == nested) << r.program.toStdString();
+    if (r.user == 65534)
+      others.append(r.pid);
+  }
+  EXPECT_EQ(control_.findRunningIn(folder + "/"), control_.findRunningIn(folder));
+  EXPECT_TRUE(control_.findRunningIn(dir_.filePath("in")).isEmpty());
+  EXPECT_TRUE(control_.findRunningIn("/").isEmpty());
+  EXPECT_TRUE(control_.findRunningIn(QString()).isEmpty());
+
+  // A file replaced while its program runs: the program still runs from the folder.
+  ASSERT_TRUE(QFile::remove(nested));
+  ASSERT_TRUE(QFile::copy("/usr/bin/sleep", nested));
+  EXPECT_EQ(users(), expected);
+  EXPECT_TRUE(RunningProgramText(control_.findRunningIn(folder + "/bin").value(0))
+                  .startsWith(nested + " (deleted) (process "));
+  for (qint64 pid : others)
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+  for (qint64 pid : others)
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(pid); })) << pid;
 }
 
 TEST_F(ProcessControlTest, FindsNothingForAMissingOrIdleProgram) {

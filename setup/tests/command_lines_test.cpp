@@ -148,4 +148,35 @@ TEST(CommandLines, AnsweredWithoutADisplay) {
   EXPECT_EQ(EntriesBelow(env.path()), before);
 }
 
+// Started for their window where there is none (after `su -`, under pkexec): each says so, names
+// the option that runs it without a window, ends with 2 instead of Qt's abort, and writes
+// nothing.
+TEST(CommandLines, WindowProgramsWithoutADisplaySaySoAndEndWithTwo) {
+  tvx::test::TempEnv env;
+  env.isolateSystemFolders();
+  const int before = EntriesBelow(env.path());
+  const struct {
+    const char* program;
+    QStringList args;
+    const char* windowless;
+  } cases[] = {
+      {"tvxsetup", {}, "tvxsetup --unattended"},
+      {"tvxupdate", {}, "tvxupdate --silent"},
+      {"tvxremove", {env.path("inst/product.ini")}, "tvxremove --silent"},
+      {"tvxremove", {"--remove-user-data", env.path("inst/product.ini")}, "tvxremove --silent"},
+  };
+  for (const auto& c : cases) {
+    const QString program = QString::fromLatin1(c.program);
+    SCOPED_TRACE((program + u' ' + c.args.join(u' ')).toStdString());
+    const Ran r = RunWithoutDisplay(PathOf(program), c.args);
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(program + QStringLiteral(": there is no display")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String(c.windowless))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("could not connect to display")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  }
+  EXPECT_EQ(EntriesBelow(env.path()), before);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/services.h"
 #include "platform/tests/find_child.h"
 #include "setup/tests/installer_test_support.h"
+#include "setup/unattended.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -488,6 +489,46 @@ TEST_F(Wizard, CancelAnsweredOkClosesAndRemovesThePrivateFolder) {
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_FALSE(QFileInfo::exists(temp));
   EXPECT_TRUE(home.tmpEntries().isEmpty());
+}
+
+// The installer's exit code follows what happened in the window: Cancel answered OK before any
+// install ran is not an install.
+TEST_F(Wizard, TheExitCodeTellsWhetherAnythingWasInstalled) {
+  const struct {
+    const char* what;
+    std::optional<InstallOutcome> run;  // none: Cancel before any run
+    const char* cancel;                 // the Cancel clicked last, none: the window closed
+    int code;
+  } cases[] = {
+      {"Cancel on the welcome page", std::nullopt, "welcomeCancel", kExitCancelled},
+      {"Cancel on the summary page", std::nullopt, "summaryCancel", kExitCancelled},
+      {"the window closed on the welcome page", std::nullopt, nullptr, kExitCancelled},
+      {"installed", InstallOutcome::Succeeded, nullptr, kExitSucceeded},
+      {"failed, then Cancel", InstallOutcome::Failed, "failureCancel", kExitFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    InstallerStart start = home.start(Rules(false));
+    auto w = open(start);
+    if (c.run || QLatin1String(c.cancel ? c.cancel : "") == "summaryCancel") {
+      toShortcuts(*w);
+      Child<QPushButton>(*w, "shortcutsNext").click();
+      Child<QPushButton>(*w, "groupNext").click();
+      ASSERT_EQ(w->page(), WizardPage::Summary);
+    }
+    if (c.run) {
+      result = {*c.run, {}, false};
+      Child<QPushButton>(*w, "installButton").click();
+    }
+    if (c.cancel)
+      Child<QPushButton>(*w, c.cancel).click();
+    else
+      w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->outcome(), c.run);
+    EXPECT_EQ(ExitCodeOf(w->outcome()), c.code);
+  }
 }
 
 TEST_F(Wizard, PicturesOpenTheMakersWebSite) {

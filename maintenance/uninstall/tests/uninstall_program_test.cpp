@@ -1,6 +1,8 @@
 // The real tvxremove in its silent mode, on installations laid out in a temporary home.
 #include "maintenance/uninstall/tests/uninstall_test_support.h"
 
+#include "maintenance/update/tests/folder_snapshot.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -217,6 +219,39 @@ TEST_F(RemoveProgram, RootFollowsALinkToTheLogOnlyWhenItIsRoots) {
       EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
   }
+}
+
+// The caller's own copy of the product running from the installation: named, nothing removed,
+// exit 1; once it has ended the removal goes through.
+TEST_F(RemoveProgram, ARunningCopyIsNamedAndNothingIsRemoved) {
+  Installation i;
+  i.updateFolder();
+  i.language();
+  i.installRoot();
+  const QString program = i.file("tvxdesk", test::readFile("/usr/bin/sleep"));
+  ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::ExeOther));
+  i.log(QString("[Files]\n%1=1\n[Dir]\nInst=%2/\n[Dados]\nNome=%3\n")
+            .arg(program, i.inst, test::kProduct));
+  const auto before = test::Snapshot(i.env.path());
+  QProcess running;
+  running.start(program, {"60"});
+  ASSERT_TRUE(running.waitForStarted());
+
+  Result r = RunRemove({"--silent", i.logPath});
+  EXPECT_EQ(r.code, 1) << r.err.toStdString();
+  const QString named = QStringLiteral("%1 (process %2 of ")
+                            .arg(QFileInfo(program).canonicalFilePath())
+                            .arg(running.processId());
+  EXPECT_TRUE(r.err.contains("the product still runs (" + named)) << r.err.toStdString();
+  EXPECT_EQ(test::Snapshot(i.env.path()), before);
+
+  running.kill();
+  ASSERT_TRUE(running.waitForFinished());
+  r = RunRemove({"--silent", i.logPath});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(i.inst));
 }
 
 }  // namespace
