@@ -315,10 +315,13 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
 
     // The log: sections in order, folders deepest first, the product and the uninstall entry.
     EXPECT_EQ(l.sections(), (QStringList{"Files", "Atalho", "Registry", "Palm", "Dir", "Dados"}));
-    EXPECT_EQ(l.keys("Dir"), (QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "Inst", "Palm"}));
+    EXPECT_EQ(l.keys("Dir"),
+              (QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "Inst", "Palm"}));
     EXPECT_EQ(l.readString("Dir", "0", {}), inst("a/b/c/"));
     EXPECT_EQ(l.readString("Dir", "3", {}), inst("a/b/"));
     EXPECT_EQ(l.readString("Dir", "7", {}), inst("a/"));
+    // The family's folder, which the run made above the install folder.
+    EXPECT_EQ(l.readString("Dir", "8", {}), state_.rootFolder + u'/');
     EXPECT_EQ(l.readString("Dir", "Inst", {}), inst());
     EXPECT_EQ(l.readString("Dados", "Nome", {}), kProductName);
     EXPECT_EQ(l.readString("Dados", kVersionValue, {}), "2.0.4.3");

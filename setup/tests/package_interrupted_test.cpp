@@ -26,12 +26,14 @@ std::string Joined(const test::ProcessResult& r) {
   return QStringLiteral("exit %1\nout: %2\nerr: %3").arg(r.code).arg(r.out, r.err).toStdString();
 }
 
-// The files in the sandbox, folders and the temporary folder aside (a killed installer cannot
-// remove its private one).
+// The files in the sandbox, folders aside, and the temporary and runtime folders: a killed
+// installer cannot remove its private temporary folder nor its session's instance channel,
+// neither of them part of the installation.
 std::set<std::string> Files(const Sandbox& box) {
   std::set<std::string> out;
   for (const auto& [path, content] : test::Snapshot(box.root())) {
-    if (content.rfind("mode 4", 0) != 0 && path.rfind("tmp/", 0) != 0)
+    if (content.rfind("mode 4", 0) != 0 && path.rfind("tmp/", 0) != 0 &&
+        path.rfind("run/", 0) != 0)
       out.insert(path);
   }
   return out;
