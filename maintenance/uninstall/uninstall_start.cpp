@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tvx {
@@ -44,6 +45,22 @@ QString ForeignLogText(const QString& log, const TrustedFile& walked) {
       break;
   }
   return QStringLiteral("the install log %1 is not used: %2 cannot be opened").arg(log, what);
+}
+
+// Whether the log is one an installer stopped before its end left: no [Dir] or [Dados] yet,
+// and either nothing at all or the sections a run writes first.
+bool IsUnfinishedLog(const IniFile& log, int fd) {
+  if (log.sectionExists(QStringLiteral("Dir")) || log.sectionExists(QStringLiteral("Dados")))
+    return false;
+  const QStringList sections = log.sections();
+  if (sections.isEmpty()) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_size == 0;
+  }
+  static const QStringList kFirst{QStringLiteral("Files"), QStringLiteral("Atalho"),
+                                  QStringLiteral("Dlls"), QStringLiteral("WS"),
+                                  QStringLiteral("Registry")};
+  return kFirst.contains(sections.first(), Qt::CaseInsensitive);
 }
 
 // The installer's own language file when none was chosen.
@@ -110,7 +127,7 @@ UninstallStart OpenUninstall(const QString& logPath, const QString& programFolde
 
   // An installer stopped before its end left a log without [Dir] and [Dados]: its install
   // folder is the one the log lies in, judged by the walk above as any other.
-  const bool finished = start.log->keyExists(QStringLiteral("Dir"), QStringLiteral("Inst"));
+  const bool finished = !IsUnfinishedLog(*start.log, walked.fd.get());
   const QString inst = finished ? setup::WithoutTrailingSlash(start.log->readString(
                                       QStringLiteral("Dir"), QStringLiteral("Inst"), QString()))
                                 : logFolder;
