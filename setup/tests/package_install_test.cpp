@@ -66,9 +66,9 @@ std::set<std::string> ChangedPaths(const test::FolderSnapshot& before,
 }
 
 // What removing the family's last product leaves, exactly: the standard folders the install
-// made for its entries (now empty) and the chosen folder's parent.
+// made for its entries (now empty). The chosen folder's parent, which the install made, goes.
 std::set<std::string> FamilyLeftovers() {
-  return {"home/.local/share/applications", "home/Desktop", "prefix"};
+  return {"home/.local/share/applications", "home/Desktop"};
 }
 
 struct InstallCase {
