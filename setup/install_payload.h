@@ -6,11 +6,18 @@
 #include "platform/zip.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tvx::setup {
 
 // Why the listed payload cannot be installed beside the install log named `logName`; empty
 // when it can.
 QString PayloadNameProblem(const ZipListing& listing, const QString& logName);
+
+// Why the payload cannot be installed into `installFolder` beside `kept`, the files an earlier
+// install log names that the new one keeps: a name the log could not tell from one of them;
+// empty when there is none.
+QString KeptNameProblem(const ZipListing& listing, const QString& installFolder,
+                        const QStringList& kept);
 
 }  // namespace tvx::setup

@@ -1,6 +1,7 @@
 #include "setup/install_run.h"
 
 #include "engine/message_numbers.h"
+#include "platform/places.h"
 #include "platform/trusted_folder.h"
 #include "platform/zip.h"
 #include "setup/common/path_checks.h"
@@ -38,6 +39,19 @@ QString EntryProblem(ZipEntryStatus status) {
       break;
   }
   return {};
+}
+
+// The folders a removal of this installation acts in: its own and the desktop's.
+QStringList RemovablePlaces(const InstallState& state, const InstallSystem& system,
+                            const QString& installFolder, const QString& updateFolder) {
+  QStringList places{installFolder, updateFolder,
+                     ServiceFolderOf(system.settings, state.rootFolder), state.appDataFolder};
+  const DesktopPlaces& desktop = system.associations.places();
+  if (!desktop.machine)
+    places << Places::desktopFolder();
+  places << desktop.applications() << desktop.desktopDirectories() << desktop.mergedMenus()
+         << desktop.iconTheme() << desktop.mimePackages();
+  return places;
 }
 
 InstallRunResult Finished(QStringList failures, InstallOutcome outcome = InstallOutcome::Failed) {
@@ -128,6 +142,15 @@ InstallRunResult InstallRun::run() {
   const IniFile earlier(logPath, IniEncoding::Utf8, InstallLog::kMaxSize);
   if (earlier.loadStatus() != IniStatus::Ok)
     return Finished({QStringLiteral("the earlier install log cannot be read: ") + logPath});
+  // Of the earlier log, only what a removal acts on is kept; a payload name the log could not
+  // tell from one of those would lose it.
+  const QStringList places = RemovablePlaces(state_, system_, installFolder, updateFolder);
+  if (const QString problem =
+          KeptNameProblem(listing, installFolder, InstallLog::KeptFiles(earlier, places));
+      !problem.isEmpty()) {
+    RemoveMadeFolders(made, user);
+    return Finished({QStringLiteral("the payload cannot be installed: ") + problem});
+  }
   // A link above it is followed by the same rule as above the install folder.
   const TrustedFolder update =
       MakeTrustedFolder(RealFolder(updateFolder, user).value_or(updateFolder), user);
@@ -154,7 +177,13 @@ InstallRunResult InstallRun::run() {
                  .log = log,
                  .installFolder = installFolder,
                  .status = show};
-  if (log.keepExistingEntries(earlier) != IniStatus::Ok)
+  // Folders made above the install folder go with the removal, as those of an earlier run.
+  for (const QString& above : made) {
+    if (IsInside(installFolder, above))
+      run.madeAbove << above;
+  }
+  run.madeAbove << InstallLog::FoldersAbove(earlier, installFolder);
+  if (log.keepExistingEntries(earlier, places, rules.productName) != IniStatus::Ok)
     run.fail(QStringLiteral("the install log cannot name everything the earlier one named: ") +
              logPath);
   if (!run.saveLog())

@@ -33,13 +33,6 @@ QString RootUpdateFolder(const RunContext& run) {
   return RootUpdateFolder(run.state.rootFolder);
 }
 
-// The folder of the service programs: the recorded one, else the root's update folder.
-QString ServiceFolderOf(const SettingsStore& settings, const QString& rootFolder) {
-  const QString recorded =
-      RecordedFolder(settings, SettingsRoot::CurrentUser, QString::fromLatin1(kServiceKey));
-  return WithTrailingSlash(recorded.isEmpty() ? RootUpdateFolder(rootFolder) : recorded);
-}
-
 // Whether `existing` is as new as `incoming` or newer, by the stored file dates.
 bool KeepExisting(const QString& existing, const QString& incoming) {
   return KeepNewerFile(incoming, existing) == NewerFile::Second;
@@ -134,6 +127,12 @@ void RunContext::forgetFile(const QString& path) {
 QString UpdateFolderOf(const SettingsStore& settings, const QString& rootFolder) {
   const QString recorded =
       RecordedFolder(settings, SettingsRoot::CurrentUser, QString::fromLatin1(kUpdateKey));
+  return WithTrailingSlash(recorded.isEmpty() ? RootUpdateFolder(rootFolder) : recorded);
+}
+
+QString ServiceFolderOf(const SettingsStore& settings, const QString& rootFolder) {
+  const QString recorded =
+      RecordedFolder(settings, SettingsRoot::CurrentUser, QString::fromLatin1(kServiceKey));
   return WithTrailingSlash(recorded.isEmpty() ? RootUpdateFolder(rootFolder) : recorded);
 }
 
@@ -670,7 +669,7 @@ void RegisterUninstallEntry(RunContext& run) {
 
 void WriteUninstallLog(RunContext& run) {
   InstallLog& log = run.log;
-  bool ok = log.writeFolders(run.installFolder) == IniStatus::Ok;
+  bool ok = log.writeFolders(run.installFolder, run.madeAbove) == IniStatus::Ok;
   ok = log.writeProductData(run.rules.productName, run.rules.version) == IniStatus::Ok && ok;
   ok = log.addFile(run.installFolder + QStringLiteral("instlng.lce"), 0) == IniStatus::Ok && ok;
   const QString entry = run.state.installRootWord + QLatin1Char('\\') +

@@ -21,6 +21,7 @@ struct RunContext {
   QString updateFolder{};  // with its trailing "/"
   QStringList HandheldFiles{};
   QStringList extracted{};  // files this run put into the install folder, as logged
+  QStringList madeAbove{};  // folders above the install folder an install made, for [Dir]
   QStringList failures{};
   QList<DesktopEntry> groupEntries{};  // the program group's entries, made by InstallProgramMenu
   QStringList programIcons{};          // theme icons this run installed
@@ -42,6 +43,9 @@ struct RunContext {
 
 // The update folder, with its trailing "/": the recorded one, else the root's; nothing written.
 QString UpdateFolderOf(const SettingsStore& settings, const QString& rootFolder);
+// The folder of the service programs, with its trailing "/": the recorded one, else the root's
+// update folder.
+QString ServiceFolderOf(const SettingsStore& settings, const QString& rootFolder);
 QString GetUpdateFolder(RunContext& run);
 void MoveRuleFiles(RunContext& run);
 void InstallSkins(RunContext& run);

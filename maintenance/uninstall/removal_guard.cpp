@@ -50,8 +50,7 @@ RemovalGuard GuardRemoval(const UninstallStart& start, const SettingsStore& sett
     return guard;
   }
   // The version the settings record decides whether an update had finished.
-  const QString product =
-      start.log->readString(QStringLiteral("Dados"), QStringLiteral("Nome"), QString());
+  const QString& product = start.places.productName;
   const QString key = QStringLiteral("Software\\Tarvix\\") + product;
   QString version;
   for (SettingsRoot root : {SettingsRoot::CurrentUser, SettingsRoot::LocalMachine})

@@ -2,12 +2,17 @@
 
 #include "maintenance/uninstall/leftovers.h"
 #include "platform/freedesktop_tools.h"
+#include "platform/trusted_folder.h"
+#include "setup/common/install_log.h"
 #include "setup/common/own_entries.h"
+#include "setup/common/path_checks.h"
 #include "setup/common/product_folder_lock.h"
 #include "setup/common/setup_utilities.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -82,6 +87,8 @@ UninstallRun::UninstallRun(const IniFile& log, const UninstallPlaces& places,
 }
 
 QString UninstallRun::productName() const {
+  if (!places_.productName.isEmpty())
+    return places_.productName;
   return log_.readString(QStringLiteral("Dados"), QStringLiteral("Nome"), QString());
 }
 
@@ -106,6 +113,7 @@ UninstallOutcome UninstallRun::run(bool removeUserData) {
   outcome_ = {};
   done_ = 0;
   lastKeys_.clear();
+  madeAbove_.clear();
   removeHalfWritten();
   for (const QString& section : log_.sections()) {
     const QString name = section.toLower();
@@ -122,6 +130,8 @@ UninstallOutcome UninstallRun::run(bool removeUserData) {
     else if (name == u"dlls")
       removeDlls(section);
   }
+  if (!log_.keyExists(QStringLiteral("Dir"), QStringLiteral("Inst")))
+    removeFileFolders();
   if (removeUserData)
     this->removeUserData();
   if (system_.refreshDesktop)
@@ -276,7 +286,10 @@ void UninstallRun::removeFiles(const QString& section) {
 void UninstallRun::removeFolders(const QString& section) {
   for (const auto& [key, folder] : log_.entries(section)) {
     if (key != u"Inst") {
-      if (!folder.isEmpty()) {
+      if (!places_.installFolder.isEmpty() && setup::IsInside(places_.installFolder, folder)) {
+        // Above the install folder: it can go only once that has gone.
+        madeAbove_ << setup::WithoutTrailingSlash(folder);
+      } else if (!folder.isEmpty()) {
         // A folder that still holds files stays, and is named: the log stays for another run.
         const RemoveResult r = owned_.removeFolder(folder);
         if (!IsRemoved(r))
@@ -285,6 +298,26 @@ void UninstallRun::removeFolders(const QString& section) {
     }
     step();
   }
+}
+
+void UninstallRun::removeFileFolders() {
+  const QStringList folders =
+      setup::InstallLog::BuildFolderList(log_.keys(QStringLiteral("Files")), places_.installFolder);
+  for (const QString& folder : folders) {
+    const RemoveResult r = owned_.removeFolder(folder);
+    if (!IsRemoved(r))
+      leave(folder, Describe(r));
+  }
+}
+
+void UninstallRun::removeMadeAbove() {
+  // Outermost first, as a walk made them; each goes through the walk, deepest first, while empty.
+  MadeFolders made;
+  for (const QString& folder : madeAbove_) {
+    if (setup::IsAbsoluteNormalised(folder) && folder != u"/")
+      made.prepend(folder);
+  }
+  RemoveMadeFolders(made, ::geteuid());
 }
 
 void UninstallRun::removeServices(const QString& section) {
@@ -503,6 +536,8 @@ void UninstallRun::finish() {
     leave(inst, Describe(r));
   if (outcome_.left.isEmpty())
     removeFamily();
+  if (outcome_.left.isEmpty())
+    removeMadeAbove();
   outcome_.complete = outcome_.left.isEmpty();
 }
 

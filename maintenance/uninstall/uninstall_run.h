@@ -27,6 +27,9 @@ struct UninstallPlaces {
   QString exportFolder;        // where the desktop exports drawings; goes with the user data
   QStringList shortcutPlaces;  // desktop folder, the menus', icons' and file types' folders
   DesktopPlaces desktop = DesktopPlaces::forUser();  // where the menus and file types went
+  // Nome of [Dados]; a log an interrupted installer left has none, and its name is the
+  // rules' `Ini` name, the product's. Empty: read from the log.
+  QString productName;
 };
 
 // The system effects the removal asks for; the program wires them to the platform layers and
@@ -63,7 +66,7 @@ class UninstallRun {
   // everything else is gone.
   UninstallOutcome run(bool removeUserData);
 
-  // The product title, value Nome of [Dados].
+  // The product title, value Nome of [Dados] (or as the places tell it).
   QString productName() const;
 
  private:
@@ -71,6 +74,11 @@ class UninstallRun {
   void removeRegistry(const QString& section);
   void removeFiles(const QString& section);
   void removeFolders(const QString& section);
+  // The folders below the install folder that hold what [Files] names: what [Dir] would list,
+  // for a log an interrupted installer left without it.
+  void removeFileFolders();
+  // The folders an install made above the install folder, once it is gone, while empty.
+  void removeMadeAbove();
   void removeServices(const QString& section);
   void removeDlls(const QString& section);
   void removeUserData();
@@ -115,7 +123,8 @@ class UninstallRun {
     QString key;
   };
   QList<LastKey> lastKeys_;
-  int installRoot_ = -1;  // the recorded install root: 0 user, 1 machine, -1 unknown
+  QStringList madeAbove_;  // [Dir] folders above the install folder, deepest first
+  int installRoot_ = -1;   // the recorded install root: 0 user, 1 machine, -1 unknown
   int done_ = 0;
   UninstallOutcome outcome_;
 };

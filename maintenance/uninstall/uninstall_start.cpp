@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tvx {
@@ -67,6 +68,35 @@ QString UpdateFolderByLayout(const QString& inst, bool machine) {
   return {};
 }
 
+// Whether the log is one an installer stopped before its end left: no [Dir] or [Dados] yet,
+// and either nothing at all or the sections a run writes first.
+bool IsUnfinishedLog(const IniFile& log, int fd) {
+  if (log.sectionExists(QStringLiteral("Dir")) || log.sectionExists(QStringLiteral("Dados")))
+    return false;
+  const QStringList sections = log.sections();
+  if (sections.isEmpty()) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_size == 0;
+  }
+  static const QStringList kFirst{QStringLiteral("Files"), QStringLiteral("Atalho"),
+                                  QStringLiteral("Dlls"), QStringLiteral("WS"),
+                                  QStringLiteral("Registry")};
+  return kFirst.contains(sections.first(), Qt::CaseInsensitive);
+}
+
+// The installer's own language file when none was chosen.
+constexpr char kInstallerLanguage[] = "InstRecENG.lce";
+
+// Nome of [Dados]; else the log's name without ".ini", which is the rules' `Ini` name, the
+// product's own.
+QString ProductNameOf(const IniFile& log) {
+  const QString name = log.readString(QStringLiteral("Dados"), QStringLiteral("Nome"), QString());
+  if (!name.isEmpty())
+    return name;
+  const QString file = QFileInfo(log.path()).fileName();
+  return file.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive) ? file.chopped(4) : QString();
+}
+
 }  // namespace
 
 QString UninstallText(const QString& languageFile, int id) {
@@ -116,17 +146,21 @@ UninstallStart OpenUninstall(const QString& logPath, const QString& programFolde
   if (start.log->loadStatus() != IniStatus::Ok)
     return start;
 
-  const QString inst = setup::WithoutTrailingSlash(
-      start.log->readString(QStringLiteral("Dir"), QStringLiteral("Inst"), QString()));
+  // An installer stopped before its end left a log without [Dir] and [Dados]: its install
+  // folder is the one the log lies in, judged by the walk above as any other.
+  const bool finished = !IsUnfinishedLog(*start.log, walked.fd.get());
+  const QString inst = finished ? setup::WithoutTrailingSlash(start.log->readString(
+                                      QStringLiteral("Dir"), QStringLiteral("Inst"), QString()))
+                                : logFolder;
   // The log must lie in the folder it names, by its real path, so no log can send us
   // elsewhere and no link lies on the way to what is removed.
   if (!setup::IsAbsoluteNormalised(inst) || inst == u"/" || inst != logFolder)
     return start;
 
-  const QString product =
-      start.log->readString(QStringLiteral("Dados"), QStringLiteral("Nome"), QString());
+  const QString product = ProductNameOf(*start.log);
   UninstallPlaces& places = start.places;
   places.installFolder = inst;
+  places.productName = product;
   places.updateFolder = setup::RecordedFolder(settings, SettingsRoot::CurrentUser,
                                               QStringLiteral("Software\\Tarvix\\Update"));
   if (places.updateFolder.isEmpty()) {
@@ -151,6 +185,12 @@ UninstallStart OpenUninstall(const QString& logPath, const QString& programFolde
   const QString own = QDir(inst).filePath(QStringLiteral("instlng.lce"));
   if (QFileInfo(own).isFile())
     start.languageFile = own;
+  // Before its end the installer has not made its language file yet: its default one, which
+  // the payload put in the install folder and which lies beside the uninstaller it carries.
+  for (const QString& folder : {inst, programFolder}) {
+    if (!finished && start.languageFile.isEmpty() && !folder.isEmpty())
+      start.languageFile = Places::findCaseInsensitive(folder, QLatin1String(kInstallerLanguage));
+  }
   start.state = start.languageFile.isEmpty() ? StartState::NoLanguage : StartState::Ready;
   return start;
 }

@@ -130,8 +130,7 @@ UninstallWindow::UninstallWindow(UninstallStart start, SettingsStore& settings,
 
   switch (start_.state) {
     case StartState::Ready: {
-      const QString product =
-          start_.log->readString(QStringLiteral("Dados"), QStringLiteral("Nome"), QString());
+      const QString& product = start_.places.productName;
       confirmTitle_->setText(text(message::installer::kUninstallCheck));
       confirmText_->setText(text(message::installer::kUninstallQuestion).replace(u'@', product));
       removeUserDataBox_->setText(text(message::installer::kRemoveUserData));

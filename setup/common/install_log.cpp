@@ -1,5 +1,6 @@
 #include "setup/common/install_log.h"
 
+#include "setup/common/own_entries.h"
 #include "setup/common/path_checks.h"
 
 #include <QFile>
@@ -12,6 +13,56 @@
 #include <algorithm>
 
 namespace tvx::setup {
+namespace {
+
+bool Exists(const QString& path) {
+  struct stat st {};
+  return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool InAnyOf(const QString& path, const QStringList& places) {
+  return std::any_of(places.cbegin(), places.cend(), [&](const QString& place) {
+    return !place.isEmpty() && IsInside(path, place);
+  });
+}
+
+// A [Files], [Atalho], [Dlls] or [WS] entry a removal acts on: what it names is there, in one of
+// the installation's places.
+bool KeepsEntry(const QString& section, const QString& key, const QString& value,
+                const QStringList& places) {
+  const QString& path = section == u"WS" ? value : key;
+  return InAnyOf(path, places) && Exists(path);
+}
+
+// A [Registry] entry of the family's own: a key (or a value in one) below "Software\Tarvix",
+// the product's uninstall entry, or a file association's classes-root key.
+bool KeepsRegistryEntry(const QString& entry, const QString& value, const QString& product) {
+  const qsizetype slash = entry.indexOf(u'\\');
+  if (slash < 0)
+    return false;
+  const QString word = entry.left(slash).toUpper();
+  QString key = entry.mid(slash + 1);
+  key.replace(u'/', u'\\');
+  while (key.startsWith(u'\\'))
+    key.remove(0, 1);
+  while (key.endsWith(u'\\'))
+    key.chop(1);
+  const bool settings = word == u"HKEY_CURRENT_USER" || word == u"HKEY_LOCAL_MACHINE";
+  const auto own = [&](const QString& k) {
+    return settings ? IsOwnSettingsKey(k, product) : IsAssociationKey(k);
+  };
+  if (own(key))
+    return true;
+  // A value names its key first.
+  const qsizetype last = key.lastIndexOf(u'\\');
+  return value.toInt() != 0 && last > 0 && own(key.left(last));
+}
+
+int Depth(const QString& folder) {
+  return int(folder.count(QLatin1Char('/')));
+}
+
+}  // namespace
 
 InstallLog::InstallLog(QString path) : ini_(std::move(path), IniEncoding::Utf8, kMaxSize) {
   if (ini_.loadStatus() != IniStatus::Ok)
@@ -115,9 +166,29 @@ QStringList InstallLog::BuildFolderList(const QStringList& files, const QString&
   return found;
 }
 
-IniStatus InstallLog::writeFolders(const QString& installFolder) {
+QStringList InstallLog::FoldersAbove(const IniFile& log, const QString& installFolder) {
+  QStringList above;
+  for (const auto& [key, folder] : log.entries(QStringLiteral("Dir"))) {
+    if (!key.isEmpty() && key.front().isDigit() && IsInside(installFolder, folder))
+      above << WithTrailingSlash(folder);
+  }
+  std::stable_sort(above.begin(), above.end(),
+                   [](const QString& a, const QString& b) { return Depth(a) > Depth(b); });
+  return above;
+}
+
+IniStatus InstallLog::writeFolders(const QString& installFolder, const QStringList& madeAbove) {
   const QString base = WithTrailingSlash(installFolder);
-  const QStringList folders = BuildFolderList(ini_.keys(QStringLiteral("Files")), base);
+  QStringList folders = BuildFolderList(ini_.keys(QStringLiteral("Files")), base);
+  // Above every folder below it, so still deepest first; kept when the section is written again.
+  QStringList above = FoldersAbove(ini_, base);
+  for (const QString& folder : madeAbove) {
+    if (IsInside(base, folder) && !above.contains(WithTrailingSlash(folder)))
+      above << WithTrailingSlash(folder);
+  }
+  std::stable_sort(above.begin(), above.end(),
+                   [](const QString& a, const QString& b) { return Depth(a) > Depth(b); });
+  folders << above;
   QList<QPair<QString, QString>> entries;
   entries.reserve(folders.size() + 3);
   for (int i = 0; i < folders.size(); ++i)
@@ -139,18 +210,27 @@ IniStatus InstallLog::writeProductData(const QString& name, const QString& versi
   return a != IniStatus::Ok ? a : b;
 }
 
-IniStatus InstallLog::keepExistingEntries(const IniFile& earlier) {
-  const auto exists = [](const QString& path) {
-    struct stat st {};
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-  };
+QStringList InstallLog::KeptFiles(const IniFile& earlier, const QStringList& places) {
+  const QString section = QStringLiteral("Files");
+  QStringList kept;
+  for (const auto& [key, value] : earlier.entries(section)) {
+    if (KeepsEntry(section, key, value, places))
+      kept << key;
+  }
+  return kept;
+}
+
+IniStatus InstallLog::keepExistingEntries(const IniFile& earlier, const QStringList& places,
+                                          const QString& product) {
   IniStatus result = IniStatus::Ok;
-  for (const char* name : {"Files", "Atalho", "Dlls", "WS"}) {
+  // In the order a whole log holds them.
+  for (const char* name : {"Files", "Atalho", "Dlls", "WS", "Registry"}) {
     const QString section = QString::fromLatin1(name);
-    const bool byValue = section == u"WS";
+    const bool registry = section == u"Registry";
     QList<QPair<QString, QString>> kept;
     for (const auto& [key, value] : earlier.entries(section)) {
-      if (!exists(byValue ? value : key))
+      if (registry ? !KeepsRegistryEntry(key, value, product)
+                   : !KeepsEntry(section, key, value, places))
         continue;
       if (ini_.canHold(key, value))
         kept.append({key, value});

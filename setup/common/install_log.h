@@ -43,16 +43,28 @@ class InstallLog {
   // the uninstaller removes what was written.
   IniStatus addRuleLine(const QString& ruleKey, const QString& ruleValue, SettingsRoot installRoot);
 
-  // [Dir]: the numbered folders of BuildFolderList, `Inst`, and `Palm`/`PalmT3` when present.
-  IniStatus writeFolders(const QString& installFolder);
+  // [Dir]: the numbered folders of BuildFolderList, then the folders above the install folder
+  // that an install made (`madeAbove`, and those the section already holds), deepest first;
+  // `Inst`, and `Palm`/`PalmT3` when present.
+  IniStatus writeFolders(const QString& installFolder, const QStringList& madeAbove = {});
   // [Dados]: product name and version.
   IniStatus writeProductData(const QString& name, const QString& version);
 
-  // Takes over the entries of `earlier`, an install log of the same folder, whose file still
-  // exists: [Files], [Atalho] and [Dlls] by their key, [WS] by its program. What they name is
-  // still installed (an update's files, or what a failed run did not write again), so a removal
-  // must still find it. An entry this log cannot hold is left out (InvalidName).
-  IniStatus keepExistingEntries(const IniFile& earlier);
+  // Takes over the entries of `earlier`, an install log of the same folder, that a removal acts
+  // on: [Files], [Atalho] and [Dlls] by their key, [WS] by its program, whose file still exists
+  // in one of `places` (the installation's folders and the desktop's), and the family's own keys
+  // of [Registry]. What they name is still installed (an update's files, what a failed or
+  // interrupted run did not write again), so a removal must still find it; anything else would
+  // only keep every later removal from finishing. An entry this log cannot hold is left out
+  // (InvalidName).
+  IniStatus keepExistingEntries(const IniFile& earlier, const QStringList& places,
+                                const QString& product);
+  // The [Files] keys keepExistingEntries takes over.
+  static QStringList KeptFiles(const IniFile& earlier, const QStringList& places);
+
+  // The folders of [Dir] that lie above the install folder (an install made them), deepest
+  // first.
+  static QStringList FoldersAbove(const IniFile& log, const QString& installFolder);
 
   // Writes the log; the first failure (of a write or of save itself) stays in status().
   IniStatus save();

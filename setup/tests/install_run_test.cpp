@@ -315,10 +315,13 @@ TEST_F(InstallRunTest, InstallsForTheUserOrTheMachineAndTheUninstallerRemovesIt)
 
     // The log: sections in order, folders deepest first, the product and the uninstall entry.
     EXPECT_EQ(l.sections(), (QStringList{"Files", "Atalho", "Registry", "Palm", "Dir", "Dados"}));
-    EXPECT_EQ(l.keys("Dir"), (QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "Inst", "Palm"}));
+    EXPECT_EQ(l.keys("Dir"),
+              (QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "Inst", "Palm"}));
     EXPECT_EQ(l.readString("Dir", "0", {}), inst("a/b/c/"));
     EXPECT_EQ(l.readString("Dir", "3", {}), inst("a/b/"));
     EXPECT_EQ(l.readString("Dir", "7", {}), inst("a/"));
+    // The family's folder, which the run made above the install folder.
+    EXPECT_EQ(l.readString("Dir", "8", {}), state_.rootFolder + u'/');
     EXPECT_EQ(l.readString("Dir", "Inst", {}), inst());
     EXPECT_EQ(l.readString("Dados", "Nome", {}), kProductName);
     EXPECT_EQ(l.readString("Dados", kVersionValue, {}), "2.0.4.3");
@@ -835,6 +838,77 @@ TEST_F(InstallRunTest, AReinstallKeepsWhatTheEarlierLogNamesSoTheRemovalTakesEve
     EXPECT_EQ(removeSilently(), 0);
     EXPECT_FALSE(QFileInfo::exists(inst()));
   }
+}
+
+// What an earlier log names that no removal acts on (a file outside the installation's folders,
+// a settings key of another vendor) is not kept by a reinstall: the removal after it finishes,
+// and leaves what it does not own alone.
+TEST_F(InstallRunTest, AReinstallKeepsNothingOfTheEarlierLogThatTheRemovalCannotTake) {
+  const struct {
+    const char* what;
+    const char* section;
+    std::function<QString(const test::TempEnv&)> key;
+  } cases[] = {
+      {"a file elsewhere", "Files", [](const auto& env) { return env.path("some/where/c2"); }},
+      {"a file in the install folder's parent", "Files",
+       [](const auto&) { return Places::userDataFolder() + "/c2"; }},
+      {"a library elsewhere", "Dlls", [](const auto& env) { return env.path("some/where/c2.so"); }},
+      {"another vendor's settings key", "Registry",
+       [](const auto&) { return QStringLiteral("HKEY_CURRENT_USER\\Software\\Other\\c2"); }},
+  };
+  for (const auto& cs : cases) {
+    SCOPED_TRACE(cs.what);
+    test::TempEnv env;
+    env.isolateSystemFolders();
+    state_ = {};
+    prepare();
+    const struct {
+      const char* section;
+      QString key;
+    } c{cs.section, cs.key(env)};
+    ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
+    if (c.key.startsWith('/'))
+      test::writeFile(c.key, "not the installation's");
+    else
+      ASSERT_EQ(settings_.writeText(SettingsRoot::CurrentUser, "Software\\Other\\c2", "v", "x"),
+                SettingsStatus::Ok);
+    {
+      IniFile earlier(logPath(), IniEncoding::Utf8);
+      ASSERT_EQ(earlier.writeString(c.section, c.key, c.key.startsWith('/') ? "1" : "0"),
+                IniStatus::Ok);
+      ASSERT_EQ(earlier.save(), IniStatus::Ok);
+    }
+    const InstallRunResult r = run();
+    EXPECT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
+    EXPECT_FALSE(log().keyExists(c.section, c.key));
+
+    EXPECT_EQ(removeSilently(), 0);
+    EXPECT_FALSE(QFileInfo::exists(inst()));
+    if (c.key.startsWith('/'))
+      EXPECT_EQ(test::readFile(c.key), "not the installation's");
+    else
+      EXPECT_EQ(text(SettingsRoot::CurrentUser, "Software\\Other\\c2", "v"), "x");
+  }
+}
+
+// A payload name the log could not tell from a file kept from the earlier log (an update's) is
+// refused as two such names in the payload are: nothing is written and the earlier log stays.
+TEST_F(InstallRunTest, APayloadNameDifferingOnlyInCaseFromAKeptFileIsRefusedWhole) {
+  prepare();
+  ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
+  test::writeFile(inst("Extras/More.txt"), "added by an update");
+  ASSERT_TRUE(AddFilesToInstallLog(logPath(), inst(), {"Extras/More.txt"}));
+  std::vector<ZipItem> payload = BasePayload();
+  payload.emplace_back("extras/more.txt", "the payload's");
+  writePayload(payload);
+  const test::FolderSnapshot before = test::Snapshot(env_.path());
+  const InstallRunResult r = run();
+  EXPECT_EQ(r.outcome, InstallOutcome::Failed);
+  EXPECT_EQ(r.failures,
+            QStringList{"the payload cannot be installed: names that differ only in letter "
+                        "case: " +
+                        inst("extras/more.txt") + ", " + inst("Extras/More.txt")});
+  EXPECT_EQ(test::Snapshot(env_.path()), before);
 }
 
 // An earlier log the run cannot read could name files it would then lose track of: the run

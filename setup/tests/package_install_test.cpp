@@ -66,9 +66,9 @@ std::set<std::string> ChangedPaths(const test::FolderSnapshot& before,
 }
 
 // What removing the family's last product leaves, exactly: the standard folders the install
-// made for its entries (now empty) and the chosen folder's parent.
+// made for its entries (now empty). The chosen folder's parent, which the install made, goes.
 std::set<std::string> FamilyLeftovers() {
-  return {"home/.local/share/applications", "home/Desktop", "prefix"};
+  return {"home/.local/share/applications", "home/Desktop"};
 }
 
 struct InstallCase {
@@ -199,8 +199,9 @@ void ExpectLog(const Installed& i) {
   for (const QString& file : log.keys("Files"))
     EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
 
-  // [Dir]: every folder below the install folder, deepest first, then the special ones.
-  std::set<QString> expected;
+  // [Dir]: every folder below the install folder, then the one above it that the install made
+  // (no sandbox holds it before), deepest first, then the special ones.
+  std::set<QString> expected{QFileInfo(i.folder).path()};
   for (const QString& file : log.keys("Files")) {
     for (QString f = QFileInfo(file).path(); f.startsWith(i.folder + "/"); f = QFileInfo(f).path())
       expected.insert(f);

@@ -59,6 +59,35 @@ TEST_F(InstallLogTest, SectionsStandInTheOrderFirstWrittenAndReadBack) {
   EXPECT_TRUE(test::readFile(logPath()).contains("Espa\xC3\xB1ol.lce=1\n"));
 }
 
+// The folders an install made above its folder follow those below it, deepest first, and stay
+// when an update writes the section again with the folders its files added.
+TEST_F(InstallLogTest, FoldersMadeAboveTheInstallFolderComeLastAndOutliveAnUpdate) {
+  QDir().mkpath(inst());
+  {
+    InstallLog log(logPath());
+    ASSERT_EQ(log.addFile(inst() + "Help/m.pdf"), IniStatus::Ok);
+    // Outermost first, as a walk makes them; one that is not above the folder is not taken.
+    ASSERT_EQ(log.writeFolders(inst(), {env.path(""), env.path("opt"), env.path("elsewhere")}),
+              IniStatus::Ok);
+    ASSERT_EQ(log.save(), IniStatus::Ok);
+  }
+  const QStringList written{inst() + "Help/", env.path("opt/"), env.path(""), inst()};
+  // The numbered entries in their order, then `Inst`.
+  const auto folders = [&] {
+    const IniFile back(logPath(), IniEncoding::Utf8);
+    QStringList out;
+    for (int i = 0; back.keyExists("Dir", QString::number(i)); ++i)
+      out << back.readString("Dir", QString::number(i), "");
+    return out << back.readString("Dir", "Inst", "");
+  };
+  EXPECT_EQ(folders(), written);
+  ASSERT_TRUE(AddFilesToInstallLog(logPath(), inst(), {"Extras/Deep/x.txt"}));
+  EXPECT_EQ(folders(), (QStringList{inst() + "Extras/Deep/", inst() + "Help/", inst() + "Extras/",
+                                    env.path("opt/"), env.path(""), inst()}));
+  EXPECT_EQ(InstallLog::FoldersAbove(IniFile(logPath(), IniEncoding::Utf8), inst()),
+            (QStringList{env.path("opt/"), env.path("")}));
+}
+
 TEST_F(InstallLogTest, RuleLinesAreCopiedWithTheInstallRootsWord) {
   QDir().mkpath(inst());
   InstallLog log(logPath());
