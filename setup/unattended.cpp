@@ -202,22 +202,11 @@ int RunUnattended(const CommandLine& options, InstallerStart& start, const RunIn
   }
   for (const QString& line : result.failures)
     Say(line);
-  switch (result.outcome) {
-    case InstallOutcome::Succeeded:
-      if (result.rebootNotice)
-        Say(ReadLanguageText(message::installer::kRestartNeeded));
-      return kExitSucceeded;
-    case InstallOutcome::Failed:
-      Say(ReadLanguageText(message::installer::kInstallFailed));
-      return kExitFailed;
-    case InstallOutcome::Cancelled:
-      return kExitProductRuns;
-    case InstallOutcome::AnotherRun:
-      return kExitAnotherCopy;
-    case InstallOutcome::FolderRefused:
-      return kExitFolderRefused;
-  }
-  return kExitFailed;
+  if (result.outcome == InstallOutcome::Succeeded && result.rebootNotice)
+    Say(ReadLanguageText(message::installer::kRestartNeeded));
+  if (result.outcome == InstallOutcome::Failed)
+    Say(ReadLanguageText(message::installer::kInstallFailed));
+  return ExitCodeOf(result.outcome);
 }
 
 }  // namespace tvx::setup

@@ -4,6 +4,8 @@
 #include "platform/trusted_folder.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <unistd.h>
 
@@ -17,7 +19,18 @@ QList<RunningProgram> RunningCopies(const ProcessControl& processes, const QStri
       OpenTrustedFolder(QDir::cleanPath(installFolder), ::geteuid(), {.followLastLink = true});
   if (opened.verdict == FolderTrust::Missing)
     return {};
-  return processes.findRunningIn(opened.ok() ? opened.folder : QDir::cleanPath(installFolder));
+  QList<RunningProgram> running =
+      processes.findRunningIn(opened.ok() ? opened.folder : QDir::cleanPath(installFolder));
+  // The installer, the updater and the uninstaller meet one another through the folder lock,
+  // which names the folder; they are not the product.
+  static const QStringList kMaintenance{QStringLiteral("tvxsetup"), QStringLiteral("tvxupdate"),
+                                        QStringLiteral("tvxremove")};
+  running.removeIf([](const RunningProgram& p) {
+    QString name = QFileInfo(p.program).fileName();
+    name.remove(QStringLiteral(" (deleted)"));
+    return kMaintenance.contains(name);
+  });
+  return running;
 }
 
 bool ProductRuns(const ProcessControl& processes, const QString& windowClass,

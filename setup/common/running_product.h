@@ -9,7 +9,8 @@
 namespace tvx::setup {
 
 // The processes of any user running a program of the installation in `installFolder` (as the
-// caller names it; the folder is walked to its real path, which the system shows).
+// caller names it; the folder is walked to its real path, which the system shows), the
+// installer, the updater and the uninstaller aside.
 QList<RunningProgram> RunningCopies(const ProcessControl& processes, const QString& installFolder);
 
 // A copy runs from `installFolder`, or a window of `windowClass` answers for this user (a copy
