@@ -200,21 +200,35 @@ std::uint32_t ProcessControl::runAndWait(const QString& program, const QStringLi
   return static_cast<std::uint32_t>(outcome->status);
 }
 
+namespace {
+
+// Every process but this one, by id.
+std::vector<pid_t> OtherProcesses() {
+  std::vector<pid_t> pids;
+  DIR* proc = ::opendir("/proc");
+  if (!proc)
+    return pids;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(proc)) {
+    const std::optional<pid_t> pid = PidOfEntry(entry->d_name);
+    if (pid && *pid != self)
+      pids.push_back(*pid);
+  }
+  ::closedir(proc);
+  return pids;
+}
+
+}  // namespace
+
 QList<qint64> ProcessControl::findRunning(const QString& program) const {
   QList<qint64> found;
   if (program.isEmpty())
     return found;
   const ProgramFile file(program);
-  DIR* proc = ::opendir("/proc");
-  if (!proc)
-    return found;
-  const pid_t self = ::getpid();
-  while (const dirent* entry = ::readdir(proc)) {
-    const std::optional<pid_t> pid = PidOfEntry(entry->d_name);
-    if (pid && *pid != self && StillRunning(file, *pid))
-      found.append(*pid);
+  for (const pid_t pid : OtherProcesses()) {
+    if (StillRunning(file, pid))
+      found.append(pid);
   }
-  ::closedir(proc);
   return found;
 }
 
@@ -246,20 +260,12 @@ QList<RunningProgram> ProcessControl::findRunningIn(const QString& folder) const
   if (!QDir::isAbsolutePath(clean) || clean == QLatin1String("/"))
     return found;
   const std::string prefix = QFile::encodeName(clean).toStdString() + '/';
-  DIR* proc = ::opendir("/proc");
-  if (!proc)
-    return found;
-  const pid_t self = ::getpid();
-  while (const dirent* entry = ::readdir(proc)) {
-    const std::optional<pid_t> pid = PidOfEntry(entry->d_name);
-    if (!pid || *pid == self)
-      continue;
-    const std::optional<std::string> program = ProgramOf(*pid);
-    const std::optional<uid_t> owner = OwnerOf(*pid);
+  for (const pid_t pid : OtherProcesses()) {
+    const std::optional<std::string> program = ProgramOf(pid);
+    const std::optional<uid_t> owner = OwnerOf(pid);
     if (program && owner && program->compare(0, prefix.size(), prefix) == 0)
-      found.append({*pid, *owner, QFile::decodeName(QByteArray::fromStdString(*program))});
+      found.append({pid, *owner, QFile::decodeName(QByteArray::fromStdString(*program))});
   }
-  ::closedir(proc);
   return found;
 }
 
