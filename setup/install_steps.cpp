@@ -4,6 +4,7 @@
 #include "platform/associations.h"
 #include "platform/desktop_entry.h"
 #include "platform/handheld_sync.h"
+#include "platform/place_files.h"
 #include "platform/places.h"
 #include "setup/common/own_entries.h"
 #include "setup/common/path_checks.h"
@@ -17,6 +18,8 @@
 #include <QImage>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace tvx::setup {
 namespace {
@@ -87,6 +90,74 @@ QString LanguageFolderName(int languageIndex) {
       return QString::fromUtf8("español");
     default:
       return QStringLiteral("english");
+  }
+}
+
+// The earlier submenu of this product as the log took it over from the earlier run: its levels,
+// its merge file and its entries (ours by the group's category).
+QStringList LoggedSubmenuFiles(const InstallLog& log, const DesktopPlaces& places) {
+  const auto in = [](const QString& folder, const QString& file, QLatin1StringView suffix) {
+    return file.startsWith(folder + QLatin1Char('/')) && file.endsWith(suffix) &&
+           QFileInfo(file).fileName().startsWith(QLatin1String(kVendorPrefix));
+  };
+  QStringList files;
+  for (const auto& [file, value] : log.ini().entries(kFiles)) {
+    if (value == u"1" && (in(places.desktopDirectories(), file, QLatin1StringView(".directory")) ||
+                          in(places.mergedMenus(), file, QLatin1StringView(".menu"))))
+      files << file;
+  }
+  for (const QString& link : log.ini().keys(QStringLiteral("Atalho"))) {
+    if (!in(places.applications(), link, QLatin1StringView(".desktop")))
+      continue;
+    const IniFile entry(link, IniEncoding::Utf8);
+    const QStringList categories =
+        entry.readString(QStringLiteral("Desktop Entry"), QStringLiteral("Categories"), {})
+            .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (categories.contains(QLatin1String(kGroupCategory)))
+      files << link;
+  }
+  return files;
+}
+
+// Whether a merge file in the places' menus other than `leaving` still nests the level `file`.
+bool LevelStillUsed(const QString& file, const QStringList& leaving, const DesktopPlaces& places) {
+  const QByteArray named = QStringLiteral("<Directory>%1</Directory>")
+                               .arg(QFileInfo(file).fileName().toHtmlEscaped())
+                               .toUtf8();
+  const QDir menus(places.mergedMenus());
+  for (const QString& name : menus.entryList({QStringLiteral("*.menu")}, QDir::Files)) {
+    const QString menu = menus.filePath(name);
+    QFile in(menu);
+    if (!leaving.contains(menu) && in.open(QIODevice::ReadOnly) && in.readAll().contains(named))
+      return true;
+  }
+  return false;
+}
+
+// The earlier submenu's files the new menu did not write again go, and leave the log; a level
+// another menu still nests stays for it.
+void RemoveEarlierSubmenu(RunContext& run, const QStringList& earlier, const QStringList& written,
+                          const DesktopPlaces& places) {
+  QStringList leaving;
+  for (const QString& file : earlier) {
+    if (!written.contains(file))
+      leaving << file;
+  }
+  for (const QString& file : leaving) {
+    const bool level = file.endsWith(QLatin1String(".directory"));
+    if (!(level && LevelStillUsed(file, leaving, places))) {
+      if (const PlaceFileResult removed = RemovePlaceFile(file, ::geteuid()); !removed.ok()) {
+        run.fail(QStringLiteral("the earlier program group's file cannot be removed: ") +
+                 removed.problem);
+        continue;
+      }
+    }
+    if (file.endsWith(QLatin1String(".desktop"))) {
+      run.log.ini().deleteKey(QStringLiteral("Atalho"), file);
+      run.saveLog();
+    } else {
+      run.forgetFile(file);
+    }
   }
 }
 
@@ -327,6 +398,8 @@ void InstallProgramMenu(RunContext& run) {
     return;
 
   FreedesktopTools& tools = run.system.associations.tools();
+  // A reinstall into another group: the new menu replaces the earlier one.
+  const QStringList earlier = LoggedSubmenuFiles(run.log, tools.places());
   const QString folder = QDir(run.state.tempFolder).filePath(QStringLiteral("menu"));
   QDir().mkpath(folder);
   const QString group = run.state.groupName + QLatin1Char('\\') + run.rules.productName;
@@ -356,15 +429,17 @@ void InstallProgramMenu(RunContext& run) {
     return;
   }
   for (const QString& file : directories + QStringList{tools.mergedMenuPath(directories)}) {
-    const QString placed = file.endsWith(QLatin1String(".menu")) ? file : tools.menuFilePath(file);
-    if (!run.logFile(placed, 1))
+    placed << (file.endsWith(QLatin1String(".menu")) ? file : tools.menuFilePath(file));
+    if (!run.logFile(placed.last(), 1))
       return;
   }
-  if (const PlaceFileResult placed = tools.installMenu(directories, entries); !placed.ok()) {
+  if (const PlaceFileResult installed = tools.installMenu(directories, entries);
+      !installed.ok()) {
     run.fail(QStringLiteral("the program group cannot be put into ") +
-             tools.places().applications() + QStringLiteral(": ") + placed.problem);
+             tools.places().applications() + QStringLiteral(": ") + installed.problem);
     return;
   }
+  RemoveEarlierSubmenu(run, earlier, placed, tools.places());
   QDir(folder).removeRecursively();
   const auto refreshed = [&run](DesktopToolStatus status, const char* tool, const QString& place) {
     const QString why = FreedesktopTools::describeRefresh(status, QLatin1String(tool), place);

@@ -891,6 +891,84 @@ TEST_F(InstallRunTest, AReinstallKeepsNothingOfTheEarlierLogThatTheRemovalCannot
   }
 }
 
+// A reinstall into another program group replaces the earlier submenu: its levels, merge file
+// and entries go and leave the log; a level the new menu or another menu still nests stays.
+TEST_F(InstallRunTest, AReinstallIntoAnotherGroupReplacesTheEarlierSubmenu) {
+  const struct {
+    const char* what;
+    const char* group;
+    bool otherMenuNestsParent;  // another product's merge file nests "Tarvix"
+    QStringList kept;           // of the earlier submenu's levels
+    bool machine = false;
+  } cases[] = {
+      {"the same group", "Tarvix", false, {"Tarvix", "Tarvix\\" + QString(kProductName)}},
+      {"another group", "Other", false, {}},
+      {"another group, the machine's menus", "Other", false, {}, true},
+      {"another group under the same parent", "Tarvix\\Sub", false, {"Tarvix"}},
+      {"another group, the parent nested by another menu", "Other", true, {"Tarvix"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempEnv env;
+    env.isolateSystemFolders();
+    state_ = {};
+    prepare(c.machine);
+    const DesktopPlaces places = associations().places();
+    // The levels, the merge file and one entry of the submenu of `group`.
+    const auto submenu = [&](const QString& group) {
+      const QString path = group + "\\" + kProductName;
+      QStringList levels, files;
+      QString level;
+      for (const QString& part : path.split('\\')) {
+        level += "\\" + part;
+        levels << level.mid(1);
+        files << places.desktopDirectories() + "/" + MenuFileId(level, ".directory");
+      }
+      files << places.mergedMenus() + "/" + MenuFileId("\\" + path, ".menu");
+      files << places.applications() + "/" + MenuFileId(path + "\\Manual", ".desktop");
+      return std::make_pair(levels, files);
+    };
+    ASSERT_EQ(run().outcome, InstallOutcome::Succeeded);
+    const auto [earlierLevels, earlierFiles] = submenu("Tarvix");
+    for (const QString& file : earlierFiles)
+      ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    const QString otherMenu = places.mergedMenus() + "/tarvix-tarvix-other-product.menu";
+    if (c.otherMenuNestsParent)
+      test::writeFile(otherMenu,
+                      "<Menu><Name>Applications</Name><Menu><Name>tarvix-tarvix</Name>"
+                      "<Directory>tarvix-tarvix.directory</Directory></Menu></Menu>\n");
+
+    state_.groupName = c.group;
+    const InstallRunResult r = run();
+    ASSERT_EQ(r.outcome, InstallOutcome::Succeeded) << r.failures.join('\n').toStdString();
+    const IniFile l = log();
+    const auto logged = [&](const QString& file) {
+      return l.keyExists(file.endsWith(".desktop") ? "Atalho" : "Files", file);
+    };
+    const auto [newLevels, newFiles] = submenu(c.group);
+    for (const QString& file : newFiles) {
+      EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+      EXPECT_TRUE(logged(file)) << file.toStdString();
+    }
+    for (qsizetype i = 0; i < earlierFiles.size(); ++i) {
+      const QString& file = earlierFiles[i];
+      if (newFiles.contains(file))
+        continue;
+      const bool kept = i < earlierLevels.size() && c.kept.contains(earlierLevels[i]);
+      EXPECT_EQ(QFileInfo::exists(file), kept) << file.toStdString();
+      EXPECT_FALSE(logged(file)) << file.toStdString();
+    }
+
+    EXPECT_EQ(removeSilently(), 0);
+    for (const QString& file : newFiles)
+      EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    if (c.otherMenuNestsParent) {
+      EXPECT_TRUE(QFileInfo::exists(otherMenu));
+      EXPECT_TRUE(QFileInfo::exists(earlierFiles.first()));
+    }
+  }
+}
+
 // A payload name the log could not tell from a file kept from the earlier log (an update's) is
 // refused as two such names in the payload are: nothing is written and the earlier log stays.
 TEST_F(InstallRunTest, APayloadNameDifferingOnlyInCaseFromAKeptFileIsRefusedWhole) {
