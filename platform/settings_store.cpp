@@ -269,6 +269,26 @@ SettingsStatus modify(const QString& path, int lockWaitMs, Reach reach, bool for
   return SettingsStatus::Ok;
 }
 
+// Sets the value `name` of `key` to the type and data of `data`, making the key; a value already
+// there keeps the name it was first written with.
+SettingsStatus WriteValue(const QString& path, int lockWaitMs, const QString& key,
+                          const QString& name, const settings::Value& data) {
+  const QStringList parts = settings::splitKey(key);
+  if (parts.isEmpty() || !settings::validValueName(name))
+    return SettingsStatus::InvalidName;
+  return modify(path, lockWaitMs, Reach::MakeFolder, false, [&](Node& tree, Change& change) {
+    Node* n = &tree;
+    for (const QString& p : parts)
+      n = n->addChild(p);
+    settings::Value& v = n->setValue(name);
+    v.binary = data.binary;
+    v.text = data.text;
+    v.bytes = data.bytes;
+    change = Change::Write;
+    return SettingsStatus::Ok;
+  });
+}
+
 int index(SettingsRoot r) {
   return static_cast<int>(r);
 }
@@ -409,21 +429,9 @@ QString SettingsStore::readText(SettingsRoot root, const QString& key, const QSt
 
 SettingsStatus SettingsStore::writeText(SettingsRoot root, const QString& key, const QString& name,
                                         const QString& value) {
-  const QStringList parts = settings::splitKey(key);
-  if (parts.isEmpty() || !settings::validValueName(name))
-    return SettingsStatus::InvalidName;
-  return modify(fileOf(root), lockWaitMs_, Reach::MakeFolder, false,
-                [&](Node& tree, Change& change) {
-                  Node* n = &tree;
-                  for (const QString& p : parts)
-                    n = n->addChild(p);
-                  settings::Value& v = n->setValue(name);
-                  v.binary = false;
-                  v.bytes.clear();
-                  v.text = value;
-                  change = Change::Write;
-                  return SettingsStatus::Ok;
-                });
+  settings::Value data;
+  data.text = value;
+  return WriteValue(fileOf(root), lockWaitMs_, key, name, data);
 }
 
 std::optional<std::uint32_t> SettingsStore::readBinary32(SettingsRoot root, const QString& key,
@@ -444,23 +452,12 @@ std::optional<std::uint32_t> SettingsStore::readBinary32(SettingsRoot root, cons
 
 SettingsStatus SettingsStore::writeBinary32(SettingsRoot root, const QString& key,
                                             const QString& name, std::uint32_t value) {
-  const QStringList parts = settings::splitKey(key);
-  if (parts.isEmpty() || !settings::validValueName(name))
-    return SettingsStatus::InvalidName;
-  return modify(fileOf(root), lockWaitMs_, Reach::MakeFolder, false,
-                [&](Node& tree, Change& change) {
-                  Node* n = &tree;
-                  for (const QString& p : parts)
-                    n = n->addChild(p);
-                  settings::Value& v = n->setValue(name);
-                  v.binary = true;
-                  v.text.clear();
-                  v.bytes = QByteArray(4, '\0');
-                  for (int i = 0; i < 4; ++i)
-                    v.bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
-                  change = Change::Write;
-                  return SettingsStatus::Ok;
-                });
+  settings::Value data;
+  data.binary = true;
+  data.bytes = QByteArray(4, '\0');
+  for (int i = 0; i < 4; ++i)
+    data.bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+  return WriteValue(fileOf(root), lockWaitMs_, key, name, data);
 }
 
 bool SettingsStore::canCreateMachineKey(const QString& key) {

@@ -433,8 +433,7 @@ void InstallProgramMenu(RunContext& run) {
     if (!run.logFile(placed.last(), 1))
       return;
   }
-  if (const PlaceFileResult installed = tools.installMenu(directories, entries);
-      !installed.ok()) {
+  if (const PlaceFileResult installed = tools.installMenu(directories, entries); !installed.ok()) {
     run.fail(QStringLiteral("the program group cannot be put into ") +
              tools.places().applications() + QStringLiteral(": ") + installed.problem);
     return;

@@ -419,9 +419,7 @@ TEST_F(ForeignLocksTest, AnotherUsersLocksStopNoneOfRootsPrograms) {
                     "root to check it";
   Sandbox box(true);
   // The other user reaches every shared folder, as on a real machine.
-  ASSERT_TRUE(QFile::setPermissions(
-      box.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+  ASSERT_TRUE(box.openToEveryone());
   const QString folder = box.path("opt/tarvix/") + test::kProduct;
   const QString log = folder + "/" + test::kProduct + ".ini";
   test::UpdateServer server;

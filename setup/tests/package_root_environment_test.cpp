@@ -27,13 +27,6 @@ void GiveToOtherUser(const QString& path) {
       << path.toStdString();
 }
 
-// Everyone may enter the sandbox, as everyone may enter / on a real machine.
-void OpenToEveryone(const Sandbox& box) {
-  ASSERT_TRUE(QFile::setPermissions(
-      box.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
-}
-
 // The marker plugins: each adds the path of the program that loads it to "loaded" beside itself.
 // The image format is looked for as a PNG picture is read, the theme as a window application
 // starts on the offscreen platform.
@@ -153,7 +146,7 @@ RefusedRun RunRefused(const Sandbox& box, const QProcessEnvironment& env, const 
 // and into the machine's program folder. Every program refuses, and nothing anywhere changes.
 TEST_F(RootEnvironmentTest, AnotherUsersFoldersInRootsEnvironmentAreRefused) {
   Sandbox box(true);
-  OpenToEveryone(box);
+  ASSERT_TRUE(box.openToEveryone());
   const QString folder = box.path("opt/tarvix/") + test::kProduct;
   const QString log = folder + "/" + test::kProduct + ".ini";
   const test::ProcessResult installed =
@@ -237,7 +230,7 @@ TEST_F(RootEnvironmentTest, MachineSettingsAnotherUserControlsAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Sandbox box(true);
-    OpenToEveryone(box);
+    ASSERT_TRUE(box.openToEveryone());
     const QString folder = box.path("opt/tarvix/") + test::kProduct;
     const QString log = folder + "/" + test::kProduct + ".ini";
     const test::ProcessResult installed =
@@ -265,8 +258,7 @@ TEST_F(RootEnvironmentTest, MachineSettingsAnotherUserControlsAreRefused) {
                                 test::kPackage};
     for (const QString& program : programs) {
       SCOPED_TRACE(program.toStdString());
-      const RefusedRun r =
-          RunRefused(box, QProcessEnvironment::systemEnvironment(), program, log);
+      const RefusedRun r = RunRefused(box, QProcessEnvironment::systemEnvironment(), program, log);
       EXPECT_EQ(r.ran.code, 2) << Joined(r.ran).toStdString();
       EXPECT_TRUE(r.ran.err.contains("settings another user controls are not used"))
           << r.ran.err.toStdString();
@@ -284,7 +276,7 @@ TEST_F(RootEnvironmentTest, AMachineInstallAndItsUpdateKeepTheirModesWhateverThe
   for (const mode_t mask : {mode_t(0), mode_t(077)}) {
     SCOPED_TRACE(QStringLiteral("umask %1").arg(mask, 3, 8, QLatin1Char('0')).toStdString());
     Sandbox box(true);
-    OpenToEveryone(box);
+    ASSERT_TRUE(box.openToEveryone());
     const QString folder = box.path("opt/tarvix/") + test::kProduct;
     test::UpdateServer server;
     const mode_t old = ::umask(mask);
@@ -362,7 +354,7 @@ TEST_F(RootEnvironmentTest, ACallersOwnRunsTakeThePluginsAndHelpersHisVariablesN
 // looked (and a window, that it has come up).
 TEST_F(RootEnvironmentTest, RootsProgramsTakeNoPluginOrHelperFromACallersFolders) {
   Sandbox box(true);
-  OpenToEveryone(box);
+  ASSERT_TRUE(box.openToEveryone());
   const CallersFolders offered = OfferCallersFolders(box.path("theirs"));
   QDirIterator it(box.path("theirs"), QDir::AllEntries | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);

@@ -87,9 +87,7 @@ TEST_F(RunningCopyTest, AnotherUsersCopyKeepsRootsInstallerUpdaterAndUninstaller
                     "root to check it";
   Sandbox box(true);
   // The other user reaches the machine's program folder, as on a real machine.
-  ASSERT_TRUE(QFile::setPermissions(
-      box.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+  ASSERT_TRUE(box.openToEveryone());
   const QString folder = box.path("opt/tarvix/") + test::kProduct;
   const QString log = folder + "/" + test::kProduct + ".ini";
   const QString remover = box.path("opt/tarvix/Update/tvxremove");

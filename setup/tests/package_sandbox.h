@@ -141,6 +141,12 @@ class Sandbox {
   Sandbox& operator=(const Sandbox&) = delete;
 
   QString root() const { return dir_.path(); }
+  // Everyone may enter the sandbox, as everyone may enter / on a real machine.
+  bool openToEveryone() const {
+    return QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::ExeOther);
+  }
   QString path(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
 
   // Runs a program in this environment; the event loop turns meanwhile, so channels this
