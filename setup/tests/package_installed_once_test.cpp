@@ -10,8 +10,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <iterator>
 #include <set>
 #include <string>
 
@@ -35,6 +33,10 @@ struct Layout {
   test::ProcessResult remove() const {
     return Sandbox::Run(update + "/tvxremove", {"--silent", log});
   }
+  // Every file of the sandbox but the settings file and a damaged copy the store set aside.
+  std::set<std::string> files(const Sandbox& box) const {
+    return test::FilesBelow(box.root(), {file, file + ".damaged"});
+  }
 
   SettingsStore settings;
   QString file;  // the settings file the installation wrote: the machine's or the user's
@@ -43,26 +45,6 @@ struct Layout {
   QString inst;
   QString log;
 };
-
-// Every file of the sandbox but the settings file and a damaged copy the store set aside.
-std::set<std::string> Files(const Sandbox& box, const QString& settings) {
-  std::set<std::string> out;
-  for (const auto& [path, content] : test::Snapshot(box.root())) {
-    const QString full = box.path(QString::fromStdString(path));
-    if (content.rfind("mode 4", 0) != 0 && full != settings && full != settings + ".damaged")
-      out.insert(path);
-  }
-  return out;
-}
-
-std::string NewSince(const std::set<std::string>& before, const std::set<std::string>& after) {
-  std::set<std::string> added;
-  std::ranges::set_difference(after, before, std::inserter(added, added.end()));
-  std::string out;
-  for (const std::string& path : added)
-    out += path + "\n";
-  return out;
-}
 
 test::ProcessResult Install(const QString& folder = {}) {
   QStringList args{"--unattended", "--users", "none"};
@@ -92,7 +74,7 @@ TEST_F(InstalledOnce, JunkSettingsStillTakeTheFamilysUpdateFolderOrNameIt) {
     SCOPED_TRACE(c.what);
     Sandbox box(c.machine);
     const Layout at(box, c.machine, c.folder ? box.path(c.folder) : QString());
-    const auto before = Files(box, at.file);
+    const auto before = at.files(box);
     const test::ProcessResult installed = Install(c.folder ? at.inst : QString());
     ASSERT_EQ(installed.code, 0) << installed.err.toStdString();
     ASSERT_TRUE(QFileInfo(at.update + "/tvxremove").isFile());
@@ -114,7 +96,7 @@ TEST_F(InstalledOnce, JunkSettingsStillTakeTheFamilysUpdateFolderOrNameIt) {
     }
     EXPECT_EQ(removed.code, 0) << removed.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(at.update));
-    EXPECT_EQ(NewSince(before, Files(box, at.file)), "");
+    EXPECT_EQ(test::AddedSince(before, at.files(box)), "");
   }
 }
 
@@ -128,7 +110,7 @@ TEST_F(InstalledOnce, ASecondInstallElsewhereIsRefusedAndTheFirstStaysRemovable)
     SCOPED_TRACE(machine ? "machine" : "user");
     Sandbox box(machine);
     const Layout at(box, machine);
-    const auto before = Files(box, at.file);
+    const auto before = at.files(box);
     const test::ProcessResult first = Install();
     ASSERT_EQ(first.code, 0) << first.err.toStdString();
     const auto installed = test::Snapshot(box.root());
@@ -154,7 +136,7 @@ TEST_F(InstalledOnce, ASecondInstallElsewhereIsRefusedAndTheFirstStaysRemovable)
     EXPECT_EQ(removed.code, 0) << removed.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(at.inst));
     EXPECT_FALSE(QFileInfo::exists(at.update));
-    EXPECT_EQ(NewSince(before, Files(box, at.file)), "");
+    EXPECT_EQ(test::AddedSince(before, at.files(box)), "");
   }
 }
 

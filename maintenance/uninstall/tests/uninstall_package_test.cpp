@@ -14,9 +14,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <iterator>
-#include <set>
 #include <string>
 
 namespace tvx {
@@ -27,26 +24,6 @@ using test::Sandbox;
 const QString kProductKey = QStringLiteral("Software\\Tarvix\\Tarvix CAD for Palm");
 
 class PackageRemoval : public test::PackageFixture {};
-
-// Everything in the sandbox but folders and the settings file `settings`: an installation
-// removed whole leaves no more than this was before it.
-std::set<std::string> Files(const Sandbox& box, const QString& settings) {
-  std::set<std::string> out;
-  for (const auto& [path, content] : test::Snapshot(box.root())) {
-    if (content.rfind("mode 4", 0) != 0 && box.path(QString::fromStdString(path)) != settings)
-      out.insert(path);
-  }
-  return out;
-}
-
-std::string NewSince(const std::set<std::string>& before, const std::set<std::string>& after) {
-  std::set<std::string> added;
-  std::ranges::set_difference(after, before, std::inserter(added, added.end()));
-  std::string out;
-  for (const std::string& path : added)
-    out += path + "\n";
-  return out;
-}
 
 // The log given through a link to a folder above the install folder, as it was installed: the
 // removal uses the log where it really lies and removes everything, for a user and (as root)
@@ -62,7 +39,7 @@ TEST_F(PackageRemoval, ALogGivenThroughALinkRemovesEverything) {
     const QString settings =
         (machine ? SettingsStore::forTheMachine() : SettingsStore())
             .fileOf(machine ? SettingsRoot::LocalMachine : SettingsRoot::CurrentUser);
-    const auto before = Files(box, settings);
+    const auto before = test::FilesBelow(box.root(), {settings});
     const test::ProcessResult installed = Sandbox::Run(
         test::kPackage, {"--unattended", "--folder", box.path("opt/lp/inst"), "--users", "none"});
     ASSERT_EQ(installed.code, 0) << installed.err.toStdString();
@@ -77,7 +54,7 @@ TEST_F(PackageRemoval, ALogGivenThroughALinkRemovesEverything) {
     EXPECT_FALSE(QFileInfo::exists(real));
     EXPECT_FALSE(QFileInfo::exists(update));
     EXPECT_TRUE(QFileInfo(box.path("opt/lp")).isSymLink());
-    EXPECT_EQ(NewSince(before, Files(box, settings)), "");
+    EXPECT_EQ(test::AddedSince(before, test::FilesBelow(box.root(), {settings})), "");
   }
 }
 
@@ -102,7 +79,7 @@ TEST_F(PackageRemoval, AMachineRemovalStoppedOnceFinishesWhenRunAgain) {
     SCOPED_TRACE(stopper);
     Sandbox box(true);
     const QString settings = SettingsStore::forTheMachine().fileOf(SettingsRoot::LocalMachine);
-    const auto before = Files(box, settings);
+    const auto before = test::FilesBelow(box.root(), {settings});
     const test::ProcessResult installed =
         Sandbox::Run(test::kPackage, {"--unattended", "--users", "none"});
     ASSERT_EQ(installed.code, 0) << installed.err.toStdString();
@@ -125,7 +102,7 @@ TEST_F(PackageRemoval, AMachineRemovalStoppedOnceFinishesWhenRunAgain) {
     for (const QString& gone : {log, folder + "/instlng.lce", update + "/tvxremove", folder})
       EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
     EXPECT_FALSE(SettingsStore::forTheMachine().keyExists(SettingsRoot::LocalMachine, kProductKey));
-    EXPECT_EQ(NewSince(before, Files(box, settings)), "");
+    EXPECT_EQ(test::AddedSince(before, test::FilesBelow(box.root(), {settings})), "");
   }
 }
 

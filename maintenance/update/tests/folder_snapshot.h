@@ -6,10 +6,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 namespace tvx::test {
@@ -37,6 +41,29 @@ inline FolderSnapshot Snapshot(const QString& root) {
     snap[base.relativeFilePath(path).toStdString()] = entry.toStdString();
   }
   return snap;
+}
+
+// The files and links below `root`, folders aside, but the paths of `skip`; relative paths.
+inline std::set<std::string> FilesBelow(const QString& root, const QStringList& skip = {}) {
+  std::set<std::string> out;
+  const QDir base(root);
+  for (const auto& [path, content] : Snapshot(root)) {
+    if (content.rfind("mode 4", 0) != 0 &&
+        !skip.contains(base.filePath(QString::fromStdString(path))))
+      out.insert(path);
+  }
+  return out;
+}
+
+// What `after` holds that `before` does not, a line each: empty when nothing was added.
+inline std::string AddedSince(const std::set<std::string>& before,
+                              const std::set<std::string>& after) {
+  std::set<std::string> added;
+  std::ranges::set_difference(after, before, std::inserter(added, added.end()));
+  std::string out;
+  for (const std::string& path : added)
+    out += path + "\n";
+  return out;
 }
 
 }  // namespace tvx::test
