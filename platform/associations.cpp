@@ -10,8 +10,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <utility>
-
 namespace tvx {
 namespace {
 
@@ -103,16 +101,11 @@ bool Associations::installIcon(const QString& extension, const QString& icon) {
 
 bool Associations::refreshCaches() {
   // The caches are rebuilt where the tools are there; without them the files still count.
-  const QList<std::pair<DesktopToolStatus, QString>> runs{
-      {tools_.refreshMimeDatabase(), QStringLiteral("update-mime-database")},
-      {tools_.refreshDesktopDatabase(), QStringLiteral("update-desktop-database")},
-      {tools_.refreshIcons(), QStringLiteral("gtk-update-icon-cache")}};
-  const QStringList folders{places().mimeFolder(), places().applications(), places().iconTheme()};
-  for (qsizetype i = 0; i < runs.size(); ++i) {
-    const QString why =
-        FreedesktopTools::describeRefresh(runs[i].first, runs[i].second, folders[i]);
-    if (!why.isEmpty()) {
-      problem_ = why;
+  const DesktopToolResult runs[] = {tools_.refreshMimeDatabase(), tools_.refreshDesktopDatabase(),
+                                    tools_.refreshIcons()};
+  for (const DesktopToolResult& ran : runs) {
+    if (!ran.problem.isEmpty()) {
+      problem_ = ran.problem;
       return false;
     }
   }

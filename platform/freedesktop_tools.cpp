@@ -36,29 +36,20 @@ DesktopToolStatus FreedesktopTools::run(const char* tool, const QStringList& arg
                                                                 : DesktopToolStatus::Failed;
 }
 
-DesktopToolStatus FreedesktopTools::refresh(const char* tool, QStringList args,
+DesktopToolResult FreedesktopTools::refresh(const char* tool, QStringList args,
                                             const QString& folder) {
   const TrustedFolder place = OpenTrustedFolder(folder, user_);
   if (place.verdict == FolderTrust::Missing)
-    return DesktopToolStatus::Ok;
+    return {DesktopToolStatus::Ok, {}};
   if (!place.ok())
-    return DesktopToolStatus::Refused;
+    return {DesktopToolStatus::Refused,
+            QLatin1String(tool) + QStringLiteral(" not run: the folder is not one to act in: ") +
+                folder};
   // The tools write their caches by path: the real one, whose every folder was just judged.
-  return run(tool, args << place.folder);
-}
-
-QString FreedesktopTools::describeRefresh(DesktopToolStatus status, const QString& tool,
-                                          const QString& folder) {
-  switch (status) {
-    case DesktopToolStatus::Ok:
-    case DesktopToolStatus::Missing:
-      return {};
-    case DesktopToolStatus::Refused:
-      return tool + QStringLiteral(" not run: the folder is not one to act in: ") + folder;
-    case DesktopToolStatus::Failed:
-      break;
-  }
-  return tool + QStringLiteral(" failed over ") + folder;
+  const DesktopToolStatus ran = run(tool, args << place.folder);
+  if (ran == DesktopToolStatus::Failed)
+    return {ran, QLatin1String(tool) + QStringLiteral(" failed over ") + folder};
+  return {ran, {}};
 }
 
 QString FreedesktopTools::iconPath(const QString& context, int size, const QString& name) const {
@@ -90,7 +81,7 @@ PlaceFileResult FreedesktopTools::installIcon(const QImage& picture, const QStri
   return {PlaceFileStatus::Ok, {}};
 }
 
-DesktopToolStatus FreedesktopTools::refreshIcons() {
+DesktopToolResult FreedesktopTools::refreshIcons() {
   // -t: a theme folder of the user's own holds no index.theme.
   return refresh("gtk-update-icon-cache",
                  {QStringLiteral("-f"), QStringLiteral("-t"), QStringLiteral("-q")},
@@ -106,7 +97,7 @@ PlaceFileResult FreedesktopTools::installMimePackage(const QString& fileName,
   return WritePlaceFile(places_.mimePackages(), fileName, xml, user_);
 }
 
-DesktopToolStatus FreedesktopTools::refreshMimeDatabase() {
+DesktopToolResult FreedesktopTools::refreshMimeDatabase() {
   return refresh("update-mime-database", {}, places_.mimeFolder());
 }
 
@@ -164,7 +155,7 @@ PlaceFileResult FreedesktopTools::installMenu(const QStringList& directoryFiles,
   return WritePlaceFile(mergedMenuPath(directoryFiles), menu.toUtf8(), user_);
 }
 
-DesktopToolStatus FreedesktopTools::refreshDesktopDatabase() {
+DesktopToolResult FreedesktopTools::refreshDesktopDatabase() {
   return refresh("update-desktop-database", {}, places_.applications());
 }
 

@@ -23,6 +23,13 @@ enum class DesktopToolStatus {
   Refused,  // the folder it would rebuild is not one this user may act in
 };
 
+// A cache rebuilt over a folder: its status, and for one not rebuilt (a tool that is not
+// installed aside) a line naming the tool and the folder.
+struct DesktopToolResult {
+  DesktopToolStatus status = DesktopToolStatus::Failed;
+  QString problem;
+};
+
 class FreedesktopTools {
  public:
   FreedesktopTools(ProcessControl& processes, DesktopPlaces places);
@@ -41,7 +48,7 @@ class FreedesktopTools {
   PlaceFileResult installIcon(const QImage& picture, const QString& context, int size,
                               const QString& name);
   // gtk-update-icon-cache over the places' theme folder, when there is one.
-  DesktopToolStatus refreshIcons();
+  DesktopToolResult refreshIcons();
 
   // Where installMimePackage puts a package.
   QString mimePackagePath(const QString& fileName) const;
@@ -49,7 +56,7 @@ class FreedesktopTools {
   // rebuilt by refreshMimeDatabase.
   PlaceFileResult installMimePackage(const QString& fileName, const QByteArray& xml);
   // update-mime-database over the places' MIME folder, when there is one.
-  DesktopToolStatus refreshMimeDatabase();
+  DesktopToolResult refreshMimeDatabase();
 
   // Where installMenu puts a file (.directory or .desktop) and the merge file it writes.
   QString menuFilePath(const QString& fileName) const;
@@ -59,17 +66,13 @@ class FreedesktopTools {
   PlaceFileResult installMenu(const QStringList& directoryFiles, const QStringList& entries);
 
   // update-desktop-database over the places' applications folder, when there is one.
-  DesktopToolStatus refreshDesktopDatabase();
-
-  // The tool each refresh runs, and a line for a refresh that did not rebuild its cache.
-  static QString describeRefresh(DesktopToolStatus status, const QString& tool,
-                                 const QString& folder);
+  DesktopToolResult refreshDesktopDatabase();
 
  private:
   DesktopToolStatus run(const char* tool, const QStringList& args);
   // Runs `tool` with `args` and the real path of `folder` when the walk passes it; Ok when it
   // does not exist.
-  DesktopToolStatus refresh(const char* tool, QStringList args, const QString& folder);
+  DesktopToolResult refresh(const char* tool, QStringList args, const QString& folder);
 
   ProcessControl& processes_;
   DesktopPlaces places_;

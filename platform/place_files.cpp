@@ -16,19 +16,6 @@ namespace {
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-QString ParentOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString NameOf(const QString& path) {
-  return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString Joined(const QString& folder, const QString& name) {
-  return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
-
 bool PlainName(const QString& name) {
   return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/');
 }
@@ -98,7 +85,7 @@ bool HoldsOnlyCaches(int fd, const QString& path, const QStringList& caches, uid
       continue;
     }
     const UniqueFd sub(::openat(fd, name.constData(), kOpenFolder));
-    if (!sub.ok() || !HoldsOnlyCaches(sub.get(), Joined(path, local), caches, user, refused))
+    if (!sub.ok() || !HoldsOnlyCaches(sub.get(), JoinPath(path, local), caches, user, refused))
       return false;
   }
   return true;
@@ -132,7 +119,7 @@ bool EmptyFolder(int fd, CacheFolder end) {
 
 PlaceFileResult WritePlaceFile(const QString& folder, const QString& name, const QByteArray& bytes,
                                uid_t user) {
-  const QString path = Joined(folder, name);
+  const QString path = JoinPath(folder, name);
   if (!PlainName(name))
     return {PlaceFileStatus::Failed, QStringLiteral("not a file name: ") + path};
   const TrustedFolder place = MakeTrustedFolder(folder, user, 0755);
@@ -141,47 +128,46 @@ PlaceFileResult WritePlaceFile(const QString& folder, const QString& name, const
   const int at = place.fd.get();
   // The mode whatever the umask: every user's desktop reads these files.
   if (const int error = ReplaceFileAt(at, name, bytes, 0644, ".tvx-"); error != 0)
-    return Failure(QStringLiteral("cannot be written"), Joined(place.folder, name), error);
-  uid_t owner = 0;
-  if (JudgeFileAt(at, name, user, owner) != FolderTrust::Trusted)
+    return Failure(QStringLiteral("cannot be written"), JoinPath(place.folder, name), error);
+  if (!OpenTrustedFileAt(at, name, user).ok())
     return {PlaceFileStatus::Failed,
-            QStringLiteral("is not there once written: ") + Joined(place.folder, name)};
+            QStringLiteral("is not there once written: ") + JoinPath(place.folder, name)};
   return {PlaceFileStatus::Ok, {}};
 }
 
 PlaceFileResult WritePlaceFile(const QString& path, const QByteArray& bytes, uid_t user) {
-  return WritePlaceFile(ParentOf(path), NameOf(path), bytes, user);
+  return WritePlaceFile(ParentPath(path), LastPathName(path), bytes, user);
 }
 
 PlaceFileResult RemovePlaceFile(const QString& path, uid_t user) {
-  const QString name = NameOf(path);
+  const QString name = LastPathName(path);
   if (!PlainName(name))
     return {PlaceFileStatus::Failed, QStringLiteral("not a file name: ") + path};
-  const TrustedFolder place = OpenTrustedFolder(ParentOf(path), user);
+  const TrustedFolder place = OpenTrustedFolder(ParentPath(path), user);
   if (place.verdict == FolderTrust::Missing)
     return {PlaceFileStatus::Ok, {}};
   if (!place.ok())
     return Refusal(place);
   const QByteArray local = QFile::encodeName(name);
   if (::unlinkat(place.fd.get(), local.constData(), 0) != 0 && errno != ENOENT)
-    return Failure(QStringLiteral("cannot be removed"), Joined(place.folder, name), errno);
+    return Failure(QStringLiteral("cannot be removed"), JoinPath(place.folder, name), errno);
   return {PlaceFileStatus::Ok, {}};
 }
 
 QStringList RemoveCacheTree(const QString& folder, const QStringList& caches, const QString& stop,
                             uid_t user, CacheFolder end) {
-  const TrustedFolder parent = OpenTrustedFolder(ParentOf(folder), user);
+  const TrustedFolder parent = OpenTrustedFolder(ParentPath(folder), user);
   if (parent.verdict == FolderTrust::Missing || parent.verdict == FolderTrust::WrongKind)
     return {};
   if (!parent.ok())
     return {TrustText(parent)};
-  const QByteArray name = QFile::encodeName(NameOf(folder));
+  const QByteArray name = QFile::encodeName(LastPathName(folder));
   // A link or a file standing there is not a folder of ours.
   const UniqueFd fd(::openat(parent.fd.get(), name.constData(), kOpenFolder));
   if (!fd.ok())
     return {};
   QStringList refused;
-  const QString real = Joined(parent.folder, NameOf(folder));
+  const QString real = JoinPath(parent.folder, LastPathName(folder));
   if (!HoldsOnlyCaches(fd.get(), real, caches, user, refused))
     return refused;
   if (!EmptyFolder(fd.get(), end))
@@ -190,10 +176,12 @@ QStringList RemoveCacheTree(const QString& folder, const QStringList& caches, co
     return {};
   if (::unlinkat(parent.fd.get(), name.constData(), AT_REMOVEDIR) != 0)
     return {QStringLiteral("cannot be removed: ") + real};
-  for (QString above = ParentOf(folder); above.startsWith(stop + u'/'); above = ParentOf(above)) {
-    const TrustedFolder holder = OpenTrustedFolder(ParentOf(above), user);
-    if (!holder.ok() || ::unlinkat(holder.fd.get(), QFile::encodeName(NameOf(above)).constData(),
-                                   AT_REMOVEDIR) != 0)
+  for (QString above = ParentPath(folder); above.startsWith(stop + u'/');
+       above = ParentPath(above)) {
+    const TrustedFolder holder = OpenTrustedFolder(ParentPath(above), user);
+    if (!holder.ok() ||
+        ::unlinkat(holder.fd.get(), QFile::encodeName(LastPathName(above)).constData(),
+                   AT_REMOVEDIR) != 0)
       break;
   }
   return {};

@@ -57,15 +57,6 @@ QString AbsolutePath(const QString& path) {
   return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-QString ParentOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString NameOf(const QString& path) {
-  return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 // A file another user controls, or that is not a file, reads as an unreadable one: nothing.
 Loaded load(const QString& path) {
   const TrustedFile file = OpenTrustedFile(AbsolutePath(path), ::geteuid(), O_RDONLY);
@@ -155,44 +146,22 @@ bool KeepDamagedCopy(int folderFd, const QString& name, int sourceFd) {
   }
 }
 
-// The settings file in its open folder, for a writer.
-struct FileAt {
-  FolderTrust verdict = FolderTrust::Failed;  // Trusted: `fd` is open; Missing: nothing there
-  UniqueFd fd;
-};
-
-// Only a regular file of the user's or root's that no one else may write; a link at its name
-// is followed when it is the user's or root's (the rename replaces the link, not where it
-// leads), by the walk.
-FileAt OpenFileAt(int folderFd, const QString& folder, const QString& name, uid_t user) {
-  const QByteArray local = QFile::encodeName(name);
+// The settings file in its open folder, for a writer: only a regular file of the user's or
+// root's that no one else may write; a link at its name is followed when it is the user's or
+// root's (the rename replaces the link, not where it leads), by the walk.
+TrustedFile OpenFileAt(int folderFd, const QString& folder, const QString& name, uid_t user) {
   struct stat named {};
-  if (::fstatat(folderFd, local.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-    return {errno == ENOENT ? FolderTrust::Missing : FolderTrust::Failed, UniqueFd()};
-  if (S_ISLNK(named.st_mode)) {
-    if (named.st_uid != user && named.st_uid != 0)
-      return {FolderTrust::OwnedByAnother, UniqueFd()};
-    TrustedFile linked = OpenTrustedFile(folder + u'/' + name, user, O_RDONLY);
-    return {linked.verdict, std::move(linked.fd)};
-  }
-  if (!S_ISREG(named.st_mode))
-    return {FolderTrust::WrongKind, UniqueFd()};
-  UniqueFd file(::openat(folderFd, local.constData(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat opened {};
-  if (!file.ok() || ::fstat(file.get(), &opened) != 0)
-    return {FolderTrust::Failed, UniqueFd()};
-  if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino || !S_ISREG(opened.st_mode))
-    return {FolderTrust::WrongKind, UniqueFd()};
-  const FolderTrust verdict = JudgeOpen(file.get(), user);
-  return {verdict, verdict == FolderTrust::Trusted ? std::move(file) : UniqueFd()};
+  if (::fstatat(folderFd, QFile::encodeName(name).constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(named.st_mode))
+    return OpenTrustedFile(JoinPath(folder, name), user, O_RDONLY);
+  return OpenTrustedFileAt(folderFd, name, user);
 }
 
 // Removes the settings folder when it is empty: the one this writer had open, found again in
 // its parent.
 void RemoveFolderIfEmpty(const TrustedFolder& folder, uid_t user) {
-  const TrustedFolder parent = OpenTrustedFolder(ParentOf(folder.folder), user);
-  const QByteArray name = QFile::encodeName(NameOf(folder.folder));
+  const TrustedFolder parent = OpenTrustedFolder(ParentPath(folder.folder), user);
+  const QByteArray name = QFile::encodeName(LastPathName(folder.folder));
   struct stat held {};
   struct stat named {};
   if (parent.ok() && ::fstat(folder.fd.get(), &held) == 0 &&
@@ -212,9 +181,9 @@ SettingsStatus modify(const QString& path, int lockWaitMs, Reach reach, bool for
                       const std::function<SettingsStatus(Node&, Change&)>& edit) {
   const uid_t user = ::geteuid();
   const QString absolute = AbsolutePath(path);
-  const QString name = NameOf(absolute);
-  TrustedFolder folder = reach == Reach::MakeFolder ? MakeTrustedFolder(ParentOf(absolute), user)
-                                                    : OpenTrustedFolder(ParentOf(absolute), user);
+  const QString name = LastPathName(absolute);
+  TrustedFolder folder = reach == Reach::MakeFolder ? MakeTrustedFolder(ParentPath(absolute), user)
+                                                    : OpenTrustedFolder(ParentPath(absolute), user);
   if (reach == Reach::ExistingFile && folder.verdict == FolderTrust::Missing)
     return SettingsStatus::Ok;
   if (!folder.ok()) {
@@ -238,7 +207,7 @@ SettingsStatus modify(const QString& path, int lockWaitMs, Reach reach, bool for
       case settings::LockStatus::Denied:
         return SettingsStatus::AccessDenied;
     }
-    const FileAt file = OpenFileAt(folder.fd.get(), folder.folder, name, user);
+    const TrustedFile file = OpenFileAt(folder.fd.get(), folder.folder, name, user);
     if (file.verdict == FolderTrust::Missing && reach == Reach::ExistingFile)
       return SettingsStatus::Ok;
     if (file.verdict != FolderTrust::Missing && file.verdict != FolderTrust::Trusted)
@@ -478,14 +447,14 @@ bool SettingsStore::canCreateMachineKey(const QString& key) {
 bool SettingsStore::canWrite(SettingsRoot root) const {
   const QString path = AbsolutePath(fileOf(root));
   const uid_t user = ::geteuid();
-  const TrustedFolder folder = OpenTrustedFolder(ParentOf(path), user);
+  const TrustedFolder folder = OpenTrustedFolder(ParentPath(path), user);
   if (folder.verdict == FolderTrust::Missing)
     return !folder.existing.isEmpty() &&
            ::access(QFile::encodeName(folder.existing).constData(), W_OK | X_OK) == 0;
   if (!folder.ok())
     return false;
-  const QString name = NameOf(path);
-  const FileAt file = OpenFileAt(folder.fd.get(), folder.folder, name, user);
+  const QString name = LastPathName(path);
+  const TrustedFile file = OpenFileAt(folder.fd.get(), folder.folder, name, user);
   if (file.verdict != FolderTrust::Missing && file.verdict != FolderTrust::Trusted)
     return false;
   return ::faccessat(folder.fd.get(), ".", W_OK | X_OK, 0) == 0 &&

@@ -144,25 +144,16 @@ FolderTrust OfOpenError(int error) {
   }
 }
 
-QString Joined(const QString& folder, const QString& name) {
-  return folder == u"/" ? u'/' + name : folder + u'/' + name;
-}
-
-QString ParentOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 enum class Want { Folder, File };
 
 struct WalkResult {
   FolderTrust verdict = FolderTrust::Failed;
-  QString place;      // the real path when trusted; else what broke the rule
-  QString existing;   // the deepest folder judged
+  QString place;     // the real path when trusted; else what broke the rule
+  QString existing;  // the deepest folder judged
   uid_t owner = 0;
-  UniqueFd folder;    // the last folder reached
-  QString name;       // Want::File: the file's name in `folder`
-  UniqueFd file;      // Want::File: the file opened
+  UniqueFd folder;  // the last folder reached
+  QString name;     // Want::File: the file's name in `folder`
+  UniqueFd file;    // Want::File: the file opened
   MadeFolders made;
 };
 
@@ -189,7 +180,7 @@ class Walk {
       if (part == u"..") {
         if (folders_.size() > 1) {
           folders_.pop_back();
-          real_ = ParentOf(real_);
+          real_ = ParentPath(real_);
         }
         continue;
       }
@@ -240,7 +231,7 @@ class Walk {
   // One component below the current folder; false when the walk ends (out_ is set).
   bool step(const QString& part) {
     const int at = folders_.back().get();
-    const QString here = Joined(real_, part);
+    const QString here = JoinPath(real_, part);
     const QByteArray name = QFile::encodeName(part);
     const bool last = lastPart();
     // The folder this component is looked up in is passed through: judged as on the way.
@@ -377,7 +368,7 @@ class Walk {
         break;
       }
       if (!p.isEmpty() && p != u".")
-        would = Joined(would, p);
+        would = JoinPath(would, p);
     }
     // Through a link that leads nowhere the path it would have cannot be told either.
     out_.place = partFromLink_ ? QString() : would;
@@ -386,7 +377,7 @@ class Walk {
         failAt(own, real_, at);
         return;
       }
-      out_.name = here.mid(here.lastIndexOf(u'/') + 1);
+      out_.name = LastPathName(here);
       out_.folder = std::move(folders_.back());
     }
   }
@@ -462,10 +453,10 @@ TrustedFolder MakeTrustedFolder(const QString& path, uid_t user, mode_t mode, Wa
 
 void RemoveMadeFolders(const MadeFolders& made, uid_t user) {
   for (auto it = made.rbegin(); it != made.rend(); ++it) {
-    const TrustedFolder parent = OpenTrustedFolder(ParentOf(*it), user);
+    const TrustedFolder parent = OpenTrustedFolder(ParentPath(*it), user);
     if (!parent.ok())
       continue;
-    const QByteArray name = QFile::encodeName(it->mid(it->lastIndexOf(u'/') + 1));
+    const QByteArray name = QFile::encodeName(LastPathName(*it));
     ::unlinkat(parent.fd.get(), name.constData(), AT_REMOVEDIR);
   }
 }
@@ -484,23 +475,36 @@ TrustedFile OpenTrustedFile(const QString& path, uid_t user, int flags, WalkRule
   return out;
 }
 
-FolderTrust JudgeFileAt(int folderFd, const QString& name, uid_t user, uid_t& owner) {
+TrustedFile OpenTrustedFileAt(int folderFd, const QString& name, uid_t user) {
+  TrustedFile out;
+  out.name = name;
   const QByteArray local = QFile::encodeName(name);
   struct stat st {};
-  if (::fstatat(folderFd, local.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? FolderTrust::Missing : FolderTrust::Failed;
-  owner = st.st_uid;
-  if (!S_ISREG(st.st_mode))
-    return FolderTrust::WrongKind;
-  const UniqueFd file(::openat(folderFd, local.constData(),
-                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (::fstatat(folderFd, local.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    out.verdict = errno == ENOENT ? FolderTrust::Missing : FolderTrust::Failed;
+    return out;
+  }
+  out.owner = st.st_uid;
+  if (!S_ISREG(st.st_mode)) {
+    out.verdict = FolderTrust::WrongKind;
+    return out;
+  }
+  UniqueFd file(::openat(folderFd, local.constData(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat opened {};
-  if (!file.ok() || ::fstat(file.get(), &opened) != 0)
-    return FolderTrust::Failed;
-  if (opened.st_ino != st.st_ino || opened.st_dev != st.st_dev || !S_ISREG(opened.st_mode))
-    return FolderTrust::WrongKind;
-  owner = opened.st_uid;
-  return JudgeOpen(file.get(), user, false);
+  if (!file.ok() || ::fstat(file.get(), &opened) != 0) {
+    out.verdict = FolderTrust::Failed;
+    return out;
+  }
+  if (opened.st_ino != st.st_ino || opened.st_dev != st.st_dev || !S_ISREG(opened.st_mode)) {
+    out.verdict = FolderTrust::WrongKind;
+    return out;
+  }
+  out.owner = opened.st_uid;
+  out.verdict = JudgeOpen(file.get(), user, false);
+  if (out.ok())
+    out.fd = std::move(file);
+  return out;
 }
 
 bool WriteAll(int fd, const QByteArray& bytes) {
@@ -530,14 +534,27 @@ int ReplaceFileAt(int folderFd, const QString& name, const QByteArray& bytes, mo
     if (!out.ok())
       return errno;
     if (::fchmod(out.get(), mode) == 0 && WriteAll(out.get(), bytes) && ::fsync(out.get()) == 0 &&
-        ::renameat(folderFd, temporary.constData(), folderFd, QFile::encodeName(name).constData()) ==
-            0)
+        ::renameat(folderFd, temporary.constData(), folderFd,
+                   QFile::encodeName(name).constData()) == 0)
       return 0;
     const int error = errno;
     ::unlinkat(folderFd, temporary.constData(), 0);
     return error;
   }
   return EEXIST;
+}
+
+QString ParentPath(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString LastPathName(const QString& path) {
+  return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString JoinPath(const QString& folder, const QString& name) {
+  return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
 QString UserName(uid_t user) {

@@ -26,7 +26,7 @@ enum class FolderTrust {
   Missing,           // a folder (or the file) of the path does not exist
   WrongKind,         // a file where a folder goes, a folder where a file goes, a link refused
   OwnedByAnother,    // owned by neither the user nor root: a folder, a file or a link
-  WritableByOthers,  // writable by another user or group (a sticky folder of root's on the way aside)
+  WritableByOthers,  // another user or group may write it (root's sticky folders on the way aside)
   Failed,            // cannot be opened, looked at or made
 };
 
@@ -85,9 +85,10 @@ TrustedFile OpenTrustedFile(const QString& path, uid_t user, int flags, WalkRule
 // folder passed through, not acted in.
 FolderTrust JudgeOpen(int fd, uid_t user, bool onTheWay = false);
 
-// Judges a file in an open trusted folder, without following a link: a regular file of `user`
-// or root that no one else may write. `owner` receives its owner.
-FolderTrust JudgeFileAt(int folderFd, const QString& name, uid_t user, uid_t& owner);
+// Opens the file `name` of an open trusted folder read-only, without following a link, and
+// judges it by the descriptor opened: a regular file of `user` or root that no one else may
+// write. `path` is left empty; `owner` is set once the file was found.
+TrustedFile OpenTrustedFileAt(int folderFd, const QString& name, uid_t user);
 
 // Writes all of `bytes` to `fd`; false when a write fails.
 bool WriteAll(int fd, const QByteArray& bytes);
@@ -98,6 +99,12 @@ bool WriteAll(int fd, const QByteArray& bytes);
 // name is followed. 0, or the errno of the step that failed (the new file then removed again).
 int ReplaceFileAt(int folderFd, const QString& name, const QByteArray& bytes, mode_t mode,
                   const QByteArray& prefix);
+
+// The parts of an absolute path as the walk names them: the folder holding it ("/" for a name
+// right below the root), its last name, and `name` below `folder`.
+QString ParentPath(const QString& path);
+QString LastPathName(const QString& path);
+QString JoinPath(const QString& folder, const QString& name);
 
 // A user's name for messages ("nobody"), else the number.
 QString UserName(uid_t user);

@@ -114,13 +114,20 @@ InstallRunResult InstallRun::run() {
   // Made here one folder at a time, each exclusively, or judged as it stands, through the
   // descriptor that is then locked: a folder another user made or can change is never used,
   // even one made while the choice was being checked.
-  TrustedFolder folder = MakeTrustedFolder(WithoutTrailingSlash(installFolder), user, 0755,
-                                           {.followLastLink = false});
+  TrustedFolder folder =
+      MakeTrustedFolder(WithoutTrailingSlash(installFolder), user, 0755, {.followLastLink = false});
   MadeFolders made = folder.made;
-  // A run refused here has written nothing: the folders it made go again.
-  const auto refused = [&](const QString& why) {
+  // Held until the run ends: one installer, updater or uninstaller per folder at a time.
+  ProductFolderLock folderLock;
+  // A run stopped before it writes anything: the folders it made go again, once the lock that
+  // lies in one of them is let go.
+  const auto stopped = [&](const QString& why, InstallOutcome outcome) {
+    folderLock.unlock();
     RemoveMadeFolders(made, user);
-    return Finished({why}, InstallOutcome::FolderRefused);
+    return Finished({why}, outcome);
+  };
+  const auto refused = [&](const QString& why) {
+    return stopped(why, InstallOutcome::FolderRefused);
   };
   if (!folder.ok())
     return refused(FolderPolicyText(PolicyOf(folder, user)));
@@ -128,8 +135,6 @@ InstallRunResult InstallRun::run() {
   if (WithTrailingSlash(folder.folder) != installFolder)
     return refused(QStringLiteral("the install folder moved while it was checked: ") +
                    installFolder);
-  // Held until the run ends: one installer, updater or uninstaller per folder at a time.
-  ProductFolderLock folderLock;
   if (const FolderLockStatus locked = folderLock.lock(std::move(folder.fd));
       locked != FolderLockStatus::Locked) {
     if (locked == FolderLockStatus::NotWritable)
@@ -147,22 +152,18 @@ InstallRunResult InstallRun::run() {
   const QStringList places = RemovablePlaces(state_, system_, installFolder, updateFolder);
   if (const QString problem =
           KeptNameProblem(listing, installFolder, InstallLog::KeptFiles(earlier, places));
-      !problem.isEmpty()) {
-    RemoveMadeFolders(made, user);
-    return Finished({QStringLiteral("the payload cannot be installed: ") + problem});
-  }
+      !problem.isEmpty())
+    return stopped(QStringLiteral("the payload cannot be installed: ") + problem,
+                   InstallOutcome::Failed);
   // A link above it is followed by the same rule as above the install folder.
   const TrustedFolder update =
       MakeTrustedFolder(RealFolder(updateFolder, user).value_or(updateFolder), user);
   made << update.made;
-  if (!update.ok()) {
-    folderLock.unlock();
+  if (!update.ok())
     return refused(FolderPolicyText(PolicyOf(update, user)));
-  }
   // An update interrupted in this folder is undone first, or its backups would later be put
   // back over the new files.
-  if (const RecoveryResult recovered =
-          ProductWorkArea(folder.folder).recover(QString());
+  if (const RecoveryResult recovered = ProductWorkArea(folder.folder).recover(QString());
       !recovered.ok())
     return Finished({recovered.detail + QStringLiteral(": ") + installFolder});
   // A new installation into this folder starts its own log, keeping what the earlier one names

@@ -440,14 +440,10 @@ void InstallProgramMenu(RunContext& run) {
   }
   RemoveEarlierSubmenu(run, earlier, placed, tools.places());
   QDir(folder).removeRecursively();
-  const auto refreshed = [&run](DesktopToolStatus status, const char* tool, const QString& place) {
-    const QString why = FreedesktopTools::describeRefresh(status, QLatin1String(tool), place);
-    if (!why.isEmpty())
-      run.fail(why);
-  };
-  refreshed(tools.refreshDesktopDatabase(), "update-desktop-database",
-            tools.places().applications());
-  refreshed(tools.refreshIcons(), "gtk-update-icon-cache", tools.places().iconTheme());
+  for (const DesktopToolResult& ran : {tools.refreshDesktopDatabase(), tools.refreshIcons()}) {
+    if (!ran.problem.isEmpty())
+      run.fail(ran.problem);
+  }
 }
 
 bool RegisterRuleDlls(RunContext& run) {

@@ -130,8 +130,8 @@ void SafeRemover::addPlace(const QString& folder) {
     struct stat held {};
     struct stat named {};
     if (parent.ok() && ::fstat(place.folder.get(), &held) == 0 &&
-        ::fstatat(parent.get(), QFile::encodeName(real.mid(real.lastIndexOf(u'/') + 1)).constData(),
-                  &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstatat(parent.get(), QFile::encodeName(LastPathName(real)).constData(), &named,
+                  AT_SYMLINK_NOFOLLOW) == 0 &&
         SameFile(held, named))
       place.parent = std::move(parent);
   }

@@ -2,11 +2,11 @@
 
 #include "platform/desktop_places.h"
 #include "platform/places.h"
+#include "platform/trusted_folder.h"
 #include "setup/common/install_log.h"
 #include "setup/common/path_checks.h"
 #include "setup/common/setup_language.h"
 #include "setup/common/setup_utilities.h"
-#include "platform/trusted_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +36,7 @@ QString ForeignLogText(const QString& log, const TrustedFile& walked) {
                  "the install log %1 is not used: %2 belongs to %3 and other users can write it")
           .arg(log, what, UserName(walked.owner));
     case FolderTrust::WrongKind: {
-      const bool isTheLog = what.mid(what.lastIndexOf(u'/') + 1) == QFileInfo(log).fileName();
+      const bool isTheLog = LastPathName(what) == QFileInfo(log).fileName();
       return QStringLiteral("the install log %1 is not used: %2 is a link or not a %3")
           .arg(log, what, isTheLog ? QStringLiteral("file") : QStringLiteral("folder"));
     }

@@ -152,14 +152,13 @@ TEST_F(TrustedFolderTest, FilesAreTheUsersOrRootsAndWritableByNoOneElse) {
     SCOPED_TRACE(c.what);
     test::writeFile(path("mid/file"), "x");
     Own(path("mid/file"), c.owner, 0, c.mode);
-    uid_t owner = 1;
-    EXPECT_EQ(JudgeFileAt(folder.fd.get(), "file", 0, owner), c.forRoot);
-    EXPECT_EQ(owner, c.owner);
+    const TrustedFile file = OpenTrustedFileAt(folder.fd.get(), "file", 0);
+    EXPECT_EQ(file.verdict, c.forRoot);
+    EXPECT_EQ(file.owner, c.owner);
   }
   ASSERT_TRUE(QFile::link(path("mid/file"), path("mid/link")));
-  uid_t owner = 0;
-  EXPECT_EQ(JudgeFileAt(folder.fd.get(), "link", 0, owner), FolderTrust::WrongKind);
-  EXPECT_EQ(JudgeFileAt(folder.fd.get(), "none", 0, owner), FolderTrust::Missing);
+  EXPECT_EQ(OpenTrustedFileAt(folder.fd.get(), "link", 0).verdict, FolderTrust::WrongKind);
+  EXPECT_EQ(OpenTrustedFileAt(folder.fd.get(), "none", 0).verdict, FolderTrust::Missing);
   EXPECT_EQ(UserName(0), "root");
 }
 
@@ -228,9 +227,9 @@ TEST_F(TrustedFolderTest, AnAccessAclEntryGrantingWriteIsWriteByOthers) {
         if (isFile) {
           const UniqueFd last(::open(QFile::encodeName(path("mid/last")).constData(),
                                      O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-          uid_t owner = 1;
-          EXPECT_EQ(JudgeFileAt(last.get(), "file", acting.uid, owner), c.verdict);
-          EXPECT_EQ(owner, acting.uid);
+          const TrustedFile judged = OpenTrustedFileAt(last.get(), "file", acting.uid);
+          EXPECT_EQ(judged.verdict, c.verdict);
+          EXPECT_EQ(judged.owner, acting.uid);
         }
         ASSERT_EQ(test::SetFacl({"-b", "-k"}, path(place)), "");
       }
@@ -296,8 +295,7 @@ TEST_F(TrustedFolderTest, WriteByTheUsersPrivateGroupIsTheUsersOwn) {
     }
     const UniqueFd last(::open(QFile::encodeName(path("mid/last")).constData(),
                                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    uid_t owner = 0;
-    EXPECT_EQ(JudgeFileAt(last.get(), "file", self->uid, owner), c.verdict);
+    EXPECT_EQ(OpenTrustedFileAt(last.get(), "file", self->uid).verdict, c.verdict);
   }
 }
 

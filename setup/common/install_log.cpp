@@ -58,8 +58,11 @@ bool KeepsRegistryEntry(const QString& entry, const QString& value, const QStrin
   return value.toInt() != 0 && last > 0 && own(key.left(last));
 }
 
-int Depth(const QString& folder) {
-  return int(folder.count(QLatin1Char('/')));
+// Deepest first; folders of one depth keep their order.
+void SortDeepestFirst(QStringList& folders) {
+  const auto depth = [](const QString& folder) { return folder.count(QLatin1Char('/')); };
+  std::stable_sort(folders.begin(), folders.end(),
+                   [&](const QString& a, const QString& b) { return depth(a) > depth(b); });
 }
 
 }  // namespace
@@ -172,8 +175,7 @@ QStringList InstallLog::FoldersAbove(const IniFile& log, const QString& installF
     if (!key.isEmpty() && key.front().isDigit() && IsInside(installFolder, folder))
       above << WithTrailingSlash(folder);
   }
-  std::stable_sort(above.begin(), above.end(),
-                   [](const QString& a, const QString& b) { return Depth(a) > Depth(b); });
+  SortDeepestFirst(above);
   return above;
 }
 
@@ -186,8 +188,7 @@ IniStatus InstallLog::writeFolders(const QString& installFolder, const QStringLi
     if (IsInside(base, folder) && !above.contains(WithTrailingSlash(folder)))
       above << WithTrailingSlash(folder);
   }
-  std::stable_sort(above.begin(), above.end(),
-                   [](const QString& a, const QString& b) { return Depth(a) > Depth(b); });
+  SortDeepestFirst(above);
   folders << above;
   QList<QPair<QString, QString>> entries;
   entries.reserve(folders.size() + 3);

@@ -15,8 +15,7 @@ QList<RunningProgram> RunningCopies(const ProcessControl& processes, const QStri
   if (!QDir::isAbsolutePath(installFolder))
     return {};
   // Only looked at, never acted in: a folder the walk refuses is still looked for as named.
-  const TrustedFolder opened =
-      OpenTrustedFolder(QDir::cleanPath(installFolder), ::geteuid(), {.followLastLink = true});
+  const TrustedFolder opened = OpenTrustedFolder(QDir::cleanPath(installFolder), ::geteuid());
   if (opened.verdict == FolderTrust::Missing)
     return {};
   QList<RunningProgram> running =
